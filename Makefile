@@ -1,0 +1,62 @@
+# The two commands of the README: `make demo` and `make test`.
+# Every target first runs scripts/setup.sh, which installs missing packages.
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+CMAKE_GEN := -G Ninja
+
+.PHONY: setup dll native native-test win64 wine-test fuzz-test fuzz tsan-test test demo bench clean
+
+setup:
+	@scripts/setup.sh
+
+# The mod DLL, the test mod, the harness and the Wine tests.
+win64: setup
+	@cmake -S . -B build/win64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	@cmake --build build/win64 -j $(JOBS)
+
+dll: win64
+	@ls -l build/win64/zelkor_better_pictavo.dll
+
+# Native unit tests with AddressSanitizer and UBSan.
+native: setup
+	@cmake -S . -B build/native $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON >/dev/null
+	@cmake --build build/native -j $(JOBS)
+
+native-test: native
+	@cd build/native && ctest --output-on-failure -j $(JOBS)
+
+# The thread-sensitive native tests again under ThreadSanitizer.
+tsan-test: setup
+	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZK_TSAN=ON >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target unit_tests
+	@build/tsan/unit_tests --gtest_filter='*Concurren*:*Thread*:*Queue*'
+
+# libFuzzer targets (clang), each for a bounded time.
+fuzz-build: setup
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_FUZZ=ON >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+
+fuzz-test: fuzz-build
+	@tests/fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+fuzz: fuzz-build
+	@tests/fuzz/run.sh build/fuzz 600
+
+wine-test: win64
+	@tests/wine/run.sh build/win64
+
+test: native-test tsan-test fuzz-test wine-test
+	@echo "make test: all passed"
+
+demo: win64
+	@tools/demo.sh build/win64
+
+bench: setup win64
+	@cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZK_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@bench/run.sh build/bench build/win64
+
+clean:
+	rm -rf build

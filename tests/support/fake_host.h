@@ -1,0 +1,34 @@
+// A host for native programs (unit tests, fuzzers, benchmarks): fills the
+// exported link record with functions written here, in the host's calling
+// convention, so the framework runs natively exactly as it runs in a game.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zelkor-rt/sys/link.h"
+
+namespace fake_host {
+
+// Fills ZELKOR_LINK (host_ready = 1, game_base = 0, timestamp = supported
+// build) and stores the link. Safe to call again: resets the captured state.
+void install();
+
+// Clock: with a fixed time set, QueryPerformanceCounter reports it (frequency
+// 10 MHz); otherwise the real monotonic clock.
+void set_time_ms(unsigned long long ms);
+void advance_ms(unsigned long long ms);
+void use_real_clock();
+
+// Every OutputDebugStringA text since install() (or the last take).
+std::vector<std::string> take_debug_lines();
+
+// Files: CreateFileW and friends map a UTF-16 path (with \ or /) onto the
+// Linux file system. A hook can make WriteFile fail or write short.
+enum class WriteMode { Normal, Fail, Short };
+void set_write_mode(WriteMode mode);
+
+// Abort: by default std::abort(); tests of fatal paths use death tests.
+unsigned abort_count();
+
+}  // namespace fake_host

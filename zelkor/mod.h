@@ -1,0 +1,83 @@
+// What a mod built on the framework declares, and the callback shapes the
+// runtime calls. Each mod DLL defines zelkor_mod_definition() once (the real
+// mod in src/lib/mod_entry.cpp, the test mod in tests/testmod/).
+#pragma once
+
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/vec.h"
+#include "zelkor-rt/keys.h"
+#include "zelkor/error.h"
+
+namespace zelkor {
+
+struct Shared;  // the runtime's shared state: store, scheduler, menus (zelkor/runtime)
+
+// Given to an action's run: when it was first asked for, and now (ms).
+struct ActionContext {
+  Shared& shared;
+  u64 first_ms;
+  u64 now_ms;
+};
+
+// Given to start and unload hooks and to timers.
+struct HookContext {
+  Shared& shared;
+  u64 now_ms;
+};
+
+class Action {
+ public:
+  virtual ~Action() = default;
+  virtual Status run(ActionContext& context) = 0;
+};
+
+class Hook {
+ public:
+  virtual ~Hook() = default;
+  virtual Status run(HookContext& context) = 0;
+};
+
+// A timer's answer: fire again at an absolute time, or done.
+struct TimerNext {
+  bool again;
+  u64 due_ms;
+  static TimerNext at(u64 due) { return {true, due}; }
+  static TimerNext done() { return {false, 0}; }
+};
+
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual TimerNext fire(HookContext& context, u64 now_ms) = 0;
+};
+
+struct ModDescriptor {
+  const char* id;
+  const char* version;
+  const char* author;
+  const char* description;
+};
+
+// Offered by the start-up to the mod's declaration step.
+class Registrar {
+ public:
+  virtual ~Registrar() = default;
+  // `mod.{key}` / `keys.{name}` of the merged settings (saved settings over
+  // "zelkor.toml" over the embedded text).
+  virtual Opt<String> setting(Str key) = 0;
+  virtual Opt<String> binding(Str name) = 0;
+  // Registry rules apply; the registry owns the callback (also when refused).
+  virtual void register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback) = 0;
+  virtual void on_start(Hook* hook) = 0;
+  virtual void on_unload(Hook* hook) = 0;
+};
+
+struct ModDefinition {
+  ModDescriptor descriptor;
+  u32 menu_count;  // menus the mod offers; each gets an opening action
+  void (*declare)(Registrar& registrar);
+};
+
+const ModDefinition& zelkor_mod_definition();
+
+}  // namespace zelkor
