@@ -80,6 +80,46 @@ constexpr NativeInfo CLEAR_TIMECYCLE_MODIFIER = {"CLEAR_TIMECYCLE_MODIFIER", 0x2
                                                  0x3c066f0};
 constexpr NativeInfo DISABLE_CONTROL_ACTION = {"DISABLE_CONTROL_ACTION", 0xf863094301664992,
                                                0x4bc94f0};
+constexpr NativeInfo GET_FINAL_RENDERED_CAM_COORD = {"GET_FINAL_RENDERED_CAM_COORD",
+                                                     0x13d4be90acad1fda, 0x3cd2f10};
+constexpr NativeInfo GET_FINAL_RENDERED_CAM_ROT = {"GET_FINAL_RENDERED_CAM_ROT", 0x7a22d9359fd97a42,
+                                                   0x3cd3090};
+constexpr NativeInfo GET_FINAL_RENDERED_CAM_FOV = {"GET_FINAL_RENDERED_CAM_FOV", 0xe1af7095fb508868,
+                                                   0x3cd2fd0};
+constexpr NativeInfo START_SHAPE_TEST_LOS_PROBE_SYNC = {"START_SHAPE_TEST_LOS_PROBE_SYNC",
+                                                        0x5ce1aa79c886f927, 0x4462e00};
+constexpr NativeInfo GET_SHAPE_TEST_RESULT = {"GET_SHAPE_TEST_RESULT", 0xaef704e212175383,
+                                              0x445f390};
+constexpr NativeInfo GET_INTERIOR_FROM_ENTITY = {"GET_INTERIOR_FROM_ENTITY", 0xa89b909e4be89767,
+                                                 0x3e85e00};
+constexpr NativeInfo GET_PED_DEATH_STATE = {"GET_PED_DEATH_STATE", 0x7b4746ad264ef619, 0x4bccc30};
+constexpr NativeInfo GET_CURRENT_PED_WEAPON = {"GET_CURRENT_PED_WEAPON", 0x465fe2abc5781bb4,
+                                               0x4a82950};
+constexpr NativeInfo IS_PED_ARMED = {"IS_PED_ARMED", 0xf5c1568e3496f097, 0x4a89230};
+constexpr NativeInfo GET_VEHICLE_MAX_PASSENGERS = {"GET_VEHICLE_MAX_PASSENGERS", 0xea19d1f9563aa0e3,
+                                                   0x4a84370};
+constexpr NativeInfo VEHICLE_SEAT_OCCUPANT = {"VEHICLE_SEAT_OCCUPANT", 0x8f49ac9944bf22dd,
+                                              0x4a85110};
+constexpr NativeInfo PED_APPLY_OUTFIT_REQUEST = {"PED_APPLY_OUTFIT_REQUEST", 0x33e80177b03da5b6,
+                                                 0x3e82a30};
+constexpr NativeInfo OUTFIT_REQUEST_IS_LOADED = {"OUTFIT_REQUEST_IS_LOADED", 0xfcb8dfe9665755db,
+                                                 0x3e89020};
+
+// Every native above, for the harness, which answers each at its handler
+// offset. A native added above belongs in this list too.
+constexpr const NativeInfo* ALL_NATIVES[] = {
+    &GET_GAME_TIMER,           &GET_CLOCK_HOURS,
+    &GET_CLOCK_MINUTES,        &GET_CLOCK_SECONDS,
+    &SET_TIMECYCLE_MODIFIER,   &SET_TIMECYCLE_MODIFIER_STRENGTH,
+    &CLEAR_TIMECYCLE_MODIFIER, &DISABLE_CONTROL_ACTION,
+    &GET_FINAL_RENDERED_CAM_COORD, &GET_FINAL_RENDERED_CAM_ROT,
+    &GET_FINAL_RENDERED_CAM_FOV,   &START_SHAPE_TEST_LOS_PROBE_SYNC,
+    &GET_SHAPE_TEST_RESULT,    &GET_INTERIOR_FROM_ENTITY,
+    &GET_PED_DEATH_STATE,      &GET_CURRENT_PED_WEAPON,
+    &IS_PED_ARMED,             &GET_VEHICLE_MAX_PASSENGERS,
+    &VEHICLE_SEAT_OCCUPANT,    &PED_APPLY_OUTFIT_REQUEST,
+    &OUTFIT_REQUEST_IS_LOADED,
+};
 
 // [SECTION] Notice box ---------------------------------------------------------
 constexpr u32 NOTICE_OBJECT = 0x78AEF28;     // pointer to the game's notice box (null early)
@@ -96,14 +136,69 @@ constexpr u32 KEY_STATE_COUNTER = 0x9AB1AE8;  // u32; lowest bit selects the cur
 
 // [SECTION] Player and pools -------------------------------------------------------
 constexpr u32 PLAYER_POINTER = 0xAB56E38;  // non-null while the game has a player
+// Pool descriptor pointers by entity kind; kind 0 holds the player's ped.
 constexpr u32 ENTITY_POOLS[5] = {0xABB6918, 0xABBE8C8, 0xABBE2E8, 0xA9EC938, 0xA4B9C40};
+constexpr u32 POOL_KIND_COUNT = 5;
+constexpr i32 POOL_MAX_ITEMS = 0x20000;        // item counts are used up to this
+constexpr u32 POOL_HANDLE_FLAG_BITS = 0x7FE0000;  // flags bits that go into a handle
+
+// What an ENTITY_POOLS cell points at.
+struct PoolDescriptor {
+  u64 items;        // address of item 0 (a game pointer, checked)
+  u32 item_size;    // bytes per item, non-zero
+  i32 item_count;
+  u8 unused_16[24];
+  u32* flags;       // one flags word per item
+  u32 mask;         // an item is valid when all of these bits are set in its flags
+  u32 unused_52;
+};
+static_assert(sizeof(PoolDescriptor) == 56, "pool descriptor is 56 bytes");
+static_assert(__builtin_offsetof(PoolDescriptor, flags) == 40, "pool flags at 40");
+static_assert(__builtin_offsetof(PoolDescriptor, mask) == 48, "pool mask at 48");
 
 // [SECTION] Profile places (guarded) ------------------------------------------------
 // Entries are added by the features that need them; each with its code bytes.
+//
+// Guard shape: the eight code bytes of every guarded function begin with
+// EB 06 (a short jump over the next six bytes) followed by six marker bytes
+// naming the function; the body follows at offset + 8. The first eight bytes
+// are therefore fixed, the library can compare them before the first call,
+// and the place is still callable from its first byte. (The harness writes
+// 48 B8 <imm64> FF E0 - mov rax, target; jmp rax - as the body.)
 struct GuardedFunction {
   const char* name;
   u32 offset;
   u8 code[8];  // first code bytes the library expects at game_base + offset
 };
+
+// Front-end sound player: a sound set is looked up by its 32-bit hash, a
+// sound inside it by the sound's hash, and the sound is played as a
+// front-end (non-positional) sound. Sets and sounds are opaque game objects;
+// a null result means "no such set / sound" and plays nothing.
+constexpr GuardedFunction SOUND_SET_FOR_HASH = {
+    "sound set for hash", 0x1D3A6C0, {0xEB, 0x06, 'S', 'N', 'D', 'S', 'E', 'T'}};
+constexpr GuardedFunction SOUND_IN_SET = {
+    "sound in set", 0x1D3A8E0, {0xEB, 0x06, 'S', 'N', 'D', 'F', 'N', 'D'}};
+constexpr GuardedFunction SOUND_PLAY_FRONTEND = {
+    "play front-end sound", 0x1D3B140, {0xEB, 0x06, 'S', 'N', 'D', 'P', 'L', 'Y'}};
+using SoundSetForHashFn = void*(ZK_WINAPI*)(u32 set_hash);        // set or null
+using SoundInSetFn = void*(ZK_WINAPI*)(void* set, u32 sound_hash);  // sound or null
+using SoundPlayFrontendFn = void(ZK_WINAPI*)(void* sound);
+
+constexpr u32 FRONTEND_SOUND_SET = 0xC39B8368;  // the front-end sound set
+constexpr u32 FRONTEND_SOUND_SUCCESS = 0x229093E8;
+constexpr u32 FRONTEND_SOUND_ERROR = 0x94372832;
+
+// Player ped: the player object (the pointer at PLAYER_POINTER) holds at
+// PLAYER_PED a pointer to the local player's ped; both are game pointers and
+// checked before they are followed. Inside the ped, at fixed offsets:
+constexpr u32 PLAYER_PED = 0x08;     // in the player object: pointer to the ped
+constexpr u32 PED_MODEL_ID = 0x18;   // u64: the ped's model identifier
+constexpr u32 PED_FORWARD = 0x70;    // f32 x, f32 y: the direction the ped faces
+constexpr u32 PED_POSITION = 0x90;   // f32 x, f32 y, f32 z: world position
+constexpr u32 PED_MIN_SIZE = 0xA0;   // bytes a ped spans at least (covers the fields above)
+
+constexpr u64 MODEL_JASON = 0xFBF1DAE41545B75D;
+constexpr u64 MODEL_LUCIA = 0x6B13B6B43F959856;
 
 }  // namespace zelkor::game

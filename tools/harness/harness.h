@@ -1,0 +1,341 @@
+// The harness: a stand-in for the mod loader and the game, for Windows (and
+// Wine). It maps a mod DLL, fills its link record with real Windows functions
+// behind cells, builds a fake game image at game_base with every place of
+// zelkor-rt/engine/game_profile.h answered by recording fakes, and drives
+// frames through zelkor_input_hook. Tests use this API; mod authors use the
+// scenario runner (harness.exe, scenario.h) on top of it.
+//
+// One Harness lives at a time in a process: the host cells are plain
+// functions that find it through a process-wide pointer.
+//
+// Sections:
+//   [SECTION] Options
+//   [SECTION] Records of what the mod asked of the game
+//   [SECTION] Hook calls
+//   [SECTION] Harness
+//   [SECTION] Game window
+//   [SECTION] Keyboard
+//   [SECTION] Child processes
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/sys/link.h"
+
+namespace zk_harness {
+
+using zelkor::f32;
+using zelkor::i32;
+using zelkor::u32;
+using zelkor::u64;
+using zelkor::u8;
+
+// Exit codes of harness.exe (and of any process the harness runs in).
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_EXPECT_FAILED = 1;  // a scenario expectation did not hold
+constexpr int EXIT_USAGE = 2;          // bad command line or scenario text
+constexpr int EXIT_ABORT = 86;         // the mod called the host's abort
+constexpr int EXIT_CRASH = 87;         // an unhandled exception ended the process
+
+// [SECTION] Options ----------------------------------------------------------
+enum class ImageKind {
+  Full,   // import cells and every game service in place
+  Empty,  // an all-zero image of the same size: nothing answers
+};
+
+enum class ClockMode {
+  Scenario,  // QueryPerformanceCounter reports the harness's own time (10 MHz)
+  Real,      // the real counter and frequency
+};
+
+enum class WriteMode { Normal, Fail, Short };
+
+struct Options {
+  std::wstring dll;                  // the mod DLL to load
+  bool fresh_copy = true;            // load a copy under a fresh name (fresh statics)
+  std::wstring game_dir;             // created fresh; empty: a new folder under %TEMP%
+  ImageKind image = ImageKind::Full;
+  ClockMode clock = ClockMode::Scenario;
+  u64 start_ms = 1000;               // scenario clock at load
+  u64 frame_ms = 16;                 // scenario time per frame
+  u32 game_timestamp = zelkor::SUPPORTED_GAME_TIMESTAMP;
+  u32 mod_slot = 0;                  // low 16: index, high 16: count
+  std::string embedded_config;       // copied into the link's text area (max 4096 bytes)
+  bool game_table = false;           // hand over a game table
+  u32 game_table_version = zelkor::GAME_TABLE_VERSION;
+  char game_table_magic[8] = {'Z', 'L', 'K', 'R', 'G', 'T', 'B', '1'};
+  bool echo_debug = false;           // echo each debugger line to stderr
+  bool fill_link = true;             // false: leave the link record untouched (host_ready 0)
+};
+
+// [SECTION] Records of what the mod asked of the game -------------------------
+struct NativeCall {
+  std::string name;
+  u64 hash;
+  std::vector<u64> args;  // the argument slots as the handler saw them
+  u32 result_count;
+  u32 thread_id;
+};
+
+enum class NoticeKind { Show, ShowFor, Clear };
+struct NoticeCall {
+  NoticeKind kind;
+  std::string text;      // as the game received it (up to the NUL)
+  f32 seconds = 0;       // ShowFor
+  u32 clear_arg = 0;     // Clear
+  bool object_ok;        // the notice object passed was the game's
+};
+
+struct SoundPlay {
+  u32 set_hash;
+  u32 sound_hash;
+};
+
+// The player's ped as the fake game keeps it (layout: game_profile.h).
+struct PedState {
+  u64 model = zelkor::game::MODEL_JASON;
+  f32 x = 0, y = 0, z = 0;
+  f32 forward_x = 0, forward_y = 1;
+};
+
+// [SECTION] Hook calls -----------------------------------------------------------
+// Register values a frame's call of zelkor_input_hook starts with, and what
+// the fake cheat-input handler then saw. The caller stub (hook_stub.S) also
+// passes two stack arguments and checks the callee-saved registers.
+struct HookRegs {
+  u64 rcx, rdx, r8, r9;
+  u64 xmm[4][2];      // low and high halves of XMM0..XMM3
+  u64 stack5, stack6;  // the fifth and sixth argument (on the stack)
+};
+
+struct HookResult {
+  bool handler_called = false;   // the game's handler ran exactly once
+  bool args_intact = false;      // every argument register and stack argument arrived unchanged
+  bool stack_intact = false;     // the handler ran on the caller's frame (jumped to, not called)
+  bool callee_saved_intact = false;  // rbx, rbp, rsi, rdi, r12..r15 survived the call
+  bool marker_returned = false;  // the hook returned the handler's marker
+  HookRegs seen{};               // what the handler saw
+  bool ok() const {
+    return handler_called && args_intact && stack_intact && callee_saved_intact &&
+           marker_returned;
+  }
+};
+
+// Register values for frame number n: every register distinct and non-trivial.
+HookRegs regs_for_frame(u64 n);
+
+// [SECTION] Harness ----------------------------------------------------------------
+class Harness {
+ public:
+  Harness() = default;
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // Maps the DLL and fills the link record (host_ready last). False with
+  // error() set when the DLL does not load or has no ZELKOR_LINK.
+  bool load(const Options& options);
+  const std::string& error() const { return error_; }
+  // zelkor_unload (if still mapped), then a fresh copy of the same DLL,
+  // with a fresh link record and the same game and game folder.
+  bool reload();
+
+  // Entry points. call_hook runs one frame's hook call without touching the
+  // clock; frame() advances the scenario clock by frame_ms, pumps the game
+  // window's messages and calls the hook. The hook result of every frame is
+  // checked; bad_frames() counts frames whose registers did not pass through.
+  HookResult call_hook(const HookRegs& regs);
+  HookResult frame();
+  void frames(int n);
+  u64 bad_frames() const { return bad_frames_; }
+  u64 frame_count() const { return frame_count_; }
+  void early_init();
+  i32 queue_action(const std::string& name);              // from this thread
+  i32 queue_action_from_thread(const std::string& name);  // from a new thread, joined
+  i32 unload();
+  bool has_entry_points() const;
+
+  // The loaded module and its records.
+  HMODULE module() const { return module_; }
+  zelkor::LinkRecord* link() const { return link_; }
+  const zelkor::GameTable** game_table_slot() const { return table_slot_; }
+  zelkor::GameTable& game_table() { return table_; }  // contents handed over
+  void hand_over_game_table(bool on);                 // sets/clears ZELKOR_GAME_TABLE
+
+  // Clock (scenario mode): absolute ms, and moving it.
+  void set_time_ms(u64 ms);
+  void advance_ms(u64 ms);
+  u64 time_ms() const;
+
+  // Debugger lines (OutputDebugStringA), in order, as passed.
+  std::vector<std::string> debug_lines() const;
+  std::vector<std::string> take_debug_lines();
+  bool debug_contains(const std::string& part) const;
+  void set_echo_debug(bool on) { echo_debug_ = on; }
+
+  // Files.
+  const std::wstring& game_dir() const { return game_dir_; }
+  std::wstring game_path(const std::wstring& relative) const;  // game_dir \ relative
+  static std::string read_file(const std::wstring& path);     // empty when missing
+  static bool file_exists(const std::wstring& path);
+  void set_write_mode(WriteMode mode);
+  u32 abort_count() const;
+
+  // The fake game.
+  u8* game_base() const { return image_; }
+  ImageKind image_kind() const { return options_.image; }
+  void set_notice_box(bool exists);
+  std::vector<NoticeCall> notices() const;
+  std::vector<std::string> notice_texts() const;  // Show and ShowFor texts
+  void set_player(bool exists);
+  void set_player_ped_pointer(u64 raw);  // what the player object holds at PLAYER_PED
+  PedState& ped() { return ped_state_; }
+  void write_ped();                      // copies ped() into the game's ped
+  u64 ped_address() const;
+  u32 ped_handle() const;                // its pool-0 handle
+  zelkor::game::PoolDescriptor* pool(u32 kind);
+  u64 pool_item_address(u32 kind, u32 index) const;
+  void set_pool_cell(u32 kind, u64 raw);  // what the ENTITY_POOLS cell holds
+  void set_clock_time(u32 hours, u32 minutes, u32 seconds = 0);
+  void set_native_result(u64 hash, const std::vector<u64>& slots);
+  std::vector<NativeCall> native_calls() const;
+  std::vector<NativeCall> native_calls(const std::string& name) const;
+  std::vector<SoundPlay> sounds() const;
+  void remove_sound(u32 sound_hash);  // the set no longer has it
+  void remove_sound_set();            // the set lookup finds nothing
+  // Keyboard state buffer of the game.
+  void set_game_key(u8 vk, bool down);
+  void clear_game_keys();
+  // Every read of the key-state counter sees a new value, and the arrays
+  // change with every read: the n-th copy of the arrays (1-based) holds
+  // exactly the key 'tag_base + n' down. Needs a full image.
+  void set_key_counter_churn(bool on, u8 tag_base = 'A');
+  u32 key_counter_reads() const;
+
+  // Internal: the process-wide instance the cells reach.
+  static Harness* current();
+
+ private:
+  friend struct Services;
+  bool map_dll(const std::wstring& path);
+  void fill_link();
+  bool build_image();
+  void free_image();
+
+  Options options_;
+  std::string error_;
+  std::wstring game_dir_;
+  std::wstring mapped_path_;
+  int copy_index_ = 0;
+  HMODULE module_ = nullptr;
+  zelkor::LinkRecord* link_ = nullptr;
+  const zelkor::GameTable** table_slot_ = nullptr;
+  zelkor::GameTable table_{};
+  void* hook_ = nullptr;
+  void* early_init_ = nullptr;
+  void* queue_action_ = nullptr;
+  void* unload_ = nullptr;
+  u8* image_ = nullptr;
+  bool echo_debug_ = false;
+  u64 bad_frames_ = 0;
+  u64 frame_count_ = 0;
+  PedState ped_state_;
+};
+
+// [SECTION] Game window --------------------------------------------------------------
+// A top-level window painted with a known pattern, on the thread that
+// creates it (pumped by Harness::frame and by pump()).
+struct Bgr {
+  u8 b, g, r;
+  bool operator==(const Bgr& o) const { return b == o.b && g == o.g && r == o.r; }
+};
+// The pattern at client pixel (x, y): never flat over any 2x1 area.
+inline Bgr pattern_pixel(u32 x, u32 y) {
+  return Bgr{u8((x * 3 + y) & 0xFF), u8((y * 5 + x / 2) & 0xFF), u8((x ^ y) & 0xFF)};
+}
+
+enum class Paint { Pattern, Flat };
+
+class GameWindow {
+ public:
+  GameWindow() = default;
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Creates the window with this client size at the screen position and
+  // shows it in the foreground.
+  bool open(int width, int height, int x = 40, int y = 40);
+  void close();
+  HWND hwnd() const { return hwnd_; }
+  void show();       // shown, restored and in the foreground
+  void minimize();
+  void hide();
+  void resize(int width, int height);  // client size
+  // Whether the window procedure answers WM_PRINTCLIENT (PrintWindow then
+  // copies the pattern; otherwise PrintWindow gives flat black).
+  void answer_print_client(bool on) { answer_print_client_ = on; }
+  // Pattern (default) or one flat colour for every way of copying.
+  void set_paint(Paint paint, Bgr flat = Bgr{0, 0, 0});
+  // A flat window laid over the game window that never takes the
+  // foreground: screen copies see it, window copies see the game.
+  void cover(bool on, Bgr colour = Bgr{0, 0, 0});
+  int client_width() const;
+  int client_height() const;
+  static void pump();
+
+  bool answer_print_client_flag() const { return answer_print_client_; }
+  Paint paint() const { return paint_; }
+  Bgr flat_colour() const { return flat_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+  HWND cover_ = nullptr;
+  bool answer_print_client_ = true;
+  Paint paint_ = Paint::Pattern;
+  Bgr flat_{0, 0, 0};
+  Bgr cover_colour_{0, 0, 0};
+  friend LRESULT CALLBACK game_window_proc(HWND, UINT, WPARAM, LPARAM);
+  friend LRESULT CALLBACK cover_window_proc(HWND, UINT, WPARAM, LPARAM);
+};
+
+// Paints the window's current look into a device context at (0, 0).
+void paint_game_window(const GameWindow& window, HDC dc, int width, int height);
+
+// [SECTION] Keyboard -------------------------------------------------------------------
+// SendInput from this process (the game window must be in the foreground
+// for the mod to read the keys this way).
+void send_key(u8 vk, bool down);
+// Key-up for every key a test or scenario may press (a key left down by an
+// exited process can stay down for the next one).
+void release_test_keys();
+// Virtual-key code by the framework's key names ("Pause", "X", "F5",
+// "NumpadMultiply", "Ctrl", ...); 0 when unknown.
+u8 vk_by_name(const std::string& name);
+
+// [SECTION] Child processes ------------------------------------------------------------
+struct ProcessResult {
+  bool started = false;
+  int exit_code = -1;
+  std::string output;  // stdout and stderr, merged
+};
+// Runs a program with a command line (arguments after the program), waits
+// at most timeout_ms, and collects its output.
+ProcessResult run_process(const std::wstring& program, const std::wstring& args,
+                          u32 timeout_ms = 60000);
+// The folder of the running executable (harness.exe and the DLLs sit there).
+std::wstring exe_dir();
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+
+// Installs an unhandled-exception filter that prints the exception and ends
+// the process with EXIT_CRASH.
+void install_crash_filter();
+
+}  // namespace zk_harness
