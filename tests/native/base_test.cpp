@@ -65,3 +65,20 @@ TEST(Opt, HoldsAndResets) {
   o.reset();
   EXPECT_FALSE(o.has());
 }
+
+TEST(String, ManyAppendsKeepCapacityProportional) {
+  String s;
+  for (int i = 0; i < 200; ++i) s.append("ab");
+  EXPECT_EQ(s.size(), 400u);
+  EXPECT_EQ(s.view().slice(396), Str("abab"));
+}
+
+TEST(String, AppendWithinReservedRoomKeepsTheBuffer) {
+  String s;
+  s.reserve(64);
+  s.append("x");
+  const char* before = s.data();
+  for (int i = 0; i < 40; ++i) s.append("y");
+  EXPECT_EQ(s.data(), before);
+  EXPECT_EQ(s.size(), 41u);
+}

@@ -129,8 +129,10 @@ class String {
     if (text.empty()) return *this;
     if (bytes_.empty()) bytes_.push('\0');
     usize old = bytes_.size() - 1;
-    bytes_.reserve(old + text.size() + 1 < bytes_.capacity() * 2 ? bytes_.capacity() * 2
-                                                                 : old + text.size() + 1);
+    usize need = old + text.size() + 1;
+    // Grow only when full, and then at least by doubling.
+    if (need > bytes_.capacity())
+      bytes_.reserve(need < bytes_.capacity() * 2 ? bytes_.capacity() * 2 : need);
     bytes_.resize(old + text.size() + 1, '\0');
     mem_copy(bytes_.data() + old, text.data(), text.size());
     return *this;
