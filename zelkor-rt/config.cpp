@@ -1,0 +1,316 @@
+// Settings file reader and writer (see config.h).
+//
+// Index
+//   [SECTION] Messages
+//   [SECTION] Names
+//   [SECTION] Reading
+//   [SECTION] Lookup and update
+//   [SECTION] Writing
+//   [SECTION] Value interpretation
+#include "zelkor-rt/config.h"
+
+#include "zelkor-rt/base/fmt.h"
+
+namespace zelkor {
+
+// [SECTION] Messages
+// The texts users see in the log after "{source} line {n}: ". The escape text
+// shows the four escapes as they are typed in a file.
+
+namespace {
+
+constexpr const char* MSG_ARRAY_OF_TABLES = "arrays of tables (`[[...]]`) are not supported";
+constexpr const char* MSG_HEADER_NO_CLOSE = "section header without `]`";
+constexpr const char* MSG_AFTER_HEADER = "unexpected text after the section header";
+constexpr const char* MSG_BAD_SECTION = "bad section name";
+constexpr const char* MSG_NO_EQUALS = "expected `key = value`";
+constexpr const char* MSG_BAD_KEY = "bad key (use letters, digits, `_`, `-` and `.`)";
+constexpr const char* MSG_BAD_ESCAPE = R"msg(unknown escape (use \" \\ \n \t))msg";
+constexpr const char* MSG_UNCLOSED_DOUBLE = "string without a closing `\"`";
+constexpr const char* MSG_UNCLOSED_SINGLE = "string without a closing `'`";
+constexpr const char* MSG_AFTER_QUOTE = "unexpected text after the closing quote";
+constexpr const char* MSG_MISSING_VALUE = "missing value";
+constexpr const char* MSG_ARRAY_VALUE = "arrays and inline tables are not supported";
+
+constexpr Str BOM("\xEF\xBB\xBF", 3);
+
+}  // namespace
+
+String ConfigError::display() const {
+  String out("line ");
+  append_u64(out, line);
+  out.append(": ");
+  out.append(message);
+  return out;
+}
+
+// [SECTION] Names
+
+namespace {
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c) || c == '_' ||
+         c == '-' || c == '.';
+}
+
+// Only white space or a comment may follow a header or a quoted value.
+bool is_blank_or_comment(Str rest) {
+  Str t = rest.trim();
+  return t.empty() || t[0] == '#';
+}
+
+}  // namespace
+
+bool is_valid_config_name(Str name) {
+  if (name.empty() || name[0] == '.' || name[name.size() - 1] == '.') return false;
+  for (usize i = 0; i < name.size(); ++i) {
+    if (!is_name_char(name[i])) return false;
+    if (name[i] == '.' && i + 1 < name.size() && name[i + 1] == '.') return false;
+  }
+  return true;
+}
+
+// [SECTION] Reading
+
+namespace {
+
+struct LineReader {
+  Config& config;
+  String section;        // lower case; empty while no header is in force
+  bool has_section = false;
+
+  void error(const char* message, u64 line) {
+    ConfigError& e = config.errors.emplace();
+    e.message = String(message);
+    e.line = line;
+  }
+
+  void header(Str line, u64 number) {
+    // line[0] is '['.
+    if (line.size() > 1 && line[1] == '[') return error(MSG_ARRAY_OF_TABLES, number);
+    Str rest = line.slice(1);
+    usize close = rest.find(']');
+    if (close == NPOS) return error(MSG_HEADER_NO_CLOSE, number);
+    if (!is_blank_or_comment(rest.slice(close + 1))) return error(MSG_AFTER_HEADER, number);
+    Str name = rest.prefix(close).trim();
+    if (!is_valid_config_name(name)) return error(MSG_BAD_SECTION, number);
+    section = to_lower_ascii(name);
+    has_section = true;
+  }
+
+  // Reads a double-quoted value starting at text[0] == '"'. Returns the
+  // message of the first fault, or null with `out` filled.
+  static const char* double_quoted(Str text, String& out) {
+    usize i = 1;
+    for (;;) {
+      if (i >= text.size()) return MSG_UNCLOSED_DOUBLE;
+      char c = text[i];
+      if (c == '"') break;
+      if (c == '\\') {
+        if (i + 1 >= text.size()) return MSG_BAD_ESCAPE;
+        char e = text[i + 1];
+        if (e == '"') out.push('"');
+        else if (e == '\\') out.push('\\');
+        else if (e == 'n') out.push('\n');
+        else if (e == 't') out.push('\t');
+        else return MSG_BAD_ESCAPE;
+        i += 2;
+        continue;
+      }
+      out.push(c);
+      ++i;
+    }
+    if (!is_blank_or_comment(text.slice(i + 1))) return MSG_AFTER_QUOTE;
+    return nullptr;
+  }
+
+  static const char* single_quoted(Str text, String& out) {
+    usize close = text.find('\'', 1);
+    if (close == NPOS) return MSG_UNCLOSED_SINGLE;
+    if (!is_blank_or_comment(text.slice(close + 1))) return MSG_AFTER_QUOTE;
+    out = String(text.slice(1, close - 1));
+    return nullptr;
+  }
+
+  static const char* bare(Str text, String& out) {
+    usize hash = text.find('#');
+    Str value = (hash == NPOS ? text : text.prefix(hash)).trim();
+    if (value.empty()) return MSG_MISSING_VALUE;
+    if (value[0] == '[' || value[0] == '{') return MSG_ARRAY_VALUE;
+    out = String(value);
+    return nullptr;
+  }
+
+  void key_value(Str line, u64 number) {
+    usize eq = line.find('=');
+    if (eq == NPOS) return error(MSG_NO_EQUALS, number);
+    Str key = line.prefix(eq).trim();
+    if (!is_valid_config_name(key)) return error(MSG_BAD_KEY, number);
+    Str raw = line.slice(eq + 1).trim();
+    String value;
+    const char* fault;
+    if (!raw.empty() && raw[0] == '"') fault = double_quoted(raw, value);
+    else if (!raw.empty() && raw[0] == '\'') fault = single_quoted(raw, value);
+    else fault = bare(raw, value);
+    if (fault) return error(fault, number);
+
+    String stored;
+    if (has_section) stored = cat(section.view(), ".");
+    else if (!key.contains('.')) stored = String("zelkor.");
+    stored.append(to_lower_ascii(key));
+    ConfigEntry& entry = config.entries.emplace();
+    entry.key = std::move(stored);
+    entry.value = std::move(value);
+  }
+
+  void line(Str raw, u64 number) {
+    Str line = raw.trim();
+    // Editors put a byte order mark at the start; some write it more than once.
+    while (line.starts_with(BOM)) line = line.slice(BOM.size()).trim_start();
+    if (line.empty() || line[0] == '#') return;
+    if (line[0] == '[') return header(line, number);
+    key_value(line, number);
+  }
+};
+
+}  // namespace
+
+Config parse_config(Str text) {
+  Config config;
+  LineReader reader{config};
+  u64 number = 0;
+  usize start = 0;
+  while (start < text.size()) {
+    usize lf = text.find('\n', start);
+    usize end = lf == NPOS ? text.size() : lf;
+    Str line = text.slice(start, end - start);
+    if (lf != NPOS && line.ends_with("\r")) line = line.prefix(line.size() - 1);
+    reader.line(line, ++number);
+    if (lf == NPOS) break;
+    start = lf + 1;
+  }
+  return config;
+}
+
+// [SECTION] Lookup and update
+
+Opt<Str> config_get(const Config& config, Str key) {
+  for (usize i = config.entries.size(); i > 0; --i) {
+    const ConfigEntry& e = config.entries[i - 1];
+    if (e.key.view().eq_ignore_case(key)) return Opt<Str>(e.value.view());
+  }
+  return none;
+}
+
+void config_set(Config& config, Str key, Str value) {
+  ConfigEntry& entry = config.entries.emplace();
+  entry.key = to_lower_ascii(key);
+  entry.value = String(value);
+}
+
+void config_merge(Config& config, const Config& other) {
+  config.entries.reserve(config.entries.size() + other.entries.size());
+  for (const ConfigEntry& e : other.entries) config.entries.push(e);
+}
+
+Vec<SectionEntry> section_entries(const Config& config, Str section) {
+  Vec<SectionEntry> out;
+  for (const ConfigEntry& e : config.entries) {
+    Str key = e.key.view();
+    if (key.size() <= section.size() || !key.starts_with(section) || key[section.size()] != '.')
+      continue;
+    Str name = key.slice(section.size() + 1);
+    bool replaced = false;
+    for (SectionEntry& seen : out) {
+      if (seen.name == name) {
+        seen.value = e.value;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out.push(SectionEntry{String(name), e.value});
+  }
+  return out;
+}
+
+// [SECTION] Writing
+
+void append_quoted_config_value(String& out, Str value) {
+  out.push('"');
+  for (char c : value) {
+    switch (c) {
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\r': break;
+      default: out.push(c);
+    }
+  }
+  out.push('"');
+}
+
+String config_to_text(const Config& config) {
+  Vec<Str> sections;
+  for (const ConfigEntry& e : config.entries) {
+    Str key = e.key.view();
+    usize dot = key.find('.');
+    Str section = dot == NPOS ? key : key.prefix(dot);
+    if (!sections.contains(section)) sections.push(section);
+  }
+  String out;
+  for (usize s = 0; s < sections.size(); ++s) {
+    if (s > 0) out.push('\n');
+    out.push('[');
+    out.append(sections[s]);
+    out.append("]\n");
+    for (const SectionEntry& e : section_entries(config, sections[s])) {
+      if (e.name.view().contains('.')) continue;
+      out.append(e.name);
+      out.append(" = ");
+      append_quoted_config_value(out, e.value);
+      out.push('\n');
+    }
+  }
+  return out;
+}
+
+// [SECTION] Value interpretation
+
+Opt<bool> parse_bool(Str text) {
+  String t = to_lower_ascii(text.trim());
+  if (t == "true" || t == "yes" || t == "on" || t == "1") return Opt<bool>(true);
+  if (t == "false" || t == "no" || t == "off" || t == "0") return Opt<bool>(false);
+  return none;
+}
+
+Opt<u64> parse_integer(Str text) {
+  Str t = text.trim();
+  u64 base = 10;
+  if (t.starts_with("0x") || t.starts_with("0X")) {
+    base = 16;
+    t = t.slice(2);
+    if (t.empty()) return none;
+  }
+  usize i = 0;
+  while (i < t.size() && t[i] == '_') ++i;
+  if (i < t.size() && t[i] == '+') ++i;
+  u64 value = 0;
+  bool any = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == '_') continue;
+    u64 digit;
+    if (is_ascii_digit(c)) digit = u64(c - '0');
+    else if (base == 16 && ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f')
+      digit = u64(ascii_lower(c) - 'a' + 10);
+    else return none;
+    if (value > (U64_MAX - digit) / base) return none;
+    value = value * base + digit;
+    any = true;
+  }
+  if (!any) return none;
+  return Opt<u64>(value);
+}
+
+}  // namespace zelkor

@@ -1,0 +1,93 @@
+// Settings file reader and writer: a small, line-based subset of TOML
+// (sections, `key = value`, three value forms, comments).
+//
+// Index
+//   [SECTION] Types
+//   [SECTION] Reading
+//   [SECTION] Lookup and update
+//   [SECTION] Writing
+//   [SECTION] Value interpretation
+//
+// A bad line never stops the reader: it records an error with its line number
+// and goes on, so one typo costs one setting, not the file. Values stay text
+// until a caller asks for a boolean, an integer or a key binding.
+#pragma once
+
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/str.h"
+#include "zelkor-rt/base/vec.h"
+
+namespace zelkor {
+
+// [SECTION] Types
+
+struct ConfigEntry {
+  String key;    // lower-case, always "section.name" after a read (`mod.format`)
+  String value;  // escapes resolved; never converted
+};
+
+struct ConfigError {
+  String message;  // one of the reader's fixed texts
+  u64 line = 0;    // counting from 1
+
+  // "line {line}: {message}"; callers put the source's name and a blank first.
+  String display() const;
+};
+
+struct Config {
+  Vec<ConfigEntry> entries;  // in the order read or added; the last of a key wins
+  Vec<ConfigError> errors;   // in line order
+};
+
+// One (name, value) of a section: the key with "section." taken off.
+struct SectionEntry {
+  String name;
+  String value;
+};
+
+// [SECTION] Reading
+
+// Never fails as a whole: empty text gives no entries and no errors.
+Config parse_config(Str text);
+
+// Key and section names: ASCII letters, digits, `_`, `-` and `.`, at least one
+// character, not starting or ending with `.`, no `..`.
+bool is_valid_config_name(Str name);
+
+// [SECTION] Lookup and update
+
+// The value of the last entry whose key equals `key` ignoring ASCII case. The
+// view stays valid while that entry exists (appending does not move it).
+Opt<Str> config_get(const Config& config, Str key);
+
+// Appends an entry with the key lower-cased.
+void config_set(Config& config, Str key, Str value);
+
+// Appends every entry of `other`, so its values win on lookup. Errors are not
+// carried over: each source reports its own.
+void config_merge(Config& config, const Config& other);
+
+// Every entry whose key is `section` + "." + name, in order of first
+// occurrence of each name, with the name's last value.
+Vec<SectionEntry> section_entries(const Config& config, Str section);
+
+// [SECTION] Writing
+
+// Sections in order of first occurrence, every value as a quoted string.
+// Names with a further `.` (keys of two or more dots) are not written;
+// comments and the layout of the text that was read are not kept.
+String config_to_text(const Config& config);
+
+// The quoted form of a value as config_to_text writes it (CR dropped).
+void append_quoted_config_value(String& out, Str value);
+
+// [SECTION] Value interpretation
+
+// true/yes/on/1 and false/no/off/0, trimmed, any case; else absent.
+Opt<bool> parse_bool(Str text);
+
+// Decimal or 0x-hexadecimal, `_` ignored, optional leading `+`; a `-`, any
+// other character, an empty text or an overflow gives absent.
+Opt<u64> parse_integer(Str text);
+
+}  // namespace zelkor

@@ -1,0 +1,348 @@
+// Key bindings and controller chords (see keys.h).
+//
+// Index
+//   [SECTION] Key-name table
+//   [SECTION] Key bindings
+//   [SECTION] Controller chords
+#include "zelkor-rt/keys.h"
+
+namespace zelkor {
+
+// [SECTION] Key-name table
+
+const KeyName KEY_NAMES[KEY_COUNT] = {
+    {"Backspace", nullptr, 0x08},  // 0
+    {"Tab", nullptr, 0x09},  // 1
+    {"Enter", "Return", 0x0D},  // 2
+    {"Shift", nullptr, 0x10},  // 3
+    {"Ctrl", "Control", 0x11},  // 4
+    {"Alt", nullptr, 0x12},  // 5
+    {"Pause", nullptr, 0x13},  // 6
+    {"CapsLock", nullptr, 0x14},  // 7
+    {"Escape", "Esc", 0x1B},  // 8
+    {"Space", nullptr, 0x20},  // 9
+    {"PageUp", "PgUp", 0x21},  // 10
+    {"PageDown", "PgDn", 0x22},  // 11
+    {"End", nullptr, 0x23},  // 12
+    {"Home", nullptr, 0x24},  // 13
+    {"Left", nullptr, 0x25},  // 14
+    {"Up", nullptr, 0x26},  // 15
+    {"Right", nullptr, 0x27},  // 16
+    {"Down", nullptr, 0x28},  // 17
+    {"Insert", "Ins", 0x2D},  // 18
+    {"Delete", "Del", 0x2E},  // 19
+    {"0", nullptr, 0x30},  // 20
+    {"1", nullptr, 0x31},  // 21
+    {"2", nullptr, 0x32},  // 22
+    {"3", nullptr, 0x33},  // 23
+    {"4", nullptr, 0x34},  // 24
+    {"5", nullptr, 0x35},  // 25
+    {"6", nullptr, 0x36},  // 26
+    {"7", nullptr, 0x37},  // 27
+    {"8", nullptr, 0x38},  // 28
+    {"9", nullptr, 0x39},  // 29
+    {"A", nullptr, 0x41},  // 30
+    {"B", nullptr, 0x42},  // 31
+    {"C", nullptr, 0x43},  // 32
+    {"D", nullptr, 0x44},  // 33
+    {"E", nullptr, 0x45},  // 34
+    {"F", nullptr, 0x46},  // 35
+    {"G", nullptr, 0x47},  // 36
+    {"H", nullptr, 0x48},  // 37
+    {"I", nullptr, 0x49},  // 38
+    {"J", nullptr, 0x4A},  // 39
+    {"K", nullptr, 0x4B},  // 40
+    {"L", nullptr, 0x4C},  // 41
+    {"M", nullptr, 0x4D},  // 42
+    {"N", nullptr, 0x4E},  // 43
+    {"O", nullptr, 0x4F},  // 44
+    {"P", nullptr, 0x50},  // 45
+    {"Q", nullptr, 0x51},  // 46
+    {"R", nullptr, 0x52},  // 47
+    {"S", nullptr, 0x53},  // 48
+    {"T", nullptr, 0x54},  // 49
+    {"U", nullptr, 0x55},  // 50
+    {"V", nullptr, 0x56},  // 51
+    {"W", nullptr, 0x57},  // 52
+    {"X", nullptr, 0x58},  // 53
+    {"Y", nullptr, 0x59},  // 54
+    {"Z", nullptr, 0x5A},  // 55
+    {"Numpad0", "Num0", 0x60},  // 56
+    {"Numpad1", "Num1", 0x61},  // 57
+    {"Numpad2", "Num2", 0x62},  // 58
+    {"Numpad3", "Num3", 0x63},  // 59
+    {"Numpad4", "Num4", 0x64},  // 60
+    {"Numpad5", "Num5", 0x65},  // 61
+    {"Numpad6", "Num6", 0x66},  // 62
+    {"Numpad7", "Num7", 0x67},  // 63
+    {"Numpad8", "Num8", 0x68},  // 64
+    {"Numpad9", "Num9", 0x69},  // 65
+    {"NumpadMultiply", "NumpadStar", 0x6A},  // 66
+    {"NumpadAdd", "NumpadPlus", 0x6B},  // 67
+    {"NumpadSubtract", "NumpadMinus", 0x6D},  // 68
+    {"NumpadDecimal", "NumpadDot", 0x6E},  // 69
+    {"NumpadDivide", "NumpadSlash", 0x6F},  // 70
+    {"F1", nullptr, 0x70},  // 71
+    {"F2", nullptr, 0x71},  // 72
+    {"F3", nullptr, 0x72},  // 73
+    {"F4", nullptr, 0x73},  // 74
+    {"F5", nullptr, 0x74},  // 75
+    {"F6", nullptr, 0x75},  // 76
+    {"F7", nullptr, 0x76},  // 77
+    {"F8", nullptr, 0x77},  // 78
+    {"F9", nullptr, 0x78},  // 79
+    {"F10", nullptr, 0x79},  // 80
+    {"F11", nullptr, 0x7A},  // 81
+    {"F12", nullptr, 0x7B},  // 82
+    {"Comma", nullptr, 0xBC},  // 83
+    {"Minus", nullptr, 0xBD},  // 84
+    {"Period", nullptr, 0xBE},  // 85
+};
+
+u8 key_vk(u8 code) { return code < KEY_COUNT ? KEY_NAMES[code].vk : 0; }
+
+Str key_printed_name(u8 code) { return code < KEY_COUNT ? Str(KEY_NAMES[code].name) : Str("?"); }
+
+Opt<u8> find_key_code(Str name) {
+  for (usize i = 0; i < KEY_COUNT; ++i) {
+    const KeyName& k = KEY_NAMES[i];
+    if (name.eq_ignore_case(k.name) || (k.alias && name.eq_ignore_case(k.alias)))
+      return Opt<u8>(u8(i));
+  }
+  return none;
+}
+
+// [SECTION] Key bindings
+
+Str binding_error_text(BindingError error) {
+  switch (error) {
+    case BindingError::Empty: return "empty key binding";
+    case BindingError::UnknownKey: return "unknown key name";
+    case BindingError::NotOneKey: return "a binding is modifiers plus exactly one key, e.g. Ctrl+F5";
+  }
+  return "unknown key name";
+}
+
+namespace {
+
+BindingsResult binding_failure(BindingError error) {
+  BindingsResult r;
+  r.ok = false;
+  r.error = error;
+  return r;
+}
+
+// Splits `text` at every `sep`, handing each trimmed part to `visit`; stops
+// when `visit` returns false. Returns false when stopped.
+template <typename Visit>
+bool for_each_part(Str text, char sep, Visit visit) {
+  usize start = 0;
+  for (;;) {
+    usize at = text.find(sep, start);
+    usize end = at == NPOS ? text.size() : at;
+    if (!visit(text.slice(start, end - start).trim())) return false;
+    if (at == NPOS) return true;
+    start = at + 1;
+  }
+}
+
+// One piece between commas: modifiers plus at most one key.
+bool parse_piece(Str piece, Hotkey& out, BindingError& error) {
+  Hotkey hk{0, 0, 0, 0};
+  bool have_key = false;
+  bool ok = for_each_part(piece, '+', [&](Str part) {
+    if (part.eq_ignore_case("shift")) {
+      hk.shift = 1;
+    } else if (part.eq_ignore_case("ctrl") || part.eq_ignore_case("control")) {
+      hk.ctrl = 1;
+    } else if (part.eq_ignore_case("alt")) {
+      hk.alt = 1;
+    } else if (Opt<u8> code = find_key_code(part)) {
+      if (have_key) {
+        error = BindingError::NotOneKey;
+        return false;
+      }
+      hk.key = *code;
+      have_key = true;
+    } else {
+      error = BindingError::UnknownKey;
+      return false;
+    }
+    return true;
+  });
+  if (!ok) return false;
+  if (!have_key) {
+    // A modifier on its own is the modifier's key with its own flag set.
+    u32 modifiers = u32(hk.ctrl) + hk.shift + hk.alt;
+    if (modifiers != 1) {
+      error = BindingError::NotOneKey;
+      return false;
+    }
+    hk.key = hk.ctrl ? KEY_CTRL : hk.shift ? KEY_SHIFT : KEY_ALT;
+  }
+  out = hk;
+  return true;
+}
+
+}  // namespace
+
+BindingsResult parse_key_bindings(Str text) {
+  Str t = text.trim();
+  if (t.empty()) return binding_failure(BindingError::Empty);
+  if (t.eq_ignore_case("none") || t.eq_ignore_case("unbound")) return BindingsResult{};
+
+  // An empty piece anywhere makes the whole text empty-bound, whatever the
+  // other pieces hold.
+  bool any_empty = !for_each_part(t, ',', [](Str piece) { return !piece.empty(); });
+  if (any_empty) return binding_failure(BindingError::Empty);
+
+  BindingsResult result;
+  BindingError error = BindingError::Empty;
+  bool ok = for_each_part(t, ',', [&](Str piece) {
+    Hotkey hk;
+    if (!parse_piece(piece, hk, error)) return false;
+    if (!result.hotkeys.contains(hk)) result.hotkeys.push(hk);
+    return true;
+  });
+  if (!ok) return binding_failure(error);
+  return result;
+}
+
+String format_key_binding(Hotkey hotkey) {
+  String out;
+  if (hotkey.ctrl && hotkey.key != KEY_CTRL) out.append("Ctrl+");
+  if (hotkey.shift && hotkey.key != KEY_SHIFT) out.append("Shift+");
+  if (hotkey.alt && hotkey.key != KEY_ALT) out.append("Alt+");
+  out.append(key_printed_name(hotkey.key));
+  return out;
+}
+
+String format_key_bindings(const Hotkey* hotkeys, usize count) {
+  if (count == 0) return String("none");
+  String out;
+  for (usize i = 0; i < count; ++i) {
+    if (i > 0) out.append(", ");
+    out.append(format_key_binding(hotkeys[i]));
+  }
+  return out;
+}
+
+BindingKeys binding_keys(Hotkey hotkey) {
+  BindingKeys keys{{0, 0, 0, 0}, 0};
+  // A key outside the table can never be down, so nothing is asked of it.
+  if (hotkey.key >= KEY_COUNT) return keys;
+  keys.vk[keys.count++] = KEY_NAMES[hotkey.key].vk;
+  if (hotkey.ctrl) keys.vk[keys.count++] = VK_CTRL_KEY;
+  if (hotkey.shift) keys.vk[keys.count++] = VK_SHIFT_KEY;
+  if (hotkey.alt) keys.vk[keys.count++] = VK_ALT_KEY;
+  return keys;
+}
+
+// [SECTION] Controller chords
+
+namespace {
+
+struct PadButton {
+  u16 bit;
+  const char* names[5];  // first is the printed one; null-terminated when shorter
+};
+
+// In the order chords are printed.
+constexpr PadButton PAD_BUTTONS[] = {
+    {PAD_VIEW, {"View", "Back", "Select", "Share", "Create"}},
+    {PAD_MENU, {"Menu", "Start", "Options", nullptr, nullptr}},
+    {PAD_DPAD_UP, {"DPadUp", "Up", "DUp", nullptr, nullptr}},
+    {PAD_DPAD_DOWN, {"DPadDown", "Down", "DDown", nullptr, nullptr}},
+    {PAD_DPAD_LEFT, {"DPadLeft", "Left", "DLeft", nullptr, nullptr}},
+    {PAD_DPAD_RIGHT, {"DPadRight", "Right", "DRight", nullptr, nullptr}},
+    {PAD_LB, {"LB", "L1", nullptr, nullptr, nullptr}},
+    {PAD_RB, {"RB", "R1", nullptr, nullptr, nullptr}},
+    {PAD_L3, {"L3", "LS", "LeftThumb", "LeftStick", nullptr}},
+    {PAD_R3, {"R3", "RS", "RightThumb", "RightStick", nullptr}},
+    {PAD_A, {"A", "Cross", nullptr, nullptr, nullptr}},
+    {PAD_B, {"B", "Circle", nullptr, nullptr, nullptr}},
+    {PAD_X, {"X", "Square", nullptr, nullptr, nullptr}},
+    {PAD_Y, {"Y", "Triangle", nullptr, nullptr, nullptr}},
+};
+
+constexpr const char* TRIGGER_NAMES[] = {"LT", "RT", "L2", "R2", "LeftTrigger", "RightTrigger"};
+
+bool is_name_filler(char c) { return c == ' ' || c == '\t' || c == '-' || c == '_'; }
+
+// Equal ignoring ASCII case once the blanks, `-` and `_` of `written` are
+// skipped ("DPad-Up", "left_thumb").
+bool pad_name_matches(Str written, const char* name) {
+  Str n(name);
+  usize k = 0;
+  for (char c : written) {
+    if (is_name_filler(c)) continue;
+    if (k >= n.size() || ascii_lower(c) != ascii_lower(n[k])) return false;
+    ++k;
+  }
+  return k == n.size();
+}
+
+ChordResult chord_failure(ChordError error) {
+  ChordResult r;
+  r.ok = false;
+  r.error = error;
+  return r;
+}
+
+}  // namespace
+
+Str chord_error_text(ChordError error) {
+  switch (error) {
+    case ChordError::UnknownButton:
+      return "unknown button (use A B X Y LB RB L3 R3 View Menu DPadUp/Down/Left/Right)";
+    case ChordError::Trigger: return "triggers (LT / RT) can't be in a chord";
+    case ChordError::NamedTwice: return "a button is named twice";
+    case ChordError::TooFew: return "a chord needs at least two buttons";
+  }
+  return "unknown button (use A B X Y LB RB L3 R3 View Menu DPadUp/Down/Left/Right)";
+}
+
+ChordResult parse_pad_chord(Str text) {
+  u16 mask = 0;
+  u32 buttons = 0;
+  ChordError error = ChordError::UnknownButton;
+  bool ok = for_each_part(text, '+', [&](Str part) {
+    for (const char* trigger : TRIGGER_NAMES) {
+      if (pad_name_matches(part, trigger)) {
+        error = ChordError::Trigger;
+        return false;
+      }
+    }
+    for (const PadButton& button : PAD_BUTTONS) {
+      for (const char* name : button.names) {
+        if (!name || !pad_name_matches(part, name)) continue;
+        if (mask & button.bit) {
+          error = ChordError::NamedTwice;
+          return false;
+        }
+        mask = u16(mask | button.bit);
+        ++buttons;
+        return true;
+      }
+    }
+    error = ChordError::UnknownButton;
+    return false;
+  });
+  if (!ok) return chord_failure(error);
+  if (buttons < 2) return chord_failure(ChordError::TooFew);
+  ChordResult r;
+  r.mask = mask;
+  return r;
+}
+
+String format_pad_chord(u16 mask) {
+  String out;
+  for (const PadButton& button : PAD_BUTTONS) {
+    if (!(mask & button.bit)) continue;
+    if (!out.empty()) out.append(" + ");
+    out.append(button.names[0]);
+  }
+  return out;
+}
+
+}  // namespace zelkor
