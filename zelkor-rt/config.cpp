@@ -75,9 +75,11 @@ bool is_valid_config_name(Str name) {
 namespace {
 
 struct LineReader {
+  explicit LineReader(Config& into) : config(into) {}
+
   Config& config;
-  String section;        // lower case; empty while no header is in force
-  bool has_section = false;
+  String section;            // lower case, valid when has_section
+  bool has_section = false;  // no header in force yet: keys go to `zelkor.`
 
   void error(const char* message, u64 line) {
     ConfigError& e = config.errors.emplace();
@@ -177,7 +179,7 @@ struct LineReader {
 
 Config parse_config(Str text) {
   Config config;
-  LineReader reader{config};
+  LineReader reader(config);
   u64 number = 0;
   usize start = 0;
   while (start < text.size()) {

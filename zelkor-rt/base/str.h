@@ -17,11 +17,19 @@ inline constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char
 inline constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 inline constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A loop, not __builtin_strlen: on a pointer known only at run time the
+// builtin becomes a call of strlen, which the DLL (no C runtime) cannot resolve.
+inline constexpr usize c_str_length(const char* text) {
+  usize n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
 class Str {
  public:
   constexpr Str() = default;
   constexpr Str(const char* text, usize length) : data_(text), size_(length) {}
-  constexpr Str(const char* text) : data_(text), size_(text ? __builtin_strlen(text) : 0) {}
+  constexpr Str(const char* text) : data_(text), size_(text ? c_str_length(text) : 0) {}
 
   constexpr const char* data() const { return data_; }
   constexpr usize size() const { return size_; }
