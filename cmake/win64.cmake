@@ -10,6 +10,24 @@ set(ZK_DLL_LINK_FLAGS
   -shared -nostdlib -nostartfiles -Wl,-e,0 -Wl,--no-insert-timestamp
   -Wl,--enable-auto-image-base -Wl,--exclude-all-symbols)
 
+# The linker's own script always writes an empty import descriptor, which
+# leaves an import directory in the DLL although nothing is imported. We take
+# the linker's default script for DLLs and drop the import sections instead;
+# an import that creeps in then fails the link rather than the loader.
+find_program(ZK_MINGW_LD NAMES ${TOOLCHAIN_PREFIX}-ld REQUIRED)
+execute_process(COMMAND ${ZK_MINGW_LD} --verbose -shared
+  OUTPUT_VARIABLE zk_ld_verbose RESULT_VARIABLE zk_ld_result)
+string(REGEX MATCH "\n=+\n(.*)\n=+" zk_ld_script "${zk_ld_verbose}")
+set(zk_ld_script "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "  \\.idata BLOCK\\(__section_alignment__\\) :\n  {[^}]*}"
+  "  /DISCARD/ : { *(.idata$*) }" zk_ld_no_imports "${zk_ld_script}")
+if(NOT zk_ld_result EQUAL 0 OR zk_ld_no_imports STREQUAL zk_ld_script)
+  message(FATAL_ERROR "could not derive the DLL linker script from ${ZK_MINGW_LD} --verbose")
+endif()
+set(ZK_DLL_LINKER_SCRIPT ${CMAKE_BINARY_DIR}/zk_dll.x)
+file(WRITE ${ZK_DLL_LINKER_SCRIPT} "${zk_ld_no_imports}\n")
+list(APPEND ZK_DLL_LINK_FLAGS -Wl,-T,${ZK_DLL_LINKER_SCRIPT})
+
 add_library(zk_framework_dll OBJECT ${FRAMEWORK_SOURCES} ${FRAMEWORK_ASM})
 target_include_directories(zk_framework_dll PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(zk_framework_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_DLL_COMPILE_FLAGS}>)
@@ -25,8 +43,14 @@ function(zk_add_mod_dll name def_file)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
+# The mod's entry file arrives with the mod; until then the DLL carries the
+# framework alone.
+set(MOD_ENTRY_SOURCES)
+if(EXISTS ${MOD_ENTRY})
+  set(MOD_ENTRY_SOURCES ${MOD_ENTRY})
+endif()
 zk_add_mod_dll(zelkor_better_pictavo ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def
-  ${MOD_SOURCES} ${MOD_ENTRY})
+  ${MOD_SOURCES} ${MOD_ENTRY_SOURCES})
 
 # A second mod on the same framework, used by the harness tests.
 file(GLOB TESTMOD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/testmod/*.cpp)
@@ -41,3 +65,10 @@ endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/CMakeLists.txt)
   add_subdirectory(tests/wine)
 endif()
+
+# CMake adds kernel32, user32 and friends to every Windows link by default.
+# The subdirectories above (ordinary Windows programs) keep them; the mod
+# DLLs of this directory must link nothing, or the linker leaves an import
+# directory behind even when no function is imported.
+set(CMAKE_C_STANDARD_LIBRARIES "")
+set(CMAKE_CXX_STANDARD_LIBRARIES "")

@@ -120,6 +120,6 @@ constexpr u32 SUPPORTED_GAME_TIMESTAMP = 0x6af783d4;
 
 }  // namespace zelkor
 
-// The exported records (defined once in sys/exports.cpp).
+// The exported records (defined once in sys/records.cpp).
 extern "C" zelkor::LinkRecord ZELKOR_LINK;
 extern "C" const zelkor::GameTable* ZELKOR_GAME_TABLE;

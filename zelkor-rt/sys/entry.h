@@ -1,0 +1,64 @@
+// The exported entry points and the library-wide state they share: the busy
+// flag, the lifecycle state with the runtime pointer, the accepted game table
+// and the action queue. The host calls the exports; the C++ step behind the
+// assembly input hook is declared here too, so native tests can drive every
+// entry exactly as the hook does.
+#pragma once
+
+#include "zelkor-rt/base/str.h"
+#include "zelkor-rt/sys/lifecycle.h"
+#include "zelkor-rt/sys/link.h"
+
+// [SECTION] Exports -----------------------------------------------------------
+extern "C" {
+// zelkor_input_hook itself is assembly (sys/input_hook.S, DLL only): it saves
+// the argument registers, calls this step, restores them and jumps on to the
+// game's handler. The step refreshes the game table and, when it gets the
+// busy flag, runs the start-up (first call) or one frame tick.
+void zelkor_input_hook_step();
+void zelkor_early_init();
+// 0 queued, -1 no such action, -2 stopped, -3 link absent or not started,
+// -4 not UTF-8. A null `name` with a non-zero length counts as not UTF-8.
+zelkor::i32 zelkor_queue_action(const char* name, zelkor::u64 length);
+// 0 stopped now, 1 nothing was running, -1 stayed busy and was left running.
+zelkor::i32 zelkor_unload();
+}
+
+namespace zelkor {
+
+// [SECTION] Lifecycle ---------------------------------------------------------
+enum class Lifecycle : u8 { NotStarted = 0, Running = 1, Stopped = 2 };
+Lifecycle lifecycle_state();
+
+// Busy flag: one byte, taken with an atomic exchange of 1, released with a
+// plain (release) store of 0. Whoever holds it is alone inside the runtime.
+bool busy_try_take();
+void busy_release();
+
+// [SECTION] Game table ----------------------------------------------------------
+// Reads ZELKOR_GAME_TABLE; a table with the right magic and version 1 becomes
+// the accepted one, anything else leaves the previous one in place.
+void refresh_game_table();
+const GameTable* accepted_game_table();
+
+// [SECTION] Action queue ----------------------------------------------------------
+// Appends an owned copy under the queue lock, then sets the queued flag.
+void queue_push(Str name);
+
+// [SECTION] Runtime seam for tests --------------------------------------------------
+// The entry points reach the runtime through these four calls. By default they
+// are the functions of sys/lifecycle.h; native tests put a small scripted
+// runtime in their place.
+struct RuntimeCalls {
+  Runtime* (*start)(StartMode mode, u32 thread_id);
+  void (*tick)(Runtime* runtime, u64 now_ms);
+  bool (*has_action)(Runtime* runtime, Str name);
+  void (*shutdown)(Runtime* runtime, u64 now_ms);
+};
+// Null restores the real runtime.
+void set_runtime_calls_for_tests(const RuntimeCalls* calls);
+// A fresh "mapping": Not started, busy flag free, no accepted table, empty
+// queue. The stored link is left alone (host_forget_link_for_tests does that).
+void reset_entry_state_for_tests();
+
+}  // namespace zelkor

@@ -1,0 +1,127 @@
+// The exported entry points and the entry discipline: one byte of busy flag
+// lets one entry at a time into the runtime, and the lifecycle state (Not
+// started, Running, Stopped) decides what an entry does there. Nothing here
+// ever blocks on the flag except zelkor_unload, which retries with Sleep(1).
+#include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/sys/host.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr u32 UNLOAD_RETRIES = 250;  // after the first try: 251 tries in all
+
+u8 g_busy;           // 1 while an entry point is inside the runtime
+u8 g_state;          // Lifecycle; changed only while holding the busy flag
+Runtime* g_runtime;  // owned; valid only while Running, never freed
+
+const RuntimeCalls REAL_RUNTIME = {runtime_start, runtime_tick, runtime_has_action,
+                                   runtime_shutdown};
+const RuntimeCalls* g_calls = &REAL_RUNTIME;
+
+Lifecycle state_now() { return Lifecycle(__atomic_load_n(&g_state, __ATOMIC_ACQUIRE)); }
+void set_state(Lifecycle state) { __atomic_store_n(&g_state, u8(state), __ATOMIC_RELEASE); }
+
+// Runs the start-up with the busy flag held and the state Not started.
+void start_up(StartMode mode, u32 thread_id) {
+  Runtime* runtime = g_calls->start(mode, thread_id);
+  g_runtime = runtime;
+  set_state(runtime ? Lifecycle::Running : Lifecycle::Stopped);
+}
+
+}  // namespace
+
+Lifecycle lifecycle_state() { return state_now(); }
+
+bool busy_try_take() { return __atomic_exchange_n(&g_busy, u8(1), __ATOMIC_ACQUIRE) == 0; }
+
+void busy_release() { __atomic_store_n(&g_busy, u8(0), __ATOMIC_RELEASE); }
+
+void set_runtime_calls_for_tests(const RuntimeCalls* calls) {
+  g_calls = calls ? calls : &REAL_RUNTIME;
+}
+
+void reset_queue_for_tests();
+void reset_game_table_for_tests();
+
+void reset_entry_state_for_tests() {
+  set_state(Lifecycle::NotStarted);
+  g_runtime = nullptr;
+  busy_release();
+  reset_queue_for_tests();
+  reset_game_table_for_tests();
+}
+
+}  // namespace zelkor
+
+using namespace zelkor;
+
+extern "C" void zelkor_input_hook_step() {
+  refresh_game_table();
+  if (!busy_try_take()) return;  // someone else is inside: pass straight through
+  switch (state_now()) {
+    case Lifecycle::NotStarted:
+      host_store_link(&ZELKOR_LINK);
+      start_up(StartMode::FirstCall, host_thread_id());
+      break;
+    case Lifecycle::Running:
+      g_calls->tick(g_runtime, clock_ms());
+      break;
+    case Lifecycle::Stopped:
+      break;
+  }
+  busy_release();
+}
+
+extern "C" void zelkor_early_init() {
+  refresh_game_table();
+  if (!busy_try_take()) return;
+  if (state_now() == Lifecycle::NotStarted) {
+    host_store_link(&ZELKOR_LINK);
+    start_up(StartMode::Early, 0);
+  }
+  busy_release();
+}
+
+extern "C" i32 zelkor_queue_action(const char* name, u64 length) {
+  // A null pointer with a length would be read as bytes that are not there.
+  if (name == nullptr && length != 0) return -4;
+  Str text(name ? name : "", usize(length));
+  if (!utf8_valid(text)) return -4;
+  if (!host_link_present()) return -3;
+  if (busy_try_take()) {
+    Lifecycle state = state_now();
+    if (state != Lifecycle::Running) {
+      busy_release();
+      return state == Lifecycle::NotStarted ? -3 : -2;
+    }
+    bool known = g_calls->has_action(g_runtime, text);
+    busy_release();
+    if (!known) return -1;
+  }
+  // Either known now, or the runtime is busy (a tick is running): the tick
+  // that takes the queue resolves the name again.
+  queue_push(text);
+  return 0;
+}
+
+extern "C" i32 zelkor_unload() {
+  if (!host_link_present()) return 1;
+  bool taken = busy_try_take();
+  for (u32 retry = 0; !taken && retry < UNLOAD_RETRIES; ++retry) {
+    host_sleep1();
+    taken = busy_try_take();
+  }
+  if (!taken) return -1;
+  Lifecycle old = state_now();
+  set_state(Lifecycle::Stopped);
+  if (old != Lifecycle::Running) {
+    busy_release();
+    return 1;
+  }
+  // The runtime object stays: the host unmaps the library with it.
+  g_calls->shutdown(g_runtime, clock_ms());
+  busy_release();
+  return 0;
+}
