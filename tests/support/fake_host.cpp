@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -50,6 +51,8 @@ void ZK_WINAPI host_free(void* p) { std::free(p); }
 void* ZK_WINAPI host_realloc(void* p, u64 size) { return std::realloc(p, size); }
 void ZK_WINAPI host_abort_fn() {
   ++g_aborts;
+  // Death tests match stderr: the fatal line is the last debugger line.
+  if (!g_debug.empty()) std::fprintf(stderr, "%s\n", g_debug.back().c_str());
   std::abort();
 }
 void* ZK_WINAPI host_memcpy(void* d, const void* s, u64 n) { return std::memcpy(d, s, n); }

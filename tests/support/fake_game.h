@@ -1,0 +1,47 @@
+// A native stand-in for the game's image: an image-sized, lazily committed
+// mapping at game_base (written into the fake host's link record) in which
+// tests place cells, structures and functions at profile offsets. Functions
+// are reached through a small jump stub, so a test's own C++ function (in
+// the Windows calling convention) answers the library's call.
+#pragma once
+
+#include <cstring>
+
+#include "zelkor-rt/base/types.h"
+#include "zelkor-rt/engine/game_profile.h"
+
+namespace fake_game {
+
+class Image {
+ public:
+  Image();   // maps the image and points game_base at it
+  ~Image();  // game_base back to 0, image unmapped
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  zelkor::u8* base() const { return base_; }
+  zelkor::u64 address(zelkor::u64 offset) const { return zelkor::u64(base_) + offset; }
+
+  template <typename T>
+  void put(zelkor::u64 offset, const T& value) {
+    std::memcpy(base_ + offset, &value, sizeof(T));
+  }
+  template <typename T>
+  T get(zelkor::u64 offset) const {
+    T value;
+    std::memcpy(&value, base_ + offset, sizeof(T));
+    return value;
+  }
+
+  // A jump to `target` at the offset (mov rax, target; jmp rax).
+  void place_function(zelkor::u64 offset, const void* target);
+  // The guarded shape: the profile's eight code bytes, then the jump.
+  void place_guarded(const zelkor::game::GuardedFunction& function, const void* target);
+  // Points the built-in import cell of `function` at `target`.
+  void place_import(const char* function, const void* target);
+
+ private:
+  zelkor::u8* base_ = nullptr;
+};
+
+}  // namespace fake_game

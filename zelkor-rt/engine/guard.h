@@ -1,0 +1,38 @@
+// The game-profile guard. A game function whose place only our profile
+// defines (engine/game_profile.h, "Profile places (guarded)") is never called
+// blind: before the first call its first eight code bytes are compared with
+// the profile's, after checking that the memory is there to be read. The
+// answer is remembered; a mismatch or unreadable memory switches the feature
+// off with one log line, and the feature takes its failure path instead of a
+// jump into unknown code.
+#pragma once
+
+#include "zelkor-rt/base/str.h"
+#include "zelkor-rt/engine/game_profile.h"
+
+namespace zelkor {
+
+// One per guarded feature, in a zero-initialised static (0: not checked yet).
+struct GameGuard {
+  u8 state;  // 0 not checked, 1 matches, 2 off
+};
+
+// Checks every function of the feature once; true when all of them match.
+// `feature` names what goes off in the log line.
+bool game_guard_check(GameGuard& guard, Str feature, const game::GuardedFunction* const* functions,
+                      usize count);
+template <usize N>
+bool game_guard_check(GameGuard& guard, Str feature,
+                      const game::GuardedFunction* const (&functions)[N]) {
+  return game_guard_check(guard, feature, functions, N);
+}
+
+// The address of a guarded function (game_base + offset); only meaningful
+// after its guard said yes.
+u64 guarded_address(const game::GuardedFunction& function);
+
+// Whether `size` bytes at `address` are committed, readable memory (the
+// memory query of the system function resolver). Unknown counts as no.
+bool game_memory_readable(u64 address, usize size);
+
+}  // namespace zelkor

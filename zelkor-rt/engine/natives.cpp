@@ -1,0 +1,61 @@
+#include "zelkor-rt/engine/natives.h"
+
+#include "zelkor-rt/sys/host.h"
+
+namespace zelkor {
+
+u64 game_base() {
+  LinkRecord* link = host_link();
+  return link ? link->game_base : 0;
+}
+
+NativeResults call(const game::NativeInfo& native, const Command& command, u32 result_count) {
+  // The handler may write into its argument slots; the caller's block stays
+  // as it was.
+  Command arguments = command;
+  NativeResults results;
+  mem_set(results.slots, 0, sizeof(results.slots));
+  game::NativeCallFrame frame;
+  frame.arguments = const_cast<u64*>(arguments.slots());
+  frame.results = results.slots;
+  frame.argument_count = u32(arguments.count());
+  frame.result_count = result_count;
+  auto handler = reinterpret_cast<game::NativeHandlerFn>(game_base() + native.handler);
+  handler(&frame);
+  return results;
+}
+
+NativeResults call_no_args(const game::NativeInfo& native, u32 result_count) {
+  return call(native, Command(), result_count);
+}
+
+bool game_pointer_ok(u64 address) {
+  return address >= 0x10000 && address < 0x7FFFFFFF0000ull && (address & 7) == 0;
+}
+
+Opt<i32> entity_handle(u32 kind, u64 address) {
+  if (kind >= game::POOL_KIND_COUNT) return none;
+  u64 base = game_base();
+  if (!game_pointer_ok(base)) return none;
+  u64 descriptor = *reinterpret_cast<const u64*>(base + game::ENTITY_POOLS[kind]);
+  if (!game_pointer_ok(descriptor)) return none;
+  const auto* pool = reinterpret_cast<const game::PoolDescriptor*>(descriptor);
+  u64 items = pool->items;
+  u32 size = pool->item_size;
+  i32 count = pool->item_count;
+  if (!game_pointer_ok(items) || size == 0 || count <= 0) return none;
+  if (count > game::POOL_MAX_ITEMS) count = game::POOL_MAX_ITEMS;
+  if (address < items) return none;
+  u64 offset = address - items;
+  if (offset % size != 0) return none;
+  u64 index = offset / size;
+  if (index >= u64(count)) return none;
+  u64 flags_words = reinterpret_cast<u64>(pool->flags);
+  if (!game_pointer_ok(flags_words)) return none;
+  u32 flags = reinterpret_cast<const u32*>(flags_words)[index];
+  u32 mask = pool->mask;
+  if ((flags & mask) != mask) return none;
+  return i32((flags & game::POOL_HANDLE_FLAG_BITS) | u32(index));
+}
+
+}  // namespace zelkor
