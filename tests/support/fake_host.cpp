@@ -128,11 +128,15 @@ i32 ZK_WINAPI host_write(void* h, const void* buf, u32 size, u32* written, void*
 }
 i32 ZK_WINAPI host_flush(void* h) { return fsync(fd_of(h)) == 0; }
 i32 ZK_WINAPI host_close(void* h) { return close(fd_of(h)) == 0; }
+// The "game executable" of native programs lives in the current folder
+// unless a test names another. Like Windows, a name that does not fit is cut
+// to the buffer and the buffer's size is returned.
+const std::u16string DEFAULT_MODULE_NAME = u"./GTA6.exe";
+std::u16string g_module_name = DEFAULT_MODULE_NAME;
 u32 ZK_WINAPI host_module_name(void*, u16* buffer, u32 size) {
-  // The "game executable" of native programs lives in the current folder.
-  static const char name[] = "./GTA6.exe";
+  std::lock_guard<std::mutex> guard(g_mutex);
   u32 n = 0;
-  for (; name[n] && n < size; ++n) buffer[n] = u16(name[n]);
+  for (; n < g_module_name.size() && n < size; ++n) buffer[n] = u16(g_module_name[n]);
   if (n < size) buffer[n] = 0;
   return n;
 }
@@ -195,6 +199,7 @@ void install() {
   std::lock_guard<std::mutex> guard(g_mutex);
   g_debug.clear();
   g_write_mode = 0;
+  g_module_name = DEFAULT_MODULE_NAME;
 }
 
 void set_time_ms(unsigned long long ms) {
@@ -212,6 +217,13 @@ std::vector<std::string> take_debug_lines() {
 }
 
 void set_write_mode(WriteMode mode) { g_write_mode = int(mode); }
+
+void set_module_file_name(const std::u16string& name) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  g_module_name = name;
+}
+
+std::string linux_path(const u16* path) { return utf16_path(path); }
 unsigned abort_count() { return g_aborts; }
 
 }  // namespace fake_host

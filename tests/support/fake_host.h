@@ -27,6 +27,11 @@ std::vector<std::string> take_debug_lines();
 // Linux file system. A hook can make WriteFile fail or write short.
 enum class WriteMode { Normal, Fail, Short };
 void set_write_mode(WriteMode mode);
+// The path GetModuleFileNameW reports for the game's executable (UTF-16 as
+// given; install() restores "./GTA6.exe").
+void set_module_file_name(const std::u16string& name);
+// The Linux path a NUL-terminated UTF-16 path maps to (\ becomes /).
+std::string linux_path(const zelkor::u16* path);
 
 // Abort: by default std::abort(); tests of fatal paths use death tests.
 unsigned abort_count();

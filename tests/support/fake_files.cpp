@@ -1,0 +1,83 @@
+#include "tests/support/fake_files.h"
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "tests/support/fake_host.h"
+#include "zelkor-rt/engine/files.h"
+
+using namespace zelkor;
+
+namespace fake_files {
+namespace {
+
+constexpr u32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr u32 FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr u32 FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr u32 MOVEFILE_REPLACE_EXISTING = 1;
+
+std::atomic<bool> g_move_fails{false};
+std::atomic<unsigned> g_attributes{0}, g_create{0}, g_delete{0}, g_move{0};
+
+u32 ZK_WINAPI get_file_attributes(const u16* path) {
+  ++g_attributes;
+  struct stat st;
+  if (stat(fake_host::linux_path(path).c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
+i32 ZK_WINAPI create_directory(const u16* path, void*) {
+  ++g_create;
+  return mkdir(fake_host::linux_path(path).c_str(), 0755) == 0;
+}
+
+i32 ZK_WINAPI delete_file(const u16* path) {
+  ++g_delete;
+  return unlink(fake_host::linux_path(path).c_str()) == 0;
+}
+
+i32 ZK_WINAPI move_file_ex(const u16* from, const u16* to, u32 flags) {
+  ++g_move;
+  if (g_move_fails) return 0;
+  std::string target = fake_host::linux_path(to);
+  struct stat st;
+  if (!(flags & MOVEFILE_REPLACE_EXISTING) && stat(target.c_str(), &st) == 0) return 0;
+  return rename(fake_host::linux_path(from).c_str(), target.c_str()) == 0;
+}
+
+const char* const NAMES[] = {"GetFileAttributesW", "CreateDirectoryW", "DeleteFileW",
+                             "MoveFileExW"};
+
+}  // namespace
+
+const void* function(const char* name) {
+  std::string n(name);
+  if (n == NAMES[0]) return reinterpret_cast<const void*>(get_file_attributes);
+  if (n == NAMES[1]) return reinterpret_cast<const void*>(create_directory);
+  if (n == NAMES[2]) return reinterpret_cast<const void*>(delete_file);
+  if (n == NAMES[3]) return reinterpret_cast<const void*>(move_file_ex);
+  std::abort();
+}
+
+void place(fake_game::Image& image) {
+  for (const char* name : NAMES) image.place_import(name, function(name));
+  g_move_fails = false;
+  g_attributes = g_create = g_delete = g_move = 0;
+  reset_file_functions_for_tests();
+}
+
+void set_move_fails(bool on) { g_move_fails = on; }
+
+Calls calls() {
+  Calls c;
+  c.get_attributes = g_attributes;
+  c.create_directory = g_create;
+  c.delete_file = g_delete;
+  c.move = g_move;
+  return c;
+}
+
+}  // namespace fake_files

@@ -1,0 +1,236 @@
+#include "zelkor-rt/engine/files.h"
+
+#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/win32.h"
+
+namespace zelkor {
+
+namespace {
+
+// [SECTION] Windows functions
+// Shapes of the file functions that come from the game's import cells.
+using GetFileAttributesWFn = u32(ZK_WINAPI*)(const u16* path);
+using CreateDirectoryWFn = i32(ZK_WINAPI*)(const u16* path, void* security);
+using DeleteFileWFn = i32(ZK_WINAPI*)(const u16* path);
+using MoveFileExWFn = i32(ZK_WINAPI*)(const u16* from, const u16* to, u32 flags);
+
+constexpr u32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr u32 GENERIC_READ = 0x80000000;
+constexpr u32 GENERIC_WRITE = 0x40000000;
+constexpr u32 SHARE_ALL = 7;  // read, write and delete
+constexpr u32 CREATE_ALWAYS = 2;
+constexpr u32 OPEN_EXISTING = 3;
+constexpr u32 FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr u32 MOVEFILE_REPLACE_EXISTING = 1;
+constexpr u32 MOVEFILE_WRITE_THROUGH = 8;
+constexpr u32 MODULE_PATH_UNITS = 520;
+constexpr u32 ENV_VALUE_UNITS = 256;
+constexpr u32 READ_CHUNK = 1024;
+
+// Stand-in for the system function resolver: the built-in import cells of the
+// supported build.
+void* resolve_system_function(Str name) {
+  LinkRecord* link = host_link();
+  if (link == nullptr || link->game_base == 0 || link->game_timestamp != SUPPORTED_GAME_TIMESTAMP)
+    return nullptr;
+  for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS) {
+    if (Str(cell.function) != name) continue;
+    u64 address = *reinterpret_cast<const u64*>(link->game_base + cell.offset);
+    return reinterpret_cast<void*>(address);
+  }
+  return nullptr;
+}
+
+// One process-wide slot per looked-up function: 0 untried, 1 unavailable,
+// else the address. Written once; two threads racing on the first lookup
+// would store the same value.
+constexpr u64 SLOT_UNTRIED = 0;
+constexpr u64 SLOT_UNAVAILABLE = 1;
+
+u64 g_get_file_attributes = SLOT_UNTRIED;
+u64 g_create_directory = SLOT_UNTRIED;
+u64 g_delete_file = SLOT_UNTRIED;
+u64 g_move_file_ex = SLOT_UNTRIED;
+
+// The function in `slot`, looking it up on first use. Without a ready host
+// link the call fails and the slot stays untried, so a later call tries again.
+void* slot_function(u64& slot, Str name) {
+  if (!host_link_present()) return nullptr;
+  u64 value = __atomic_load_n(&slot, __ATOMIC_RELAXED);
+  if (value == SLOT_UNTRIED) {
+    void* found = resolve_system_function(name);
+    value = found ? reinterpret_cast<u64>(found) : SLOT_UNAVAILABLE;
+    __atomic_store_n(&slot, value, __ATOMIC_RELAXED);
+  }
+  return value == SLOT_UNAVAILABLE ? nullptr : reinterpret_cast<void*>(value);
+}
+
+// [SECTION] Paths
+
+WString terminated(const WString& path) {
+  WString out;
+  out.reserve(path.size() + 1);
+  for (u16 unit : path) out.push(unit);
+  out.push(0);
+  return out;
+}
+
+bool exists_z(const u16* path) {
+  auto fn = reinterpret_cast<GetFileAttributesWFn>(slot_function(g_get_file_attributes,
+                                                                 "GetFileAttributesW"));
+  return fn != nullptr && fn(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool create_folder_z(const u16* path) {
+  if (exists_z(path)) return true;
+  auto fn = reinterpret_cast<CreateDirectoryWFn>(slot_function(g_create_directory,
+                                                               "CreateDirectoryW"));
+  if (fn == nullptr) return false;
+  fn(path, nullptr);  // it may fail because another process made it first
+  return exists_z(path);
+}
+
+void delete_z(const u16* path) {
+  auto fn = reinterpret_cast<DeleteFileWFn>(slot_function(g_delete_file, "DeleteFileW"));
+  if (fn != nullptr) fn(path);
+}
+
+Opt<String> read_z(const u16* path, usize limit) {
+  void* file = host_create_file_w(path, GENERIC_READ, SHARE_ALL, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL);
+  if (!handle_ok(file)) return none;
+  String bytes;
+  char chunk[READ_CHUNK];
+  while (bytes.size() < limit) {
+    u32 got = 0;
+    if (!host_read_file(file, chunk, READ_CHUNK, &got) || got == 0) break;
+    bytes.append(Str(chunk, got));
+  }
+  bytes.truncate(limit);
+  host_close_handle(file);
+  return bytes;
+}
+
+enum class WriteOutcome { CannotCreate, WriteFailed, Written };
+
+// Creates (or truncates) the file and writes all bytes with one call.
+WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
+  void* file = host_create_file_w(path, GENERIC_WRITE, SHARE_ALL, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL);
+  if (!handle_ok(file)) return WriteOutcome::CannotCreate;
+  // One WriteFile call takes at most 4 GiB - 1; nothing we write comes close,
+  // and a larger request fails rather than being cut.
+  bool ok = false;
+  if (size <= U32_MAX) {
+    u32 written = 0;
+    ok = host_write_file(file, bytes, u32(size), &written) && written == size;
+  }
+  host_flush_file(file);
+  host_close_handle(file);
+  return ok ? WriteOutcome::Written : WriteOutcome::WriteFailed;
+}
+
+bool write_atomic_z(const WString& path_z, const void* bytes, usize size) {
+  WString temporary;
+  temporary.reserve(path_z.size() + 4);
+  for (usize i = 0; i + 1 < path_z.size(); ++i) temporary.push(path_z[i]);
+  for (char c : Str(".tmp")) temporary.push(u16(c));
+  temporary.push(0);
+
+  WriteOutcome outcome = write_whole_z(temporary.data(), bytes, size);
+  if (outcome == WriteOutcome::Written) {
+    auto move = reinterpret_cast<MoveFileExWFn>(slot_function(g_move_file_ex, "MoveFileExW"));
+    if (move != nullptr &&
+        move(temporary.data(), path_z.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+  }
+  delete_z(temporary.data());
+  // When the temporary file was created but the write failed or came up
+  // short, writing in place would first truncate the old file and most
+  // likely fail the same way: keep the old file and report the failure.
+  if (outcome == WriteOutcome::WriteFailed) return false;
+  return write_whole_z(path_z.data(), bytes, size) == WriteOutcome::Written;
+}
+
+WString wide_z(Str path) { return to_wide_z(path); }
+
+}  // namespace
+
+WString game_folder() {
+  u16 buffer[MODULE_PATH_UNITS];
+  mem_set(buffer, 0, sizeof(buffer));
+  u32 length = host_module_file_name_w(buffer, MODULE_PATH_UNITS);
+  WString folder;
+  if (length == 0 || length >= MODULE_PATH_UNITS) return folder;
+  usize end = length;
+  while (end > 0 && buffer[end - 1] != '\\' && buffer[end - 1] != '/') --end;
+  folder.reserve(end);
+  for (usize i = 0; i < end; ++i) folder.push(buffer[i]);
+  return folder;
+}
+
+// Without a ready link there is neither memory for the converted path nor a
+// function to call: every operation fails before converting anything.
+
+bool path_exists(Str path) { return host_link_present() && exists_z(wide_z(path).data()); }
+bool path_exists(const WString& path) {
+  return host_link_present() && exists_z(terminated(path).data());
+}
+
+bool create_folder(Str path) {
+  return host_link_present() && create_folder_z(wide_z(path).data());
+}
+bool create_folder(const WString& path) {
+  return host_link_present() && create_folder_z(terminated(path).data());
+}
+
+void delete_file(Str path) {
+  if (host_link_present()) delete_z(wide_z(path).data());
+}
+void delete_file(const WString& path) {
+  if (host_link_present()) delete_z(terminated(path).data());
+}
+
+Opt<String> read_file(Str path, usize limit) {
+  if (!host_link_present()) return none;
+  return read_z(wide_z(path).data(), limit);
+}
+Opt<String> read_file(const WString& path, usize limit) {
+  if (!host_link_present()) return none;
+  return read_z(terminated(path).data(), limit);
+}
+
+bool write_file_atomic(Str path, const void* bytes, usize size) {
+  return host_link_present() && write_atomic_z(wide_z(path), bytes, size);
+}
+bool write_file_atomic(const WString& path, const void* bytes, usize size) {
+  return host_link_present() && write_atomic_z(terminated(path), bytes, size);
+}
+
+Opt<String> env_var(Str name) {
+  const WindowsTable* table = windows_table();
+  if (table == nullptr || !host_link_present()) return none;
+  WString name_z = to_wide_z(name);
+  u16 buffer[ENV_VALUE_UNITS];
+  mem_set(buffer, 0, sizeof(buffer));
+  u32 length = table->get_environment_variable_w(name_z.data(), buffer, ENV_VALUE_UNITS);
+  if (length == 0 || length >= ENV_VALUE_UNITS) return none;
+  return utf16_to_utf8(buffer, length);
+}
+
+WString mod_file_path(Str mod_id, Str name) {
+  WString path = game_folder();
+  if (!host_link_present()) return path;
+  append_utf16(path, cat("mods\\", mod_id, "\\", name));
+  return path;
+}
+
+void reset_file_functions_for_tests() {
+  __atomic_store_n(&g_get_file_attributes, SLOT_UNTRIED, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_create_directory, SLOT_UNTRIED, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_delete_file, SLOT_UNTRIED, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_move_file_ex, SLOT_UNTRIED, __ATOMIC_RELAXED);
+}
+
+}  // namespace zelkor

@@ -1,0 +1,66 @@
+// File operations for a library without an import table: the game's folder,
+// existence, folders, deletion, bounded reads, whole-file writes through a
+// temporary file, and environment variables. Every operation reports only
+// success or failure (or absent); callers word their own messages.
+//
+// Paths are UTF-8 (converted at each call) or UTF-16 (as game_folder and
+// mod_file_path return them; without a terminator, one is added at the call).
+// Nothing here shortens a path or sets a length limit of its own.
+#pragma once
+
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/str.h"
+#include "zelkor-rt/base/utf.h"
+
+namespace zelkor {
+
+// Limits callers pass to read_file.
+constexpr usize READ_LIMIT_SETTINGS = 65536;    // settings files
+constexpr usize READ_LIMIT_FEED = 4194304;      // the feed file
+constexpr usize READ_LIMIT_MOD_FILE = 16777216;  // a mod's own files (mod_file_path)
+
+// Folder of the game's executable with its trailing separator; empty when the
+// module path cannot be had in 519 units or has no separator.
+WString game_folder();
+
+// True when GetFileAttributesW knows the path (file or folder).
+bool path_exists(Str path);
+bool path_exists(const WString& path);
+
+// True when the folder exists afterwards (one level; see create_folders for a chain).
+bool create_folder(Str path);
+bool create_folder(const WString& path);
+
+// Deletes the file if it can; callers that care test path_exists.
+void delete_file(Str path);
+void delete_file(const WString& path);
+
+// The first `limit` bytes of the file (not checked for UTF-8), or absent when
+// it cannot be opened. A read error part-way returns what was read.
+Opt<String> read_file(Str path, usize limit);
+Opt<String> read_file(const WString& path, usize limit);
+
+// Writes "{path}.tmp", then moves it over the path. True when the file now
+// holds exactly these bytes. A failed write of the temporary file leaves the
+// old file as it was; only when the temporary file cannot be created or moved
+// is the file written in place instead.
+bool write_file_atomic(Str path, const void* bytes, usize size);
+bool write_file_atomic(const WString& path, const void* bytes, usize size);
+inline bool write_file_atomic(Str path, Str bytes) {
+  return write_file_atomic(path, bytes.data(), bytes.size());
+}
+inline bool write_file_atomic(const WString& path, Str bytes) {
+  return write_file_atomic(path, bytes.data(), bytes.size());
+}
+
+// The variable's value as UTF-8 (a lone surrogate becomes U+FFFD); absent when
+// it is not set, empty, 256 units or longer, or the Windows table is missing.
+Opt<String> env_var(Str name);
+
+// game_folder followed by "mods\{mod_id}\{name}".
+WString mod_file_path(Str mod_id, Str name);
+
+// Forgets the looked-up file functions (tests only: a fresh mapping).
+void reset_file_functions_for_tests();
+
+}  // namespace zelkor

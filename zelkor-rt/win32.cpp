@@ -1,0 +1,309 @@
+#include "zelkor-rt/win32.h"
+
+#include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/sys/host.h"
+
+namespace zelkor {
+
+namespace {
+
+// [SECTION] Loader walk
+
+[[maybe_unused]] const ProcessBlock* g_test_process_block = nullptr;
+
+const ProcessBlock* current_process_block() {
+#if defined(_WIN32)
+  // The thread block's pointer to the process block sits at gs:[0x60] on x64.
+  const ProcessBlock* block;
+  __asm__("movq %%gs:0x60, %0" : "=r"(block));
+  return block;
+#else
+  return __atomic_load_n(&g_test_process_block, __ATOMIC_ACQUIRE);
+#endif
+}
+
+bool module_name_matches(const LoaderUnicodeString& module_name, Str wanted) {
+  usize units = module_name.length_bytes / 2;
+  if (units != wanted.size() || module_name.buffer == nullptr) return false;
+  for (usize i = 0; i < units; ++i) {
+    u16 have = module_name.buffer[i];
+    if (have >= 0x80) return false;
+    if (ascii_lower(char(have)) != ascii_lower(wanted.data()[i])) return false;
+  }
+  return true;
+}
+
+// [SECTION] Image reading
+// Images are read in place; fields are read byte-wise so a corrupt header
+// with odd offsets cannot fault on alignment.
+
+u16 read_u16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
+u32 read_u32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
+
+constexpr u32 DOS_HEADER_OFFSET_FIELD = 0x3C;     // e_lfanew
+constexpr u16 OPTIONAL_MAGIC_PE32_PLUS = 0x20B;
+constexpr u32 OPTIONAL_HEADER_OFFSET = 24;         // after "PE\0\0" and the file header
+constexpr u32 EXPORT_DIRECTORY_ENTRY = 112;        // data directory 0 in a PE32+ optional header
+constexpr usize FORWARDER_TEXT_LIMIT = 256;
+
+struct ExportView {
+  const u8* base;
+  u32 directory_rva;
+  u32 directory_size;
+  u32 function_count;
+  u32 name_count;
+  u32 functions_rva;
+  u32 names_rva;
+  u32 ordinals_rva;
+};
+
+bool read_export_view(const void* module_base, ExportView& view) {
+  const u8* base = static_cast<const u8*>(module_base);
+  if (base == nullptr || base[0] != 'M' || base[1] != 'Z') return false;
+  const u8* nt = base + read_u32(base + DOS_HEADER_OFFSET_FIELD);
+  if (nt[0] != 'P' || nt[1] != 'E' || nt[2] != 0 || nt[3] != 0) return false;
+  const u8* optional = nt + OPTIONAL_HEADER_OFFSET;
+  if (read_u16(optional) != OPTIONAL_MAGIC_PE32_PLUS) return false;
+  view.base = base;
+  view.directory_rva = read_u32(optional + EXPORT_DIRECTORY_ENTRY);
+  view.directory_size = read_u32(optional + EXPORT_DIRECTORY_ENTRY + 4);
+  if (view.directory_rva == 0 || view.directory_size == 0) return false;
+  const u8* directory = base + view.directory_rva;
+  view.function_count = read_u32(directory + 20);
+  view.name_count = read_u32(directory + 24);
+  view.functions_rva = read_u32(directory + 28);
+  view.names_rva = read_u32(directory + 32);
+  view.ordinals_rva = read_u32(directory + 36);
+  return view.name_count != 0 && view.functions_rva != 0 && view.names_rva != 0 &&
+         view.ordinals_rva != 0;
+}
+
+// The exported name at `name_rva` is exactly `wanted` (and ends right after it).
+bool export_name_equals(const u8* base, u32 name_rva, Str wanted) {
+  const u8* name = base + name_rva;
+  for (usize i = 0; i < wanted.size(); ++i)
+    if (name[i] != wanted.bytes()[i]) return false;
+  return name[wanted.size()] == 0;
+}
+
+void* follow_forwarder(const ExportView& view, u32 function_rva, u32 depth) {
+  // "MODULE.Function": read up to the NUL, within the directory and 256 bytes.
+  const char* text = reinterpret_cast<const char*>(view.base + function_rva);
+  usize room = usize(view.directory_rva) + view.directory_size - function_rva;
+  if (room > FORWARDER_TEXT_LIMIT) room = FORWARDER_TEXT_LIMIT;
+  usize length = 0;
+  while (length < room && text[length] != 0) ++length;
+  Str forward(text, length);
+  if (!utf8_valid(forward)) return nullptr;
+  usize dot = forward.find('.');
+  if (dot == NPOS) return nullptr;
+  Str module = forward.prefix(dot);
+  Str function = forward.slice(dot + 1);
+  if (module.empty() || function.empty() || function[0] == '#') return nullptr;
+  String module_file(module);
+  if (!module.ends_with(".dll") && !module.ends_with(".DLL")) module_file.append(".dll");
+  void* target = find_module(module_file);
+  if (target == nullptr) return nullptr;
+  return find_export(target, function, depth + 1);
+}
+
+// [SECTION] Table build
+
+u8 g_table_state = 0;  // 0 not tried, 1 being built, 2 ready, 3 unavailable
+WindowsTable g_table = {};
+u32 g_table_builds = 0;
+
+constexpr u8 TABLE_NOT_TRIED = 0;
+constexpr u8 TABLE_BUILDING = 1;
+constexpr u8 TABLE_READY = 2;
+constexpr u8 TABLE_UNAVAILABLE = 3;
+constexpr usize FIRST_USER32_SLOT = 7;
+
+inline void cpu_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+bool build_table(WindowsTable& out) {
+  void* kernelbase = find_module("kernelbase.dll");
+  void* kernel32 = find_module("kernel32.dll");
+  void* user32 = find_module("user32.dll");
+  if (user32 == nullptr) return false;
+  void* slots[WINDOWS_TABLE_SLOTS];
+  for (usize i = 0; i < WINDOWS_TABLE_SLOTS; ++i) {
+    Str name(WINDOWS_TABLE_NAMES[i]);
+    void* address = nullptr;
+    if (i < FIRST_USER32_SLOT) {
+      if (kernelbase) address = find_export(kernelbase, name);
+      if (!address && kernel32) address = find_export(kernel32, name);
+    } else {
+      address = find_export(user32, name);
+    }
+    if (address == nullptr) return false;
+    slots[i] = address;
+  }
+  mem_copy(&out, slots, sizeof(out));
+  return true;
+}
+
+// [SECTION] Keyboard
+
+constexpr u8 VK_LSHIFT = 0xA0;  // left variants; the right one follows each
+constexpr u8 VK_LCONTROL = 0xA2;
+constexpr u8 VK_LMENU = 0xA4;
+constexpr usize KEY_STATE_COPIES = 4;
+
+KeyCounterReader g_counter_reader = nullptr;
+
+u32 read_counter(const volatile u32* counter) {
+  KeyCounterReader reader = __atomic_load_n(&g_counter_reader, __ATOMIC_ACQUIRE);
+  return reader ? reader(counter) : *counter;
+}
+
+bool byte_down(const KeySnapshot& keys, u8 vk) { return (keys.keys[vk] & 0x80) != 0; }
+
+void snapshot_async(const WindowsTable& table, KeySnapshot& out) {
+  for (u32 vk = 8; vk <= 254; ++vk)
+    if (table.get_async_key_state(i32(vk)) & 0x8000) out.keys[vk] = 0x80;
+}
+
+// The game keeps two arrays and flips a counter; a copy counts when the
+// counter reads the same before and after it.
+void snapshot_game_buffer(u64 game_base, KeySnapshot& out) {
+  const volatile u8* arrays =
+      reinterpret_cast<const volatile u8*>(game_base + game::KEY_STATE_ARRAYS);
+  const volatile u32* counter =
+      reinterpret_cast<const volatile u32*>(game_base + game::KEY_STATE_COUNTER);
+  u8 copy[512];
+  u32 after = 0;
+  for (usize attempt = 0; attempt < KEY_STATE_COPIES; ++attempt) {
+    u32 before = read_counter(counter);
+    for (usize i = 0; i < sizeof(copy); ++i) copy[i] = arrays[i];
+    after = read_counter(counter);
+    if (before == after) break;
+  }
+  mem_copy(out.keys, copy + (after & 1) * 256, 256);
+}
+
+}  // namespace
+
+const char* const WINDOWS_TABLE_NAMES[WINDOWS_TABLE_SLOTS] = {
+    "VirtualAlloc",          "VirtualFree",         "VirtualProtect",
+    "FlushInstructionCache", "GetCurrentProcess",   "GetCurrentProcessId",
+    "GetEnvironmentVariableW", "GetAsyncKeyState",  "GetForegroundWindow",
+    "GetWindowThreadProcessId", "GetWindowLongPtrW", "SetWindowLongPtrW",
+    "CallWindowProcW",
+};
+
+void* find_module(Str name) {
+  const ProcessBlock* block = current_process_block();
+  if (block == nullptr || block->loader == nullptr) return nullptr;
+  const LoaderListEntry* head = &block->loader->memory_order;
+  const LoaderListEntry* link = head->next;
+  for (usize walked = 0; link != nullptr && link != head && walked < MODULE_WALK_LIMIT; ++walked) {
+    const LoaderModuleEntry* entry = reinterpret_cast<const LoaderModuleEntry*>(
+        reinterpret_cast<const u8*>(link) - __builtin_offsetof(LoaderModuleEntry, memory_order_links));
+    if (module_name_matches(entry->base_name, name)) return entry->base;
+    link = link->next;
+  }
+  return nullptr;
+}
+
+void* find_export(const void* module_base, Str name, u32 depth) {
+  if (depth > FORWARD_DEPTH_LIMIT || name.empty() || name.contains('\0')) return nullptr;
+  ExportView view;
+  if (!read_export_view(module_base, view)) return nullptr;
+  const u8* names = view.base + view.names_rva;
+  for (u32 i = 0; i < view.name_count; ++i) {
+    if (!export_name_equals(view.base, read_u32(names + 4 * i), name)) continue;
+    u16 ordinal = read_u16(view.base + view.ordinals_rva + 2 * usize(i));
+    if (ordinal >= view.function_count) return nullptr;
+    u32 function_rva = read_u32(view.base + view.functions_rva + 4 * usize(ordinal));
+    if (function_rva == 0) return nullptr;
+    if (function_rva >= view.directory_rva &&
+        function_rva - view.directory_rva < view.directory_size)
+      return follow_forwarder(view, function_rva, depth);
+    return const_cast<u8*>(view.base) + function_rva;
+  }
+  return nullptr;
+}
+
+const WindowsTable* windows_table() {
+  for (;;) {
+    u8 state = __atomic_load_n(&g_table_state, __ATOMIC_ACQUIRE);
+    if (state == TABLE_READY) return &g_table;
+    if (state == TABLE_UNAVAILABLE) return nullptr;
+    if (state == TABLE_NOT_TRIED) {
+      u8 expected = TABLE_NOT_TRIED;
+      if (__atomic_compare_exchange_n(&g_table_state, &expected, TABLE_BUILDING, false,
+                                      __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        __atomic_fetch_add(&g_table_builds, 1, __ATOMIC_RELAXED);
+        WindowsTable built;
+        bool ok = build_table(built);
+        if (ok) g_table = built;
+        __atomic_store_n(&g_table_state, ok ? TABLE_READY : TABLE_UNAVAILABLE, __ATOMIC_RELEASE);
+      }
+      continue;
+    }
+    cpu_pause();  // another thread is building it
+  }
+}
+
+bool game_is_foreground() {
+  const WindowsTable* table = windows_table();
+  if (table == nullptr) return false;
+  void* window = table->get_foreground_window();
+  if (window == nullptr) return false;
+  u32 owner = 0;
+  table->get_window_thread_process_id(window, &owner);
+  return owner == table->get_current_process_id();
+}
+
+KeySnapshot snapshot() {
+  KeySnapshot out;
+  mem_set(out.keys, 0, sizeof(out.keys));
+  if (game_is_foreground()) {
+    snapshot_async(*windows_table(), out);
+    return out;
+  }
+  // The buffer's place holds only for the supported build.
+  LinkRecord* link = host_link();
+  if (link == nullptr || link->game_base == 0 || link->game_timestamp != SUPPORTED_GAME_TIMESTAMP)
+    return out;
+  snapshot_game_buffer(link->game_base, out);
+  return out;
+}
+
+bool key_down(const KeySnapshot& keys, u8 code) {
+  u8 vk = key_vk(code);
+  if (vk == 0) return false;
+  if (byte_down(keys, vk)) return true;
+  u8 left = code == KEY_SHIFT ? VK_LSHIFT : code == KEY_CTRL ? VK_LCONTROL
+          : code == KEY_ALT   ? VK_LMENU  : 0;
+  return left != 0 && (byte_down(keys, left) || byte_down(keys, u8(left + 1)));
+}
+
+bool hotkey_matches(const KeySnapshot& keys, Hotkey hotkey) {
+  return key_down(keys, hotkey.key) && key_down(keys, KEY_CTRL) == (hotkey.ctrl != 0) &&
+         key_down(keys, KEY_SHIFT) == (hotkey.shift != 0) &&
+         key_down(keys, KEY_ALT) == (hotkey.alt != 0);
+}
+
+void set_process_block_for_tests(const ProcessBlock* block) {
+  __atomic_store_n(&g_test_process_block, block, __ATOMIC_RELEASE);
+}
+
+void reset_windows_table_for_tests() {
+  __atomic_store_n(&g_table_builds, 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_table_state, TABLE_NOT_TRIED, __ATOMIC_RELEASE);
+}
+
+u32 windows_table_builds_for_tests() { return __atomic_load_n(&g_table_builds, __ATOMIC_RELAXED); }
+
+void set_key_counter_reader_for_tests(KeyCounterReader reader) {
+  __atomic_store_n(&g_counter_reader, reader, __ATOMIC_RELEASE);
+}
+
+}  // namespace zelkor
