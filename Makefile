@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup dll native native-test win64 wine-test fuzz-test fuzz tsan-test test demo bench clean
+.PHONY: setup dll native native-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
 
 setup:
 	@scripts/setup.sh
@@ -44,10 +44,14 @@ fuzz-test: fuzz-build
 fuzz: fuzz-build
 	@tests/fuzz/run.sh build/fuzz 600
 
+# The DLL's PE layout: no imports or entry point, the exact exports, the link record.
+pe-test: win64
+	@python3 tests/pe/check_pe.py build/win64/zelkor_better_pictavo.dll
+
 wine-test: win64
 	@tests/wine/run.sh build/win64
 
-test: native-test tsan-test fuzz-test wine-test
+test: native-test tsan-test fuzz-test pe-test wine-test
 	@echo "make test: all passed"
 
 demo: win64

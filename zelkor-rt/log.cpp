@@ -59,10 +59,19 @@ bool log_open(const u16* path) {
   return g_log.open;
 }
 
+// Formats without allocating: log_line calls it with the lock held, where an
+// allocation failing would make the fatal path wait for that same lock.
 void log_append_stamp(String& out, u64 elapsed_ms) {
+  char digits[20];
+  usize n = 0;
+  u64 seconds = elapsed_ms / 1000;
+  do {
+    digits[n++] = char('0' + seconds % 10);
+    seconds /= 10;
+  } while (seconds != 0);
   out.push('[');
-  String seconds = u64_text(elapsed_ms / 1000);
-  append_right(out, seconds, 6);
+  for (usize i = n; i < 6; ++i) out.push(' ');
+  while (n > 0) out.push(digits[--n]);
   out.push('.');
   append_u64_padded(out, elapsed_ms % 1000, 3);
   out.append("] ");
@@ -70,8 +79,11 @@ void log_append_stamp(String& out, u64 elapsed_ms) {
 
 void log_line(Str message) {
   if (!host_link_present()) return;
+  // The longest stamp ("[" 20 digits "." 3 digits "] ") and the line end fit
+  // in the reserve, so the String does not grow under the lock.
+  constexpr usize MAX_STAMP = 27;
   String line;
-  line.reserve(message.size() + 16);
+  line.reserve(message.size() + MAX_STAMP + 2);
   {
     HostLockGuard guard(g_log.lock);
     u64 now = clock_ms();

@@ -29,10 +29,19 @@ enum class ErrorKind : u8 {
 };
 constexpr u32 ERROR_KIND_COUNT = 17;
 
+// The five kinds that carry a detail text (`what`).
+constexpr bool error_kind_has_detail(ErrorKind kind) {
+  return kind == ErrorKind::InvalidArgument || kind == ErrorKind::Refused ||
+         kind == ErrorKind::Unsupported || kind == ErrorKind::Io || kind == ErrorKind::Failed;
+}
+
 class Error {
  public:
   Error(ErrorKind kind) : kind_(kind) {}
-  Error(ErrorKind kind, Str what) : kind_(kind), what_(what) {}
+  // A detail given to a kind without one is dropped, so equal kinds compare
+  // equal there and render the same.
+  Error(ErrorKind kind, Str what)
+      : kind_(kind), what_(error_kind_has_detail(kind) ? what : Str()) {}
 
   static Error not_found() { return Error(ErrorKind::NotFound); }
   static Error invalid_argument(Str what) { return Error(ErrorKind::InvalidArgument, what); }

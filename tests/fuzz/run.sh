@@ -14,7 +14,7 @@ for fuzzer in "$build"/fuzz_*; do
   mkdir -p "$work"
   [ -d "$seeds" ] && cp -n "$seeds"/* "$work"/ 2>/dev/null || true
   echo "fuzz: $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$work" >"$build/$name.log" 2>&1; then
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$build/$name-" "$work" >"$build/$name.log" 2>&1; then
     echo "fuzz: $name FAILED"; tail -40 "$build/$name.log"; status=1
   fi
 done

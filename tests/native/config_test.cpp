@@ -153,6 +153,8 @@ TEST(ConfigParse, WindowsLineEndsAndByteOrderMarkReadLikePlainText) {
   // A BOM before a comment or on a line of its own leaves nothing behind.
   EXPECT_EQ(dump(parse_config("\xEF\xBB\xBF# c\n\xEF\xBB\xBF\xEF\xBB\xBF\nk = v")),
             "zelkor.k=v\n");
+  // Blanks after the mark do not hide a header behind it.
+  EXPECT_EQ(dump(parse_config("\xEF\xBB\xBF  [Mod]\nk = v")), "mod.k=v\n");
 }
 
 TEST(ConfigParse, CrOnlyBeforeLfIsALineEnd) {

@@ -1,0 +1,105 @@
+#include "src/feed/feed_files.h"
+
+#include "src/gallery/feed_json.h"
+#include "src/gallery/gallery_page.h"
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/utf.h"
+
+namespace zelkor {
+
+namespace {
+
+Str bytes_text(const Vec<u8>& bytes) {
+  return Str(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Fills the folder paths without creating anything; false without a game folder.
+bool compute_feed_folders(Feed& feed) {
+  if (!feed.game_folder) {
+    feed.feed_folder.clear();
+    feed.media_folder.clear();
+    return false;
+  }
+  feed.feed_folder = feed_join_path(*feed.game_folder, "mods\\zelkor-pictavo");
+  feed.media_folder = feed_join_path(*feed.game_folder, "mods\\zelkor-pictavo\\media");
+  return true;
+}
+
+// Copies the unreadable feed.json to the first free "feed.unreadable.json",
+// "feed.unreadable-2.json", ... True when there is nothing left to protect.
+bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
+  Opt<Vec<u8>> bytes = env.read_file(feed_file, KEPT_COPY_LIMIT);
+  if (!bytes || bytes->empty()) return true;  // gone or emptied meanwhile
+  if (bytes->size() >= KEPT_COPY_LIMIT) return false;  // could not copy it whole
+  for (u32 n = 1; n <= 999; ++n) {
+    String name("feed.unreadable");
+    if (n > 1) {
+      name.push('-');
+      append_u64(name, n);
+    }
+    name.append(".json");
+    String kept = feed_join_path(feed.feed_folder, name);
+    if (env.path_exists(kept)) continue;
+    if (!env.write_file_atomic(kept, bytes_text(*bytes))) return false;
+    env.log(cat("photo-screenshot: feed.json could not be read; kept it as ", kept,
+                " before saving the feed"));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+String feed_join_path(Str folder, Str name) {
+  usize skip = 0;
+  while (skip < name.size() && (name[skip] == '\\' || name[skip] == '/')) ++skip;
+  name = name.slice(skip);
+  if (folder.empty()) return String(name);
+  if (folder.ends_with("\\")) return cat(folder, name);
+  return cat(folder, "\\", name);
+}
+
+bool ensure_feed_folders(Feed& feed, FeedEnv& env) {
+  if (!compute_feed_folders(feed)) return false;
+  return env.create_folders(feed.feed_folder) && env.create_folders(feed.media_folder);
+}
+
+void load_feed(Feed& feed, FeedEnv& env) {
+  if (!compute_feed_folders(feed)) return;
+  String path = feed_join_path(feed.feed_folder, "feed.json");
+  Opt<Vec<u8>> bytes = env.read_file(path, FEED_FILE_LIMIT);
+  if (!bytes) return;
+  Str text = bytes_text(*bytes);
+  Opt<FeedFile> file;
+  if (utf8_valid(text)) file = parse_feed_json(text);
+  if (!file) {
+    feed.keep_unreadable = !bytes->empty();
+    return;
+  }
+  feed.posts = std::move(file->posts);
+  feed.next_id = file->next_id;
+}
+
+void save_feed(Feed& feed, FeedEnv& env) {
+  if (!ensure_feed_folders(feed, env)) return;
+  String path = feed_join_path(feed.feed_folder, "feed.json");
+  bool may_write = true;
+  if (feed.keep_unreadable) {
+    if (keep_unreadable_file(feed, env, path)) {
+      feed.keep_unreadable = false;
+    } else {
+      may_write = false;
+      env.log("photo-screenshot: feed.json could not be read and could not be kept aside; "
+              "it is left unchanged");
+    }
+  }
+  if (may_write) env.write_file_atomic(path, feed_json_text(feed));
+  if (feed.options.save_gallery_html) write_gallery(feed, env);
+}
+
+void write_gallery(Feed& feed, FeedEnv& env) {
+  if (feed.feed_folder.empty()) return;
+  env.write_file_atomic(feed_join_path(feed.feed_folder, "gallery.html"), gallery_html(feed));
+}
+
+}  // namespace zelkor

@@ -1,0 +1,33 @@
+// The feed's folders and files: feed.json and gallery.html in the feed folder
+// "mods\zelkor-pictavo" of the game folder, pictures in its "media" folder.
+#pragma once
+
+#include "src/feed/feed.h"
+#include "src/feed/feed_env.h"
+
+namespace zelkor {
+
+constexpr usize FEED_FILE_LIMIT = 4194304;  // feed.json is read up to 4 MiB
+// An unreadable feed.json is copied aside whole; beyond this it is left alone.
+constexpr usize KEPT_COPY_LIMIT = 64 * 1024 * 1024;
+
+// Computes both folders from the game folder and creates them; false without
+// a game folder or when either cannot be made.
+bool ensure_feed_folders(Feed& feed, FeedEnv& env);
+
+// Replaces the feed's posts and next_id with those of feed.json when the
+// whole file can be read; otherwise leaves the feed as it is. A file that
+// exists but cannot be read is remembered so that the first save keeps it.
+void load_feed(Feed& feed, FeedEnv& env);
+
+// Writes feed.json and, when the option is on, gallery.html. Silent.
+void save_feed(Feed& feed, FeedEnv& env);
+
+// The page, to the feed folder's gallery.html (called by save_feed).
+void write_gallery(Feed& feed, FeedEnv& env);
+
+// Folder and name joined with one backslash (leading separators of the name
+// dropped).
+String feed_join_path(Str folder, Str name);
+
+}  // namespace zelkor

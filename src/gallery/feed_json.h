@@ -1,0 +1,29 @@
+// feed.json: the fixed layout the feed is written in, and the small reader
+// that takes it back (with a few tolerances for hand-edited files).
+#pragma once
+
+#include "src/feed/feed.h"
+
+namespace zelkor {
+
+// The text as a JSON string literal, quotes included.
+void append_json_string(String& out, Str text);
+String json_string(Str text);
+
+// The whole file: posts oldest first, lines ended by a line feed.
+String feed_json_text(const Feed& feed);
+
+// What a readable file holds. next_id already accounts for the posts' ids.
+struct FeedFile {
+  Vec<Post> posts;
+  u64 next_id = 1;
+};
+
+// Absent when the text is not a feed the reader accepts; nothing is partial.
+Opt<FeedFile> parse_feed_json(Str text);
+
+// Nesting the reader follows before it gives up on a file (hostile files must
+// not exhaust the stack).
+constexpr u32 FEED_JSON_MAX_DEPTH = 64;
+
+}  // namespace zelkor

@@ -1,0 +1,122 @@
+// The mod's settings: the in-memory record, the settings file
+// mods\zelkor_better_pictavo.toml with its defaults and keys-version
+// upgrades, and the carry-over of the two older mods' settings files.
+//
+// Index
+//   [SECTION] Record
+//   [SECTION] Reading values
+//   [SECTION] Hotkeys
+//   [SECTION] Completing the file
+//   [SECTION] Load and save
+#pragma once
+
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/str.h"
+#include "zelkor-rt/config.h"
+
+namespace zelkor {
+
+// [SECTION] Record
+
+enum class ImageFormat : u8 { Png, Bmp };
+enum class CleanFrameMode : u8 { Both, DofOnly, VignetteOnly };
+
+constexpr const char* DEFAULT_OUTPUT_DIR = "%USERPROFILE%\\Pictures\\GTA_Screenshots";
+constexpr const char* DEFAULT_PREFIX = "GTA6_";
+
+struct ModSettings {
+  String output_dir = DEFAULT_OUTPUT_DIR;  // before environment expansion
+  String prefix = DEFAULT_PREFIX;          // start of every screenshot file name
+  bool pictavo = true;                     // the photo feed; off: its hotkeys do nothing
+  bool screenshots = true;                 // the screenshot hotkey works
+  bool clean_frame = false;                // the clean frame is applied
+  ImageFormat format = ImageFormat::Png;   // screenshot file format
+  bool shutter_sound = true;               // sound when a screenshot is saved
+  bool toast_notifications = true;         // on-screen notice of the saved file
+  CleanFrameMode clean_frame_mode = CleanFrameMode::Both;
+};
+
+Str image_format_name(ImageFormat format);      // "png" / "bmp"
+Str clean_frame_mode_name(CleanFrameMode mode);  // "Both" / "DofOnly" / "VignetteOnly"
+
+// [SECTION] Reading values
+
+// "mod.{name}", else "settings.{name}", else absent.
+Opt<Str> settings_value(const Config& config, Str name);
+
+// Fills `settings` from the config by the key rules (missing or invalid keys
+// keep what `settings` held). With `mod_keys_only`, only "mod.{name}" keys
+// count (the framework's settings for this mod).
+void apply_mod_settings(const Config& config, ModSettings& settings, bool mod_keys_only = false);
+
+// The trimmed text without control characters and the nine characters
+// " * / : < > ? \ |, stopping once 32 bytes or more are kept; "GTA6_" when
+// nothing is left.
+String sanitize_prefix(Str text);
+
+// [SECTION] Hotkeys
+
+// The four actions with default hotkeys, in the order of the settings file's
+// keys section (and of the hotkey labels).
+enum ModActionIndex : u32 { SNAP_PHOTO = 0, RECORD_REEL = 1, TAKE_SCREENSHOT = 2, CLEAN_FRAME = 3 };
+constexpr u32 MOD_ACTION_COUNT = 4;
+struct ModActionInfo {
+  const char* name;
+  const char* default_hotkey;
+};
+constexpr ModActionInfo MOD_ACTIONS[MOD_ACTION_COUNT] = {
+    {"snap_photo", "X"},
+    {"record_reel", "NumpadMultiply"},
+    {"take_screenshot", "Pause"},
+    {"clean_frame", "NumpadDecimal"},
+};
+
+struct HotkeyLabels {
+  String labels[MOD_ACTION_COUNT];  // snap_photo, record_reel, take_screenshot, clean_frame
+};
+
+// False when `text` does not parse; otherwise false when any other `keys.`
+// entry of the config (names compared ignoring case) that parses shares a
+// hotkey with it.
+bool binding_is_free(const Config& config, Str action, Str text);
+
+// The label of one binding text: "no key" for empty or none, "Num {d}" for
+// numpad keys, else the first binding as written.
+String hotkey_label_of(Str binding_text);
+// The labels of the four actions from "keys.{action}" (or the defaults).
+HotkeyLabels hotkey_labels(const Config* config);
+
+// [SECTION] Completing the file
+
+// What one folder's load decided.
+struct CompletedSettings {
+  Config config;      // as re-read from the text in force
+  String text;        // the text now in force (the file's, or the new one)
+  bool write = false;  // the new text must be written to the settings file
+};
+
+// The carry-over of the older mods' settings (either may be absent).
+void carry_over_old_settings(Config& config, const Config* old_screenshot,
+                             const Config* old_clean_frame);
+
+// Steps of the load for one folder's texts: parse, carry over, upgrade old
+// default hotkeys, fill in missing keys, and decide whether to write.
+CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
+                                        Opt<Str> old_clean_frame_text);
+
+// The keys of the mod section from the record, appended to `config`.
+void append_mod_settings(Config& config, const ModSettings& settings);
+
+// [SECTION] Load and save
+
+constexpr const char* SETTINGS_FILE = "mods\\zelkor_better_pictavo.toml";
+constexpr const char* OLD_SCREENSHOT_FILE = "mods\\zelkor_screenshot_mod.toml";
+constexpr const char* OLD_CLEAN_FRAME_FILE = "mods\\zelkor_no_dof_vignette.toml";
+
+// Loads (and completes) the settings file of every candidate folder that has
+// a mods folder; the config of the first, or none.
+Opt<Config> load_mod_settings();
+// Writes the record's ten keys into every candidate's settings file.
+void save_mod_settings(const ModSettings& settings);
+
+}  // namespace zelkor

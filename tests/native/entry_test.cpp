@@ -1,0 +1,418 @@
+// The exported entry points on the fake host, with a scripted runtime in
+// place of the real one: result codes of the queue and of unload, the
+// lifecycle as the hook and early init drive it, the game table refresh, and
+// the queue fed from several threads while ticks run.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fake_host.h"
+#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/sys/host.h"
+
+using namespace zelkor;
+
+namespace {
+
+// [SECTION] Scripted runtime ------------------------------------------------------
+
+struct StartCall {
+  StartMode mode;
+  u32 thread_id;
+};
+
+struct ScriptedRuntime {
+  bool start_succeeds = true;
+  // has_action answers yes for these names, and for any name with this prefix.
+  std::vector<std::string> actions;
+  std::string action_prefix;
+  std::vector<StartCall> starts;
+  std::vector<u64> ticks;
+  std::vector<std::string> taken;  // names the ticks took from the queue
+  std::vector<u64> shutdowns;
+  std::function<void()> during_tick;
+};
+ScriptedRuntime* g_script;
+int g_runtime_object;  // only its address is handed out
+
+Runtime* scripted_start(StartMode mode, u32 thread_id) {
+  g_script->starts.push_back({mode, thread_id});
+  return g_script->start_succeeds ? reinterpret_cast<Runtime*>(&g_runtime_object) : nullptr;
+}
+
+void scripted_tick(Runtime* runtime, u64 now_ms) {
+  EXPECT_EQ(runtime, reinterpret_cast<Runtime*>(&g_runtime_object));
+  g_script->ticks.push_back(now_ms);
+  for (const String& name : take_queued_actions())
+    g_script->taken.emplace_back(name.data(), name.size());
+  if (g_script->during_tick) g_script->during_tick();
+}
+
+bool scripted_has_action(Runtime*, Str name) {
+  std::string text(name.data(), name.size());
+  if (!g_script->action_prefix.empty() && text.rfind(g_script->action_prefix, 0) == 0) return true;
+  for (const std::string& a : g_script->actions)
+    if (a == text) return true;
+  return false;
+}
+
+void scripted_shutdown(Runtime*, u64 now_ms) { g_script->shutdowns.push_back(now_ms); }
+
+const RuntimeCalls SCRIPTED = {scripted_start, scripted_tick, scripted_has_action,
+                               scripted_shutdown};
+
+i32 queue(const std::string& name) { return zelkor_queue_action(name.data(), name.size()); }
+
+std::vector<std::string> queued_now() {
+  std::vector<std::string> out;
+  for (const String& name : take_queued_actions()) out.emplace_back(name.data(), name.size());
+  return out;
+}
+
+u32 current_thread_id() { return u32(syscall(SYS_gettid)); }
+
+// [SECTION] Fixture ---------------------------------------------------------------
+
+class Entry : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake_host::install();
+    fake_host::set_time_ms(0);
+    reset_entry_state_for_tests();
+    ZELKOR_GAME_TABLE = nullptr;
+    script_ = ScriptedRuntime();
+    script_.actions = {"take_screenshot", "snap_photo"};
+    g_script = &script_;
+    set_runtime_calls_for_tests(&SCRIPTED);
+  }
+  void TearDown() override {
+    fake_host::install();
+    reset_entry_state_for_tests();
+    set_runtime_calls_for_tests(nullptr);
+    ZELKOR_GAME_TABLE = nullptr;
+    fake_host::use_real_clock();
+    g_script = nullptr;
+  }
+
+  // The states a host can leave the library in.
+  enum class Setup { LinkAbsent, LinkedNotStarted, Running, Declined, Unloaded };
+  void enter(Setup setup) {
+    switch (setup) {
+      case Setup::LinkAbsent:
+        host_forget_link_for_tests();
+        break;
+      case Setup::LinkedNotStarted:
+        host_store_link(&ZELKOR_LINK);
+        break;
+      case Setup::Running:
+        zelkor_early_init();
+        ASSERT_EQ(lifecycle_state(), Lifecycle::Running);
+        break;
+      case Setup::Declined:
+        script_.start_succeeds = false;
+        zelkor_early_init();
+        ASSERT_EQ(lifecycle_state(), Lifecycle::Stopped);
+        break;
+      case Setup::Unloaded:
+        zelkor_early_init();
+        ASSERT_EQ(zelkor_unload(), 0);
+        break;
+    }
+  }
+
+  ScriptedRuntime script_;
+};
+
+// [SECTION] Queue result codes ---------------------------------------------------------
+
+TEST_F(Entry, QueueResultCodesByStateAndName) {
+  struct Case {
+    const char* label;
+    Setup setup;
+    const char* name;  // null: a null pointer
+    u64 length;
+    i32 expected;
+  } cases[] = {
+      {"before any export, record filled", Setup::LinkAbsent, "take_screenshot", 15, -3},
+      {"not UTF-8 beats link absent", Setup::LinkAbsent, "\xC3(", 2, -4},
+      {"link stored, not started", Setup::LinkedNotStarted, "take_screenshot", 15, -3},
+      {"running, known", Setup::Running, "take_screenshot", 15, 0},
+      {"running, known, length counts", Setup::Running, "snap_photo_extra", 10, 0},
+      {"running, prefix of a known name", Setup::Running, "take", 4, -1},
+      {"running, unknown", Setup::Running, "fly_away", 8, -1},
+      {"running, empty name is UTF-8", Setup::Running, "", 0, -1},
+      {"running, null with zero length", Setup::Running, nullptr, 0, -1},
+      {"running, null with a length", Setup::Running, nullptr, 5, -4},
+      {"running, surrogate bytes", Setup::Running, "\xED\xA0\x80", 3, -4},
+      {"start declined", Setup::Declined, "take_screenshot", 15, -2},
+      {"start declined, not UTF-8", Setup::Declined, "\xFF", 1, -4},
+      {"unloaded", Setup::Unloaded, "take_screenshot", 15, -2},
+      {"unloaded, not UTF-8", Setup::Unloaded, "\xC0\xAF", 2, -4},
+      {"unloaded, null with a length", Setup::Unloaded, nullptr, 1, -4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    enter(c.setup);
+    EXPECT_EQ(zelkor_queue_action(c.name, c.length), c.expected);
+    host_store_link(&ZELKOR_LINK);  // to read the queue back
+    std::vector<std::string> expected_queue;
+    if (c.expected == 0) expected_queue.emplace_back(c.name, c.length);
+    EXPECT_EQ(queued_now(), expected_queue);
+  }
+}
+
+TEST_F(Entry, QueueWhileBusyAcceptsAnyNameForTheTickToResolve) {
+  enter(Setup::Running);
+  ASSERT_TRUE(busy_try_take());  // as if a tick were running on the game's thread
+  EXPECT_EQ(queue("fly_away"), 0);
+  EXPECT_EQ(queue(""), 0);
+  EXPECT_EQ(queue("\xFF"), -4);  // still checked first
+  busy_release();
+  zelkor_input_hook_step();
+  EXPECT_EQ(script_.taken, (std::vector<std::string>{"fly_away", ""}));
+}
+
+TEST_F(Entry, QueuedFlagLetsATickSeeNamesQueuedBetweenTicks) {
+  enter(Setup::Running);
+  EXPECT_EQ(queue("take_screenshot"), 0);
+  EXPECT_EQ(queue("snap_photo"), 0);
+  zelkor_input_hook_step();
+  zelkor_input_hook_step();
+  EXPECT_EQ(queue("snap_photo"), 0);
+  zelkor_input_hook_step();
+  EXPECT_EQ(script_.ticks.size(), 3u);
+  EXPECT_EQ(script_.taken, (std::vector<std::string>{"take_screenshot", "snap_photo", "snap_photo"}));
+}
+
+// [SECTION] Lifecycle ----------------------------------------------------------------------
+
+TEST_F(Entry, FirstHookCallStoresTheLinkStartsWithItsThreadThenTicks) {
+  host_forget_link_for_tests();
+  fake_host::set_time_ms(5000);
+  zelkor_input_hook_step();
+  ASSERT_EQ(script_.starts.size(), 1u);
+  EXPECT_EQ(script_.starts[0].mode, StartMode::FirstCall);
+  EXPECT_EQ(script_.starts[0].thread_id, current_thread_id());
+  EXPECT_TRUE(host_link_present());
+  EXPECT_EQ(lifecycle_state(), Lifecycle::Running);
+  EXPECT_TRUE(script_.ticks.empty());  // the start-up call does not tick as well
+
+  zelkor_input_hook_step();
+  fake_host::advance_ms(16);
+  zelkor_input_hook_step();
+  EXPECT_EQ(script_.ticks, (std::vector<u64>{5000, 5016}));
+  EXPECT_EQ(script_.starts.size(), 1u);
+}
+
+TEST_F(Entry, EarlyInitStartsOnceInEarlyModeThenTheHookTicks) {
+  host_forget_link_for_tests();
+  zelkor_early_init();
+  ASSERT_EQ(script_.starts.size(), 1u);
+  EXPECT_EQ(script_.starts[0].mode, StartMode::Early);
+  EXPECT_EQ(script_.starts[0].thread_id, 0u);
+  EXPECT_TRUE(host_link_present());
+  zelkor_early_init();
+  zelkor_input_hook_step();
+  EXPECT_EQ(script_.starts.size(), 1u);
+  EXPECT_EQ(script_.ticks.size(), 1u);
+}
+
+TEST_F(Entry, DeclinedStartStopsForGood) {
+  enter(Setup::Declined);
+  zelkor_input_hook_step();
+  zelkor_early_init();
+  EXPECT_EQ(script_.starts.size(), 1u);
+  EXPECT_TRUE(script_.ticks.empty());
+  EXPECT_EQ(lifecycle_state(), Lifecycle::Stopped);
+}
+
+TEST_F(Entry, HookThatFindsTheBusyFlagTakenPassesThrough) {
+  enter(Setup::Running);
+  ASSERT_TRUE(busy_try_take());
+  zelkor_input_hook_step();
+  zelkor_early_init();
+  EXPECT_TRUE(script_.ticks.empty());
+  // The flag is still ours: neither entry released it.
+  EXPECT_FALSE(busy_try_take());
+  busy_release();
+  zelkor_input_hook_step();
+  EXPECT_EQ(script_.ticks.size(), 1u);
+}
+
+TEST_F(Entry, BusyFlagIsHeldDuringStartAndTick) {
+  bool held_in_tick = false;
+  script_.during_tick = [&] { held_in_tick = !busy_try_take(); };
+  zelkor_input_hook_step();  // start
+  zelkor_input_hook_step();  // tick
+  EXPECT_TRUE(held_in_tick);
+  EXPECT_TRUE(busy_try_take());  // released afterwards
+  busy_release();
+}
+
+// [SECTION] Unload ----------------------------------------------------------------------------
+
+TEST_F(Entry, UnloadTwiceStopsThenReportsNothingRunning) {
+  enter(Setup::Running);
+  fake_host::set_time_ms(7000);
+  EXPECT_EQ(zelkor_unload(), 0);
+  EXPECT_EQ(zelkor_unload(), 1);
+  EXPECT_EQ(script_.shutdowns, (std::vector<u64>{7000}));
+  EXPECT_EQ(lifecycle_state(), Lifecycle::Stopped);
+  zelkor_input_hook_step();
+  EXPECT_TRUE(script_.ticks.empty());
+}
+
+TEST_F(Entry, UnloadWithoutARunningRuntime) {
+  struct Case {
+    const char* label;
+    Setup setup;
+    Lifecycle after;
+    size_t starts_after_next_hook;
+  } cases[] = {
+      {"link absent: nothing changes", Setup::LinkAbsent, Lifecycle::NotStarted, 1},
+      {"never started: stopped from now on", Setup::LinkedNotStarted, Lifecycle::Stopped, 0},
+      {"start declined", Setup::Declined, Lifecycle::Stopped, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    enter(c.setup);
+    EXPECT_EQ(zelkor_unload(), 1);
+    EXPECT_EQ(lifecycle_state(), c.after);
+    host_store_link(&ZELKOR_LINK);
+    zelkor_input_hook_step();
+    EXPECT_EQ(script_.starts.size(), c.starts_after_next_hook);
+    EXPECT_TRUE(script_.shutdowns.empty());
+  }
+}
+
+std::atomic<int> g_sleeps{0};
+std::function<void()> g_on_sleep;
+void ZK_WINAPI counting_sleep(u32 ms) {
+  EXPECT_EQ(ms, 1u);
+  ++g_sleeps;
+  if (g_on_sleep) g_on_sleep();
+}
+HostSleepFn g_counting_sleep_cell = counting_sleep;
+
+TEST_F(Entry, UnloadGivesUpAfter251TriesWhileBusy) {
+  enter(Setup::Running);
+  ZELKOR_LINK.sleep = &g_counting_sleep_cell;
+  g_sleeps = 0;
+  g_on_sleep = nullptr;
+  ASSERT_TRUE(busy_try_take());
+  EXPECT_EQ(zelkor_unload(), -1);
+  EXPECT_EQ(g_sleeps.load(), 250);
+  EXPECT_EQ(lifecycle_state(), Lifecycle::Running);
+  EXPECT_TRUE(script_.shutdowns.empty());
+  busy_release();
+  EXPECT_EQ(zelkor_unload(), 0);
+}
+
+TEST_F(Entry, UnloadWaitsForTheBusyFlagToClear) {
+  enter(Setup::Running);
+  ZELKOR_LINK.sleep = &g_counting_sleep_cell;
+  g_sleeps = 0;
+  g_on_sleep = [] {
+    if (g_sleeps == 3) busy_release();
+  };
+  ASSERT_TRUE(busy_try_take());
+  EXPECT_EQ(zelkor_unload(), 0);
+  EXPECT_EQ(g_sleeps.load(), 3);
+  EXPECT_EQ(script_.shutdowns.size(), 1u);
+  g_on_sleep = nullptr;
+}
+
+// [SECTION] Game table refresh -------------------------------------------------------------------
+
+GameTable make_table(const char* magic, u32 version) {
+  GameTable table = {};
+  for (int i = 0; i < 8; ++i) table.magic[i] = magic[i];
+  table.version = version;
+  return table;
+}
+
+TEST_F(Entry, GameTableRefreshKeepsTheLastGoodTable) {
+  GameTable first = make_table("ZLKRGTB1", 1);
+  GameTable second = make_table("ZLKRGTB1", 1);
+  GameTable version2 = make_table("ZLKRGTB1", 2);
+  GameTable wrong_magic = make_table("ZLKRGTB2", 1);
+  struct Step {
+    const GameTable* offered;
+    void (*entry)();
+    const GameTable* accepted;
+  } steps[] = {
+      {nullptr, zelkor_input_hook_step, nullptr},
+      {&first, zelkor_early_init, &first},
+      {&version2, zelkor_input_hook_step, &first},
+      {&wrong_magic, zelkor_input_hook_step, &first},
+      {nullptr, zelkor_input_hook_step, &first},
+      {&second, zelkor_input_hook_step, &second},
+  };
+  for (const Step& s : steps) {
+    ZELKOR_GAME_TABLE = s.offered;
+    s.entry();
+    EXPECT_EQ(accepted_game_table(), s.accepted);
+  }
+}
+
+TEST_F(Entry, GameTableIsRefreshedEvenWhenTheHookPassesThrough) {
+  GameTable table = make_table("ZLKRGTB1", 1);
+  ASSERT_TRUE(busy_try_take());
+  ZELKOR_GAME_TABLE = &table;
+  zelkor_input_hook_step();
+  busy_release();
+  EXPECT_EQ(accepted_game_table(), &table);
+}
+
+// [SECTION] Concurrency ----------------------------------------------------------------------------
+
+// Several threads queue names while the game's thread keeps ticking: every
+// call answers 0 and every name reaches a tick exactly once, in the order each
+// thread queued it.
+TEST_F(Entry, QueueConcurrencyWhileTicksRun) {
+  constexpr int THREADS = 4;
+  constexpr int NAMES_PER_THREAD = 300;
+  script_.action_prefix = "t";
+  enter(Setup::Running);
+
+  std::atomic<bool> stop{false};
+  std::thread game([&] {
+    while (!stop.load()) zelkor_input_hook_step();
+  });
+  std::vector<std::thread> callers;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < THREADS; ++t) {
+    callers.emplace_back([t, &failures] {
+      for (int i = 0; i < NAMES_PER_THREAD; ++i) {
+        std::string name = "t" + std::to_string(t) + "_" + std::to_string(i);
+        if (zelkor_queue_action(name.data(), name.size()) != 0) ++failures;
+      }
+    });
+  }
+  for (std::thread& c : callers) c.join();
+  stop = true;
+  game.join();
+  zelkor_input_hook_step();  // takes whatever the last tick left
+
+  EXPECT_EQ(failures.load(), 0);
+  ASSERT_EQ(script_.taken.size(), size_t(THREADS * NAMES_PER_THREAD));
+  std::vector<int> next(THREADS, 0);
+  for (const std::string& name : script_.taken) {
+    int t = std::stoi(name.substr(1));
+    int i = std::stoi(name.substr(name.find('_') + 1));
+    ASSERT_EQ(i, next[t]) << name;
+    ++next[t];
+  }
+}
+
+}  // namespace

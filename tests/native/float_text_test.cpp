@@ -1,0 +1,183 @@
+// Exact float text: checked against the C library's printf and strtof, which
+// print the exact binary value and read to the nearest float.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "src/gallery/float_text.h"
+
+using namespace zelkor;
+
+namespace {
+
+std::string fixed(f32 v, u32 decimals) {
+  String out;
+  append_fixed(out, v, decimals);
+  return std::string(out.data(), out.size());
+}
+
+std::string libc_fixed(f32 v, u32 decimals) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*f", int(decimals), double(v));
+  return buf;
+}
+
+u32 bits_of(f32 v) {
+  u32 b;
+  std::memcpy(&b, &v, 4);
+  return b;
+}
+
+f32 float_of(u32 b) {
+  f32 v;
+  std::memcpy(&v, &b, 4);
+  return v;
+}
+
+}  // namespace
+
+TEST(FloatText, FixedCases) {
+  struct Case {
+    f32 value;
+    u32 decimals;
+    const char* text;
+  } cases[] = {
+      {-1234.567f, 2, "-1234.57"},
+      {0.0f, 2, "0.00"},
+      {0.0f, 1, "0.0"},
+      {-0.0f, 2, "0.00"},
+      {3.1f, 1, "3.1"},
+      {1234.5f, 0, "1234"},   // exact half: to even
+      {1235.5f, 0, "1236"},
+      {-0.4f, 0, "-0"},
+      {0.6f, 0, "1"},
+      {0.125f, 2, "0.12"},    // exact half at the second decimal: to even
+      {0.375f, 2, "0.38"},
+      {-2.5f, 0, "-2"},
+      {1e-45f, 2, "0.00"},    // smallest float
+      {-1e-45f, 2, "-0.00"},
+      {16777216.0f, 2, "16777216.00"},
+      {3.4028235e38f, 0, "340282346638528859811704183484516925440"},
+      {INFINITY, 2, "0.00"},  // never a word where a number belongs
+      {-INFINITY, 1, "0.0"},
+      {NAN, 2, "0.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(FloatText, FixedMatchesPrintfOnRandomFloats) {
+  std::mt19937 rng(1234);
+  for (int i = 0; i < 200000; ++i) {
+    f32 v = float_of(rng());
+    if (!std::isfinite(v)) continue;
+    u32 decimals = u32(i % 3);
+    ASSERT_EQ(fixed(v, decimals), libc_fixed(v, decimals)) << "bits " << std::hex << bits_of(v);
+  }
+  // Positions of a game world: small magnitudes with fractions.
+  std::uniform_real_distribution<float> world(-10000.0f, 10000.0f);
+  for (int i = 0; i < 100000; ++i) {
+    f32 v = world(rng);
+    ASSERT_EQ(fixed(v, 2), libc_fixed(v, 2)) << v;
+    ASSERT_EQ(fixed(v, 0), libc_fixed(v, 0)) << v;
+  }
+}
+
+TEST(FloatText, ParseCases) {
+  struct Case {
+    const char* token;
+    bool ok;
+    f32 value;
+  } cases[] = {
+      {"0", true, 0.0f},
+      {"-0", true, -0.0f},
+      {"1.", true, 1.0f},
+      {"-1234.57", true, -1234.57f},
+      {"3.1", true, 3.1f},
+      {"1e3", true, 1000.0f},
+      {"1E+3", true, 1000.0f},
+      {"25e-1", true, 2.5f},
+      {"1.4e-45", true, 1e-45f},
+      {"0.71e-45", true, 1e-45f},  // above half the smallest float
+      {"0.7e-45", true, 0.0f},     // below half of it
+      {"3.4028235e38", true, 3.4028235e38f},
+      {"1e-50", true, 0.0f},
+      {"1e39", false, 0},       // beyond the float range
+      {"3.5e38", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {".5", false, 0},
+      {"1e", false, 0},
+      {"1e+", false, 0},
+      {"+1", false, 0},
+      {"1.5x", false, 0},
+      {"0x10", false, 0},
+  };
+  for (const Case& c : cases) {
+    Opt<f32> got = parse_f32(c.token);
+    ASSERT_EQ(got.has(), c.ok) << c.token;
+    if (c.ok) {
+      EXPECT_EQ(bits_of(*got), bits_of(c.value)) << c.token;
+    }
+  }
+}
+
+TEST(FloatText, ParseMatchesStrtof) {
+  std::mt19937 rng(99);
+  char buf[128];
+  auto check = [&](const char* token) {
+    Opt<f32> got = parse_f32(token);
+    f32 want = std::strtof(token, nullptr);
+    ASSERT_TRUE(got.has()) << token;
+    ASSERT_EQ(bits_of(*got), bits_of(want)) << token;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    f32 v = float_of(rng());
+    if (!std::isfinite(v)) continue;
+    // Shortest-ish, long and exact-half spellings of the same float.
+    std::snprintf(buf, sizeof buf, "%.9g", double(v));
+    if (!std::strchr(buf, 'n') && !std::strchr(buf, 'i')) check(buf);
+    std::snprintf(buf, sizeof buf, "%.3e", double(v));
+    check(buf);
+  }
+  // Halfway points between neighbouring floats, written exactly, and just off them.
+  for (int i = 0; i < 20000; ++i) {
+    u32 b = rng() & 0x7F7FFFFF;
+    double lo = double(float_of(b)), hi = double(float_of(b + 1));
+    double mid = (lo + hi) / 2;  // exact in a double
+    std::snprintf(buf, sizeof buf, "%.60g", mid);
+    check(buf);
+    std::snprintf(buf, sizeof buf, "%.20e", mid);
+    check(buf);
+  }
+  // Values of a game world written with two decimals.
+  std::uniform_int_distribution<int> cents(-1000000, 1000000);
+  for (int i = 0; i < 50000; ++i) {
+    int c = cents(rng);
+    std::snprintf(buf, sizeof buf, "%s%d.%02d", c < 0 ? "-" : "", std::abs(c) / 100, std::abs(c) % 100);
+    check(buf);
+  }
+  // Very long digit strings (more digits than the reader keeps).
+  std::string long_token = "1.";
+  for (int i = 0; i < 300; ++i) long_token.push_back(char('0' + (i * 7) % 10));
+  check(long_token.c_str());
+  std::string near_half = "0.50000000000000000000000000000000000000000000000000000000000000000000"
+                          "00000000000000000000000000000000000000000000000000000000000000000001e-44";
+  check(near_half.c_str());
+}
+
+TEST(FloatText, FixedTextReadsBackToTheRoundedValue) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> world(-20000.0f, 20000.0f);
+  for (int i = 0; i < 20000; ++i) {
+    f32 v = world(rng);
+    std::string t = fixed(v, 2);
+    Opt<f32> back = parse_f32(Str(t.c_str()));
+    ASSERT_TRUE(back.has());
+    ASSERT_EQ(bits_of(*back), bits_of(std::strtof(t.c_str(), nullptr))) << t;
+  }
+}

@@ -1,0 +1,589 @@
+// The host half of the harness: the link record's cells over real Windows
+// functions, mapping the DLL (as a fresh copy when asked), the entry points
+// and the frame loop.
+//
+// Sections:
+//   [SECTION] Host cells
+//   [SECTION] Loading
+//   [SECTION] Entry points and frames
+//   [SECTION] Clock, debugger lines, files
+#include "tools/harness/harness.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "tools/harness/hook_calls.h"
+#include "tools/harness/services.h"
+
+extern "C" {
+zk_harness::HookRecord zk_hook_records[zk_harness::HOOK_RECORD_COUNT];
+zk_harness::u64 zk_hook_bad_records;
+}
+
+namespace zk_harness {
+
+std::mutex Services::mutex;
+std::vector<std::string> Services::debug_lines;
+std::atomic<bool> Services::echo_debug{false};
+std::atomic<u64> Services::time_us{0};
+std::atomic<bool> Services::real_clock{false};
+std::atomic<int> Services::write_mode{0};
+std::atomic<u32> Services::aborts{0};
+std::wstring Services::game_exe;
+std::vector<NativeCall> Services::natives;
+std::vector<NoticeCall> Services::notices;
+std::vector<SoundPlay> Services::sounds;
+
+namespace {
+
+Harness* g_current = nullptr;
+std::atomic<int> g_copy_counter{0};
+std::atomic<int> g_record_cursor{0};
+
+constexpr u64 SCENARIO_FREQUENCY = 10'000'000;  // 10 MHz, as a typical machine reports
+
+// [SECTION] Host cells -------------------------------------------------------------
+// One 8-byte cell per slot; the link record points at these.
+struct Cells {
+  void* alloc;
+  void* free;
+  void* realloc;
+  void* abort;
+  void* memcpy;
+  void* memmove;
+  void* memset;
+  void* memcmp;
+  void* frame_handler;
+  void* thread_id;
+  void* sleep;
+  void* lock;
+  void* unlock;
+  void* qpc;
+  void* qpf;
+  void* debug_out;
+  void* create_file;
+  void* read_file;
+  void* write_file;
+  void* flush_file;
+  void* close_handle;
+  void* module_file_name;
+};
+Cells g_cells;
+
+void* WINAPI cell_alloc(u64 size) { return HeapAlloc(GetProcessHeap(), 0, SIZE_T(size ? size : 1)); }
+void WINAPI cell_free(void* p) {
+  if (p) HeapFree(GetProcessHeap(), 0, p);
+}
+void* WINAPI cell_realloc(void* p, u64 size) {
+  if (!p) return cell_alloc(size);
+  return HeapReAlloc(GetProcessHeap(), 0, p, SIZE_T(size ? size : 1));
+}
+void WINAPI cell_abort() {
+  Services::aborts.fetch_add(1);
+  std::fprintf(stderr, "harness: the mod called abort\n");
+  std::fflush(stderr);
+  std::fflush(stdout);
+  ExitProcess(EXIT_ABORT);
+}
+void WINAPI cell_frame_handler_missing() { cell_abort(); }
+
+BOOL WINAPI cell_qpc(LARGE_INTEGER* out) {
+  if (Services::real_clock.load()) return QueryPerformanceCounter(out);
+  out->QuadPart = LONGLONG(Services::time_us.load() * (SCENARIO_FREQUENCY / 1'000'000));
+  return TRUE;
+}
+BOOL WINAPI cell_qpf(LARGE_INTEGER* out) {
+  if (Services::real_clock.load()) return QueryPerformanceFrequency(out);
+  out->QuadPart = LONGLONG(SCENARIO_FREQUENCY);
+  return TRUE;
+}
+
+void WINAPI cell_debug_out(const char* text) {
+  std::string line = text ? text : "";
+  {
+    std::lock_guard<std::mutex> lock(Services::mutex);
+    Services::debug_lines.push_back(line);
+  }
+  if (Services::echo_debug.load()) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  }
+}
+
+BOOL WINAPI cell_write_file(HANDLE file, const void* buffer, DWORD size, DWORD* written,
+                            OVERLAPPED* overlapped) {
+  switch (WriteMode(Services::write_mode.load())) {
+    case WriteMode::Normal:
+      break;
+    case WriteMode::Fail:
+      if (written) *written = 0;
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    case WriteMode::Short:
+      if (size > 0) {
+        DWORD half = size / 2;
+        DWORD done = 0;
+        BOOL ok = half ? WriteFile(file, buffer, half, &done, overlapped) : TRUE;
+        if (written) *written = done;
+        return ok;
+      }
+      break;
+  }
+  return WriteFile(file, buffer, size, written, overlapped);
+}
+
+DWORD WINAPI cell_module_file_name(HMODULE module, wchar_t* buffer, DWORD size) {
+  if (module != nullptr) return GetModuleFileNameW(module, buffer, size);
+  const std::wstring& path = Services::game_exe;
+  if (size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  // As Windows does: a buffer that is too small gets the truncated path, a
+  // NUL, and the buffer size as the result.
+  if (path.size() + 1 > size) {
+    std::memcpy(buffer, path.data(), (size - 1) * sizeof(wchar_t));
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(path.size());
+}
+
+void* proc(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+}
+
+void fill_cells_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  HMODULE msvcrt = LoadLibraryW(L"msvcrt.dll");
+  g_cells.alloc = reinterpret_cast<void*>(&cell_alloc);
+  g_cells.free = reinterpret_cast<void*>(&cell_free);
+  g_cells.realloc = reinterpret_cast<void*>(&cell_realloc);
+  g_cells.abort = reinterpret_cast<void*>(&cell_abort);
+  g_cells.memcpy = proc(msvcrt, "memcpy");
+  g_cells.memmove = proc(msvcrt, "memmove");
+  g_cells.memset = proc(msvcrt, "memset");
+  g_cells.memcmp = proc(msvcrt, "memcmp");
+  g_cells.frame_handler = proc(msvcrt, "__CxxFrameHandler3");
+  if (!g_cells.frame_handler) {
+    HMODULE vcruntime = LoadLibraryW(L"vcruntime140.dll");
+    g_cells.frame_handler = proc(vcruntime, "__CxxFrameHandler3");
+  }
+  if (!g_cells.frame_handler) g_cells.frame_handler = reinterpret_cast<void*>(&cell_frame_handler_missing);
+  g_cells.thread_id = proc(kernel32, "GetCurrentThreadId");
+  g_cells.sleep = proc(kernel32, "Sleep");
+  g_cells.lock = proc(kernel32, "AcquireSRWLockExclusive");
+  g_cells.unlock = proc(kernel32, "ReleaseSRWLockExclusive");
+  g_cells.qpc = reinterpret_cast<void*>(&cell_qpc);
+  g_cells.qpf = reinterpret_cast<void*>(&cell_qpf);
+  g_cells.debug_out = reinterpret_cast<void*>(&cell_debug_out);
+  g_cells.create_file = proc(kernel32, "CreateFileW");
+  g_cells.read_file = proc(kernel32, "ReadFile");
+  g_cells.write_file = reinterpret_cast<void*>(&cell_write_file);
+  g_cells.flush_file = proc(kernel32, "FlushFileBuffers");
+  g_cells.close_handle = proc(kernel32, "CloseHandle");
+  g_cells.module_file_name = reinterpret_cast<void*>(&cell_module_file_name);
+}
+
+template <typename Slot>
+void point(Slot& slot, void*& cell) {
+  slot = reinterpret_cast<Slot>(&cell);
+}
+
+bool make_dirs(const std::wstring& path) {
+  if (path.empty()) return false;
+  DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) return (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  size_t cut = path.find_last_of(L"\\/");
+  if (cut != std::wstring::npos && cut > 2) make_dirs(path.substr(0, cut));
+  return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::wstring full_path(const std::wstring& path) {
+  wchar_t buffer[4096];
+  DWORD n = GetFullPathNameW(path.c_str(), 4096, buffer, nullptr);
+  if (n == 0 || n >= 4096) return path;
+  return std::wstring(buffer, n);
+}
+
+std::wstring stem_of(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  size_t dot = name.find_last_of(L'.');
+  return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+void Services::fill_cells() { fill_cells_once(); }
+
+void Services::reset() {
+  std::lock_guard<std::mutex> lock(mutex);
+  debug_lines.clear();
+  natives.clear();
+  notices.clear();
+  sounds.clear();
+  write_mode = int(WriteMode::Normal);
+  aborts = 0;
+}
+
+// [SECTION] Hook calls ---------------------------------------------------------------
+HookRegs regs_for_frame(u64 n) {
+  HookRegs r{};
+  u64 low = (n & 0xFFFFFF) << 8;
+  r.rcx = 0x1c1c000000000001 | low;
+  r.rdx = 0x2d2d000000000002 | low;
+  r.r8 = 0x3e3e000000000003 | low;
+  r.r9 = 0x4f4f000000000004 | low;
+  for (int i = 0; i < 4; ++i) {
+    r.xmm[i][0] = 0x3ff0a5a500000010ull + (u64(i) << 32) + low;  // a double near 1.0
+    r.xmm[i][1] = 0x7e7e7e7e00000020ull + (u64(i) << 40) + low;
+  }
+  r.stack5 = 0x5a5a000000000005 | low;
+  r.stack6 = 0x6b6b000000000006 | low;
+  return r;
+}
+
+// [SECTION] Loading ------------------------------------------------------------------
+Harness* Harness::current() { return g_current; }
+
+Harness::~Harness() {
+  if (module_) {
+    if (unload_) unload();
+    FreeLibrary(module_);
+    module_ = nullptr;
+  }
+  free_image();
+  if (g_current == this) g_current = nullptr;
+}
+
+bool Harness::load(const Options& options) {
+  if (g_current && g_current != this) {
+    error_ = "another harness is still alive in this process";
+    return false;
+  }
+  g_current = this;
+  options_ = options;
+  echo_debug_ = options.echo_debug;
+  Services::echo_debug = options.echo_debug;
+  Services::reset();
+  Services::fill_cells();
+  Services::real_clock = options.clock == ClockMode::Real;
+  Services::time_us = options.start_ms * 1000;
+
+  // A fresh game folder: the mod's files, logs and settings all land here.
+  if (options.game_dir.empty()) {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring base = n ? std::wstring(temp, n) : L".\\";
+    game_dir_ = base + L"zk-game-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(g_copy_counter.fetch_add(1));
+  } else {
+    game_dir_ = options.game_dir;
+  }
+  game_dir_ = full_path(game_dir_);
+  while (!game_dir_.empty() && (game_dir_.back() == L'\\' || game_dir_.back() == L'/'))
+    game_dir_.pop_back();
+  if (!make_dirs(game_dir_)) {
+    error_ = "cannot create the game folder " + narrow(game_dir_);
+    return false;
+  }
+  Services::game_exe = game_dir_ + L"\\GTA6.exe";
+  // Keep the user's folders inside the game folder too, and start without a
+  // game-folder override left over from elsewhere.
+  std::wstring profile = game_dir_ + L"\\user";
+  make_dirs(profile);
+  SetEnvironmentVariableW(L"USERPROFILE", profile.c_str());
+  SetEnvironmentVariableW(L"ZELKOR_GAME_DIR", nullptr);
+
+  if (!build_image()) return false;
+  if (!map_dll(options.dll)) return false;
+  if (options.fill_link) fill_link();
+  return true;
+}
+
+bool Harness::map_dll(const std::wstring& path) {
+  std::wstring source = full_path(path);
+  std::wstring mapped = source;
+  if (options_.fresh_copy) {
+    std::wstring dir = game_dir_ + L"\\harness-dlls";
+    make_dirs(dir);
+    mapped = dir + L"\\" + stem_of(source) + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+             std::to_wstring(g_copy_counter.fetch_add(1)) + L".dll";
+    if (!CopyFileW(source.c_str(), mapped.c_str(), FALSE)) {
+      error_ = "cannot copy " + narrow(source) + " (error " + std::to_string(GetLastError()) + ")";
+      return false;
+    }
+  }
+  module_ = LoadLibraryW(mapped.c_str());
+  if (!module_) {
+    error_ = "cannot load " + narrow(mapped) + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  mapped_path_ = mapped;
+  link_ = reinterpret_cast<zelkor::LinkRecord*>(proc(module_, "ZELKOR_LINK"));
+  table_slot_ = reinterpret_cast<const zelkor::GameTable**>(proc(module_, "ZELKOR_GAME_TABLE"));
+  hook_ = proc(module_, "zelkor_input_hook");
+  early_init_ = proc(module_, "zelkor_early_init");
+  queue_action_ = proc(module_, "zelkor_queue_action");
+  unload_ = proc(module_, "zelkor_unload");
+  if (!link_) {
+    error_ = "the DLL exports no ZELKOR_LINK";
+    return false;
+  }
+  if (std::memcmp(link_->magic, zelkor::LINK_MAGIC, 8) != 0 ||
+      link_->version != zelkor::LINK_VERSION) {
+    error_ = "ZELKOR_LINK does not start with the expected magic and version";
+    return false;
+  }
+  return true;
+}
+
+void Harness::fill_link() {
+  zelkor::LinkRecord* l = link_;
+  l->game_base = reinterpret_cast<u64>(image_);
+  l->game_handler = reinterpret_cast<u64>(&zk_fake_game_handler);
+  point(l->alloc, g_cells.alloc);
+  point(l->free, g_cells.free);
+  point(l->realloc, g_cells.realloc);
+  point(l->abort, g_cells.abort);
+  point(l->memcpy, g_cells.memcpy);
+  point(l->memmove, g_cells.memmove);
+  point(l->memset, g_cells.memset);
+  point(l->memcmp, g_cells.memcmp);
+  point(l->frame_handler, g_cells.frame_handler);
+  point(l->get_current_thread_id, g_cells.thread_id);
+  point(l->sleep, g_cells.sleep);
+  point(l->lock, g_cells.lock);
+  point(l->unlock, g_cells.unlock);
+  point(l->query_performance_counter, g_cells.qpc);
+  point(l->query_performance_frequency, g_cells.qpf);
+  point(l->output_debug_string_a, g_cells.debug_out);
+  point(l->create_file_w, g_cells.create_file);
+  point(l->read_file, g_cells.read_file);
+  point(l->write_file, g_cells.write_file);
+  point(l->flush_file_buffers, g_cells.flush_file);
+  point(l->close_handle, g_cells.close_handle);
+  point(l->get_module_file_name_w, g_cells.module_file_name);
+  l->game_timestamp = options_.game_timestamp;
+  l->mod_slot = options_.mod_slot;
+  std::memset(l->embedded_config, 0, sizeof(l->embedded_config));
+  std::memcpy(l->embedded_config, options_.embedded_config.data(),
+              std::min(options_.embedded_config.size(), sizeof(l->embedded_config)));
+
+  table_ = zelkor::GameTable{};
+  std::memcpy(table_.magic, options_.game_table_magic, 8);
+  table_.version = options_.game_table_version;
+  for (const auto& cell : zelkor::game::BUILTIN_IMPORT_CELLS) {
+    for (u32 i = 0; i < zelkor::IMPORT_COUNT; ++i) {
+      static const char* const order[zelkor::IMPORT_COUNT] = {
+          "GetFileAttributesW", "CreateDirectoryW", "DeleteFileW",   "MoveFileExW",
+          "FindFirstFileW",     "FindNextFileW",    "FindClose",     "VirtualAlloc",
+          "VirtualQueryEx",     "GetCurrentProcess", "LoadLibraryExW", "LoadLibraryExA"};
+      if (std::strcmp(order[i], cell.function) == 0) table_.import_cells[i] = cell.offset;
+    }
+  }
+  hand_over_game_table(options_.game_table);
+  MemoryBarrier();
+  l->host_ready = 1;  // last: the record is complete
+}
+
+void Harness::hand_over_game_table(bool on) {
+  if (table_slot_) *table_slot_ = on ? &table_ : nullptr;
+}
+
+bool Harness::reload() {
+  if (!module_) return false;
+  if (unload_) unload();
+  FreeLibrary(module_);
+  module_ = nullptr;
+  link_ = nullptr;
+  table_slot_ = nullptr;
+  hook_ = early_init_ = queue_action_ = unload_ = nullptr;
+  if (!map_dll(options_.dll)) return false;
+  if (options_.fill_link) fill_link();
+  return true;
+}
+
+bool Harness::has_entry_points() const {
+  return hook_ && early_init_ && queue_action_ && unload_;
+}
+
+// [SECTION] Entry points and frames ----------------------------------------------------
+HookResult Harness::call_hook(const HookRegs& regs) {
+  HookResult result;
+  if (!hook_) return result;
+  int slot = g_record_cursor.fetch_add(1) % HOOK_RECORD_COUNT;
+  HookRecord* record = &zk_hook_records[slot];
+  std::memset(record, 0, sizeof(*record));
+  HookCallBlock block{regs, record};
+  u64 returned = zk_call_hook_stub(hook_, &block);
+  result.handler_called = record->calls == 1;
+  result.seen.rcx = record->rcx;
+  result.seen.rdx = record->rdx;
+  result.seen.r8 = record->r8;
+  result.seen.r9 = record->r9;
+  std::memcpy(result.seen.xmm, record->xmm, sizeof(record->xmm));
+  result.seen.stack5 = record->stack5;
+  result.seen.stack6 = record->stack6;
+  result.args_intact = result.handler_called && std::memcmp(&result.seen, &regs, sizeof(regs)) == 0;
+  result.stack_intact = result.handler_called && record->rsp_seen == record->rsp_expected;
+  result.callee_saved_intact = record->callee_saved_diff == 0;
+  result.marker_returned = returned == HANDLER_MARKER && record->result == HANDLER_MARKER;
+  return result;
+}
+
+HookResult Harness::frame() {
+  if (!Services::real_clock.load()) advance_ms(options_.frame_ms);
+  GameWindow::pump();
+  HookResult r = call_hook(regs_for_frame(frame_count_));
+  ++frame_count_;
+  if (!r.ok()) {
+    ++bad_frames_;
+    std::fprintf(stderr,
+                 "harness: frame %llu: handler called %d, arguments %s, stack %s, "
+                 "callee-saved %s, marker %s\n",
+                 static_cast<unsigned long long>(frame_count_ - 1), int(r.handler_called),
+                 r.args_intact ? "intact" : "CHANGED", r.stack_intact ? "intact" : "MOVED",
+                 r.callee_saved_intact ? "intact" : "CHANGED",
+                 r.marker_returned ? "returned" : "LOST");
+  }
+  return r;
+}
+
+void Harness::frames(int n) {
+  for (int i = 0; i < n; ++i) frame();
+}
+
+void Harness::early_init() {
+  if (early_init_) reinterpret_cast<void (*)()>(early_init_)();
+}
+
+i32 Harness::queue_action(const std::string& name) {
+  if (!queue_action_) return -100;
+  using Fn = i32 (*)(const u8*, u64);
+  return reinterpret_cast<Fn>(queue_action_)(reinterpret_cast<const u8*>(name.data()), name.size());
+}
+
+i32 Harness::queue_action_from_thread(const std::string& name) {
+  i32 result = 0;
+  std::thread worker([&] { result = queue_action(name); });
+  worker.join();
+  return result;
+}
+
+i32 Harness::unload() {
+  if (!unload_) return -100;
+  return reinterpret_cast<i32 (*)()>(unload_)();
+}
+
+// [SECTION] Clock, debugger lines, files ------------------------------------------------
+void Harness::set_time_ms(u64 ms) { Services::time_us = ms * 1000; }
+void Harness::advance_ms(u64 ms) { Services::time_us.fetch_add(ms * 1000); }
+u64 Harness::time_ms() const { return Services::time_us.load() / 1000; }
+
+std::vector<std::string> Harness::debug_lines() const {
+  std::lock_guard<std::mutex> lock(Services::mutex);
+  return Services::debug_lines;
+}
+
+std::vector<std::string> Harness::take_debug_lines() {
+  std::lock_guard<std::mutex> lock(Services::mutex);
+  std::vector<std::string> out;
+  out.swap(Services::debug_lines);
+  return out;
+}
+
+bool Harness::debug_contains(const std::string& part) const {
+  std::lock_guard<std::mutex> lock(Services::mutex);
+  for (const auto& line : Services::debug_lines)
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
+std::wstring Harness::game_path(const std::wstring& relative) const {
+  return relative.empty() ? game_dir_ : game_dir_ + L"\\" + relative;
+}
+
+std::string Harness::read_file(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string out;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof(buffer), &got, nullptr) && got > 0) out.append(buffer, got);
+  CloseHandle(h);
+  return out;
+}
+
+bool Harness::file_exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Harness::set_write_mode(WriteMode mode) { Services::write_mode = int(mode); }
+u32 Harness::abort_count() const { return Services::aborts.load(); }
+
+std::wstring widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring out(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring exe_dir() {
+  wchar_t buffer[4096];
+  DWORD n = GetModuleFileNameW(nullptr, buffer, 4096);
+  std::wstring path(buffer, n);
+  size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? L"." : path.substr(0, cut);
+}
+
+namespace {
+LONG WINAPI crash_filter(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* r = info->ExceptionRecord;
+  char module_name[MAX_PATH] = "?";
+  HMODULE module = nullptr;
+  u64 base = 0;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<LPCSTR>(r->ExceptionAddress), &module)) {
+    GetModuleFileNameA(module, module_name, MAX_PATH);
+    base = reinterpret_cast<u64>(module);
+  }
+  std::fprintf(stderr, "harness: crash: exception 0x%08lx at %p (%s + 0x%llx)\n",
+               static_cast<unsigned long>(r->ExceptionCode), r->ExceptionAddress, module_name,
+               static_cast<unsigned long long>(reinterpret_cast<u64>(r->ExceptionAddress) - base));
+  if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2)
+    std::fprintf(stderr, "harness: crash: %s address 0x%llx\n",
+                 r->ExceptionInformation[0] ? "writing" : "reading",
+                 static_cast<unsigned long long>(r->ExceptionInformation[1]));
+  std::fflush(stderr);
+  std::fflush(stdout);
+  ExitProcess(EXIT_CRASH);
+}
+}  // namespace
+
+void install_crash_filter() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(&crash_filter);
+}
+
+}  // namespace zk_harness

@@ -1,0 +1,38 @@
+// State the host cells and the fake game services share with the Harness
+// object. Everything here is process-wide: the cells are plain functions.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/harness/harness.h"
+
+namespace zk_harness {
+
+struct Services {
+  // Host side.
+  static std::mutex mutex;
+  static std::vector<std::string> debug_lines;
+  static std::atomic<bool> echo_debug;
+  static std::atomic<u64> time_us;        // scenario clock
+  static std::atomic<bool> real_clock;
+  static std::atomic<int> write_mode;     // WriteMode
+  static std::atomic<u32> aborts;
+  static std::wstring game_exe;           // what GetModuleFileNameW(NULL) reports
+
+  // Game side (guarded by mutex).
+  static std::vector<NativeCall> natives;
+  static std::vector<NoticeCall> notices;
+  static std::vector<SoundPlay> sounds;
+
+  static void reset();
+  static void fill_cells();  // resolves the host functions (once)
+};
+
+// Builds and tears down the game services inside an image.
+bool install_game_services(u8* image);
+void remove_game_services();
+
+}  // namespace zk_harness

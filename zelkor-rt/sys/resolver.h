@@ -1,0 +1,30 @@
+// Windows functions found through the game's own import cells, and the memory
+// query built on them. The game table names the cells for any build; without
+// one, the built-in cells of the supported build are used.
+#pragma once
+
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/str.h"
+
+namespace zelkor {
+
+// The address of the Windows function `name` (exact, case-sensitive), or
+// nothing: link absent, name unknown, cell offset 0 or cell empty.
+Opt<void*> resolve_system_function(Str name);
+
+struct MemoryRegion {
+  u64 base;         // start of the region holding the address
+  u64 size;         // bytes from base
+  u32 protection;   // PAGE_* flags
+  bool committed;   // state MEM_COMMIT (0x1000)
+};
+
+// VirtualQueryEx on our own process. Unknown when the link is absent, the two
+// functions could not be resolved (remembered: not retried), the call fails or
+// its reply is too short to hold the protection.
+Opt<MemoryRegion> query_memory(u64 address);
+
+// Forgets the resolution of the memory query (tests: a fresh mapping).
+void reset_memory_query_for_tests();
+
+}  // namespace zelkor
