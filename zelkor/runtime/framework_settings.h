@@ -1,0 +1,49 @@
+// The framework's own settings: the [zelkor] and [speech] keys of the merged
+// embedded text and "zelkor.toml", with their types, ranges and defaults, and
+// the check of section names. Problems never stop anything: each becomes one
+// text of the start-up problems list and the key keeps its default.
+#pragma once
+
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/str.h"
+
+namespace zelkor {
+
+struct Config;
+
+enum class SpeechMode : u8 { Auto, Bubble, Subtitle };
+
+struct SpeechSettings {
+  bool enabled = true;
+  bool ambient = true;
+  SpeechMode mode = SpeechMode::Auto;
+  f64 size = 1.0;       // 0.5 to 2.0
+  f64 secs = 0.0;       // 0 to 30
+  f64 distance = 25.0;  // 2 to 100
+};
+
+struct FrameworkSettings {
+  bool enabled = true;           // false stops the start-up
+  bool log_file = true;          // false writes no log file
+  u64 model_wait_ms = 5000;      // 0 to 60000: retries of a streaming model
+  bool update = true;            // validated and kept; nothing depends on it
+  u64 profile_ms = 0;            // timing report period; 0 = none
+  bool profile_actions = false;  // record timing samples
+  bool pad_menu = true;
+  u64 pad_menu_hold_ms = 600;    // 0 to 5000
+  u16 pad_menu_chord = 0x0022;   // View + DPadDown
+  Opt<String> game_language;     // none when empty or "auto"
+  Opt<String> language;          // the framework language's setting
+  SpeechSettings speech;
+};
+
+// Reads [zelkor], then checks section names, then reads [speech], adding
+// problem texts in that order.
+void read_framework_settings(const Config& settings, FrameworkSettings& out,
+                             Vec<String>& problems);
+
+// A decimal number: optional sign, digits with an optional fraction, and an
+// optional exponent. Absent when malformed.
+Opt<f64> parse_number(Str text);
+
+}  // namespace zelkor

@@ -1,0 +1,30 @@
+// Shared: the runtime's state that a mod's actions, hooks and timers reach
+// through their context. It lives in the runtime object for the whole
+// mapping of the library and is used on the home thread only.
+#pragma once
+
+#include "zelkor/schedule.h"
+#include "zelkor/storage.h"
+
+namespace zelkor {
+
+struct Shared {
+  Store store;          // this mod's persistent key/value store
+  Scheduler scheduler;  // timers and hooks
+  u64 now_ms = 0;       // the time of the current tick (ms)
+  bool unloading = false;  // set by the shutdown: start no new work
+
+  u64 schedule(u64 due_ms, Timer* callback) { return scheduler.schedule(due_ms, callback); }
+  u64 schedule_in(u64 delay_ms, Timer* callback) { return schedule(now_ms + delay_ms, callback); }
+  void cancel(u64 id) { scheduler.cancel(id); }
+  u64 now() const { return now_ms; }
+
+  Opt<String> get(Str key) { return store_get(store, key); }
+  Opt<bool> get_bool(Str key) { return store_get_bool(store, key); }
+  Opt<i64> get_int(Str key) { return store_get_int(store, key); }
+  void set(Str key, Str value) { store_set(store, key, value, now_ms); }
+  void set_bool(Str key, bool value) { store_set_bool(store, key, value, now_ms); }
+  void set_int(Str key, i64 value) { store_set_int(store, key, value, now_ms); }
+};
+
+}  // namespace zelkor
