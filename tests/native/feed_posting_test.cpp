@@ -1,0 +1,423 @@
+// Posting photos and Reels, the feed task, deletion, and the feed's files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "src/feed/captions.h"
+#include "src/feed/feed_files.h"
+#include "src/feed/posting.h"
+#include "src/feed/reactions.h"
+#include "src/gallery/feed_json.h"
+#include "tests/support/fake_feed_env.h"
+
+using namespace zelkor;
+
+namespace {
+
+std::string str(Str s) { return std::string(s.data(), s.size()); }
+
+const char* FEED_FILE = "C:\\Game\\mods\\zelkor-pictavo\\feed.json";
+const char* GALLERY_FILE = "C:\\Game\\mods\\zelkor-pictavo\\gallery.html";
+const char* MEDIA = "C:\\Game\\mods\\zelkor-pictavo\\media\\";
+
+struct Rig {
+  fake_feed::Env env;
+  Feed feed;
+  Rig() {
+    feed.game_folder = String("C:\\Game");
+    env.player.has_character = true;
+    env.player.has_model = true;
+    env.player.model = JASON_MODEL;
+    env.player.has_position = true;
+    env.player.x = 1300;
+    env.player.y = 10;
+    env.player.z = 7.25f;
+    env.player.has_facing = true;
+    env.player.facing_x = 0;
+    env.player.facing_y = 1;
+    env.hours = 18;
+    env.minutes = 5;
+  }
+  Opt<FeedFile> saved() {
+    auto it = env.files.find(FEED_FILE);
+    if (it == env.files.end()) return none;
+    return parse_feed_json(Str(it->second.data(), it->second.size()));
+  }
+};
+
+}  // namespace
+
+TEST(Posting, ProfileFromThePlayerModel) {
+  fake_feed::Env env;
+  EXPECT_EQ(active_profile(env), Profile::Leonida);  // no character yet
+  env.player.has_character = true;
+  EXPECT_EQ(active_profile(env), Profile::Leonida);  // model unreadable
+  env.player.has_model = true;
+  env.player.model = JASON_MODEL;
+  EXPECT_EQ(active_profile(env), Profile::Jason);
+  env.player.model = LUCIA_MODEL;
+  EXPECT_EQ(active_profile(env), Profile::Lucia);
+  env.player.model = 0x1234;
+  EXPECT_EQ(active_profile(env), Profile::Leonida);
+}
+
+TEST(Posting, ContextPositionHeadingAndClock) {
+  fake_feed::Env env;
+  env.hours = 25;  // taken mod 24 and 60
+  env.minutes = 61;
+  PostContext ctx = capture_context(env);
+  EXPECT_EQ(ctx.profile, Profile::Leonida);
+  EXPECT_EQ(ctx.x, 0.0f);
+  EXPECT_EQ(ctx.heading, 0.0f);
+  EXPECT_EQ(str(ctx.clock), "01:01");
+  EXPECT_EQ(ctx.hour, 1u);
+
+  env.player.has_character = true;
+  env.player.has_position = true;
+  env.player.x = -5;
+  env.player.y = 6;
+  env.player.z = 7;
+  env.hours = 9;
+  env.minutes = 3;
+  ctx = capture_context(env);  // facing unreadable: heading 0
+  EXPECT_EQ(ctx.x, -5.0f);
+  EXPECT_EQ(ctx.z, 7.0f);
+  EXPECT_EQ(ctx.heading, 0.0f);
+  EXPECT_EQ(str(ctx.clock), "09:03");
+
+  struct Case {
+    f32 fx, fy, heading;
+  } cases[] = {
+      {0, 1, 0.0f},
+      {-1, 0, 1.5707964f},   // facing -x: +pi/2
+      {1, 0, -1.5707964f},
+      {0, -1, 3.1415927f},   // straight back: pi
+      {-0.0f, -1, 3.1415927f},
+      {0.0f, -1, 3.1415927f},  // atan2(-0, -1) is -pi, which moves to pi
+  };
+  for (const Case& c : cases) {
+    env.player.has_facing = true;
+    env.player.facing_x = c.fx;
+    env.player.facing_y = c.fy;
+    EXPECT_EQ(capture_context(env).heading, c.heading) << c.fx << "," << c.fy;
+  }
+}
+
+TEST(Posting, Atan2AgreesWithTheCLibrary) {
+  auto ulps = [](f32 a, f32 b) {
+    i32 ia, ib;
+    std::memcpy(&ia, &a, 4);
+    std::memcpy(&ib, &b, 4);
+    if (ia < 0) ia = i32(0x80000000u) - ia;
+    if (ib < 0) ib = i32(0x80000000u) - ib;
+    return ia > ib ? i64(ia) - ib : i64(ib) - ia;
+  };
+  u32 seed = 7;
+  auto next = [&]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    f32 y = f32(i32(next())) / 2147483648.0f * (i % 3 == 0 ? 1000.0f : 1.0f);
+    f32 x = f32(i32(next())) / 2147483648.0f;
+    f32 want = f32(std::atan2(double(y), double(x)));
+    ASSERT_LE(ulps(atan2_f32(y, x), want), 1) << y << "," << x;
+    f32 h = heading_from_facing(x, y);
+    ASSERT_GT(h, -3.1415927f);
+    ASSERT_LE(h, 3.1415927f);
+  }
+  EXPECT_EQ(atan2_f32(0.0f, -1.0f), 3.1415927f);
+  EXPECT_EQ(atan2_f32(-0.0f, -1.0f), -3.1415927f);
+  EXPECT_EQ(atan2_f32(1.0f, 1.0f), 0.7853982f);
+}
+
+TEST(Posting, PhotoPost) {
+  Rig rig;
+  rig.feed.next_id = 3;
+  post_photo(rig.feed, rig.env, 5000);
+  ASSERT_EQ(rig.feed.posts.size(), 1u);
+  const Post& p = rig.feed.posts[0];
+  EXPECT_EQ(p.id, 3u);
+  EXPECT_EQ(rig.feed.next_id, 4u);
+  EXPECT_EQ(p.profile, Profile::Jason);
+  EXPECT_EQ(p.kind, PostKind::Photo);
+  ASSERT_EQ(p.media_files.size(), 1u);
+  EXPECT_EQ(p.media_files[0], "media/snap_3.bmp");
+  EXPECT_EQ(rig.env.files[std::string(MEDIA) + "snap_3.bmp"], "BMP 1280x720");
+  EXPECT_EQ(p.caption, "Golden hour in Vice Beach");
+  EXPECT_EQ(p.clock, "18:05");
+  EXPECT_EQ(p.z, 7.25f);
+  EXPECT_EQ(p.likes, likes_for(3, 5000, PostKind::Photo));
+  // Saved, with the gallery (on by default), then the sound and the notice.
+  ASSERT_TRUE(rig.saved().has());
+  EXPECT_EQ(rig.saved()->posts.size(), 1u);
+  EXPECT_EQ(rig.env.count_writes("gallery.html"), 1);
+  std::vector<std::string> want = {
+      "sound ok", "notice Posted to @jason_duval's Pictavo! (" + std::to_string(p.likes) + " likes)"};
+  EXPECT_EQ(rig.env.events, want);
+  EXPECT_TRUE(rig.feed.pending.empty());  // auto-send is off
+}
+
+TEST(Posting, PhotoEdgeCases) {
+  Rig rig;
+  rig.feed.next_id = 0;  // never written, but possible in memory
+  rig.env.capture.width = 1000;
+  rig.env.capture.height = 500;
+  post_photo(rig.feed, rig.env, 0);
+  EXPECT_EQ(rig.feed.posts[0].id, 1u);
+  EXPECT_EQ(rig.feed.next_id, 2u);
+  EXPECT_EQ(rig.env.files[std::string(MEDIA) + "snap_1.bmp"], "BMP 1000x500");
+
+  // A failed capture still posts, without a picture.
+  rig.env.capture.ok = false;
+  post_photo(rig.feed, rig.env, 0);
+  EXPECT_TRUE(rig.feed.posts[1].media_files.empty());
+  // No game folder: posted in memory only.
+  Rig bare;
+  bare.feed.game_folder.reset();
+  post_photo(bare.feed, bare.env, 0);
+  EXPECT_EQ(bare.feed.posts.size(), 1u);
+  EXPECT_TRUE(bare.feed.posts[0].media_files.empty());
+  EXPECT_TRUE(bare.env.writes.empty());
+  EXPECT_TRUE(bare.env.capture_widths.empty());
+  // A failed picture write leaves the post without it.
+  Rig failing;
+  failing.env.writes_fail = true;
+  post_photo(failing.feed, failing.env, 0);
+  EXPECT_TRUE(failing.feed.posts[0].media_files.empty());
+}
+
+TEST(Posting, AutoSendGoesToThePartner) {
+  struct Case {
+    u64 model;
+    const char* partner;
+    const char* handle;
+  } cases[] = {{JASON_MODEL, "Lucia", "@jason_duval"},
+               {LUCIA_MODEL, "Jason", "@lucia_caminos"},
+               {0x77, "Lucia", "@leonida_local"}};
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.feed.options.auto_send_partner = true;
+    rig.env.player.model = c.model;
+    post_photo(rig.feed, rig.env, 1000);
+    ASSERT_EQ(rig.feed.pending.size(), 1u);
+    EXPECT_EQ(rig.feed.pending[0].contact, c.partner);
+    EXPECT_EQ(rig.feed.pending[0].post_id, 1u);
+    EXPECT_NE(rig.env.notices()[0].find(c.handle), std::string::npos);
+  }
+}
+
+TEST(Posting, ReelRecordsFramesEvery400MsAndStopsAtItsLength) {
+  Rig rig;
+  rig.feed.next_id = 7;
+  u64 t0 = 10000;
+  feed_toggle_reel(rig.feed, rig.env, true, t0);
+  ASSERT_TRUE(rig.feed.reel.has());
+  EXPECT_EQ(rig.feed.reel->id, 7u);
+  EXPECT_EQ(rig.feed.next_id, 8u);
+  EXPECT_EQ(rig.feed.reel->frames.size(), 1u);
+  EXPECT_EQ(rig.env.files[std::string(MEDIA) + "reel_7_00.bmp"], "BMP 640x360");
+  std::vector<std::string> start = {"sound ok", "timed 1200 Pictavo REC 00:00 (max 4s)"};
+  EXPECT_EQ(rig.env.events, start);
+
+  // A photo during the recording takes the next id and is listed first.
+  post_photo(rig.feed, rig.env, t0 + 100);
+  EXPECT_EQ(rig.feed.posts[0].id, 8u);
+  rig.env.events.clear();
+
+  for (u64 t = t0 + 200; t < t0 + 4000; t += 200) feed_task_run(rig.feed, rig.env, true, t);
+  ASSERT_TRUE(rig.feed.reel.has());
+  EXPECT_EQ(rig.feed.reel->frames.size(), 10u);  // at 0, 400, ..., 3600
+  EXPECT_EQ(rig.feed.reel->frames[9], "media/reel_7_09.bmp");
+  // Frame at 3.2 s: the fourth REC text after the start ... 00:03 with 9 frames.
+  bool saw = false;
+  for (auto& e : rig.env.events)
+    if (e == "timed 1200 Pictavo REC 00:03 (9 frames)") saw = true;
+  EXPECT_TRUE(saw);
+  EXPECT_EQ(rig.env.events[0], "timed 1200 Pictavo REC 00:00 (2 frames)");
+
+  rig.env.events.clear();
+  feed_task_run(rig.feed, rig.env, true, t0 + 4000);  // the maximum length
+  EXPECT_FALSE(rig.feed.reel.has());
+  ASSERT_EQ(rig.feed.posts.size(), 2u);
+  const Post& reel = rig.feed.posts[1];
+  EXPECT_EQ(reel.id, 7u);
+  EXPECT_EQ(reel.kind, PostKind::Reel);
+  EXPECT_EQ(reel.media_files.size(), 10u);
+  EXPECT_EQ(reel.caption, "Golden hour in Vice Beach [Reel]");
+  EXPECT_EQ(reel.likes, likes_for(7, t0 + 4000, PostKind::Reel));
+  std::vector<std::string> posted = {
+      "clear", "sound ok",
+      "notice Posted Reel (10f) to @jason_duval's Pictavo! (" + std::to_string(reel.likes) + " likes)"};
+  EXPECT_EQ(rig.env.events, posted);
+  ASSERT_TRUE(rig.saved().has());
+  EXPECT_EQ(rig.saved()->posts[1].media_files.size(), 10u);
+}
+
+TEST(Posting, ReelLengthsFailuresAndToggling) {
+  for (u8 idx : {u8(0), u8(1), u8(2), u8(9)}) EXPECT_EQ(reel_max_length_ms(idx), idx == 0 ? 4000u : idx == 1 ? 6000u : 10000u);
+  Rig rig;
+  rig.feed.options.reel_duration_idx = 2;
+  rig.env.capture.ok = false;  // every capture fails
+  feed_toggle_reel(rig.feed, rig.env, true, 0);
+  EXPECT_EQ(rig.env.events[1], "timed 1200 Pictavo REC 00:00 (max 10s)");
+  for (u64 t = 200; t < 10000; t += 200) feed_task_run(rig.feed, rig.env, true, t);
+  EXPECT_TRUE(rig.feed.reel.has());
+  EXPECT_EQ(rig.env.events.back(), "timed 1200 Pictavo REC 00:09 (0 frames)");
+  feed_task_run(rig.feed, rig.env, true, 10000);
+  EXPECT_FALSE(rig.feed.reel.has());
+  EXPECT_TRUE(rig.feed.posts[0].media_files.empty());
+  EXPECT_EQ(rig.env.notices().back().substr(0, 17), "Posted Reel (0f) ");
+
+  // The key again stops and posts; with the feature off nothing happens.
+  Rig again;
+  feed_toggle_reel(again.feed, again.env, false, 0);
+  EXPECT_FALSE(again.feed.reel.has());
+  feed_snap_photo(again.feed, again.env, false, 0);
+  EXPECT_TRUE(again.feed.posts.empty());
+  EXPECT_TRUE(again.env.events.empty());
+  feed_toggle_reel(again.feed, again.env, true, 0);
+  feed_task_run(again.feed, again.env, false, 5000);  // off: the Reel waits
+  EXPECT_TRUE(again.feed.reel.has());
+  feed_toggle_reel(again.feed, again.env, true, 900);
+  EXPECT_FALSE(again.feed.reel.has());
+  EXPECT_EQ(again.feed.posts.size(), 1u);
+  // Unloading posts a Reel still recording and saves.
+  Rig unload;
+  feed_toggle_reel(unload.feed, unload.env, true, 0);
+  unload.env.writes.clear();
+  feed_on_unload(unload.feed, unload.env, 1500);
+  EXPECT_EQ(unload.feed.posts.size(), 1u);
+  EXPECT_EQ(unload.env.count_writes("feed.json"), 2);  // the post's save, then the unload's
+  EXPECT_EQ(unload.env.events.back(), "clear");
+}
+
+TEST(Posting, DeleteRemovesFilesInsideTheMediaFolderOnly) {
+  Rig rig;
+  feed_toggle_reel(rig.feed, rig.env, true, 0);
+  feed_task_run(rig.feed, rig.env, true, 400);
+  feed_toggle_reel(rig.feed, rig.env, true, 500);
+  post_photo(rig.feed, rig.env, 600);
+  ASSERT_TRUE(send_to_contact(rig.feed, 1, "Lucia", 700));
+  ASSERT_TRUE(send_to_contact(rig.feed, 2, "Lucia", 700));
+  rig.env.events.clear();
+  delete_post(rig.feed, rig.env, 1);
+  ASSERT_EQ(rig.feed.posts.size(), 1u);
+  EXPECT_EQ(rig.feed.posts[0].id, 2u);
+  std::vector<std::string> deleted = {std::string(MEDIA) + "reel_1_00.bmp", std::string(MEDIA) + "reel_1_01.bmp"};
+  EXPECT_EQ(rig.env.deletes, deleted);
+  ASSERT_EQ(rig.feed.pending.size(), 1u);  // the Reel's pending reaction went
+  EXPECT_EQ(rig.feed.pending[0].post_id, 2u);
+  std::vector<std::string> events = {"sound ok", "notice Deleted Pictavo #1."};
+  EXPECT_EQ(rig.env.events, events);
+  EXPECT_EQ(rig.saved()->posts.size(), 1u);
+  rig.env.events.clear();
+  delete_post(rig.feed, rig.env, 99);  // no such post: nothing
+  EXPECT_TRUE(rig.env.events.empty());
+
+  // Paths from a hand-edited file that would leave the media folder are skipped.
+  Post hostile;
+  hostile.id = 50;
+  for (const char* path : {"media/../feed.json", "media/..\\..\\x.bmp", "C:\\Windows\\x.dll", "/etc/passwd",
+                           "\\\\server\\share\\x", "media2/x.bmp", "x.bmp", "media/", "media//x",
+                           "media/a:stream", "media/./x", "../media/x.bmp", "MEDIA/x.bmp",
+                           "media/ok_1.bmp", "media/sub/ok_2.bmp"})
+    hostile.media_files.push(String(path));
+  rig.feed.posts.push(hostile);
+  rig.env.deletes.clear();
+  delete_post(rig.feed, rig.env, 50);
+  std::vector<std::string> only = {std::string(MEDIA) + "ok_1.bmp", std::string(MEDIA) + "sub\\ok_2.bmp"};
+  EXPECT_EQ(rig.env.deletes, only);
+  EXPECT_EQ(find_post(rig.feed, 50), nullptr);  // the post still goes
+}
+
+TEST(FeedFiles, FoldersLoadAndSave) {
+  Rig rig;
+  EXPECT_TRUE(ensure_feed_folders(rig.feed, rig.env));
+  EXPECT_EQ(rig.feed.feed_folder, "C:\\Game\\mods\\zelkor-pictavo");
+  EXPECT_EQ(rig.feed.media_folder, "C:\\Game\\mods\\zelkor-pictavo\\media");
+  rig.env.folders_fail = true;
+  EXPECT_FALSE(ensure_feed_folders(rig.feed, rig.env));
+  save_feed(rig.feed, rig.env);
+  EXPECT_TRUE(rig.env.writes.empty());  // nothing is written without folders
+
+  Rig none;
+  none.feed.game_folder.reset();
+  EXPECT_FALSE(ensure_feed_folders(none.feed, none.env));
+  load_feed(none.feed, none.env);
+  save_feed(none.feed, none.env);
+  EXPECT_TRUE(none.env.writes.empty());
+
+  EXPECT_EQ(feed_join_path("C:\\Games", "\\mods"), "C:\\Games\\mods");
+  EXPECT_EQ(feed_join_path("", "mods"), "mods");
+  EXPECT_EQ(feed_join_path("C:\\", "mods"), "C:\\mods");
+
+  // A readable file replaces the feed; the gallery follows the option.
+  Rig load;
+  load.env.files[FEED_FILE] = "{\"next_id\": 3, \"posts\": [{\"id\": 5, \"profile\": \"lucia\"}]}";
+  load.feed.options.save_gallery_html = false;
+  feed_start(load.feed, load.env);
+  EXPECT_EQ(load.feed.posts.size(), 1u);
+  EXPECT_EQ(load.feed.next_id, 6u);
+  EXPECT_TRUE(load.env.writes.empty());  // no save at start with the gallery off
+  load.feed.options.save_gallery_html = true;
+  feed_start(load.feed, load.env);
+  EXPECT_EQ(load.env.count_writes("feed.json"), 1);
+  EXPECT_EQ(load.env.count_writes("gallery.html"), 1);
+  EXPECT_TRUE(load.env.log_lines.empty());
+  EXPECT_EQ(load.env.files.count("C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"), 0u);
+}
+
+TEST(FeedFiles, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
+  const char* broken_texts[] = {
+      "{\"next_id\": 3, \"posts\": [{\"id\": 5,}]}",  // hand-edited
+      "{\"next_id\": 3, \"posts\": [{\"id\"",         // cut
+      "{\"posts\": [{\"caption\": \"\xff\xfe\"}]}",   // not UTF-8
+  };
+  for (const char* broken : broken_texts) {
+    Rig rig;
+    rig.env.files[FEED_FILE] = broken;
+    rig.env.files["C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"] = "an older kept copy";
+    rig.feed.options.save_gallery_html = false;
+    feed_start(rig.feed, rig.env);
+    EXPECT_TRUE(rig.feed.posts.empty());
+    EXPECT_EQ(rig.feed.next_id, 1u);
+    EXPECT_EQ(rig.env.files[FEED_FILE], broken);  // untouched until a save
+    post_photo(rig.feed, rig.env, 0);
+    EXPECT_EQ(rig.env.files["C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"], "an older kept copy");
+    EXPECT_EQ(rig.env.files["C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable-2.json"], broken);
+    std::vector<std::string> log = {
+        "photo-screenshot: feed.json could not be read; kept it as "
+        "C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable-2.json before saving the feed"};
+    EXPECT_EQ(rig.env.log_lines, log);
+    ASSERT_TRUE(rig.saved().has());
+    EXPECT_EQ(rig.saved()->posts.size(), 1u);
+    post_photo(rig.feed, rig.env, 0);  // only the first save keeps a copy
+    EXPECT_EQ(rig.env.log_lines.size(), 1u);
+    EXPECT_EQ(rig.env.files.count("C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable-3.json"), 0u);
+  }
+  // Over 4 MiB: read cut, so unreadable; the copy is whole.
+  Rig big;
+  std::string text = "{\"posts\": [], \"pad\": \"" + std::string(FEED_FILE_LIMIT, 'a') + "\"}";
+  big.env.files[FEED_FILE] = text;
+  feed_start(big.feed, big.env);  // the gallery is on: saves at once
+  EXPECT_EQ(big.env.files["C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"], text);
+  // When the copy cannot be written, feed.json is left as it is.
+  Rig stuck;
+  stuck.env.files[FEED_FILE] = "{oops";
+  stuck.feed.options.save_gallery_html = false;
+  feed_start(stuck.feed, stuck.env);
+  stuck.env.writes_fail = true;
+  save_feed(stuck.feed, stuck.env);
+  EXPECT_EQ(stuck.env.files[FEED_FILE], "{oops");
+  EXPECT_EQ(stuck.env.count_writes("feed.json"), 0);
+  EXPECT_EQ(stuck.env.log_lines.size(), 1u);
+  // A missing file or an empty one has nothing worth keeping.
+  Rig empty;
+  empty.env.files[FEED_FILE] = "";
+  feed_start(empty.feed, empty.env);
+  EXPECT_TRUE(empty.env.log_lines.empty());
+  EXPECT_EQ(empty.env.files.count("C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"), 0u);
+}
