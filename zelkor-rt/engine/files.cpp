@@ -1,7 +1,7 @@
 #include "zelkor-rt/engine/files.h"
 
-#include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/win32.h"
 
 namespace zelkor {
@@ -28,20 +28,6 @@ constexpr u32 MODULE_PATH_UNITS = 520;
 constexpr u32 ENV_VALUE_UNITS = 256;
 constexpr u32 READ_CHUNK = 1024;
 
-// Stand-in for the system function resolver: the built-in import cells of the
-// supported build.
-void* resolve_system_function(Str name) {
-  LinkRecord* link = host_link();
-  if (link == nullptr || link->game_base == 0 || link->game_timestamp != SUPPORTED_GAME_TIMESTAMP)
-    return nullptr;
-  for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS) {
-    if (Str(cell.function) != name) continue;
-    u64 address = *reinterpret_cast<const u64*>(link->game_base + cell.offset);
-    return reinterpret_cast<void*>(address);
-  }
-  return nullptr;
-}
-
 // One process-wide slot per looked-up function: 0 untried, 1 unavailable,
 // else the address. Written once; two threads racing on the first lookup
 // would store the same value.
@@ -59,8 +45,8 @@ void* slot_function(u64& slot, Str name) {
   if (!host_link_present()) return nullptr;
   u64 value = __atomic_load_n(&slot, __ATOMIC_RELAXED);
   if (value == SLOT_UNTRIED) {
-    void* found = resolve_system_function(name);
-    value = found ? reinterpret_cast<u64>(found) : SLOT_UNAVAILABLE;
+    Opt<void*> found = resolve_system_function(name);
+    value = found ? reinterpret_cast<u64>(*found) : SLOT_UNAVAILABLE;
     __atomic_store_n(&slot, value, __ATOMIC_RELAXED);
   }
   return value == SLOT_UNAVAILABLE ? nullptr : reinterpret_cast<void*>(value);
