@@ -89,7 +89,19 @@ void WINAPI cell_abort() {
 }
 void WINAPI cell_frame_handler_missing() { cell_abort(); }
 
+// The clock gate (see Harness::arm_clock_gate).
+std::atomic<bool> g_gate_armed{false};
+HANDLE g_gate_entered = nullptr;  // manual-reset: a call is held
+HANDLE g_gate_open = nullptr;     // manual-reset: held calls go on
+
+void pass_clock_gate() {
+  if (!g_gate_armed.exchange(false)) return;
+  SetEvent(g_gate_entered);
+  WaitForSingleObject(g_gate_open, INFINITE);
+}
+
 BOOL WINAPI cell_qpc(LARGE_INTEGER* out) {
+  pass_clock_gate();
   if (Services::real_clock.load()) return QueryPerformanceCounter(out);
   out->QuadPart = LONGLONG(Services::time_us.load() * (SCENARIO_FREQUENCY / 1'000'000));
   return TRUE;
@@ -306,7 +318,7 @@ bool Harness::load(const Options& options) {
 
   if (!build_image()) return false;
   if (!map_dll(options.dll)) return false;
-  if (options.fill_link) fill_link();
+  fill_link();
   return true;
 }
 
@@ -393,7 +405,7 @@ void Harness::fill_link() {
   }
   hand_over_game_table(options_.game_table);
   MemoryBarrier();
-  l->host_ready = 1;  // last: the record is complete
+  l->host_ready = options_.host_ready ? 1 : 0;  // last: the record is complete
 }
 
 void Harness::hand_over_game_table(bool on) {
@@ -409,7 +421,7 @@ bool Harness::reload() {
   table_slot_ = nullptr;
   hook_ = early_init_ = queue_action_ = unload_ = nullptr;
   if (!map_dll(options_.dll)) return false;
-  if (options_.fill_link) fill_link();
+  fill_link();
   return true;
 }
 
@@ -419,13 +431,17 @@ bool Harness::has_entry_points() const {
 
 // [SECTION] Entry points and frames ----------------------------------------------------
 HookResult Harness::call_hook(const HookRegs& regs) {
+  if (!hook_) return HookResult{};
+  return call_hook_at(hook_, regs);
+}
+
+HookResult Harness::call_hook_at(void* hook, const HookRegs& regs) {
   HookResult result;
-  if (!hook_) return result;
   int slot = g_record_cursor.fetch_add(1) % HOOK_RECORD_COUNT;
   HookRecord* record = &zk_hook_records[slot];
   std::memset(record, 0, sizeof(*record));
   HookCallBlock block{regs, record};
-  u64 returned = zk_call_hook_stub(hook_, &block);
+  u64 returned = zk_call_hook_stub(hook, &block);
   result.handler_called = record->calls == 1;
   result.seen.rcx = record->rcx;
   result.seen.rdx = record->rdx;
@@ -489,6 +505,23 @@ i32 Harness::unload() {
 void Harness::set_time_ms(u64 ms) { Services::time_us = ms * 1000; }
 void Harness::advance_ms(u64 ms) { Services::time_us.fetch_add(ms * 1000); }
 u64 Harness::time_ms() const { return Services::time_us.load() / 1000; }
+
+void Harness::arm_clock_gate() {
+  if (!g_gate_entered) g_gate_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!g_gate_open) g_gate_open = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ResetEvent(g_gate_entered);
+  ResetEvent(g_gate_open);
+  g_gate_armed = true;
+}
+
+bool Harness::wait_clock_gate_entered(u32 timeout_ms) {
+  return g_gate_entered && WaitForSingleObject(g_gate_entered, timeout_ms) == WAIT_OBJECT_0;
+}
+
+void Harness::open_clock_gate() {
+  g_gate_armed = false;
+  if (g_gate_open) SetEvent(g_gate_open);
+}
 
 std::vector<std::string> Harness::debug_lines() const {
   std::lock_guard<std::mutex> lock(Services::mutex);

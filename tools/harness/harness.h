@@ -71,7 +71,7 @@ struct Options {
   u32 game_table_version = zelkor::GAME_TABLE_VERSION;
   char game_table_magic[8] = {'Z', 'L', 'K', 'R', 'G', 'T', 'B', '1'};
   bool echo_debug = false;           // echo each debugger line to stderr
-  bool fill_link = true;             // false: leave the link record untouched (host_ready 0)
+  bool host_ready = true;            // false: fill the record but leave host_ready 0 (link absent)
 };
 
 // [SECTION] Records of what the mod asked of the game -------------------------
@@ -151,6 +151,8 @@ class Harness {
   // window's messages and calls the hook. The hook result of every frame is
   // checked; bad_frames() counts frames whose registers did not pass through.
   HookResult call_hook(const HookRegs& regs);
+  // The same call through any hook (the harness's own tests use this).
+  static HookResult call_hook_at(void* hook, const HookRegs& regs);
   HookResult frame();
   void frames(int n);
   u64 bad_frames() const { return bad_frames_; }
@@ -172,6 +174,12 @@ class Harness {
   void set_time_ms(u64 ms);
   void advance_ms(u64 ms);
   u64 time_ms() const;
+  // Clock gate: once armed, the next QueryPerformanceCounter call (on any
+  // thread) blocks until the gate is opened. Tests hold a thread inside the
+  // mod this way (the clock is read inside the busy flag).
+  void arm_clock_gate();
+  bool wait_clock_gate_entered(u32 timeout_ms);  // true once a call is held
+  void open_clock_gate();
 
   // Debugger lines (OutputDebugStringA), in order, as passed.
   std::vector<std::string> debug_lines() const;
@@ -254,6 +262,7 @@ class Harness {
 struct Bgr {
   u8 b, g, r;
   bool operator==(const Bgr& o) const { return b == o.b && g == o.g && r == o.r; }
+  bool operator!=(const Bgr& o) const { return !(*this == o); }
 };
 // The pattern at client pixel (x, y): never flat over any 2x1 area.
 inline Bgr pattern_pixel(u32 x, u32 y) {

@@ -21,11 +21,12 @@ const char USAGE[] =
     "  --mod-slot N          the link record's mod_slot (index | count << 16)\n"
     "  --timestamp N         the game timestamp (default the supported build)\n"
     "  --empty-image         a game image holding nothing\n"
-    "  --no-link             leave the link record unfilled (host_ready 0)\n"
+    "  --no-link             fill the link record but leave host_ready 0 (link absent)\n"
     "  --real-clock          the real performance counter instead of the scenario clock\n"
     "  --frame-ms N          scenario time per frame (default 16)\n"
     "  --echo                print every debugger line as it comes\n"
     "  --summary             print notices, sounds and the game folder's files at the end\n"
+    "  --warm-up             open and close a window, then exit (no DLL)\n"
     "Without --scenario: 10 frames, then zelkor_unload.\n";
 
 bool read_text(const std::wstring& path, std::string& out) {
@@ -92,11 +93,18 @@ int wmain(int argc, wchar_t** argv) {
     } else if (a == L"--mod-slot" && next(v)) options.mod_slot = u32(wcstoul(v.c_str(), nullptr, 0));
     else if (a == L"--timestamp" && next(v)) options.game_timestamp = u32(wcstoul(v.c_str(), nullptr, 0));
     else if (a == L"--empty-image") options.image = ImageKind::Empty;
-    else if (a == L"--no-link") options.fill_link = false;
+    else if (a == L"--no-link") options.host_ready = false;
     else if (a == L"--real-clock") options.clock = ClockMode::Real;
     else if (a == L"--frame-ms" && next(v)) options.frame_ms = wcstoull(v.c_str(), nullptr, 0);
     else if (a == L"--echo") options.echo_debug = true;
     else if (a == L"--summary") summary = true;
+    else if (a == L"--warm-up") {
+      // Starts the display side of Wine once (the first window costs seconds).
+      GameWindow window;
+      bool ok = window.open(64, 64);
+      window.close();
+      return ok ? EXIT_OK : EXIT_USAGE;
+    }
     else {
       std::fputs(USAGE, stderr);
       return EXIT_USAGE;

@@ -1,0 +1,686 @@
+// The harness's own behaviour: the register check, the fake game's places,
+// the link record's cells, the key-state buffer, the game window and the
+// scenario runner. The mod's tests rely on every one of these.
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "tests/wine/wine_support.h"
+#include "tools/harness/hook_calls.h"
+#include "tools/harness/scenario.h"
+
+using namespace zk_harness;
+namespace game = zelkor::game;
+
+extern "C" {
+extern void* test_hook_target;
+void test_hook_pass();
+void test_hook_clobber_rdx();
+void test_hook_clobber_xmm2();
+void test_hook_clobber_xmm1_high();
+void test_hook_clobber_rbx();
+void test_hook_clobber_r12();
+void test_hook_calls();
+void test_hook_skips();
+}
+
+namespace {
+
+// [SECTION] Register check -------------------------------------------------------------
+struct HookCase {
+  const char* name;
+  void (*hook)();
+  bool handler_called, args_intact, stack_intact, callee_saved_intact, marker_returned;
+};
+
+TEST(HarnessHookCheck, TellsAPassThroughFromEachWayOfBreakingIt) {
+  test_hook_target = reinterpret_cast<void*>(&zk_fake_game_handler);
+  const HookCase cases[] = {
+      {"pass", &test_hook_pass, true, true, true, true, true},
+      {"clobbers rdx", &test_hook_clobber_rdx, true, false, true, true, true},
+      {"clobbers xmm2", &test_hook_clobber_xmm2, true, false, true, true, true},
+      {"clobbers the high half of xmm1", &test_hook_clobber_xmm1_high, true, false, true, true, true},
+      {"clobbers rbx", &test_hook_clobber_rbx, true, true, true, false, true},
+      {"clobbers r12", &test_hook_clobber_r12, false, false, false, false, false},
+      {"calls instead of jumping", &test_hook_calls, true, false, false, true, true},
+      {"never reaches the handler", &test_hook_skips, false, false, false, true, false},
+  };
+  for (const HookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    u64 bad_before = zk_hook_bad_records;
+    HookRegs regs = regs_for_frame(7);
+    HookResult r = Harness::call_hook_at(reinterpret_cast<void*>(c.hook), regs);
+    EXPECT_EQ(r.handler_called, c.handler_called);
+    EXPECT_EQ(r.args_intact, c.args_intact);
+    EXPECT_EQ(r.stack_intact, c.stack_intact);
+    EXPECT_EQ(r.callee_saved_intact, c.callee_saved_intact);
+    EXPECT_EQ(r.marker_returned, c.marker_returned);
+    EXPECT_EQ(r.ok(), c.handler_called && c.args_intact && c.stack_intact &&
+                          c.callee_saved_intact && c.marker_returned);
+    if (c.hook == &test_hook_clobber_r12) EXPECT_EQ(zk_hook_bad_records, bad_before + 1);
+  }
+}
+
+TEST(HarnessHookCheck, FrameRegistersAreDistinctAndChangeEveryFrame) {
+  HookRegs a = regs_for_frame(1), b = regs_for_frame(2);
+  EXPECT_NE(std::memcmp(&a, &b, sizeof(a)), 0);
+  u64 values[] = {a.rcx, a.rdx, a.r8, a.r9, a.xmm[0][0], a.xmm[1][0], a.xmm[2][0], a.xmm[3][0],
+                  a.xmm[0][1], a.stack5, a.stack6};
+  for (size_t i = 0; i < std::size(values); ++i)
+    for (size_t j = i + 1; j < std::size(values); ++j) EXPECT_NE(values[i], values[j]) << i << " " << j;
+}
+
+// [SECTION] Fake game image -------------------------------------------------------------
+// A harness whose DLL is the mod but whose entry points are never called:
+// only the image and the link record are looked at.
+class HarnessImage : public wine_tests::ModTest {
+ protected:
+  void SetUp() override { load(); }
+  template <typename T>
+  T at(u32 offset) {
+    T value;
+    std::memcpy(&value, harness.game_base() + offset, sizeof(T));
+    return value;
+  }
+  template <typename Fn>
+  Fn fn(u32 offset) {
+    return reinterpret_cast<Fn>(harness.game_base() + offset);
+  }
+};
+
+TEST_F(HarnessImage, ImportCellsHoldTheKernelFunctions) {
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
+    SCOPED_TRACE(cell.function);
+    void* expected = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function));
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(at<void*>(cell.offset), expected);
+  }
+  auto get_attributes = at<DWORD(WINAPI*)(const wchar_t*)>(game::BUILTIN_IMPORT_CELLS[0].offset);
+  EXPECT_NE(get_attributes(harness.game_dir().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(HarnessImage, EveryNativeAnswersAtItsHandlerAndRecordsItsArguments) {
+  harness.set_clock_time(21, 7, 30);
+  harness.set_native_result(game::IS_PED_ARMED.hash, {1, 0xABCDEF});
+  for (const game::NativeInfo* native : game::ALL_NATIVES) {
+    SCOPED_TRACE(native->name);
+    u8 head[2];
+    std::memcpy(head, harness.game_base() + native->handler, 2);
+    EXPECT_EQ(head[0], 0xEB);
+    EXPECT_EQ(head[1], 0x06);
+    u64 args[32] = {7, 0x100000002, 3};
+    u64 results[8];
+    std::memset(results, 0xCC, sizeof(results));
+    game::NativeCallFrame frame{args, results, 3, 1};
+    fn<game::NativeHandlerFn>(native->handler)(&frame);
+    auto calls = harness.native_calls(native->name);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].hash, native->hash);
+    EXPECT_EQ(calls[0].args, (std::vector<u64>{7, 0x100000002, 3}));
+    EXPECT_EQ(calls[0].result_count, 1u);
+    EXPECT_EQ(calls[0].thread_id, GetCurrentThreadId());
+    if (native == &game::GET_CLOCK_HOURS) EXPECT_EQ(results[0], 21u);
+    if (native == &game::GET_CLOCK_MINUTES) EXPECT_EQ(results[0], 7u);
+    if (native == &game::GET_CLOCK_SECONDS) EXPECT_EQ(results[0], 30u);
+    if (native == &game::GET_GAME_TIMER) EXPECT_EQ(results[0], harness.time_ms());
+    if (native == &game::IS_PED_ARMED) {
+      EXPECT_EQ(results[0], 1u);
+      EXPECT_EQ(results[1], 0xABCDEFu);
+    }
+  }
+  EXPECT_EQ(harness.native_calls().size(), std::size(game::ALL_NATIVES));
+}
+
+TEST_F(HarnessImage, SoundPlacesCarryTheirGuardAndPlayOnlyKnownSounds) {
+  for (const game::GuardedFunction* g :
+       {&game::SOUND_SET_FOR_HASH, &game::SOUND_IN_SET, &game::SOUND_PLAY_FRONTEND}) {
+    SCOPED_TRACE(g->name);
+    EXPECT_EQ(std::memcmp(harness.game_base() + g->offset, g->code, 8), 0);
+  }
+  auto set_for = fn<game::SoundSetForHashFn>(game::SOUND_SET_FOR_HASH.offset);
+  auto in_set = fn<game::SoundInSetFn>(game::SOUND_IN_SET.offset);
+  auto play = fn<game::SoundPlayFrontendFn>(game::SOUND_PLAY_FRONTEND.offset);
+  void* set = set_for(game::FRONTEND_SOUND_SET);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set_for(0x12345678), nullptr);
+  EXPECT_EQ(in_set(set, 0x12345678), nullptr);
+  EXPECT_EQ(in_set(nullptr, game::FRONTEND_SOUND_SUCCESS), nullptr);
+  void* success = in_set(set, game::FRONTEND_SOUND_SUCCESS);
+  void* error = in_set(set, game::FRONTEND_SOUND_ERROR);
+  ASSERT_NE(success, nullptr);
+  ASSERT_NE(error, nullptr);
+  play(error);
+  play(success);
+  auto sounds = harness.sounds();
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].set_hash, game::FRONTEND_SOUND_SET);
+  EXPECT_EQ(sounds[0].sound_hash, game::FRONTEND_SOUND_ERROR);
+  EXPECT_EQ(sounds[1].sound_hash, game::FRONTEND_SOUND_SUCCESS);
+
+  harness.remove_sound(game::FRONTEND_SOUND_ERROR);
+  EXPECT_EQ(in_set(set, game::FRONTEND_SOUND_ERROR), nullptr);
+  EXPECT_NE(in_set(set, game::FRONTEND_SOUND_SUCCESS), nullptr);
+  harness.remove_sound_set();
+  EXPECT_EQ(set_for(game::FRONTEND_SOUND_SET), nullptr);
+}
+
+TEST_F(HarnessImage, NoticeBoxExistsOnlyWhenCreatedAndRecordsEachCall) {
+  EXPECT_EQ(at<void*>(game::NOTICE_OBJECT), nullptr);
+  harness.set_notice_box(true);
+  void* notice = at<void*>(game::NOTICE_OBJECT);
+  ASSERT_NE(notice, nullptr);
+  fn<game::NoticeShowFn>(game::NOTICE_SHOW)(notice, "Screenshot saved");
+  fn<game::NoticeShowForFn>(game::NOTICE_SHOW_FOR)(notice, 1.2f, "Pictavo REC 00:00");
+  fn<game::NoticeClearFn>(game::NOTICE_CLEAR)(notice, 4);
+  char other[16] = {};
+  fn<game::NoticeShowFn>(game::NOTICE_SHOW)(other, "wrong object");
+  auto calls = harness.notices();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].kind, NoticeKind::Show);
+  EXPECT_EQ(calls[0].text, "Screenshot saved");
+  EXPECT_TRUE(calls[0].object_ok);
+  EXPECT_EQ(calls[1].kind, NoticeKind::ShowFor);
+  EXPECT_FLOAT_EQ(calls[1].seconds, 1.2f);
+  EXPECT_EQ(calls[1].text, "Pictavo REC 00:00");
+  EXPECT_EQ(calls[2].kind, NoticeKind::Clear);
+  EXPECT_EQ(calls[2].clear_arg, 4u);
+  EXPECT_FALSE(calls[3].object_ok);
+  EXPECT_EQ(harness.notice_texts(),
+            (std::vector<std::string>{"Screenshot saved", "Pictavo REC 00:00", "wrong object"}));
+  harness.set_notice_box(false);
+  EXPECT_EQ(at<void*>(game::NOTICE_OBJECT), nullptr);
+}
+
+TEST_F(HarnessImage, PlayerPedIsReachableThroughThePlayerObjectAndLiesInPoolZero) {
+  EXPECT_EQ(at<void*>(game::PLAYER_POINTER), nullptr);
+  harness.set_player(true);
+  u8* player = at<u8*>(game::PLAYER_POINTER);
+  ASSERT_NE(player, nullptr);
+  u8* ped = nullptr;
+  std::memcpy(&ped, player + game::PLAYER_PED, 8);
+  ASSERT_EQ(reinterpret_cast<u64>(ped), harness.ped_address());
+  EXPECT_EQ(reinterpret_cast<u64>(ped) % 8, 0u);
+
+  harness.ped() = PedState{game::MODEL_LUCIA, 10.5f, -20.25f, 3.0f, -1.0f, 0.0f};
+  harness.write_ped();
+  u64 model;
+  f32 position[3], forward[2];
+  std::memcpy(&model, ped + game::PED_MODEL_ID, 8);
+  std::memcpy(position, ped + game::PED_POSITION, 12);
+  std::memcpy(forward, ped + game::PED_FORWARD, 8);
+  EXPECT_EQ(model, game::MODEL_LUCIA);
+  EXPECT_EQ(position[0], 10.5f);
+  EXPECT_EQ(position[1], -20.25f);
+  EXPECT_EQ(position[2], 3.0f);
+  EXPECT_EQ(forward[0], -1.0f);
+  EXPECT_EQ(forward[1], 0.0f);
+
+  // The handle as the pool rule computes it from the descriptor.
+  auto* pool = at<game::PoolDescriptor*>(game::ENTITY_POOLS[0]);
+  ASSERT_NE(pool, nullptr);
+  u64 offset = reinterpret_cast<u64>(ped) - pool->items;
+  ASSERT_EQ(offset % pool->item_size, 0u);
+  u32 index = u32(offset / pool->item_size);
+  ASSERT_LT(i32(index), pool->item_count);
+  u32 flags = pool->flags[index];
+  EXPECT_EQ(flags & pool->mask, pool->mask);
+  EXPECT_EQ(harness.ped_handle(), (flags & game::POOL_HANDLE_FLAG_BITS) | index);
+  EXPECT_GE(pool->item_size, game::PED_MIN_SIZE);
+
+  harness.set_player_ped_pointer(0x8000);
+  std::memcpy(&ped, player + game::PLAYER_PED, 8);
+  EXPECT_EQ(reinterpret_cast<u64>(ped), 0x8000u);
+  harness.set_player(false);
+  EXPECT_EQ(at<void*>(game::PLAYER_POINTER), nullptr);
+}
+
+TEST_F(HarnessImage, EveryPoolHasADescriptorWithOneInvalidItem) {
+  for (u32 kind = 0; kind < game::POOL_KIND_COUNT; ++kind) {
+    SCOPED_TRACE(kind);
+    auto* pool = at<game::PoolDescriptor*>(game::ENTITY_POOLS[kind]);
+    ASSERT_EQ(pool, harness.pool(kind));
+    ASSERT_GT(pool->item_count, 0);
+    EXPECT_NE(pool->item_size, 0u);
+    EXPECT_EQ(harness.pool_item_address(kind, 1), pool->items + pool->item_size);
+    int invalid = 0;
+    for (i32 i = 0; i < pool->item_count; ++i) invalid += (pool->flags[i] & pool->mask) != pool->mask;
+    EXPECT_EQ(invalid, 1);
+  }
+  harness.set_pool_cell(3, 0x8000);
+  EXPECT_EQ(at<u64>(game::ENTITY_POOLS[3]), 0x8000u);
+}
+
+TEST_F(HarnessImage, GameKeysGoToTheArrayTheCounterSelects) {
+  auto current = [&](u8 vk) {
+    u32 counter = at<u32>(game::KEY_STATE_COUNTER);
+    return at<u8>(game::KEY_STATE_ARRAYS + (counter & 1) * 256 + vk);
+  };
+  u32 before = at<u32>(game::KEY_STATE_COUNTER);
+  harness.set_game_key(VK_PAUSE, true);
+  EXPECT_EQ(at<u32>(game::KEY_STATE_COUNTER), before + 1);
+  EXPECT_EQ(current(VK_PAUSE), 0x80);
+  harness.set_game_key('X', true);
+  EXPECT_EQ(current(VK_PAUSE), 0x80);
+  EXPECT_EQ(current('X'), 0x80);
+  harness.set_game_key(VK_PAUSE, false);
+  EXPECT_EQ(current(VK_PAUSE), 0);
+  EXPECT_EQ(current('X'), 0x80);
+}
+
+TEST_F(HarnessImage, KeyCounterChurnChangesTheCounterDuringEveryCopy) {
+  harness.set_key_counter_churn(true, 'A');
+  // The reading the mod does: counter, both arrays, counter; again until the
+  // readings agree, at most four copies.
+  volatile u32* counter = reinterpret_cast<volatile u32*>(harness.game_base() + game::KEY_STATE_COUNTER);
+  const u8* arrays = harness.game_base() + game::KEY_STATE_ARRAYS;
+  u8 copy[512];
+  int copies = 0;
+  u32 first = 0, second = 0;
+  do {
+    first = *counter;
+    std::memcpy(copy, arrays, sizeof(copy));
+    second = *counter;
+    ++copies;
+  } while (first != second && copies < 4);
+  harness.set_key_counter_churn(false);
+  EXPECT_EQ(copies, 4);
+  EXPECT_EQ(harness.key_counter_reads(), 8u);
+  const u8* chosen = copy + (second & 1) * 256;
+  for (u8 n = 1; n <= 5; ++n) EXPECT_EQ(chosen['A' + n], n == 4 ? 0x80 : 0) << "tag " << int(n);
+  // Off again: plain memory.
+  u32 now = *counter;
+  EXPECT_EQ(*counter, now);
+}
+
+TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
+  Harness harness;
+  Options options = wine_tests::mod_options();
+  options.image = ImageKind::Empty;
+  ASSERT_TRUE(harness.load(options)) << harness.error();
+  harness.set_notice_box(true);
+  harness.set_player(true);
+  harness.set_game_key(VK_PAUSE, true);
+  const u8* base = harness.game_base();
+  ASSERT_NE(base, nullptr);
+  auto zero_at = [&](u32 offset, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (base[offset + i]) return false;
+    return true;
+  };
+  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function;
+  for (const game::NativeInfo* n : game::ALL_NATIVES) EXPECT_TRUE(zero_at(n->handler, 20)) << n->name;
+  for (u32 offset : {game::NOTICE_OBJECT, game::NOTICE_SHOW, game::NOTICE_SHOW_FOR, game::NOTICE_CLEAR,
+                     game::PLAYER_POINTER, game::SOUND_SET_FOR_HASH.offset, game::SOUND_IN_SET.offset,
+                     game::SOUND_PLAY_FRONTEND.offset})
+    EXPECT_TRUE(zero_at(offset, 8)) << std::hex << offset;
+  for (u32 offset : game::ENTITY_POOLS) EXPECT_TRUE(zero_at(offset, 8)) << std::hex << offset;
+  EXPECT_TRUE(zero_at(game::KEY_STATE_ARRAYS, 512));
+  EXPECT_TRUE(zero_at(game::KEY_STATE_COUNTER, 4));
+  EXPECT_EQ(harness.link()->game_base, reinterpret_cast<u64>(base));
+}
+
+// [SECTION] Link record and cells ---------------------------------------------------------
+class HarnessLink : public wine_tests::ModTest {
+ protected:
+  zelkor::LinkRecord* link() { return harness.link(); }
+};
+
+TEST_F(HarnessLink, RecordIsFilledWithEveryCellAndTheGameFields) {
+  Options options = wine_tests::mod_options();
+  options.mod_slot = 0x00020001;
+  options.game_timestamp = 0x12345678;
+  options.embedded_config = "[zelkor]\nlog_file = true\n";
+  load(options);
+  zelkor::LinkRecord* l = link();
+  EXPECT_EQ(std::memcmp(l->magic, "ZLKRLNK1", 8), 0);
+  EXPECT_EQ(l->host_ready, 1u);
+  EXPECT_EQ(l->game_base, reinterpret_cast<u64>(harness.game_base()));
+  EXPECT_EQ(l->game_handler, reinterpret_cast<u64>(&zk_fake_game_handler));
+  EXPECT_EQ(l->game_timestamp, 0x12345678u);
+  EXPECT_EQ(l->mod_slot, 0x00020001u);
+  EXPECT_STREQ(l->embedded_config, "[zelkor]\nlog_file = true\n");
+  void* const* slots = reinterpret_cast<void* const*>(reinterpret_cast<const u8*>(l) + 48);
+  for (int i = 0; i < 23; ++i) {
+    if (i == 9) continue;  // offset 120 is not a cell
+    SCOPED_TRACE(48 + i * 8);
+    ASSERT_NE(slots[i], nullptr);
+    EXPECT_NE(*static_cast<void* const*>(slots[i]), nullptr);
+  }
+  EXPECT_EQ(*harness.game_table_slot(), nullptr);
+}
+
+TEST_F(HarnessLink, GameTableIsHandedOverWithTheChosenVersionAndBuiltInCells) {
+  Options options = wine_tests::mod_options();
+  options.game_table = true;
+  options.game_table_version = 2;
+  load(options);
+  const zelkor::GameTable* table = *harness.game_table_slot();
+  ASSERT_EQ(table, &harness.game_table());
+  EXPECT_EQ(std::memcmp(table->magic, "ZLKRGTB1", 8), 0);
+  EXPECT_EQ(table->version, 2u);
+  EXPECT_EQ(table->import_cells[zelkor::IMPORT_MoveFileExW], 0x6793d88u);
+  EXPECT_EQ(table->import_cells[zelkor::IMPORT_LoadLibraryExA], 0x6793538u);
+  harness.hand_over_game_table(false);
+  EXPECT_EQ(*harness.game_table_slot(), nullptr);
+}
+
+TEST_F(HarnessLink, HostReadyCanBeLeftZero) {
+  Options options = wine_tests::mod_options();
+  options.host_ready = false;
+  load(options);
+  EXPECT_EQ(link()->host_ready, 0u);
+  EXPECT_EQ(link()->game_handler, reinterpret_cast<u64>(&zk_fake_game_handler));
+}
+
+TEST_F(HarnessLink, CellsBehaveAsTheWindowsFunctions) {
+  load();
+  zelkor::LinkRecord* l = link();
+  // Memory: aligned for any object, realloc keeps the bytes.
+  u8* block = static_cast<u8*>((*l->alloc)(40));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<u64>(block) % 16, 0u);
+  std::memset(block, 0x5A, 40);
+  block = static_cast<u8*>((*l->realloc)(block, 100000));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[39], 0x5A);
+  (*l->free)(block);
+  u8* fresh = static_cast<u8*>((*l->realloc)(nullptr, 8));
+  ASSERT_NE(fresh, nullptr);
+  (*l->free)(fresh);
+  (*l->free)(nullptr);
+  char a[4] = "abc", b[4] = {};
+  (*l->memcpy)(b, a, 4);
+  EXPECT_STREQ(b, "abc");
+  EXPECT_EQ((*l->memcmp)(a, b, 4), 0);
+
+  // Clock: 10 MHz, driven by the harness.
+  harness.set_time_ms(3042);
+  zelkor::i64 counter = 0, frequency = 0;
+  (*l->query_performance_frequency)(&frequency);
+  (*l->query_performance_counter)(&counter);
+  EXPECT_EQ(frequency, 10000000);
+  EXPECT_EQ(counter, 30420000);
+  harness.advance_ms(8);
+  (*l->query_performance_counter)(&counter);
+  EXPECT_EQ(counter, 30500000);
+
+  // Locks, thread id.
+  u64 word = 0;
+  (*l->lock)(&word);
+  EXPECT_NE(word, 0u);
+  (*l->unlock)(&word);
+  EXPECT_EQ(word, 0u);
+  EXPECT_EQ((*l->get_current_thread_id)(), GetCurrentThreadId());
+
+  // Debugger lines are captured in order.
+  (*l->output_debug_string_a)("zelkor: one");
+  (*l->output_debug_string_a)("zelkor: two");
+  EXPECT_EQ(harness.debug_lines(), (std::vector<std::string>{"zelkor: one", "zelkor: two"}));
+  EXPECT_TRUE(harness.debug_contains("two"));
+  EXPECT_EQ(harness.take_debug_lines().size(), 2u);
+  EXPECT_TRUE(harness.debug_lines().empty());
+}
+
+TEST_F(HarnessLink, ModuleFileNameIsTheGameExecutableInTheGameFolder) {
+  load();
+  auto module_name = *link()->get_module_file_name_w;
+  std::wstring expected = harness.game_dir() + L"\\GTA6.exe";
+  wchar_t buffer[1024];
+  u32 n = module_name(nullptr, reinterpret_cast<zelkor::u16*>(buffer), 1024);
+  EXPECT_EQ(std::wstring(buffer, n), expected);
+  EXPECT_EQ(buffer[n], 0);
+  // Too small: truncated, NUL-terminated, the buffer size returned.
+  n = module_name(nullptr, reinterpret_cast<zelkor::u16*>(buffer), 5);
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(std::wstring(buffer), expected.substr(0, 4));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_TRUE(Harness::file_exists(harness.game_dir()));
+  // A module handle is answered by Windows itself.
+  n = module_name(harness.module(), reinterpret_cast<zelkor::u16*>(buffer), 1024);
+  EXPECT_NE(std::wstring(buffer, n).find(L"harness-dlls"), std::wstring::npos);
+}
+
+TEST_F(HarnessLink, WriteFileFailsOrWritesShortWhenSwitched) {
+  load();
+  zelkor::LinkRecord* l = link();
+  std::wstring path = harness.game_path(L"written.txt");
+  struct Case {
+    WriteMode mode;
+    bool ok;
+    u32 written;
+    const char* content;
+  };
+  const Case cases[] = {{WriteMode::Normal, true, 6, "abcdef"},
+                        {WriteMode::Fail, false, 0, ""},
+                        {WriteMode::Short, true, 3, "abc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    harness.set_write_mode(c.mode);
+    void* file = (*l->create_file_w)(reinterpret_cast<const zelkor::u16*>(path.c_str()), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    u32 written = 99;
+    EXPECT_EQ((*l->write_file)(file, "abcdef", 6, &written, nullptr) != 0, c.ok);
+    EXPECT_EQ(written, c.written);
+    EXPECT_NE((*l->flush_file_buffers)(file), 0);
+    EXPECT_NE((*l->close_handle)(file), 0);
+    EXPECT_EQ(Harness::read_file(path), c.content);
+  }
+}
+
+TEST(HarnessLoading, EachLoadMapsAFreshCopyWithFreshStatics) {
+  std::wstring first_path;
+  for (int round = 0; round < 2; ++round) {
+    Harness harness;
+    ASSERT_TRUE(harness.load(wine_tests::mod_options())) << harness.error();
+    wchar_t name[1024];
+    DWORD n = GetModuleFileNameW(harness.module(), name, 1024);
+    std::wstring path(name, n);
+    EXPECT_NE(path, wine_tests::mod_dll());
+    if (round == 0) first_path = path;
+    else EXPECT_NE(path, first_path);
+    // The library writes only its magic and version; the rest was zero.
+    EXPECT_EQ(harness.link()->version, zelkor::LINK_VERSION);
+  }
+}
+
+TEST(HarnessLoading, MissingDllIsReported) {
+  Harness harness;
+  Options options;
+  options.dll = zk_harness::exe_dir() + L"\\no_such_mod.dll";
+  EXPECT_FALSE(harness.load(options));
+  EXPECT_NE(harness.error().find("no_such_mod"), std::string::npos);
+}
+
+// [SECTION] Game window and keyboard ---------------------------------------------------------
+enum class Way { Screen, PrintWindow, WindowDc };
+
+// Copies the client area the way the mod's capture does; empty on failure.
+std::vector<Bgr> capture(HWND hwnd, Way way, int& width, int& height) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  width = client.right;
+  height = client.bottom;
+  std::vector<Bgr> out;
+  if (width <= 0 || height <= 0) return out;
+  POINT corner{0, 0};
+  ClientToScreen(hwnd, &corner);
+  HDC source = GetDC(way == Way::Screen ? nullptr : hwnd);
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BOOL ok = FALSE;
+  if (way == Way::Screen) ok = BitBlt(memory, 0, 0, width, height, source, corner.x, corner.y, SRCCOPY);
+  if (way == Way::PrintWindow) ok = PrintWindow(hwnd, memory, 3);
+  if (way == Way::WindowDc) ok = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  std::vector<u8> pixels(size_t(width) * height * 4);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+  int lines = ok ? GetDIBits(memory, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS) : 0;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(way == Way::Screen ? nullptr : hwnd, source);
+  if (lines < 1) return out;
+  for (size_t i = 0; i < pixels.size(); i += 4) out.push_back(Bgr{pixels[i], pixels[i + 1], pixels[i + 2]});
+  return out;
+}
+
+int pattern_mismatches(const std::vector<Bgr>& pixels, int width, int height) {
+  if (pixels.size() != size_t(width) * height) return -1;
+  int bad = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bad += !(pixels[size_t(y) * width + x] == pattern_pixel(x, y));
+  return bad;
+}
+
+bool flat(const std::vector<Bgr>& pixels, Bgr colour) {
+  if (pixels.empty()) return false;
+  for (const Bgr& p : pixels)
+    if (!(p == colour)) return false;
+  return true;
+}
+
+class HarnessWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.open(320, 200));
+    GameWindow::pump();
+  }
+  GameWindow window;
+};
+
+TEST_F(HarnessWindow, OpensInTheForegroundWithTheRequestedClientSize) {
+  EXPECT_EQ(GetForegroundWindow(), window.hwnd());
+  EXPECT_EQ(window.client_width(), 320);
+  EXPECT_EQ(window.client_height(), 200);
+  window.resize(400, 240);
+  EXPECT_EQ(window.client_width(), 400);
+  EXPECT_EQ(window.client_height(), 240);
+}
+
+TEST_F(HarnessWindow, EveryCaptureWayCopiesThePattern) {
+  EXPECT_NE(pattern_pixel(0, 0), pattern_pixel(1, 0));
+  for (Way way : {Way::Screen, Way::PrintWindow, Way::WindowDc}) {
+    SCOPED_TRACE(int(way));
+    int w = 0, h = 0;
+    auto pixels = capture(window.hwnd(), way, w, h);
+    EXPECT_EQ(pattern_mismatches(pixels, w, h), 0);
+  }
+}
+
+TEST_F(HarnessWindow, PrintWindowIsFlatBlackWhenPrintClientIsNotAnswered) {
+  window.answer_print_client(false);
+  int w = 0, h = 0;
+  EXPECT_TRUE(flat(capture(window.hwnd(), Way::PrintWindow, w, h), Bgr{0, 0, 0}));
+  EXPECT_EQ(pattern_mismatches(capture(window.hwnd(), Way::Screen, w, h), w, h), 0);
+}
+
+TEST_F(HarnessWindow, FlatPaintMakesEveryWayFlat) {
+  window.set_paint(Paint::Flat, Bgr{10, 20, 30});
+  for (Way way : {Way::Screen, Way::PrintWindow, Way::WindowDc}) {
+    int w = 0, h = 0;
+    EXPECT_TRUE(flat(capture(window.hwnd(), way, w, h), Bgr{10, 20, 30})) << int(way);
+  }
+}
+
+TEST_F(HarnessWindow, CoverMakesTheScreenCopyFlatWhileTheGameKeepsTheForeground) {
+  window.cover(true, Bgr{0, 0, 0});
+  EXPECT_EQ(GetForegroundWindow(), window.hwnd());
+  int w = 0, h = 0;
+  EXPECT_TRUE(flat(capture(window.hwnd(), Way::Screen, w, h), Bgr{0, 0, 0}));
+  EXPECT_EQ(pattern_mismatches(capture(window.hwnd(), Way::PrintWindow, w, h), w, h), 0);
+  window.cover(false);
+  EXPECT_EQ(pattern_mismatches(capture(window.hwnd(), Way::Screen, w, h), w, h), 0);
+}
+
+TEST_F(HarnessWindow, MinimisedHasAnEmptyClientAreaAndShowBringsItBack) {
+  window.minimize();
+  RECT r;
+  GetClientRect(window.hwnd(), &r);
+  EXPECT_EQ(r.right - r.left, 0);
+  EXPECT_EQ(r.bottom - r.top, 0);
+  window.show();
+  EXPECT_EQ(window.client_width(), 320);
+  EXPECT_EQ(GetForegroundWindow(), window.hwnd());
+  window.hide();
+  EXPECT_FALSE(IsWindowVisible(window.hwnd()));
+}
+
+TEST_F(HarnessWindow, AltTapDoesNotStallTheMessageLoop) {
+  EXPECT_EQ(SendMessageW(window.hwnd(), WM_SYSCOMMAND, SC_KEYMENU, 0), 0);
+  send_key(VK_MENU, true);
+  send_key(VK_MENU, false);
+  GameWindow::pump();  // would not return if the menu loop had started
+  EXPECT_EQ(GetForegroundWindow(), window.hwnd());
+}
+
+TEST_F(HarnessWindow, SentKeysAreSeenAtOnce) {
+  release_test_keys();
+  for (const char* name : {"Pause", "X", "NumpadMultiply", "F12", "RAlt"}) {
+    SCOPED_TRACE(name);
+    u8 vk = vk_by_name(name);
+    ASSERT_NE(vk, 0);
+    send_key(vk, true);
+    EXPECT_NE(GetAsyncKeyState(vk) & 0x8000, 0);
+    send_key(vk, false);
+    EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0);
+  }
+}
+
+TEST(HarnessKeys, NamesMapToVirtualKeys) {
+  const std::pair<const char*, u8> cases[] = {
+      {"Pause", 0x13}, {"pause", 0x13}, {"X", 'X'},        {"7", '7'},         {"F1", 0x70},
+      {"F12", 0x7B},   {"Numpad3", 0x63}, {"Num0", 0x60},  {"NumpadStar", 0x6A}, {"Esc", 0x1B},
+      {"Ctrl", VK_LCONTROL}, {"Period", 0xBE}, {"F13", 0}, {"Nope", 0},        {"", 0}};
+  for (const auto& c : cases) EXPECT_EQ(vk_by_name(c.first), c.second) << c.first;
+}
+
+// [SECTION] Scenario runner -------------------------------------------------------------------
+TEST(HarnessScenario, SplitsWordsAndQuotedText) {
+  std::vector<std::string> words;
+  std::string error;
+  ASSERT_TRUE(Scenario::split("expect-log \"saved \\\"a\\\"\\n\"  # note", words, error));
+  EXPECT_EQ(words, (std::vector<std::string>{"expect-log", "saved \"a\"\n"}));
+  EXPECT_FALSE(Scenario::split("print \"open", words, error));
+  EXPECT_EQ(error, "unterminated quoted text");
+}
+
+struct ScenarioCase {
+  const char* name;
+  const char* text;
+  int exit_code;
+  const char* output;
+};
+
+TEST(HarnessScenario, ExitCodeTellsSuccessFailedExpectationsAndBadLines) {
+  const ScenarioCase cases[] = {
+      {"passes", "frames 3\nexpect-frames-ok\nexpect-no-log \"never said\"\nunload\n", EXIT_OK,
+       "done, 0 failed expectations"},
+      {"expectation fails", "frames 2\nexpect-notice \"nothing shown\"\n", EXIT_EXPECT_FAILED,
+       "FAILED: notice shown: \"nothing shown\""},
+      {"bad line", "frames 2\nfly to the moon\n", EXIT_USAGE, ":2: cannot understand this line"},
+      {"file written by the scenario", "write-file mods/a.toml \"x = 1\"\nexpect-file mods\\a.toml\n", EXIT_OK,
+       "ok: file exists"},
+  };
+  for (const ScenarioCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring file = std::wstring(temp) + L"zk-scenario-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    WriteFile(h, c.text, DWORD(std::strlen(c.text)), &done, nullptr);
+    CloseHandle(h);
+    ProcessResult r = run_process(wine_tests::harness_exe(),
+                                  L"--dll \"" + wine_tests::mod_dll() + L"\" --scenario \"" + file + L"\"");
+    DeleteFileW(file.c_str());
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+  }
+}
+
+}  // namespace
