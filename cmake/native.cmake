@@ -20,9 +20,12 @@ if(ZK_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-add_library(zk_core STATIC ${FRAMEWORK_SOURCES} ${MOD_SOURCES})
+# The input hook's assembly is plain x86-64 with the Windows convention, so
+# native tests run it too (the rest of the assembly is DLL-only).
+add_library(zk_core STATIC ${FRAMEWORK_SOURCES} ${MOD_SOURCES}
+  ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/input_hook.S)
 target_include_directories(zk_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(zk_core PRIVATE ${ZK_NATIVE_FLAGS})
+target_compile_options(zk_core PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_NATIVE_FLAGS}>)
 
 # The fake host every native program runs on (tests, fuzzers, benchmarks).
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)

@@ -346,17 +346,18 @@ TEST_F(Entry, GameTableRefreshKeepsTheLastGoodTable) {
   GameTable second = make_table("ZLKRGTB1", 1);
   GameTable version2 = make_table("ZLKRGTB1", 2);
   GameTable wrong_magic = make_table("ZLKRGTB2", 1);
+  void (*hook)() = [] { zelkor_input_hook_step(); };
   struct Step {
     const GameTable* offered;
     void (*entry)();
     const GameTable* accepted;
   } steps[] = {
-      {nullptr, zelkor_input_hook_step, nullptr},
+      {nullptr, hook, nullptr},
       {&first, zelkor_early_init, &first},
-      {&version2, zelkor_input_hook_step, &first},
-      {&wrong_magic, zelkor_input_hook_step, &first},
-      {nullptr, zelkor_input_hook_step, &first},
-      {&second, zelkor_input_hook_step, &second},
+      {&version2, hook, &first},
+      {&wrong_magic, hook, &first},
+      {nullptr, hook, &first},
+      {&second, hook, &second},
   };
   for (const Step& s : steps) {
     ZELKOR_GAME_TABLE = s.offered;
@@ -372,6 +373,78 @@ TEST_F(Entry, GameTableIsRefreshedEvenWhenTheHookPassesThrough) {
   zelkor_input_hook_step();
   busy_release();
   EXPECT_EQ(accepted_game_table(), &table);
+}
+
+// [SECTION] Assembly hook -------------------------------------------------------------------------
+
+// The game's handler as the hook continues into it: it records what arrived.
+struct Arrived {
+  u64 ints[6];
+  double fps[4];
+  int calls;
+};
+Arrived g_arrived;
+
+u64 ZK_WINAPI int_handler(u64 a, u64 b, u64 c, u64 d, u64 e, u64 f) {
+  g_arrived.ints[0] = a, g_arrived.ints[1] = b, g_arrived.ints[2] = c;
+  g_arrived.ints[3] = d, g_arrived.ints[4] = e, g_arrived.ints[5] = f;
+  ++g_arrived.calls;
+  return a * 1000 + f;
+}
+
+double ZK_WINAPI fp_handler(double a, double b, double c, double d) {
+  g_arrived.fps[0] = a, g_arrived.fps[1] = b, g_arrived.fps[2] = c, g_arrived.fps[3] = d;
+  ++g_arrived.calls;
+  return a + b + c + d;
+}
+
+using IntHook = u64(ZK_WINAPI*)(u64, u64, u64, u64, u64, u64);
+using FpHook = double(ZK_WINAPI*)(double, double, double, double);
+
+// Overwrites every argument register, as any C++ code in the tick may.
+void clobber_argument_registers() {
+  __asm__ volatile(
+      "xor %%ecx, %%ecx\n xor %%edx, %%edx\n xor %%r8d, %%r8d\n xor %%r9d, %%r9d\n"
+      "xorps %%xmm0, %%xmm0\n xorps %%xmm1, %%xmm1\n xorps %%xmm2, %%xmm2\n xorps %%xmm3, %%xmm3\n" ::
+          : "rcx", "rdx", "r8", "r9", "xmm0", "xmm1", "xmm2", "xmm3");
+}
+
+TEST_F(Entry, AssemblyHookPassesEveryArgumentToTheGameHandler) {
+  u64 frame_misalignment = 99;
+  script_.during_tick = [&] {
+    frame_misalignment = u64(__builtin_frame_address(0)) % 16;
+    clobber_argument_registers();
+  };
+  g_arrived = Arrived();
+  IntHook int_hook = reinterpret_cast<IntHook>(&zelkor_input_hook);
+  FpHook fp_hook = reinterpret_cast<FpHook>(&zelkor_input_hook);
+
+  ZELKOR_LINK.game_handler = u64(&int_handler);
+  EXPECT_EQ(int_hook(7, 2, 3, 4, 5, 6), 7006u);  // start-up call
+  EXPECT_EQ(int_hook(11, 0xfeedfacecafebeef, ~u64(0), 1, 55, 66), 11066u);  // tick
+  EXPECT_EQ(script_.starts.size(), 1u);
+  ASSERT_EQ(script_.ticks.size(), 1u);
+  EXPECT_EQ(frame_misalignment, 0u);  // the C++ side ran on a 16-byte aligned stack
+  EXPECT_EQ(g_arrived.calls, 2);
+  const u64 expected_ints[6] = {11, 0xfeedfacecafebeef, ~u64(0), 1, 55, 66};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(g_arrived.ints[i], expected_ints[i]) << i;
+
+  ZELKOR_LINK.game_handler = u64(&fp_handler);
+  EXPECT_EQ(fp_hook(1.5, -2.25, 1e300, 0.125), 1.5 - 2.25 + 1e300 + 0.125);
+  EXPECT_EQ(script_.ticks.size(), 2u);
+  const double expected_fps[4] = {1.5, -2.25, 1e300, 0.125};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(g_arrived.fps[i], expected_fps[i]) << i;
+}
+
+TEST_F(Entry, AssemblyHookPassesThroughWhileBusy) {
+  enter(Setup::Running);
+  g_arrived = Arrived();
+  ZELKOR_LINK.game_handler = u64(&int_handler);
+  ASSERT_TRUE(busy_try_take());
+  EXPECT_EQ(reinterpret_cast<IntHook>(&zelkor_input_hook)(1, 2, 3, 4, 5, 6), 1006u);
+  busy_release();
+  EXPECT_TRUE(script_.ticks.empty());
+  EXPECT_EQ(g_arrived.calls, 1);
 }
 
 // [SECTION] Concurrency ----------------------------------------------------------------------------

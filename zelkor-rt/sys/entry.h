@@ -14,8 +14,12 @@ extern "C" {
 // zelkor_input_hook itself is assembly (sys/input_hook.S, DLL only): it saves
 // the argument registers, calls this step, restores them and jumps on to the
 // game's handler. The step refreshes the game table and, when it gets the
-// busy flag, runs the start-up (first call) or one frame tick.
-void zelkor_input_hook_step();
+// busy flag, runs the start-up (first call) or one frame tick. It is called
+// from the assembly with the Windows convention (also in native builds, where
+// tests run the assembly hook too).
+ZK_WINAPI void zelkor_input_hook_step();
+// The hook's real shape is whatever the game's handler takes and returns.
+ZK_WINAPI void zelkor_input_hook();
 void zelkor_early_init();
 // 0 queued, -1 no such action, -2 stopped, -3 link absent or not started,
 // -4 not UTF-8. A null `name` with a non-zero length counts as not UTF-8.

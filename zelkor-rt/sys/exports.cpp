@@ -57,7 +57,7 @@ void reset_entry_state_for_tests() {
 
 using namespace zelkor;
 
-extern "C" void zelkor_input_hook_step() {
+extern "C" ZK_WINAPI void zelkor_input_hook_step() {
   refresh_game_table();
   if (!busy_try_take()) return;  // someone else is inside: pass straight through
   switch (state_now()) {

@@ -34,3 +34,8 @@ zelkor_input_hook:
         add     rsp, 0x88
         // ZELKOR_LINK.game_handler (offset 24): the game's own handler.
         jmp     qword ptr [rip + ZELKOR_LINK + 24]
+
+#if defined(__ELF__)
+// Native test builds assemble this file too; their stack is not executable.
+        .section .note.GNU-stack, "", @progbits
+#endif
