@@ -91,7 +91,7 @@ f32 heading_from_facing(f32 facing_x, f32 facing_y) {
   // only -pi itself moves to pi.
   if (heading <= -PI_F) heading += TWO_PI_F;
   else if (heading > PI_F) heading -= TWO_PI_F;
-  return heading;
+  return heading + 0.0f;  // facing straight ahead is 0, never -0
 }
 
 Profile active_profile(FeedEnv& env) {

@@ -128,7 +128,9 @@ void append_fixed(String& out, f32 value, u32 decimals) {
   u32 bits = float_bits(value);
   u32 exponent_field = (bits >> 23) & 0xFF;
   u32 fraction = bits & 0x7FFFFF;
-  bool negative = (bits >> 31) != 0 && (exponent_field != 0 || fraction != 0);
+  // The sign bit decides, also for -0: the text then reads back to a float
+  // that is written the same way again.
+  bool negative = (bits >> 31) != 0;
   if (exponent_field == 0xFF) {  // infinity or NaN: a word here would break the file
     negative = false;
     exponent_field = 0;

@@ -9,9 +9,9 @@
 namespace zelkor {
 
 // The exact value of `value` rounded to `decimals` (0 to 6) places, ties to
-// even, with "-" for values below zero and at least one digit before the
+// even, with "-" when the sign bit is set and at least one digit before the
 // point: -1234.567 with 2 gives "-1234.57", 1234.5 with 0 gives "1234",
-// -0.4 with 0 gives "-0". A value that is not finite is written as 0.
+// -0.4 with 0 gives "-0", and -0 gives "-0.00" as the C library prints it. A value that is not finite is written as 0.
 void append_fixed(String& out, f32 value, u32 decimals);
 
 // A number token ("-"? digits ("." digits*)? ([eE] [+-]? digits)?) as the

@@ -101,7 +101,9 @@ TEST(Posting, ContextPositionHeadingAndClock) {
     env.player.has_facing = true;
     env.player.facing_x = c.fx;
     env.player.facing_y = c.fy;
-    EXPECT_EQ(capture_context(env).heading, c.heading) << c.fx << "," << c.fy;
+    f32 heading = capture_context(env).heading;
+    EXPECT_EQ(heading, c.heading) << c.fx << "," << c.fy;
+    EXPECT_EQ(std::signbit(heading), std::signbit(c.heading)) << c.fx << "," << c.fy;
   }
 }
 
