@@ -20,10 +20,10 @@ if(ZK_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The input hook's assembly is plain x86-64 with the Windows convention, so
-# native tests run it too (the rest of the assembly is DLL-only).
+# The input hook and the stack probe are plain x86-64 assembly, so native
+# tests run them too (the rest of the assembly is DLL-only).
 add_library(zk_core STATIC ${FRAMEWORK_SOURCES} ${MOD_SOURCES}
-  ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/input_hook.S)
+  ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/input_hook.S ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/stack_probe.S)
 target_include_directories(zk_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(zk_core PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_NATIVE_FLAGS}>)
 
