@@ -41,6 +41,8 @@ if(NOT ZK_FUZZ)
   file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
   add_executable(unit_tests ${UNIT_TEST_SOURCES})
   target_link_libraries(unit_tests PRIVATE zk_support GTest::gtest Threads::Threads)
+  # Tests that run helper scripts of the source tree find them from here.
+  target_compile_definitions(unit_tests PRIVATE ZK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
 endif()

@@ -125,6 +125,14 @@ class Vec {
   void clear() {
     while (size_ > 0) data_[--size_].~T();
   }
+  // Sets the size to n, leaving new items uninitialised: for large byte
+  // buffers the caller fills completely right away (encoded images), where a
+  // fill first would double the memory traffic. Trivial types only.
+  void resize_uninit(usize n) {
+    static_assert(__is_trivially_copyable(T), "uninitialised items must be trivial");
+    reserve(n);
+    size_ = n;
+  }
   // Moves all items out, leaving this empty.
   Vec take() { return std::move(*this); }
 

@@ -1,0 +1,81 @@
+// The BMP encoder: headers, then the rows from the bottom of the picture up,
+// each reordered straight into the output and padded with zeros.
+#include "src/encode/bmp.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr u32 PIXELS_PER_METRE = 2835;  // 72 DPI
+
+u8* put_le16(u8* out, u16 value) {
+  out[0] = u8(value);
+  out[1] = u8(value >> 8);
+  return out + 2;
+}
+
+u8* put_le32(u8* out, u32 value) {
+  out[0] = u8(value);
+  out[1] = u8(value >> 8);
+  out[2] = u8(value >> 16);
+  out[3] = u8(value >> 24);
+  return out + 4;
+}
+
+}  // namespace
+
+Opt<BmpLayout> bmp_layout(u32 width, u32 height) {
+  if (width == 0 || height == 0) return none;
+  if (u64(width) * height >= (u64(1) << 62)) return none;
+  BmpLayout layout;
+  layout.stride = (3 * u64(width) + 3) & ~u64(3);
+  if (__builtin_mul_overflow(layout.stride, u64(height), &layout.pixel_bytes)) return none;
+  if (layout.pixel_bytes > u64(U32_MAX) - BMP_HEADERS_SIZE) return none;
+  layout.file_size = BMP_HEADERS_SIZE + layout.pixel_bytes;
+  return layout;
+}
+
+Opt<Vec<u8>> encode_bmp(const CapturedImage& image) {
+  return encode_bmp_with(image, encode_path_best());
+}
+
+Opt<Vec<u8>> encode_bmp_with(const CapturedImage& image, EncodePath path) {
+  Opt<BmpLayout> found = bmp_layout(image.width, image.height);
+  if (!found) return none;
+  const BmpLayout layout = *found;
+  const u64 width = image.width;
+  if (image.pixels.size() / 4 < width * image.height) return none;
+  const EncodeKernels& k = encode_kernels(path);
+
+  Vec<u8> file;
+  file.resize_uninit(usize(layout.file_size));
+  u8* const start = file.data();
+  u8* out = start;
+  *out++ = 'B';
+  *out++ = 'M';
+  out = put_le32(out, u32(layout.file_size));
+  out = put_le32(out, 0);                 // reserved
+  out = put_le32(out, BMP_HEADERS_SIZE);  // pixel data offset
+  out = put_le32(out, 40);                // BITMAPINFOHEADER
+  out = put_le32(out, image.width);
+  out = put_le32(out, image.height);      // positive: bottom-up rows
+  out = put_le16(out, 1);                 // planes
+  out = put_le16(out, 24);                // bits per pixel
+  out = put_le32(out, 0);                 // BI_RGB
+  out = put_le32(out, u32(layout.pixel_bytes));
+  out = put_le32(out, PIXELS_PER_METRE);
+  out = put_le32(out, PIXELS_PER_METRE);
+  out = put_le32(out, 0);                 // colours used
+  out = put_le32(out, 0);                 // important colours
+
+  const u64 fill = layout.stride - 3 * width;
+  for (u32 row = image.height; row-- > 0;) {
+    k.bgr_from_bgrx(out, image.pixels.data() + row * width * 4, usize(width));
+    out += 3 * width;
+    for (u64 i = 0; i < fill; ++i) *out++ = 0;
+  }
+  ZK_CHECK(out == start + layout.file_size, "BMP size differs from its layout");
+  return file;
+}
+
+}  // namespace zelkor

@@ -1,0 +1,153 @@
+// The PNG encoder. One pass over the pixels: each row is reordered straight
+// into the output, around the stored-block headers that fall inside it, and
+// the checksums run over what was just written while it is still in the
+// first-level cache.
+#include "src/encode/png.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr u8 SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr u8 IEND_CHUNK[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+// Bytes outside the IDAT data: signature 8, IHDR 25, IDAT length, type and
+// CRC 12, IEND 12.
+constexpr u64 PNG_FIXED_BYTES = 57;
+// Checksums catch up after about this many output bytes, and a row is
+// written in spans of at most this many raw bytes, so both passes read data
+// that is still cached.
+constexpr u64 CACHE_SPAN = 8192;
+
+u8* put_be32(u8* out, u32 value) {
+  out[0] = u8(value >> 24);
+  out[1] = u8(value >> 16);
+  out[2] = u8(value >> 8);
+  out[3] = u8(value);
+  return out + 4;
+}
+
+u8* put_bytes(u8* out, const u8* bytes, usize count) {
+  for (usize i = 0; i < count; ++i) out[i] = bytes[i];
+  return out + count;
+}
+
+// Raw bytes [from, to) of one row (byte 0 is the filter byte, byte 1 + 3i + c
+// channel c of pixel i in R, G, B order) written at `out`. The ends may fall
+// inside a pixel when a block boundary does.
+u8* put_row_span(u8* out, const u8* row_pixels, u64 from, u64 to, const EncodeKernels& k) {
+  if (from == 0 && to > 0) {
+    *out++ = 0;  // filter: none
+    from = 1;
+  }
+  auto channel = [row_pixels](u64 at) {
+    u64 pixel = (at - 1) / 3;
+    return row_pixels[pixel * 4 + 2 - (at - 1) % 3];
+  };
+  while (from < to && (from - 1) % 3 != 0) *out++ = channel(from++);
+  u64 whole = (to - from) / 3;
+  k.rgb_from_bgrx(out, row_pixels + (from - 1) / 3 * 4, whole);
+  out += whole * 3;
+  from += whole * 3;
+  while (from < to) *out++ = channel(from++);
+  return out;
+}
+
+}  // namespace
+
+Opt<PngLayout> png_layout(u32 width, u32 height) {
+  if (width == 0 || height == 0) return none;
+  if (u64(width) * height >= (u64(1) << 62)) return none;
+  PngLayout layout;
+  // 1 + 3 * width < 2^35 always; the product with height may overflow.
+  if (__builtin_mul_overflow(u64(height), 1 + 3 * u64(width), &layout.raw_size)) return none;
+  layout.blocks = layout.raw_size / STORED_BLOCK_MAX + (layout.raw_size % STORED_BLOCK_MAX != 0);
+  u64 overhead = 0;
+  if (__builtin_mul_overflow(layout.blocks, u64(5), &overhead)) return none;
+  u64 idat = 0;
+  if (__builtin_add_overflow(overhead, layout.raw_size, &idat)) return none;
+  if (__builtin_add_overflow(idat, u64(6), &idat)) return none;  // zlib header, Adler-32
+  if (idat > u64(U32_MAX) - 4) return none;  // the chunk's type is counted by its CRC, not length
+  layout.idat_size = idat;
+  layout.file_size = PNG_FIXED_BYTES + idat;
+  return layout;
+}
+
+Opt<Vec<u8>> encode_png(const CapturedImage& image) {
+  return encode_png_with(image, encode_path_best());
+}
+
+Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
+  Opt<PngLayout> found = png_layout(image.width, image.height);
+  if (!found) return none;
+  const PngLayout layout = *found;
+  const u64 width = image.width;
+  if (image.pixels.size() / 4 < width * image.height) return none;
+  const EncodeKernels& k = encode_kernels(path);
+
+  Vec<u8> file;
+  file.resize_uninit(usize(layout.file_size));
+  u8* const start = file.data();
+  u8* out = put_bytes(start, SIGNATURE, 8);
+
+  out = put_be32(out, 13);
+  u8* const ihdr_type = out;
+  out = put_bytes(out, reinterpret_cast<const u8*>("IHDR"), 4);
+  out = put_be32(out, image.width);
+  out = put_be32(out, image.height);
+  const u8 ihdr_tail[5] = {8, 2, 0, 0, 0};  // depth 8, RGB, deflate, filter set 0, no interlace
+  out = put_bytes(out, ihdr_tail, 5);
+  out = put_be32(out, k.crc32(0, ihdr_type, usize(out - ihdr_type)));
+
+  out = put_be32(out, u32(layout.idat_size));
+  u8* crc_from = out;  // the IDAT CRC covers its type and data
+  out = put_bytes(out, reinterpret_cast<const u8*>("IDAT"), 4);
+  *out++ = 0x78;  // zlib: deflate, 32K window, no dictionary, fastest
+  *out++ = 0x01;
+
+  u32 crc = 0;
+  u32 adler = 1;
+  u8* adler_from = out;
+  const u64 row_size = 1 + 3 * width;
+  const u64 raw_size = layout.raw_size;
+  u64 raw_at = 0;          // raw bytes written so far
+  u64 next_block = 0;      // raw offset where the next block header goes
+  const u8* row_pixels = image.pixels.data();
+  for (u32 y = 0; y < image.height; ++y, row_pixels += width * 4) {
+    const u64 row_start = raw_at;
+    const u64 row_end = raw_at + row_size;
+    while (raw_at < row_end) {
+      if (raw_at == next_block) {
+        adler = k.adler32(adler, adler_from, usize(out - adler_from));
+        const u64 left = raw_size - raw_at;
+        const u16 len = u16(left < STORED_BLOCK_MAX ? left : STORED_BLOCK_MAX);
+        out[0] = left <= STORED_BLOCK_MAX ? 1 : 0;  // final block
+        out[1] = u8(len);
+        out[2] = u8(len >> 8);
+        out[3] = u8(~len);
+        out[4] = u8(~len >> 8);
+        out += 5;
+        adler_from = out;
+        next_block += STORED_BLOCK_MAX;
+      }
+      u64 span_end = row_end < next_block ? row_end : next_block;
+      if (span_end - raw_at > CACHE_SPAN) span_end = raw_at + CACHE_SPAN;
+      out = put_row_span(out, row_pixels, raw_at - row_start, span_end - row_start, k);
+      raw_at = span_end;
+      if (u64(out - crc_from) >= CACHE_SPAN) {
+        adler = k.adler32(adler, adler_from, usize(out - adler_from));
+        adler_from = out;
+        crc = k.crc32(crc, crc_from, usize(out - crc_from));
+        crc_from = out;
+      }
+    }
+  }
+  adler = k.adler32(adler, adler_from, usize(out - adler_from));
+  out = put_be32(out, adler);
+  crc = k.crc32(crc, crc_from, usize(out - crc_from));
+  out = put_be32(out, crc);
+  out = put_bytes(out, IEND_CHUNK, 12);
+  ZK_CHECK(out == start + layout.file_size, "PNG size differs from its layout");
+  return file;
+}
+
+}  // namespace zelkor

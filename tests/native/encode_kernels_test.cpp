@@ -1,0 +1,138 @@
+// The encoder kernels: every x86 path against the portable one and against
+// bit-at-a-time reference checksums, over lengths that hit each loop's edges.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "src/encode/kernels.h"
+#include "tests/native/image_fixtures.h"
+
+using namespace zelkor;
+
+namespace {
+
+std::vector<EncodePath> supported_paths() {
+  std::vector<EncodePath> paths;
+  for (EncodePath path : ENCODE_PATHS)
+    if (encode_path_supported(path)) paths.push_back(path);
+  return paths;
+}
+
+std::vector<uint8_t> noise(size_t size, uint32_t seed) {
+  zelkor::CapturedImage image = fixtures::noise_image(uint32_t((size + 3) / 4), 1, seed);
+  return std::vector<uint8_t>(image.pixels.begin(), image.pixels.begin() + size);
+}
+
+// Lengths around every vector width and fold step (16, 32, 64, 128, 256),
+// the Adler-32 runs (5,552 bytes; 16 KB vector runs) and a stored block.
+std::vector<size_t> edge_lengths() {
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t base : {511, 1024, 4096, 5552, 11104, 16384, 32768, 65535, 65536, 100000})
+    for (size_t d : {0, 1, 2, 15, 16, 17, 31, 33})
+      lengths.push_back(base + d);
+  return lengths;
+}
+
+}  // namespace
+
+TEST(EncodeKernels, PortableIsAlwaysThereAndBestIsSupported) {
+  EXPECT_TRUE(encode_path_supported(EncodePath::portable));
+  EXPECT_TRUE(encode_path_supported(encode_path_best()));
+  for (EncodePath path : supported_paths()) EXPECT_STRNE(encode_path_name(path), "unknown");
+}
+
+TEST(EncodeKernels, ChecksumsOfTheStandardCheckTexts) {
+  const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  const uint8_t wiki[] = {'W', 'i', 'k', 'i', 'p', 'e', 'd', 'i', 'a'};
+  for (EncodePath path : supported_paths()) {
+    SCOPED_TRACE(encode_path_name(path));
+    const EncodeKernels& k = encode_kernels(path);
+    EXPECT_EQ(k.crc32(0, digits, 9), 0xCBF43926u);
+    EXPECT_EQ(k.adler32(1, wiki, 9), 0x11E60398u);
+    EXPECT_EQ(k.crc32(0, digits, 0), 0u);
+    EXPECT_EQ(k.adler32(1, digits, 0), 1u);
+  }
+}
+
+TEST(EncodeKernels, ChecksumsMatchTheReferenceAtEveryLengthAndOffset) {
+  const std::vector<uint8_t> data = noise(100000 + 64, 7);
+  for (EncodePath path : supported_paths()) {
+    SCOPED_TRACE(encode_path_name(path));
+    const EncodeKernels& k = encode_kernels(path);
+    for (size_t n : edge_lengths()) {
+      const size_t offset = n % 7;  // unaligned starts too
+      const uint8_t* p = data.data() + offset;
+      ASSERT_EQ(k.crc32(0, p, n), fixtures::crc32_bitwise(p, n)) << "length " << n;
+      ASSERT_EQ(k.adler32(1, p, n), fixtures::adler32_simple(p, n)) << "length " << n;
+    }
+  }
+}
+
+TEST(EncodeKernels, ChecksumsFedInPiecesEqualTheWhole) {
+  const std::vector<uint8_t> data = noise(70000, 11);
+  const uint32_t crc_whole = fixtures::crc32_bitwise(data.data(), data.size());
+  const uint32_t adler_whole = fixtures::adler32_simple(data.data(), data.size());
+  const std::vector<std::vector<size_t>> cuts = {
+      {1, 1, 1}, {63, 64, 65}, {127, 129, 255, 257}, {5552, 5553}, {11521, 11521, 11521}, {65535}};
+  for (EncodePath path : supported_paths()) {
+    SCOPED_TRACE(encode_path_name(path));
+    const EncodeKernels& k = encode_kernels(path);
+    for (const std::vector<size_t>& pieces : cuts) {
+      uint32_t crc = 0, adler = 1;
+      size_t at = 0;
+      for (size_t i = 0; at < data.size(); ++i) {
+        size_t n = std::min(pieces[i % pieces.size()], data.size() - at);
+        crc = k.crc32(crc, data.data() + at, n);
+        adler = k.adler32(adler, data.data() + at, n);
+        at += n;
+      }
+      EXPECT_EQ(crc, crc_whole);
+      EXPECT_EQ(adler, adler_whole);
+    }
+  }
+}
+
+// All 0xFF is the worst case for the Adler-32 lane sums.
+TEST(EncodeKernels, AdlerOfLongRunsOfFF) {
+  const std::vector<uint8_t> ones(200000, 0xFF);
+  for (EncodePath path : supported_paths()) {
+    SCOPED_TRACE(encode_path_name(path));
+    for (size_t n : {size_t(5552), size_t(16384), size_t(16416), size_t(200000)})
+      EXPECT_EQ(encode_kernels(path).adler32(1, ones.data(), n),
+                fixtures::adler32_simple(ones.data(), n));
+  }
+}
+
+TEST(EncodeKernels, ReorderingWritesExactlyThreeBytesPerPixel) {
+  const std::vector<uint8_t> src = noise(4 * 1000, 3);
+  const EncodeKernels& portable = encode_kernels(EncodePath::portable);
+  std::vector<size_t> counts;
+  for (size_t n = 0; n <= 80; ++n) counts.push_back(n);
+  for (size_t n : {255, 256, 257, 999, 1000}) counts.push_back(n);
+  for (EncodePath path : supported_paths()) {
+    SCOPED_TRACE(encode_path_name(path));
+    const EncodeKernels& k = encode_kernels(path);
+    for (size_t n : counts) {
+      for (int order = 0; order < 2; ++order) {
+        auto run = order == 0 ? k.rgb_from_bgrx : k.bgr_from_bgrx;
+        auto reference = order == 0 ? portable.rgb_from_bgrx : portable.bgr_from_bgrx;
+        // 40 guard bytes after the output must stay untouched.
+        std::vector<uint8_t> got(3 * n + 40, 0xA5), want(3 * n + 40, 0xA5);
+        run(got.data(), src.data(), n);
+        reference(want.data(), src.data(), n);
+        ASSERT_EQ(got, want) << "pixels " << n << " order " << order;
+      }
+    }
+  }
+}
+
+TEST(EncodeKernels, PortableReorderTakesTheRightBytes) {
+  const uint8_t src[8] = {10, 20, 30, 255, 1, 2, 3, 4};
+  uint8_t rgb[6], bgr[6];
+  encode_kernels(EncodePath::portable).rgb_from_bgrx(rgb, src, 2);
+  encode_kernels(EncodePath::portable).bgr_from_bgrx(bgr, src, 2);
+  EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 6), (std::vector<uint8_t>{30, 20, 10, 3, 2, 1}));
+  EXPECT_EQ(std::vector<uint8_t>(bgr, bgr + 6), (std::vector<uint8_t>{10, 20, 30, 1, 2, 3}));
+}
