@@ -683,4 +683,35 @@ TEST(HarnessScenario, ExitCodeTellsSuccessFailedExpectationsAndBadLines) {
   }
 }
 
+struct ExitCase {
+  const char* config;
+  int exit_code;
+  const char* output;
+};
+
+TEST(HarnessScenario, AbortAndFaultsOfTheModEndTheRunWithTheirOwnCodes) {
+  const ExitCase cases[] = {
+      {"abort", EXIT_ABORT, "harness: the mod called abort"},
+      {"fault", EXIT_CRASH, "harness: crash: exception 0xc0000005"},
+      {"nothing", EXIT_EXPECT_FAILED, "frames did not pass the registers through"},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.config);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring file = std::wstring(temp) + L"zk-fault-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    WriteFile(h, c.config, DWORD(std::strlen(c.config)), &done, nullptr);
+    CloseHandle(h);
+    ProcessResult r = run_process(wine_tests::harness_exe(), L"--dll \"" + zk_harness::exe_dir() +
+                                                                 L"\\zk_fault_mod.dll\" --config \"" + file + L"\"");
+    DeleteFileW(file.c_str());
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+  }
+}
+
 }  // namespace
