@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup dll native native-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
+.PHONY: setup dll native native-test browser-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
 
 setup:
 	@scripts/setup.sh
@@ -51,7 +51,11 @@ pe-test: win64
 wine-test: win64
 	@tests/wine/run.sh build/win64
 
-test: native-test tsan-test fuzz-test pe-test wine-test
+# The gallery page in headless Chromium (pages made by the native build).
+browser-test: native
+	@tests/browser/run.sh build/native
+
+test: native-test browser-test tsan-test fuzz-test pe-test wine-test
 	@echo "make test: all passed"
 
 demo: win64

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -540,4 +541,5 @@ TEST(FeedJsonWriter, PythonJsonReadsTheSameValues) {
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "ok\n");
   }
+  std::filesystem::remove_all(dir);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -297,4 +298,9 @@ TEST(GalleryPage, WritesPagesWithPicturesForTheBrowser) {
   save_feed(empty, empty_env);
   std::ifstream empty_page(DiskEnv::local(empty.feed_folder) + "/gallery.html");
   EXPECT_TRUE(bool(empty_page));
+  const char* kept = std::getenv("ZK_GALLERY_FIXTURES");
+  if (!kept || !*kept) {
+    std::filesystem::remove_all(std::filesystem::path(fake_feed::text(*feed.game_folder)).parent_path());
+    std::filesystem::remove_all(std::filesystem::path(fake_feed::text(*empty.game_folder)).parent_path());
+  }
 }
