@@ -661,6 +661,8 @@ TEST(HarnessScenario, ExitCodeTellsSuccessFailedExpectationsAndBadLines) {
       {"expectation fails", "frames 2\nexpect-notice \"nothing shown\"\n", EXIT_EXPECT_FAILED,
        "FAILED: notice shown: \"nothing shown\""},
       {"bad line", "frames 2\nfly to the moon\n", EXIT_USAGE, ":2: cannot understand this line"},
+      {"natives counted", "frames 2\nexpect-native OUTFIT_REQUEST_IS_LOADED 0\n", EXIT_OK,
+       "ok: native OUTFIT_REQUEST_IS_LOADED called 0 times (0)"},
       {"file written by the scenario", "write-file mods/a.toml \"x = 1\"\nexpect-file mods\\a.toml\n", EXIT_OK,
        "ok: file exists"},
   };

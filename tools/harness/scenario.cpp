@@ -343,6 +343,15 @@ bool Scenario::command(const std::vector<std::string>& w) {
     expect(c == "expect-file" ? found : !found, (c == "expect-file" ? "file exists: " : "no file: ") + w[1]);
     return true;
   }
+  if (c == "expect-native" && (w.size() == 2 || w.size() == 3)) {
+    size_t calls = harness_.native_calls(w[1]).size();
+    u64 want = 0;
+    if (w.size() == 3 && !parse_u64(w[2], want)) return false;
+    expect(w.size() == 3 ? calls == want : calls > 0,
+           "native " + w[1] + " called " + (w.size() == 3 ? w[2] + " times" : std::string("at least once")) +
+               " (" + std::to_string(calls) + ")");
+    return true;
+  }
   if (c == "expect-frames-ok" && w.size() == 1) {
     expect(harness_.bad_frames() == 0, "every frame passed the registers through");
     return true;
