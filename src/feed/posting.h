@@ -5,11 +5,12 @@
 
 #include "src/feed/feed.h"
 #include "src/feed/feed_env.h"
+#include "zelkor-rt/engine/game_profile.h"
 
 namespace zelkor {
 
-constexpr u64 JASON_MODEL = 0xFBF1DAE41545B75DULL;
-constexpr u64 LUCIA_MODEL = 0x6B13B6B43F959856ULL;
+constexpr u64 JASON_MODEL = game::MODEL_JASON;
+constexpr u64 LUCIA_MODEL = game::MODEL_LUCIA;
 constexpr u32 PHOTO_MAX_WIDTH = 1280;
 constexpr u32 REEL_FRAME_MAX_WIDTH = 640;
 constexpr u64 FEED_TASK_PERIOD_MS = 200;

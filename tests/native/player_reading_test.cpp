@@ -1,0 +1,109 @@
+// The feed's view of the player and the clock, read from a stand-in game image.
+#include <gtest/gtest.h>
+
+#include "src/feed/player_reading.h"
+#include "src/feed/posting.h"
+#include "tests/support/fake_game.h"
+#include "tests/support/fake_host.h"
+
+using namespace zelkor;
+
+namespace {
+
+struct Region {
+  u64 base, allocation_base;
+  u32 allocation_protect;
+  u16 partition, pad;
+  u64 size;
+  u32 state, protect, type, pad2;
+};
+
+u64 g_image = 0;
+u64 g_readable_end = 0;  // addresses from here on are reported as not committed
+
+u64 ZK_WINAPI fake_virtual_query(void*, const void* address, Region* out, u64 size) {
+  if (size < sizeof(Region)) return 0;
+  *out = {};
+  u64 at = u64(address);
+  bool inside = at >= g_image && at < g_readable_end;
+  out->base = inside ? g_image : at;
+  out->size = inside ? g_readable_end - g_image : 0x1000;
+  out->state = inside ? 0x1000 : 0x10000;  // MEM_COMMIT or MEM_FREE
+  out->protect = inside ? 0x04 : 0x01;     // PAGE_READWRITE or PAGE_NOACCESS
+  return sizeof(Region);
+}
+void* ZK_WINAPI fake_current_process() { return reinterpret_cast<void*>(~u64(0)); }
+
+i32 g_hours = 0, g_minutes = 0;
+void ZK_WINAPI fake_hours(game::NativeCallFrame* frame) { frame->results[0] = u64(u32(g_hours)); }
+void ZK_WINAPI fake_minutes(game::NativeCallFrame* frame) { frame->results[0] = u64(u32(g_minutes)); }
+
+constexpr u64 PLAYER_OBJECT = 0x200000;  // where the test keeps the player object
+constexpr u64 PED = 0x201000;            // and the ped
+
+struct GamePlayer : testing::Test {
+  fake_game::Image image;
+  void SetUp() override {
+    g_image = image.address(0);
+    g_readable_end = image.address(game::IMAGE_SIZE);
+    image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
+    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
+    image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(fake_hours));
+    image.place_function(game::GET_CLOCK_MINUTES.handler, reinterpret_cast<void*>(fake_minutes));
+  }
+  void place_player(u64 model) {
+    image.put<u64>(game::PLAYER_POINTER, image.address(PLAYER_OBJECT));
+    image.put<u64>(PLAYER_OBJECT + game::PLAYER_PED, image.address(PED));
+    image.put<u64>(PED + game::PED_MODEL_ID, model);
+    f32 position[3] = {1300.5f, -20.25f, 31.0f};
+    f32 forward[2] = {-1.0f, 0.0f};
+    image.put(PED + game::PED_POSITION, position);
+    image.put(PED + game::PED_FORWARD, forward);
+  }
+};
+
+}  // namespace
+
+TEST_F(GamePlayer, ReadsModelPositionAndFacing) {
+  place_player(game::MODEL_LUCIA);
+  PlayerReading r = read_player_from_game();
+  ASSERT_TRUE(r.has_character);
+  EXPECT_EQ(r.model, game::MODEL_LUCIA);
+  EXPECT_EQ(r.x, 1300.5f);
+  EXPECT_EQ(r.y, -20.25f);
+  EXPECT_EQ(r.z, 31.0f);
+  EXPECT_EQ(r.facing_x, -1.0f);
+  EXPECT_EQ(r.facing_y, 0.0f);
+}
+
+TEST_F(GamePlayer, UnreadablePlacesGiveNoCharacter) {
+  // No player yet.
+  EXPECT_FALSE(read_player_from_game().has_character);
+  // A player object whose ped pointer fails the pointer check.
+  place_player(game::MODEL_JASON);
+  image.put<u64>(PLAYER_OBJECT + game::PLAYER_PED, image.address(PED) + 3);
+  EXPECT_FALSE(read_player_from_game().has_character);
+  image.put<u64>(PLAYER_OBJECT + game::PLAYER_PED, 0x1000);
+  EXPECT_FALSE(read_player_from_game().has_character);
+  // A ped in memory the system does not report as readable.
+  place_player(game::MODEL_JASON);
+  g_readable_end = image.address(PED + 0x10);
+  EXPECT_FALSE(read_player_from_game().has_character);
+  g_readable_end = image.address(game::IMAGE_SIZE);
+  EXPECT_TRUE(read_player_from_game().has_character);
+}
+
+TEST_F(GamePlayer, ClockFromTheNatives) {
+  g_hours = 23;
+  g_minutes = 7;
+  EXPECT_EQ(game_clock_hours(), 23);
+  EXPECT_EQ(game_clock_minutes(), 7);
+  g_hours = -1;
+  EXPECT_EQ(game_clock_hours(), -1);
+}
+
+TEST(GamePlayerWithoutGame, NothingIsRead) {
+  EXPECT_FALSE(read_player_from_game().has_character);
+  EXPECT_EQ(game_clock_hours(), 0);
+  EXPECT_EQ(game_clock_minutes(), 0);
+}
