@@ -385,7 +385,14 @@ TEST_F(Win32, EnvironmentVariables) {
   EXPECT_EQ(env("ZK_UNSET"), "(absent)");
 }
 
+// Unsets the variable however the test ends: the mod's own tests read it.
+struct UnsetAtEnd {
+  const wchar_t* name;
+  ~UnsetAtEnd() { SetEnvironmentVariableW(name, nullptr); }
+};
+
 TEST_F(Win32, AHotReloadCopyFolderInZelkorGameDirMeansItsParent) {
+  UnsetAtEnd unset{L"ZELKOR_GAME_DIR"};
   char buffer[1024];
   ASSERT_TRUE(SetEnvironmentVariableW(L"ZELKOR_GAME_DIR", L"D:\\Game\\.zelkor-rt-3"));
   // Neither candidate exists: the first one, cleaned.
@@ -399,7 +406,6 @@ TEST_F(Win32, AHotReloadCopyFolderInZelkorGameDirMeansItsParent) {
   std::string exe = narrow(exe_dir()) + "\\";
   n = probe.choose_game_folder_from(nullptr, exe.c_str(), buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, size_t(n > 0 ? n : 0)), game);
-  SetEnvironmentVariableW(L"ZELKOR_GAME_DIR", nullptr);
 }
 
 }  // namespace
