@@ -276,6 +276,7 @@ bool Scenario::command(const std::vector<std::string>& w) {
     harness_.write_ped();
     return true;
   }
+  if (c == "key-churn" && w.size() == 2 && on_off(w[1], flag)) return harness_.set_key_counter_churn(flag), true;
   if (c == "clock-time" && (w.size() == 3 || w.size() == 4)) {
     u64 h = 0, m = 0, s = 0;
     if (!parse_u64(w[1], h) || !parse_u64(w[2], m) || (w.size() == 4 && !parse_u64(w[3], s))) return false;
