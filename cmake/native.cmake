@@ -8,7 +8,7 @@ option(ZK_BENCH "benchmarks" OFF)
 set(ZK_NATIVE_FLAGS -fno-exceptions -fno-rtti -Wall -Wextra -Wno-unused-parameter
   -Wno-missing-field-initializers)
 if(ZK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZK_TSAN)

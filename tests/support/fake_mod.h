@@ -1,4 +1,4 @@
-// The mod definition of native programs. A mod DLL defines
+// The mod definition of the native unit tests (tests/native/fake_mod.cpp). A mod DLL defines
 // zelkor_mod_definition() once; native tests have no mod of their own, so
 // this one answers with whatever definition a test put in place (by default
 // a mod that declares nothing).

@@ -1,29 +1,38 @@
-// Start-up, tick and shutdown of the runtime (grows with the runtime work).
-#include "zelkor-rt/base/mem.h"
+// The runtime's side of the lifecycle seam: what the entry points call.
 #include "zelkor-rt/sys/host.h"
-#include "zelkor-rt/sys/lifecycle.h"
+#include "zelkor/runtime/runtime.h"
 
 namespace zelkor {
 
-struct Runtime {
-  u32 home_thread;
+#if defined(ZK_DLL_BUILD)
+namespace {
+void declare_nothing(Registrar&) {}
+constexpr ModDefinition FRAMEWORK_ONLY = {
+    {"zelkor-framework", "0.2.26-beta.4", "Zelkor Community", "The framework without a mod."},
+    0,
+    declare_nothing,
 };
+}  // namespace
+
+// A DLL built without a mod part runs the framework alone; every mod's own
+// definition replaces this one at link time.
+__attribute__((weak)) const ModDefinition& zelkor_mod_definition() { return FRAMEWORK_ONLY; }
+#endif
 
 Runtime* runtime_start(StartMode mode, u32 thread_id) {
-  if (!host_link_present()) return nullptr;
-  Runtime* runtime = alloc_object<Runtime>();
-  runtime->home_thread = mode == StartMode::FirstCall ? thread_id : 0;
-  return runtime;
+  return start_runtime(zelkor_mod_definition(), mode, thread_id);
 }
 
 void runtime_tick(Runtime* runtime, u64 now_ms) {
-  (void)take_queued_actions();
-  (void)runtime;
-  (void)now_ms;
+  if (runtime) frame_tick(*runtime, now_ms, host_thread_id());
 }
 
-bool runtime_has_action(Runtime*, Str) { return false; }
+bool runtime_has_action(Runtime* runtime, Str name) {
+  return runtime && runtime->registry.find(name).has();
+}
 
-void runtime_shutdown(Runtime*, u64) {}
+void runtime_shutdown(Runtime* runtime, u64 now_ms) {
+  if (runtime) shutdown_runtime(*runtime, now_ms);
+}
 
 }  // namespace zelkor

@@ -1,0 +1,482 @@
+// The runtime end to end on the fake host: the start-up's log and problems,
+// the frame tick (hotkeys, queued names, threads, hooks, timers, the store)
+// and the shutdown, with a small test mod.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/native/runtime_test_support.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/fake_game.h"
+#include "tests/support/fake_mod.h"
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/log.h"
+#include "zelkor-rt/sys/host.h"
+#include "zelkor/runtime/runtime.h"
+
+using namespace zelkor;
+using namespace runtime_test;
+
+namespace {
+
+// [SECTION] The test mod and the world its ticks see
+
+constexpr u8 VK_F9 = 0x78;
+constexpr u8 VK_F10 = 0x79;
+constexpr u8 VK_CONTROL = 0x11;
+
+std::vector<std::string> g_events;  // what the mod's callbacks did
+KeySnapshot g_keys;
+std::vector<std::string> g_queued;
+std::function<void(Registrar&)> g_extra_declare;  // a test's own declarations
+
+void read_keys(KeySnapshot& keys) { keys = g_keys; }
+bool player_from_image() { return default_runtime_seams().player_exists(); }
+Vec<String> take_queued() {
+  Vec<String> out;
+  for (const std::string& name : g_queued) out.push(String(Str(name.data(), name.size())));
+  g_queued.clear();
+  return out;
+}
+
+Vec<Hotkey> key(u8 code, u8 ctrl = 0) {
+  Vec<Hotkey> keys;
+  keys.push(Hotkey{ctrl, 0, 0, code});
+  return keys;
+}
+
+Action* event_action(std::string name) {
+  return make<FnAction>([name](ActionContext& c) {
+    g_events.push_back(name + "@" + std::to_string(c.now_ms));
+    return Status::ok();
+  });
+}
+
+void declare_test_mod(Registrar& r) {
+  r.register_action("ping", key(79), event_action("ping"));           // F9
+  r.register_action("pong", key(80, 1), event_action("pong"));        // Ctrl+F10
+  r.register_action("bump", Vec<Hotkey>(), make<FnAction>([](ActionContext& c) {
+                      i64 n = c.shared.get_int("count").value_or(0) + 1;
+                      c.shared.set_int("count", n);
+                      g_events.push_back("bump " + std::to_string(n));
+                      return Status::ok();
+                    }));
+  r.on_start(make<FnHook>([](HookContext& c) {
+    g_events.push_back("start@" + std::to_string(c.now_ms));
+    c.shared.schedule(c.now_ms + 100, make<FnTimer>([](HookContext&, u64 now) {
+      g_events.push_back("timer@" + std::to_string(now));
+      return TimerNext::at(now + 100);
+    }));
+    return Status::ok();
+  }));
+  r.on_unload(make<FnHook>([](HookContext& c) {
+    g_events.push_back(std::string("unload, unloading=") + (c.shared.unloading ? "yes" : "no"));
+    return Status(Error::failed("cleanup"));
+  }));
+  r.on_unload(make<FnHook>([](HookContext&) {
+    g_events.push_back("unload 2");
+    return Status::ok();
+  }));
+  if (g_extra_declare) g_extra_declare(r);
+}
+
+const ModDefinition TEST_MOD = {
+    {"zelkor-rt-test", "1.2.3", "Zelkor Community", "Runtime tests."}, 1, declare_test_mod};
+
+class RuntimeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zk-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fake_host::set_time_ms(50000);
+    image = new fake_game::Image();
+    fake_files::place(*image);
+    set_embedded("");
+    ZELKOR_LINK.mod_slot = 0;
+    g_events.clear();
+    g_queued.clear();
+    g_keys = KeySnapshot{};
+    g_extra_declare = nullptr;
+    take_log();
+  }
+  void TearDown() override {
+    if (rt) free_runtime_for_tests(rt);
+    log_open(nullptr);
+    delete image;
+    set_embedded("");
+    ZELKOR_LINK.mod_slot = 0;
+    ASSERT_EQ(chdir(old_cwd), 0);
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+
+  Runtime* start(StartMode mode = StartMode::FirstCall, u32 thread = 7) {
+    rt = start_runtime(TEST_MOD, mode, mode == StartMode::FirstCall ? thread : 0);
+    if (rt) {
+      rt->seams.read_keyboard = read_keys;
+      rt->seams.take_queued = take_queued;
+      rt->seams.player_exists = player_from_image;
+    }
+    return rt;
+  }
+  void set_embedded(const std::string& text) {
+    mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);
+    mem_copy(ZELKOR_LINK.embedded_config, text.data(),
+             text.size() < EMBEDDED_CONFIG_SIZE ? text.size() : EMBEDDED_CONFIG_SIZE);
+  }
+  void set_player(bool present) {
+    image->put<u64>(game::PLAYER_POINTER, present ? image->address(0x1000) : 0);
+  }
+  void hold(u8 vk, bool down) { g_keys.keys[vk] = down ? 0x80 : 0; }
+  void tick(u64 now, u32 thread = 7) {
+    fake_host::set_time_ms(now);
+    frame_tick(*rt, now, thread);
+  }
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+  static std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+  void put_saved_settings(const std::string& text) {
+    mkdir(file("mods").c_str(), 0755);
+    mkdir(file("mods/zelkor-rt-test").c_str(), 0755);
+    write_text(file("mods/zelkor-rt-test/settings.toml"), text);
+  }
+
+  std::string dir;
+  char old_cwd[4096];
+  fake_game::Image* image = nullptr;
+  Runtime* rt = nullptr;
+};
+
+const std::vector<std::string> DEFAULT_ACTION_LINES = {
+    "action `menu` (unbound)",
+    "action `ping` on F9",
+    "action `pong` on Ctrl+F10",
+    "action `bump` (unbound)",
+};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// [SECTION] Start-up
+
+TEST_F(RuntimeTest, StartUpWithNoSettingsLogsTheDefaults) {
+  ASSERT_NE(start(StartMode::FirstCall, 4242), nullptr);
+  std::vector<std::string> expected = concat(
+      {
+          "Zelkor 0.2.26-beta.4 running zelkor-rt-test 1.2.3 (mod 1 of 1); game timestamp 0x6af783d4",
+          "config: embedded 0 bytes, zelkor.toml not found",
+          "language: English (en), menus in English",
+      },
+      DEFAULT_ACTION_LINES);
+  expected.push_back("running actions on thread 4242 (the thread of the first cheat-input call)");
+  EXPECT_EQ(take_log(), expected);
+  EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
+  EXPECT_EQ(rt->settings.pad_menu_chord, 0x22);
+  EXPECT_EQ(str(rt->display_name), "Rt Test");
+  EXPECT_EQ(rt->threads.home_thread, 4242u);
+
+  // The same lines in "zelkor.log", each with its time stamp.
+  std::string log = read_text(file("zelkor.log"));
+  EXPECT_EQ(log.find("[     0.000] Zelkor 0.2.26-beta.4 running zelkor-rt-test"), 0u) << log;
+  EXPECT_NE(log.find("\r\n[     0.000] config: embedded 0 bytes, zelkor.toml not found\r\n"),
+            std::string::npos);
+}
+
+TEST_F(RuntimeTest, EarlyStartUpLeavesTheHomeThreadToTheFirstTick) {
+  ASSERT_NE(start(StartMode::Early), nullptr);
+  std::vector<std::string> log = take_log();
+  EXPECT_EQ(log.back(),
+            "registered early, before the game's UI loads; actions run on the first cheat-input "
+            "call's thread");
+  EXPECT_EQ(rt->threads.home_thread, 0u);
+  tick(60000, 99);
+  tick(60016, 99);
+  EXPECT_EQ(take_log(),
+            std::vector<std::string>{"actions now run on thread 99 (the previous one stopped calling)"});
+  EXPECT_EQ(rt->threads.home_thread, 99u);
+}
+
+TEST_F(RuntimeTest, ModSlotAndTheLogFileOfSeveralMods) {
+  ZELKOR_LINK.mod_slot = (3u << 16) | 1u;
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(take_log()[0],
+            "Zelkor 0.2.26-beta.4 running zelkor-rt-test 1.2.3 (mod 2 of 3); game timestamp 0x6af783d4");
+  EXPECT_NE(read_text(file("mods/zelkor-rt-test.log")).find("(mod 2 of 3)"), std::string::npos);
+  EXPECT_NE(access(file("zelkor.log").c_str(), F_OK), 0);
+}
+
+TEST_F(RuntimeTest, LogFileOffWritesNoFile) {
+  set_embedded("log_file = false\n");
+  ASSERT_NE(start(), nullptr);
+  EXPECT_NE(access(file("zelkor.log").c_str(), F_OK), 0);
+  EXPECT_EQ(take_log()[1], "config: embedded 17 bytes, zelkor.toml not found");
+}
+
+TEST_F(RuntimeTest, SettingsProblemsAreLoggedInOrderBeforeTheActionLines) {
+  set_embedded(
+      "[zelkor]\n"
+      "model_wait_ms = 60001\n"
+      "pad_menu_hold_ms = 5000\n"
+      "oops\n"
+      "[Speech]\n"
+      "mode = Subtitles\n"
+      "size = 3\n");
+  write_text(file("zelkor.toml"),
+             "[zelkor]\n"
+             "pad_menu_chord = A\n"
+             "colour = blue\n"
+             "[mod.extra]\n"
+             "x = 1\n"
+             "[overlay]\n"
+             "a = 1\n"
+             "[overlay.sub]\n"
+             "b = 2\n"
+             "[keys]\n"
+             "pong = Ctrl+Nope\n"
+             "jump = F1\n"
+             "bump = F9\n");
+  put_saved_settings("[keys]\nping = F8\n[zelkor]\nenabled = false\n[mod]\ngreeting = hi\n");
+  g_extra_declare = [](Registrar& r) {
+    r.register_action("Bad-Name", Vec<Hotkey>(), event_action("bad"));
+    r.register_action("ping", Vec<Hotkey>(), event_action("ping again"));
+    Opt<String> greeting = r.setting("greeting");
+    g_events.push_back(greeting ? str(*greeting) : "no greeting");
+    Opt<String> binding = r.binding("bump");
+    g_events.push_back(binding ? str(*binding) : "no binding");
+  };
+  ASSERT_NE(start(), nullptr);
+  std::vector<std::string> expected = {
+      "Zelkor 0.2.26-beta.4 running zelkor-rt-test 1.2.3 (mod 1 of 1); game timestamp 0x6af783d4",
+      "config: embedded 95 bytes, zelkor.toml read",
+      "language: English (en), menus in English",
+      "config: 2 saved setting(s) read from mods\\zelkor-rt-test\\settings.toml",
+      "config: embedded config line 4: expected `key = value`",
+      "config: bad value for `zelkor.model_wait_ms`: 60001",
+      "config: bad value for `zelkor.pad_menu_chord`: A (a chord needs at least two buttons)",
+      "config: unknown setting `zelkor.colour`",
+      "config: unknown section `[overlay]` (known: [zelkor], [keys], [mod], [speech])",
+      "config: bad value for `speech.size`: 3",
+      "config: settings.toml: section `[zelkor]` ignored (only [mod...] and [keys] are read there)",
+      "config: action name `Bad-Name` is not lower-case letters, digits and `_`; not registered",
+      "config: action `ping` registered twice; keeping the first",
+      "config: `keys.pong` = Ctrl+Nope: unknown key name; keeping the default",
+      "config: `keys.jump`: no action has that name",
+      "action `menu` (unbound)",
+      "action `ping` on F8",
+      "action `pong` on Ctrl+F10",
+      "action `bump` on F9",
+      "running actions on thread 7 (the thread of the first cheat-input call)",
+  };
+  EXPECT_EQ(take_log(), expected);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"hi", "F9"}));
+  EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
+  EXPECT_EQ(rt->settings.pad_menu_hold_ms, 5000u);
+  EXPECT_EQ(rt->settings.speech.mode, SpeechMode::Subtitle);
+  EXPECT_TRUE(rt->settings.enabled);  // the saved file's [zelkor] is ignored
+  EXPECT_EQ(rt->registry.retry_list().size(), 0u);
+}
+
+TEST_F(RuntimeTest, FileValuesWinOverEmbeddedOnes) {
+  set_embedded("model_wait_ms = 100\nupdate = false\n");
+  write_text(file("zelkor.toml"), "[zelkor]\nmodel_wait_ms = 60000\n");
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(rt->settings.model_wait_ms, 60000u);
+  EXPECT_FALSE(rt->settings.update);
+}
+
+TEST_F(RuntimeTest, LongSettingsFileIsCutAt65536Bytes) {
+  // The last line lies beyond the limit and is never read.
+  std::string text = "[zelkor]\n# " + std::string(65536, 'x') + "\nmodel_wait_ms = 1\n";
+  write_text(file("zelkor.toml"), text);
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
+}
+
+TEST_F(RuntimeTest, EmbeddedTextThatIsNotUtf8CountsAsEmpty) {
+  set_embedded("model_wait_ms = 7\n\xff\n");
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(take_log()[1], "config: embedded 0 bytes, zelkor.toml not found");
+  EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
+}
+
+TEST_F(RuntimeTest, EmbeddedTextOf4096BytesWithoutNulIsReadWhole) {
+  std::string text = "model_wait_ms = 42\n#";
+  text += std::string(4096 - text.size(), 'x');
+  set_embedded(text);
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(take_log()[1], "config: embedded 4096 bytes, zelkor.toml not found");
+  EXPECT_EQ(rt->settings.model_wait_ms, 42u);
+}
+
+TEST_F(RuntimeTest, DisabledBySettingsStopsWithoutRegisteringAnything) {
+  set_embedded("enabled = false\nbogus = 1\n");
+  EXPECT_EQ(start(), nullptr);
+  std::vector<std::string> log = take_log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2], "language: English (en), menus in English");
+  EXPECT_EQ(log[3], "zelkor.enabled = false: not running any actions");
+  EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(RuntimeTest, AbsentLinkStopsSilently) {
+  ZELKOR_LINK.host_ready = 0;
+  Runtime* none_started = start();
+  ZELKOR_LINK.host_ready = 1;
+  EXPECT_EQ(none_started, nullptr);
+  EXPECT_TRUE(take_log().empty());
+}
+
+TEST(DisplayName, PrefixIsDroppedAndWordsCapitalised) {
+  struct Case {
+    const char* id;
+    const char* name;
+  } cases[] = {
+      {"zelkor-better-pictavo", "Better Pictavo"},
+      {"zelkor_photo_mode", "Photo Mode"},
+      {"my-mod", "My Mod"},
+      {"zelkorish", "Zelkorish"},
+      {"zelkor--double__gap", "Double Gap"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(str(display_name_of(c.id)), c.name) << c.id;
+}
+
+// [SECTION] Frame tick
+
+TEST_F(RuntimeTest, HeldHotkeyRunsItsActionOnce) {
+  ASSERT_NE(start(), nullptr);
+  take_log();
+  hold(VK_F9, true);
+  for (u64 t = 60000; t < 60200; t += 16) tick(t);
+  hold(VK_F9, false);
+  tick(60200);
+  EXPECT_EQ(g_events, std::vector<std::string>{"ping@60000"});
+  // Ctrl held blocks F9 (no Ctrl flag) but fires Ctrl+F10.
+  hold(VK_CONTROL, true);
+  hold(VK_F9, true);
+  hold(VK_F10, true);
+  tick(60300);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"ping@60000", "pong@60300"}));
+  EXPECT_TRUE(take_log().empty());
+}
+
+TEST_F(RuntimeTest, QueuedNamesRunAndUnknownOnesAreLogged) {
+  ASSERT_NE(start(), nullptr);
+  take_log();
+  g_queued = {"pong", "nope", "ping", "pong"};
+  hold(VK_F9, true);  // ping pressed and queued in the same tick: runs once
+  tick(60000);
+  EXPECT_EQ(take_log(), std::vector<std::string>{"no action `nope` to run"});
+  EXPECT_EQ(g_events, (std::vector<std::string>{"ping@60000", "pong@60000"}));
+}
+
+TEST_F(RuntimeTest, ForeignThreadPressesRunOnTheHomeThreadsNextTick) {
+  ASSERT_NE(start(StartMode::FirstCall, 1), nullptr);
+  take_log();
+  tick(60000, 1);
+  hold(VK_F9, true);
+  tick(60008, 2);  // the press is seen on thread 2
+  hold(VK_F9, false);
+  tick(60010, 2);
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_EQ(take_log(),
+            std::vector<std::string>{"the cheat-input handler also ran on thread 2; presses seen "
+                                     "there are queued for the home thread"});
+  tick(60016, 1);
+  EXPECT_EQ(g_events, std::vector<std::string>{"ping@60016"});
+  tick(60024, 2);
+  EXPECT_TRUE(take_log().empty());  // thread 2 is logged once
+}
+
+TEST_F(RuntimeTest, SilentHomeThreadIsReplacedAndOldForeignPressesDropped) {
+  ASSERT_NE(start(StartMode::FirstCall, 1), nullptr);
+  tick(60000, 1);
+  g_queued = {"ping"};
+  tick(60100, 2);  // queued for the home thread, which never comes back
+  take_log();
+  tick(62101, 2);  // 2001 ms later thread 2 takes over; the press is too old
+  EXPECT_EQ(take_log(), (std::vector<std::string>{
+                            "actions now run on thread 2 (the previous one stopped calling)",
+                            "dropped 1 hotkey press(es) queued on another thread for over 2000 ms",
+                        }));
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_EQ(rt->threads.home_generation, 1u);
+}
+
+TEST_F(RuntimeTest, GenerationLineStopsAfterFiveSwitches) {
+  ASSERT_NE(start(StartMode::FirstCall, 1), nullptr);
+  take_log();
+  u64 now = 60000;
+  int lines = 0;
+  for (u32 round = 0; round < 8; ++round) {
+    now += 600;
+    tick(now, round % 2 ? 1 : 2);
+    lines += int(take_log().size());
+  }
+  EXPECT_EQ(lines, 5);
+  EXPECT_EQ(rt->threads.home_generation, 8u);
+}
+
+TEST_F(RuntimeTest, StartHooksWaitForThePlayerThenTimersRun) {
+  ASSERT_NE(start(), nullptr);
+  set_player(false);
+  tick(60000);
+  tick(60016);
+  EXPECT_TRUE(g_events.empty());
+  set_player(true);
+  tick(60032);
+  tick(60100);
+  tick(60132);  // the timer is due at 60132
+  tick(60140);
+  tick(60400);  // late: fires once, due again 100 ms after this tick
+  tick(60499);
+  tick(60500);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"start@60032", "timer@60132", "timer@60400",
+                                                "timer@60500"}));
+}
+
+TEST_F(RuntimeTest, StoreIsSavedByTheTickASecondAfterTheLastChange) {
+  ASSERT_NE(start(), nullptr);
+  for (u64 t : {60000, 60200, 60400}) {
+    g_queued = {"bump"};
+    tick(t);
+  }
+  std::string path = file("mods/zelkor-rt-test/store.txt");
+  tick(61399);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  tick(61400);
+  EXPECT_EQ(read_text(path), "# Zelkor store 1\ncount\t3\n");
+  EXPECT_EQ(g_events, (std::vector<std::string>{"bump 1", "bump 2", "bump 3"}));
+}
+
+TEST_F(RuntimeTest, ShutdownRunsUnloadHooksBetweenItsTwoLines) {
+  ASSERT_NE(start(), nullptr);
+  take_log();
+  shutdown_runtime(*rt, 70000);
+  EXPECT_EQ(take_log(), (std::vector<std::string>{
+                            "unloading: a hot-reload host stops this copy of the mod",
+                            "unload hook failed: failed: cleanup",
+                            "unloaded",
+                        }));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"unload, unloading=yes", "unload 2"}));
+}
+
+}  // namespace

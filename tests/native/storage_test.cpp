@@ -1,0 +1,239 @@
+// The store: its text format with escapes, the load with unreadable lines
+// counted, typed getters and setters, and the delayed save through the
+// atomic write into "mods\{id}\store.txt".
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/native/runtime_test_support.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/fake_game.h"
+#include "zelkor/storage.h"
+
+using namespace zelkor;
+using namespace runtime_test;
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_all(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// Every test runs in a fresh folder that plays the game folder (the fake
+// host's game executable lives in the current folder).
+struct StoreFiles : testing::Test {
+  void SetUp() override {
+    char pattern[] = "/tmp/zk-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fake_host::set_write_mode(fake_host::WriteMode::Normal);
+    image = new fake_game::Image();  // the game's import cells for the file functions
+    fake_files::place(*image);
+    take_log();
+    store.mod_id = String("zelkor-testmod");
+  }
+  void TearDown() override {
+    fake_host::set_write_mode(fake_host::WriteMode::Normal);
+    delete image;
+    ASSERT_EQ(chdir(old_cwd), 0);
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string store_path() const { return dir + "/mods/zelkor-testmod/store.txt"; }
+  void put_file(const std::string& text) {
+    mkdir((dir + "/mods").c_str(), 0755);
+    mkdir((dir + "/mods/zelkor-testmod").c_str(), 0755);
+    write_all(store_path(), text);
+  }
+
+  std::string dir;
+  char old_cwd[4096];
+  fake_game::Image* image = nullptr;
+  Store store;
+};
+
+// [SECTION] Text form
+
+TEST(StoreText, EscapesKeepEachPairOnOneLine) {
+  Vec<StoreEntry> entries;
+  entries.push(StoreEntry{String("caption"), String("two\tcolumns\nand a\\b\rend")});
+  entries.push(StoreEntry{String("k\\ey"), String("")});
+  String text = format_store_text(entries);
+  EXPECT_EQ(str(text), "# Zelkor store 1\ncaption\ttwo\\tcolumns\\nand a\\\\b\\rend\nk\\\\ey\t\n");
+  Vec<StoreEntry> back;
+  EXPECT_EQ(parse_store_text(text, back), 0u);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(str(back[0].value), "two\tcolumns\nand a\\b\rend");
+  EXPECT_EQ(str(back[1].key), "k\\ey");
+  EXPECT_EQ(str(back[1].value), "");
+}
+
+TEST(StoreText, CrLfReadsLikeLf) {
+  Vec<StoreEntry> lf, crlf;
+  parse_store_text("# Zelkor store 1\na\t1\nb\t2\n", lf);
+  parse_store_text("# Zelkor store 1\r\na\t1\r\nb\t2\r\n", crlf);
+  ASSERT_EQ(crlf.size(), 2u);
+  for (usize i = 0; i < 2; ++i) {
+    EXPECT_EQ(lf[i].key, crlf[i].key);
+    EXPECT_EQ(lf[i].value, crlf[i].value);
+  }
+}
+
+TEST(StoreText, UnreadableLinesAreCountedAndSkipped) {
+  struct Case {
+    const char* text;
+    u64 unreadable;
+    usize kept;
+  } cases[] = {
+      {"x=1\n\tvalue\nk\tbad\\q\ngood\tyes\n", 3, 1},
+      {"k\tends with \\\n", 1, 0},     // backslash at the end
+      {"\\z\tv\n", 1, 0},              // bad escape in the key
+      {"\n\n# comment\n#\tx\n", 0, 0},  // blank lines and comments
+      {"a\tb\tc\n", 0, 1},             // split at the first TAB only
+      {"a\t1\rjunk\n", 0, 1},          // a lone CR cuts the line
+      {"last\tline without LF", 0, 1},
+  };
+  for (const Case& c : cases) {
+    Vec<StoreEntry> entries;
+    EXPECT_EQ(parse_store_text(c.text, entries), c.unreadable) << c.text;
+    EXPECT_EQ(entries.size(), c.kept) << c.text;
+  }
+  Vec<StoreEntry> entries;
+  parse_store_text("a\tb\tc\na\t1\rjunk\n", entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(str(entries[0].value), "1");  // the later line wins, in the first one's place
+}
+
+TEST(StoreText, IntegersAreSigned64BitDecimal) {
+  struct Case {
+    const char* text;
+    bool has;
+    i64 value;
+  } cases[] = {
+      {"+7", true, 7},
+      {" 12 ", true, 12},
+      {"-3", true, -3},
+      {"0", true, 0},
+      {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"1e3", false, 0},
+      {"0x10", false, 0},
+      {"1_000", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"+-1", false, 0},
+  };
+  for (const Case& c : cases) {
+    Opt<i64> v = parse_store_int(c.text);
+    EXPECT_EQ(v.has(), c.has) << c.text;
+    if (c.has && v) EXPECT_EQ(*v, c.value) << c.text;
+  }
+}
+
+// [SECTION] Load, get and set
+
+TEST_F(StoreFiles, MissingFileIsAnEmptyStore) {
+  EXPECT_FALSE(store_get(store, "anything").has());
+  EXPECT_TRUE(store.loaded);
+  EXPECT_TRUE(take_log().empty());
+}
+
+TEST_F(StoreFiles, LoadCountsUnreadableLinesInOneLogLine) {
+  put_file("# Zelkor store 1\nx=1\n\tvalue\nk\tv\\q\npictavo.caption_style_idx\t2\n");
+  EXPECT_EQ(*store_get_int(store, "pictavo.caption_style_idx"), 2);
+  EXPECT_EQ(take_log(), std::vector<std::string>{"store: 3 unreadable line(s) in store.txt ignored"});
+}
+
+TEST_F(StoreFiles, InvalidUtf8IsReplacedNotRejected) {
+  put_file("name\tcaf\xff\n");
+  EXPECT_EQ(str(*store_get(store, "name")), "caf\xef\xbf\xbd");
+}
+
+TEST_F(StoreFiles, TypedGettersAndSetters) {
+  store_set_bool(store, "pictavo.auto_send_partner", true, 10);
+  store_set_int(store, "pictavo.reel_duration_idx", -2, 11);
+  store_set(store, "odd", "maybe", 12);
+  EXPECT_EQ(str(*store_get(store, "pictavo.auto_send_partner")), "true");
+  EXPECT_EQ(*store_get_bool(store, "pictavo.auto_send_partner"), true);
+  EXPECT_EQ(str(*store_get(store, "pictavo.reel_duration_idx")), "-2");
+  EXPECT_EQ(*store_get_int(store, "pictavo.reel_duration_idx"), -2);
+  EXPECT_FALSE(store_get_bool(store, "odd").has());
+  EXPECT_FALSE(store_get_int(store, "odd").has());
+  EXPECT_FALSE(store_get(store, "Odd").has());  // keys are case-sensitive
+  EXPECT_TRUE(store.dirty);
+  EXPECT_EQ(store.changed_ms, 12u);
+  // An existing key keeps its place.
+  store_set(store, "pictavo.auto_send_partner", "false", 13);
+  EXPECT_EQ(str(store.entries[0].key), "pictavo.auto_send_partner");
+  EXPECT_EQ(str(store.entries[0].value), "false");
+}
+
+// [SECTION] Saving
+
+TEST_F(StoreFiles, BurstOfChangesGivesOneWriteASecondAfterTheLast) {
+  store_set_int(store, "pictavo.reel_duration_idx", 0, 1000);
+  store_set_int(store, "pictavo.reel_duration_idx", 1, 1200);
+  store_set_int(store, "pictavo.reel_duration_idx", 2, 1450);
+  EXPECT_FALSE(store_flush(store, 2000));
+  EXPECT_FALSE(store_flush(store, 2449));
+  EXPECT_NE(access(store_path().c_str(), F_OK), 0);
+  EXPECT_TRUE(store_flush(store, 2450));
+  EXPECT_EQ(read_all(store_path()), "# Zelkor store 1\npictavo.reel_duration_idx\t2\n");
+  EXPECT_FALSE(store_flush(store, 5000));  // clean now
+  EXPECT_NE(access((store_path() + ".tmp").c_str(), F_OK), 0);
+
+  Store next;
+  next.mod_id = String("zelkor-testmod");
+  EXPECT_EQ(*store_get_int(next, "pictavo.reel_duration_idx"), 2);
+  EXPECT_TRUE(take_log().empty());
+}
+
+TEST_F(StoreFiles, FailedWriteIsLoggedOnceAndNotRetriedUntilTheNextChange) {
+  store_set(store, "k", "v", 0);
+  fake_host::set_write_mode(fake_host::WriteMode::Fail);
+  EXPECT_TRUE(store_flush(store, 1000));
+  EXPECT_EQ(take_log(), std::vector<std::string>{"store: file error: can't write the file"});
+  EXPECT_FALSE(store.dirty);
+  EXPECT_FALSE(store_flush(store, 3000));
+  fake_host::set_write_mode(fake_host::WriteMode::Normal);
+  store_set(store, "k", "w", 3000);
+  EXPECT_TRUE(store_flush(store, 4000));
+  EXPECT_EQ(read_all(store_path()), "# Zelkor store 1\nk\tw\n");
+  EXPECT_TRUE(take_log().empty());
+}
+
+TEST_F(StoreFiles, ModFolderThatCannotBeCreatedIsReported) {
+  write_all(dir + "/mods", "a file where the folder should be");
+  store_set(store, "k", "v", 0);
+  Status status = store_save(store);
+  ASSERT_FALSE(status.is_ok());
+  EXPECT_EQ(status.error(), Error::io("can't create the mod's folder"));
+  EXPECT_EQ(take_log(), std::vector<std::string>{"store: file error: can't create the mod's folder"});
+}
+
+TEST_F(StoreFiles, HandEditsWhileRunningAreOverwrittenAtTheNextSave) {
+  put_file("a\t1\n");
+  EXPECT_EQ(*store_get_int(store, "a"), 1);
+  put_file("a\t5\nb\t6\n");
+  store_set(store, "c", "7", 0);
+  store_save(store);
+  EXPECT_EQ(read_all(store_path()), "# Zelkor store 1\na\t1\nc\t7\n");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The runtime object: built once by the start-up, worked on by every frame
+// tick and by the shutdown, never freed while the library is mapped.
+//
+//   startup.cpp   the start-up steps, the registrar given to the mod
+//   tick.cpp      one frame tick
+//   thread_check  which thread runs actions (home thread and adoption)
+//   shutdown.cpp  what zelkor_unload runs while Running
+#pragma once
+
+#include "zelkor-rt/keys.h"
+#include "zelkor-rt/sys/lifecycle.h"
+#include "zelkor-rt/win32.h"
+#include "zelkor/mod.h"
+#include "zelkor/registry.h"
+#include "zelkor/runtime/framework_settings.h"
+#include "zelkor/runtime/thread_check.h"
+#include "zelkor/shared.h"
+
+namespace zelkor {
+
+constexpr Str FRAMEWORK_VERSION_TEXT = "Zelkor 0.2.26-beta.4";
+
+// What a tick asks of the world. The defaults reach the host and the game;
+// native tests and benchmarks put their own in place.
+struct RuntimeSeams {
+  void (*read_keyboard)(KeySnapshot& keys);
+  bool (*player_exists)();
+  Vec<String> (*take_queued)();
+};
+RuntimeSeams default_runtime_seams();
+
+struct Runtime {
+  const ModDefinition* definition = nullptr;
+  String display_name;         // "Better Pictavo" for "zelkor-better-pictavo"
+  FrameworkSettings settings;  // effective framework settings
+  u32 mod_count = 1;           // mods the host loaded (high half of mod_slot, 0 read as 1)
+  Registry registry;           // actions and their bindings
+  Shared shared;               // store, scheduler, time
+  ThreadState threads;         // home thread, adoption, foreign presses
+  MenuSwitch* menus = nullptr;  // the mod's menus, when the menu layer offers them
+  RuntimeSeams seams{};
+
+  // Per-tick working lists, kept to reuse their storage.
+  KeySnapshot keys{};
+  Vec<u32> pressed;
+  Vec<u32> run_list;
+};
+
+// The mod's definition is a parameter so that native tests start the runtime
+// with mods of their own; runtime_start passes zelkor_mod_definition().
+Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thread_id);
+// One frame tick on the given thread (runtime_tick asks the host for it).
+void frame_tick(Runtime& runtime, u64 now_ms, u32 thread_id);
+void shutdown_runtime(Runtime& runtime, u64 now_ms);
+// Frees a runtime that a test built (the library itself never frees one).
+void free_runtime_for_tests(Runtime* runtime);
+
+// The id without a leading "zelkor_" or "zelkor-", split at "_" and "-" into
+// capitalised words joined with blanks.
+String display_name_of(Str id);
+
+}  // namespace zelkor

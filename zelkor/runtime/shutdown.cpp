@@ -1,0 +1,22 @@
+// What zelkor_unload runs while the runtime was Running: the lifecycle state
+// is already Stopped, and no step can stop the ones after it.
+#include "zelkor-rt/log.h"
+#include "zelkor/runtime/runtime.h"
+
+namespace zelkor {
+
+void shutdown_runtime(Runtime& rt, u64 now_ms) {
+  log_line("unloading: a hot-reload host stops this copy of the mod");
+  rt.shared.unloading = true;
+  rt.shared.now_ms = now_ms;
+
+  rt.shared.scheduler.run_unload_hooks(rt.shared, now_ms);
+
+  // Menus closed and their movies removed; the image overlay, speech lines
+  // and kept player changes undone; button prompts and the notice removed;
+  // the bus exports freed (when joined). Each belongs to its own layer.
+
+  log_line("unloaded");
+}
+
+}  // namespace zelkor

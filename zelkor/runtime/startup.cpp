@@ -1,0 +1,226 @@
+// The start-up: framework settings, the log, the environment report, the
+// mod's declaration, hotkey binding and the runtime object. Runs once per
+// mapping of the library, inside the busy flag.
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/config.h"
+#include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/log.h"
+#include "zelkor-rt/sys/host.h"
+#include "zelkor/runtime/language.h"
+#include "zelkor/runtime/runtime.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr Str FRAMEWORK_FILE = "zelkor.toml";
+constexpr Str SAVED_SETTINGS_FILE = "settings.toml";
+constexpr usize SETTINGS_READ_LIMIT = 65536;
+
+// The game folder followed by a UTF-8 suffix, NUL-terminated.
+WString game_path(const WString& folder, Str suffix) {
+  WString path = folder;
+  append_utf16(path, suffix);
+  path.push(0);
+  return path;
+}
+
+void add_parse_errors(const Config& config, Str source, Vec<String>& problems) {
+  for (const ConfigError& error : config.errors) problems.push(cat(source, " ", error.display()));
+}
+
+// The link's text area: bytes up to the first NUL, all 4096 without one; text
+// that is not UTF-8 counts as empty.
+Str embedded_text(const LinkRecord& link) {
+  usize n = 0;
+  while (n < EMBEDDED_CONFIG_SIZE && link.embedded_config[n] != '\0') ++n;
+  Str text(link.embedded_config, n);
+  return utf8_valid(text) ? text : Str();
+}
+
+Str first_component(Str key) {
+  usize dot = key.find('.');
+  return dot == NPOS ? key : key.prefix(dot);
+}
+
+// Step 6: the file follows `log_file` and the number of mods the host loaded.
+void open_log(const FrameworkSettings& settings, const WString& folder, Str mod_id, u32 mod_index,
+              u32 mod_count) {
+  if (!settings.log_file) {
+    log_open(nullptr);
+    return;
+  }
+  if (mod_count < 2) {
+    log_open(game_path(folder, "zelkor.log").data());
+    return;
+  }
+  create_folder(game_path(folder, "mods"));
+  if (log_open(game_path(folder, cat("mods\\", mod_id, ".log")).data())) return;
+  String fallback = mod_index != 0 ? cat("zelkor-", mod_id, ".log") : String("zelkor.log");
+  log_open(game_path(folder, fallback).data());
+}
+
+// Step 11: only [keys], [mod] and [mod.*] are taken from the saved file.
+// Returns the number of entries taken.
+u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
+  Opt<String> bytes = read_file(mod_file_path(mod_id, SAVED_SETTINGS_FILE), SETTINGS_READ_LIMIT);
+  if (!bytes) return 0;
+  Config saved = parse_config(utf8_lossy(*bytes));
+  add_parse_errors(saved, SAVED_SETTINGS_FILE, problems);
+  Vec<String> ignored;
+  u64 taken = 0;
+  for (const ConfigEntry& entry : saved.entries) {
+    Str section = first_component(entry.key);
+    if (section == "keys" || section == "mod") {
+      config_set(merged, entry.key, entry.value);
+      ++taken;
+      continue;
+    }
+    if (ignored.any([section](const String& s) { return s == section; })) continue;
+    ignored.push(String(section));
+    problems.push(cat(SAVED_SETTINGS_FILE, ": section `[", section,
+                      "]` ignored (only [mod...] and [keys] are read there)"));
+  }
+  return taken;
+}
+
+// What the mod's declaration step works with.
+class StartupRegistrar final : public Registrar {
+ public:
+  StartupRegistrar(Runtime& runtime, const Config& settings, Vec<String>& problems)
+      : runtime_(runtime), settings_(settings), problems_(problems) {}
+
+  Opt<String> setting(Str key) override { return lookup(cat("mod.", key)); }
+  Opt<String> binding(Str name) override { return lookup(cat("keys.", name)); }
+  void register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback) override {
+    runtime_.registry.register_action(name, static_cast<Vec<Hotkey>&&>(default_hotkeys), callback,
+                                      problems_);
+  }
+  void on_start(Hook* hook) override { runtime_.shared.scheduler.on_start(hook); }
+  void on_unload(Hook* hook) override { runtime_.shared.scheduler.on_unload(hook); }
+
+ private:
+  Opt<String> lookup(Str key) {
+    Opt<Str> value = config_get(settings_, key);
+    if (!value) return none;
+    return String(*value);
+  }
+
+  Runtime& runtime_;
+  const Config& settings_;
+  Vec<String>& problems_;
+};
+
+}  // namespace
+
+String display_name_of(Str id) {
+  if (id.starts_with("zelkor_") || id.starts_with("zelkor-")) id = id.slice(7);
+  String out;
+  bool word_start = true;
+  for (char c : id) {
+    if (c == '_' || c == '-') {
+      word_start = true;
+      continue;
+    }
+    if (word_start && !out.empty()) out.push(' ');
+    out.push(word_start ? ascii_upper(c) : c);
+    word_start = false;
+  }
+  return out;
+}
+
+Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thread_id) {
+  // 1. No link, no log: nothing to report to.
+  LinkRecord* link = host_link();
+  if (!link) return nullptr;
+  const ModDescriptor& mod = definition.descriptor;
+  Vec<String> problems;
+
+  // 2. The host's embedded text.
+  Str embedded = embedded_text(*link);
+  Config settings = parse_config(embedded);
+  add_parse_errors(settings, "embedded config", problems);
+
+  // 3-4. "zelkor.toml" in the game folder wins over the embedded text.
+  WString folder = game_folder();
+  Opt<String> file_bytes = read_file(game_path(folder, FRAMEWORK_FILE), SETTINGS_READ_LIMIT);
+  if (file_bytes) {
+    Config file = parse_config(utf8_lossy(*file_bytes));
+    add_parse_errors(file, FRAMEWORK_FILE, problems);
+    config_merge(settings, file);
+  }
+
+  // 5. [zelkor], section names, [speech].
+  Runtime* rt = alloc_object<Runtime>();
+  rt->definition = &definition;
+  rt->display_name = display_name_of(mod.id);
+  read_framework_settings(settings, rt->settings, problems);
+  u32 mod_index = link->mod_slot & 0xFFFF;
+  u32 mod_count = link->mod_slot >> 16;
+  rt->mod_count = mod_count == 0 ? 1 : mod_count;
+
+  // 6-8. The log and the environment report.
+  open_log(rt->settings, folder, mod.id, mod_index, rt->mod_count);
+  String line = cat(FRAMEWORK_VERSION_TEXT, " running ", mod.id, " ", mod.version, " (mod ",
+                    u64_text(u64(mod_index) + 1), " of ", u64_text(rt->mod_count),
+                    "); game timestamp 0x");
+  append_hex(line, link->game_timestamp, 8);
+  log_line(line);
+  log_line(cat("config: embedded ", u64_text(embedded.size()), " bytes, ", FRAMEWORK_FILE, " ",
+               file_bytes ? "read" : "not found"));
+
+  // 9. The framework language.
+  LanguageChoice language = choose_language(settings, rt->settings);
+  log_line(cat("language: ", language.name, " (", language.code, "), menus in ",
+               language.menu_name));
+
+  // 10. Disabled by the settings.
+  if (!rt->settings.enabled) {
+    log_line("zelkor.enabled = false: not running any actions");
+    free_object(rt);
+    return nullptr;
+  }
+
+  // 11. The mod's saved settings win over both sources above.
+  u64 saved = merge_saved_settings(settings, mod.id, problems);
+  if (saved > 0)
+    log_line(cat("config: ", u64_text(saved), " saved setting(s) read from mods\\", mod.id, "\\",
+                 SAVED_SETTINGS_FILE));
+
+  // 12. The mod declares itself: each menu's opening action comes first.
+  rt->shared.store.mod_id = String(mod.id);
+  for (u32 menu = 0; menu < definition.menu_count; ++menu) {
+    String name = menu == 0 ? String("menu") : cat("menu_", u64_text(u64(menu) + 1));
+    rt->registry.register_menu_action(name, menu, problems);
+  }
+  StartupRegistrar registrar(*rt, settings, problems);
+  if (definition.declare) definition.declare(registrar);
+  rt->registry.set_model_wait_ms(rt->settings.model_wait_ms);
+  rt->registry.bind(settings, rt->mod_count, problems);
+
+  // 13-14. Problems, then one line per action.
+  for (const String& problem : problems) log_line(cat("config: ", problem));
+  for (u32 i = 0; i < rt->registry.size(); ++i) log_line(rt->registry.binding_line(i));
+
+  // 15. The home thread.
+  if (mode == StartMode::FirstCall) {
+    rt->threads.home_thread = thread_id;
+    rt->threads.last_home_tick_ms = clock_ms();
+    log_line(cat("running actions on thread ", u64_text(thread_id),
+                 " (the thread of the first cheat-input call)"));
+  } else {
+    log_line(
+        "registered early, before the game's UI loads; actions run on the first cheat-input "
+        "call's thread");
+  }
+
+  // 16. The runtime runs without a bus for now; the tick and the shutdown
+  // skip every bus step.
+  rt->seams = default_runtime_seams();
+  return rt;
+}
+
+void free_runtime_for_tests(Runtime* runtime) { free_object(runtime); }
+
+}  // namespace zelkor

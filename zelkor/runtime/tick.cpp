@@ -1,0 +1,112 @@
+// One frame tick: input first (keyboard, controllers, queued names, menu
+// keys), then the thread check, and on the home thread the work of the frame
+// in a fixed order. Nothing in here stops the tick: failures are logged by
+// the step that meets them.
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/log.h"
+#include "zelkor-rt/sys/host.h"
+#include "zelkor/runtime/runtime.h"
+
+namespace zelkor {
+
+namespace {
+
+void read_keyboard_default(KeySnapshot& keys) { keys = snapshot(); }
+
+// The game has a player while its player pointer is set. Without a game
+// image (game_base 0) there is none.
+bool player_exists_default() {
+  LinkRecord* link = host_link();
+  if (!link || link->game_base == 0) return false;
+  auto* cell = reinterpret_cast<void* const volatile*>(link->game_base + game::PLAYER_POINTER);
+  return *cell != nullptr;
+}
+
+// Step 4: names queued by other threads or mods join the pressed list.
+void take_queued_names(Runtime& rt) {
+  Vec<String> names = rt.seams.take_queued();
+  for (const String& name : names) {
+    Opt<u32> index = rt.registry.find(name);
+    if (!index) {
+      log_line(cat("no action `", name, "` to run"));
+      continue;
+    }
+    push_unique(rt.pressed, *index);
+  }
+}
+
+void log_verdict(const ThreadVerdict& verdict, const ThreadState& state, u32 thread) {
+  if (verdict.new_foreign)
+    log_line(cat("the cheat-input handler also ran on thread ", u64_text(thread),
+                 "; presses seen there are queued for the home thread"));
+  if (verdict.adopted && state.home_generation < GENERATION_LINES)
+    log_line(cat("actions now run on thread ", u64_text(thread),
+                 " (the previous one stopped calling)"));
+  if (verdict.dropped > 0)
+    log_line(cat("dropped ", u64_text(verdict.dropped),
+                 " hotkey press(es) queued on another thread for over ",
+                 u64_text(FOREIGN_PRESS_LIMIT_MS), " ms"));
+}
+
+// Step 8: the work that must happen on the game's script thread.
+void home_thread_steps(Runtime& rt, u64 now_ms) {
+  Shared& shared = rt.shared;
+  shared.now_ms = now_ms;
+
+  // 8.1 player upkeep (periphery)
+
+  // 8.2 store flush, one second after the last change
+  store_flush(shared.store, now_ms);
+
+  // 8.3 language upkeep (translations)
+
+  // 8.4 start hooks, once the game has a player
+  if (shared.scheduler.has_start_hooks() && rt.seams.player_exists())
+    shared.scheduler.run_start_hooks(shared, now_ms);
+
+  // 8.5 timers that are due
+  shared.scheduler.run_due(shared, now_ms);
+
+  // 8.6 cross-mod events, then game-event and entity handlers (periphery)
+
+  // 8.7 actions: the retry list, then this tick's run list
+  rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
+
+  // 8.8 the pad menu's request for the mod's menu
+  // 8.9 pad menu, menus, text prompts and button prompts
+  // 8.10 speech lines and the image overlay (periphery)
+  // 8.11 the timing report when due
+}
+
+}  // namespace
+
+RuntimeSeams default_runtime_seams() {
+  return RuntimeSeams{read_keyboard_default, player_exists_default, take_queued_actions};
+}
+
+void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
+  // 1. bus heartbeat (when this mod holds a bus slot)
+
+  // 2. keyboard and hotkey presses
+  rt.seams.read_keyboard(rt.keys);
+  rt.pressed.clear();
+  rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
+
+  // 3. controllers and the pad-menu chord
+
+  // 4. names queued by other threads or mods
+  take_queued_names(rt);
+
+  // 5. menu input (reads only; opens nothing)
+
+  // 6. thread check; 7. a foreign thread ends its tick here
+  rt.run_list.clear();
+  ThreadVerdict verdict = check_thread(rt.threads, thread_id, now_ms, rt.pressed, rt.run_list);
+  log_verdict(verdict, rt.threads, thread_id);
+  if (!verdict.home) return;
+
+  home_thread_steps(rt, now_ms);
+}
+
+}  // namespace zelkor

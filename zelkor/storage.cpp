@@ -1,0 +1,201 @@
+#include "zelkor/storage.h"
+
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/config.h"
+#include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/log.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr Str STORE_HEADER = "# Zelkor store 1";
+constexpr Str STORE_FILE = "store.txt";
+
+// Reverses store_escape; false on a backslash before anything else or at
+// the end.
+bool unescape(Str text, String& out) {
+  for (usize i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\\') {
+      out.push(c);
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\': out.push('\\'); break;
+      case 'n': out.push('\n'); break;
+      case 'r': out.push('\r'); break;
+      case 't': out.push('\t'); break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+void set_entry(Vec<StoreEntry>& entries, Str key, Str value) {
+  for (StoreEntry& entry : entries) {
+    if (entry.key == key) {
+      entry.value = String(value);
+      return;
+    }
+  }
+  entries.push(StoreEntry{String(key), String(value)});
+}
+
+void ensure_loaded(Store& store) {
+  if (!store.loaded) store_load(store);
+}
+
+WString mod_folder_path(Str mod_id) {
+  WString path = game_folder();
+  append_utf16(path, cat("mods\\", mod_id));
+  path.push(0);
+  return path;
+}
+
+}  // namespace
+
+void store_escape(String& out, Str text) {
+  for (char c : text) {
+    switch (c) {
+      case '\\': out.append("\\\\"); break;
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      default: out.push(c);
+    }
+  }
+}
+
+String format_store_text(const Vec<StoreEntry>& entries) {
+  String out(STORE_HEADER);
+  out.push('\n');
+  for (const StoreEntry& entry : entries) {
+    store_escape(out, entry.key);
+    out.push('\t');
+    store_escape(out, entry.value);
+    out.push('\n');
+  }
+  return out;
+}
+
+u64 parse_store_text(Str text, Vec<StoreEntry>& entries) {
+  u64 unreadable = 0;
+  usize start = 0;
+  while (start < text.size()) {
+    usize end = text.find('\n', start);
+    if (end == NPOS) end = text.size();
+    Str line = text.slice(start, end - start);
+    start = end + 1;
+    // A CR before the LF goes with the line end; any other CR cuts the line.
+    usize cr = line.find('\r');
+    if (cr != NPOS) line = line.prefix(cr);
+    if (line.empty() || line[0] == '#') continue;
+
+    usize tab = line.find('\t');
+    String key, value;
+    if (tab == NPOS || !unescape(line.prefix(tab), key) || !unescape(line.slice(tab + 1), value) ||
+        key.empty()) {
+      ++unreadable;
+      continue;
+    }
+    set_entry(entries, key, value);
+  }
+  return unreadable;
+}
+
+Opt<i64> parse_store_int(Str text) {
+  text = text.trim();
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text = text.slice(1);
+  }
+  if (text.empty()) return none;
+  // Magnitude up to 2^63 (the most negative number) fits in u64.
+  const u64 limit = negative ? u64(1) << 63 : (u64(1) << 63) - 1;
+  u64 value = 0;
+  for (char c : text) {
+    if (!is_ascii_digit(c)) return none;
+    u64 digit = u64(c - '0');
+    if (value > (limit - digit) / 10) return none;
+    value = value * 10 + digit;
+  }
+  if (negative) return i64(0 - value);
+  return i64(value);
+}
+
+void store_load(Store& store) {
+  store.loaded = true;
+  store.entries.clear();
+  Opt<String> bytes = read_file(mod_file_path(store.mod_id, STORE_FILE), STORE_READ_LIMIT);
+  if (!bytes) return;
+  String text = utf8_lossy(*bytes);
+  u64 unreadable = parse_store_text(text, store.entries);
+  if (unreadable > 0)
+    log_line(cat("store: ", u64_text(unreadable), " unreadable line(s) in ", STORE_FILE,
+                 " ignored"));
+}
+
+Opt<String> store_get(Store& store, Str key) {
+  ensure_loaded(store);
+  for (const StoreEntry& entry : store.entries)
+    if (entry.key == key) return entry.value;
+  return none;
+}
+
+Opt<bool> store_get_bool(Store& store, Str key) {
+  Opt<String> value = store_get(store, key);
+  if (!value) return none;
+  return parse_bool(*value);
+}
+
+Opt<i64> store_get_int(Store& store, Str key) {
+  Opt<String> value = store_get(store, key);
+  if (!value) return none;
+  return parse_store_int(*value);
+}
+
+void store_set(Store& store, Str key, Str value, u64 now_ms) {
+  ensure_loaded(store);
+  set_entry(store.entries, key, value);
+  store.dirty = true;
+  store.changed_ms = now_ms;
+}
+
+void store_set_bool(Store& store, Str key, bool value, u64 now_ms) {
+  store_set(store, key, value ? "true" : "false", now_ms);
+}
+
+void store_set_int(Store& store, Str key, i64 value, u64 now_ms) {
+  store_set(store, key, i64_text(value), now_ms);
+}
+
+bool store_flush(Store& store, u64 now_ms) {
+  if (!store.dirty) return false;
+  u64 age = now_ms >= store.changed_ms ? now_ms - store.changed_ms : 0;
+  if (age < STORE_SAVE_DELAY_MS) return false;
+  (void)store_save(store);
+  return true;
+}
+
+Status store_save(Store& store) {
+  store.dirty = false;  // a failed save is not retried until the next change
+  String text = format_store_text(store.entries);
+
+  Status status;
+  WString mods = game_folder();
+  append_utf16(mods, "mods");
+  mods.push(0);
+  if (!create_folder(mods) || !create_folder(mod_folder_path(store.mod_id))) {
+    status = Error::io("can't create the mod's folder");
+  } else if (!write_file_atomic(mod_file_path(store.mod_id, STORE_FILE), text)) {
+    status = Error::io("can't write the file");
+  }
+  if (!status) log_line(cat("store: ", status.error().log_text()));
+  return status;
+}
+
+}  // namespace zelkor
