@@ -47,7 +47,7 @@ String normalize_path(Str text) {
 String join_path(Str folder, Str name) {
   while (!name.empty() && is_separator(name[0])) name = name.slice(1);
   if (folder.empty()) return String(name);
-  if (is_separator(folder[folder.size() - 1])) return cat(folder, name);
+  if (folder[folder.size() - 1] == '\\') return cat(folder, name);
   return cat(folder, "\\", name);
 }
 

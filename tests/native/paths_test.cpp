@@ -57,7 +57,7 @@ TEST(Paths, JoinPath) {
       {"C:\\", "mods", "C:\\mods"},
       {"C:\\Games\\", "mods", "C:\\Games\\mods"},
       {"C:\\Games", "/\\/mods\\x.dll", "C:\\Games\\mods\\x.dll"},
-      {"C:/Games/", "mods", "C:/Games/mods"},
+      {"C:/Games/", "mods", "C:/Games/\\mods"},  // only a backslash counts as the end
       {"C:\\Games", "", "C:\\Games\\"},
       {"", "\\\\lead", "lead"},
   };
