@@ -29,7 +29,8 @@ bool compute_feed_folders(Feed& feed) {
 // "feed.unreadable-2.json", ... True when there is nothing left to protect.
 bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
   Opt<Vec<u8>> bytes = env.read_file(feed_file, KEPT_COPY_LIMIT);
-  if (!bytes || bytes->empty()) return true;  // gone or emptied meanwhile
+  if (!bytes) return !env.path_exists(feed_file);  // gone: nothing to keep; locked: wait
+  if (bytes->empty()) return true;
   if (bytes->size() >= KEPT_COPY_LIMIT) return false;  // could not copy it whole
   for (u32 n = 1; n <= 999; ++n) {
     String name("feed.unreadable");
@@ -68,7 +69,12 @@ void load_feed(Feed& feed, FeedEnv& env) {
   if (!compute_feed_folders(feed)) return;
   String path = feed_join_path(feed.feed_folder, "feed.json");
   Opt<Vec<u8>> bytes = env.read_file(path, FEED_FILE_LIMIT);
-  if (!bytes) return;
+  if (!bytes) {
+    // There but not to be opened (another program holds it): not overwritten
+    // until it can be kept aside.
+    feed.keep_unreadable = env.path_exists(path);
+    return;
+  }
   Str text = bytes_text(*bytes);
   Opt<FeedFile> file;
   if (utf8_valid(text)) file = parse_feed_json(text);

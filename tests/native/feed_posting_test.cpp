@@ -416,6 +416,20 @@ TEST(FeedFiles, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
   EXPECT_EQ(stuck.env.files[FEED_FILE], "{oops");
   EXPECT_EQ(stuck.env.count_writes("feed.json"), 0);
   EXPECT_EQ(stuck.env.log_lines.size(), 1u);
+  // A file that exists but cannot be opened is left alone until it can be kept.
+  Rig locked;
+  locked.env.files[FEED_FILE] = "{\"posts\": [{\"id\": 3}]}";
+  locked.env.locked[FEED_FILE] = true;
+  locked.feed.options.save_gallery_html = false;
+  feed_start(locked.feed, locked.env);
+  EXPECT_TRUE(locked.feed.posts.empty());
+  post_photo(locked.feed, locked.env, 0);
+  EXPECT_EQ(locked.env.count_writes("feed.json"), 0);
+  locked.env.locked.clear();  // released: the next save keeps it first
+  post_photo(locked.feed, locked.env, 0);
+  EXPECT_EQ(locked.env.files["C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"], "{\"posts\": [{\"id\": 3}]}");
+  ASSERT_TRUE(locked.saved().has());
+  EXPECT_EQ(locked.saved()->posts.size(), 2u);
   // A missing file or an empty one has nothing worth keeping.
   Rig empty;
   empty.env.files[FEED_FILE] = "";

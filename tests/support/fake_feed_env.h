@@ -25,6 +25,7 @@ class Env : public zelkor::FeedEnv {
   std::vector<std::string> folders;
   bool folders_fail = false;
   bool writes_fail = false;
+  std::map<std::string, bool> locked;  // there, but cannot be opened
   std::vector<std::string> writes;   // every path written, in order
   std::vector<std::string> deletes;  // every path deleted, in order
   std::vector<unsigned> capture_widths;  // maximum width asked for, per capture
@@ -50,7 +51,7 @@ class Env : public zelkor::FeedEnv {
   }
   zelkor::Opt<zelkor::Vec<zelkor::u8>> read_file(zelkor::Str path, zelkor::usize limit) override {
     auto it = files.find(text(path));
-    if (it == files.end()) return zelkor::none;
+    if (it == files.end() || locked.count(text(path))) return zelkor::none;
     zelkor::Vec<zelkor::u8> bytes;
     for (zelkor::usize i = 0; i < it->second.size() && i < limit; ++i)
       bytes.push(zelkor::u8(it->second[i]));
