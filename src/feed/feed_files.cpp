@@ -1,4 +1,5 @@
 #include "src/feed/feed_files.h"
+#include "src/platform/paths.h"
 
 #include "src/gallery/feed_json.h"
 #include "src/gallery/gallery_page.h"
@@ -20,8 +21,8 @@ bool compute_feed_folders(Feed& feed) {
     feed.media_folder.clear();
     return false;
   }
-  feed.feed_folder = feed_join_path(*feed.game_folder, "mods\\zelkor-pictavo");
-  feed.media_folder = feed_join_path(*feed.game_folder, "mods\\zelkor-pictavo\\media");
+  feed.feed_folder = join_path(*feed.game_folder, "mods\\zelkor-pictavo");
+  feed.media_folder = join_path(*feed.game_folder, "mods\\zelkor-pictavo\\media");
   return true;
 }
 
@@ -39,7 +40,7 @@ bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
       append_u64(name, n);
     }
     name.append(".json");
-    String kept = feed_join_path(feed.feed_folder, name);
+    String kept = join_path(feed.feed_folder, name);
     if (env.path_exists(kept)) continue;
     if (!env.write_file_atomic(kept, bytes_text(*bytes))) return false;
     env.log(cat("photo-screenshot: feed.json could not be read; kept it as ", kept,
@@ -51,15 +52,6 @@ bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
 
 }  // namespace
 
-String feed_join_path(Str folder, Str name) {
-  usize skip = 0;
-  while (skip < name.size() && (name[skip] == '\\' || name[skip] == '/')) ++skip;
-  name = name.slice(skip);
-  if (folder.empty()) return String(name);
-  if (folder.ends_with("\\")) return cat(folder, name);
-  return cat(folder, "\\", name);
-}
-
 bool ensure_feed_folders(Feed& feed, FeedEnv& env) {
   if (!compute_feed_folders(feed)) return false;
   return env.create_folders(feed.feed_folder) && env.create_folders(feed.media_folder);
@@ -67,7 +59,7 @@ bool ensure_feed_folders(Feed& feed, FeedEnv& env) {
 
 void load_feed(Feed& feed, FeedEnv& env) {
   if (!compute_feed_folders(feed)) return;
-  String path = feed_join_path(feed.feed_folder, "feed.json");
+  String path = join_path(feed.feed_folder, "feed.json");
   Opt<Vec<u8>> bytes = env.read_file(path, FEED_FILE_LIMIT);
   if (!bytes) {
     // There but not to be opened (another program holds it): not overwritten
@@ -88,7 +80,7 @@ void load_feed(Feed& feed, FeedEnv& env) {
 
 void save_feed(Feed& feed, FeedEnv& env) {
   if (!ensure_feed_folders(feed, env)) return;
-  String path = feed_join_path(feed.feed_folder, "feed.json");
+  String path = join_path(feed.feed_folder, "feed.json");
   bool may_write = true;
   if (feed.keep_unreadable) {
     if (keep_unreadable_file(feed, env, path)) {
@@ -105,7 +97,7 @@ void save_feed(Feed& feed, FeedEnv& env) {
 
 void write_gallery(Feed& feed, FeedEnv& env) {
   if (feed.feed_folder.empty()) return;
-  env.write_file_atomic(feed_join_path(feed.feed_folder, "gallery.html"), gallery_html(feed));
+  env.write_file_atomic(join_path(feed.feed_folder, "gallery.html"), gallery_html(feed));
 }
 
 }  // namespace zelkor

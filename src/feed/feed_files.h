@@ -26,8 +26,4 @@ void save_feed(Feed& feed, FeedEnv& env);
 // The page, to the feed folder's gallery.html (called by save_feed).
 void write_gallery(Feed& feed, FeedEnv& env);
 
-// Folder and name joined with one backslash (leading separators of the name
-// dropped).
-String feed_join_path(Str folder, Str name);
-
 }  // namespace zelkor

@@ -9,6 +9,7 @@
 
 #include "src/feed/captions.h"
 #include "src/feed/feed_files.h"
+#include "src/platform/paths.h"
 #include "src/feed/reactions.h"
 #include "zelkor-rt/base/fmt.h"
 
@@ -140,7 +141,7 @@ void post_photo(Feed& feed, FeedEnv& env, u64 now_ms) {
     Opt<Vec<u8>> bytes = env.capture_scaled_bmp(PHOTO_MAX_WIDTH);
     if (bytes && !feed.media_folder.empty()) {
       String name = cat("snap_", u64_text(id), ".bmp");
-      if (env.write_file_atomic(feed_join_path(feed.media_folder, name), bytes_text(*bytes)))
+      if (env.write_file_atomic(join_path(feed.media_folder, name), bytes_text(*bytes)))
         post.media_files.push(cat("media/", name));
     }
   }
@@ -194,7 +195,7 @@ void save_reel_frame(Feed& feed, FeedEnv& env, ReelRecording& reel) {
   String name = cat("reel_", u64_text(reel.id), "_");
   append_u64_padded(name, reel.frames.size(), 2);
   name.append(".bmp");
-  if (env.write_file_atomic(feed_join_path(feed.media_folder, name), bytes_text(*bytes)))
+  if (env.write_file_atomic(join_path(feed.media_folder, name), bytes_text(*bytes)))
     reel.frames.push(cat("media/", name));
 }
 
@@ -277,14 +278,14 @@ void delete_post(Feed& feed, FeedEnv& env, u64 id) {
   feed.posts.remove_at(index);
   feed.pending.remove_if([&](const PendingReaction& p) { return p.post_id == id; });
   if (feed.game_folder) {
-    String folder = feed_join_path(*feed.game_folder, "mods\\zelkor-pictavo");
+    String folder = join_path(*feed.game_folder, "mods\\zelkor-pictavo");
     for (const String& file : post.media_files) {
       // feed.json comes from outside: a path that would leave the media
       // folder is not deleted (the post still goes).
       if (!media_path_is_deletable(file)) continue;
       String relative;
       for (char c : file.view()) relative.push(c == '/' ? '\\' : c);
-      env.delete_file(feed_join_path(folder, relative));
+      env.delete_file(join_path(folder, relative));
     }
   }
   save_feed(feed, env);

@@ -10,6 +10,7 @@
 #include "src/feed/posting.h"
 #include "src/feed/reactions.h"
 #include "src/gallery/feed_json.h"
+#include "src/platform/paths.h"
 #include "tests/support/fake_feed_env.h"
 
 using namespace zelkor;
@@ -352,9 +353,9 @@ TEST(FeedFiles, FoldersLoadAndSave) {
   save_feed(none.feed, none.env);
   EXPECT_TRUE(none.env.writes.empty());
 
-  EXPECT_EQ(feed_join_path("C:\\Games", "\\mods"), "C:\\Games\\mods");
-  EXPECT_EQ(feed_join_path("", "mods"), "mods");
-  EXPECT_EQ(feed_join_path("C:\\", "mods"), "C:\\mods");
+  EXPECT_EQ(join_path("C:\\Games", "\\mods"), "C:\\Games\\mods");
+  EXPECT_EQ(join_path("", "mods"), "mods");
+  EXPECT_EQ(join_path("C:\\", "mods"), "C:\\mods");
 
   // A readable file replaces the feed; the gallery follows the option.
   Rig load;
