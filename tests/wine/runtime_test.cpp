@@ -253,11 +253,18 @@ TEST_F(Runtime, StoreIsWrittenASecondAfterTheLastChangeAndReadAtTheNextLoad) {
   EXPECT_TRUE(harness.debug_contains("testmod: start hook ran (count 3)"));
 }
 
-TEST_F(Runtime, UnloadRunsTheUnloadHookBetweenItsLines) {
+TEST_F(Runtime, UnloadRunsTheUnloadHookBetweenItsLinesAndClearsTheNotice) {
   load();
+  harness.set_notice_box(true);
   harness.frames(2);
   take();
+  EXPECT_TRUE(harness.notices().empty());
   EXPECT_EQ(harness.unload(), 0);
+  std::vector<NoticeCall> notices = harness.notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, NoticeKind::Clear);
+  EXPECT_EQ(notices[0].clear_arg, 4u);
+  EXPECT_TRUE(notices[0].object_ok);
   EXPECT_EQ(take(), (std::vector<std::string>{
                         "unloading: a hot-reload host stops this copy of the mod",
                         "testmod: unload hook ran",

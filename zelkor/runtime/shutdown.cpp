@@ -1,5 +1,6 @@
 // What zelkor_unload runs while the runtime was Running: the lifecycle state
 // is already Stopped, and no step can stop the ones after it.
+#include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/runtime/runtime.h"
 
@@ -13,8 +14,13 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   rt.shared.scheduler.run_unload_hooks(rt.shared, now_ms);
 
   // Menus closed and their movies removed; the image overlay, speech lines
-  // and kept player changes undone; button prompts and the notice removed;
-  // the bus exports freed (when joined). Each belongs to its own layer.
+  // and kept player changes undone (each belongs to its own layer).
+
+  // The mod's button prompts go with the menus; the notice box is emptied
+  // so that nothing of this copy stays on screen.
+  notice_clear();
+
+  // The bus exports are freed here once this mod joins the bus.
 
   log_line("unloaded");
 }
