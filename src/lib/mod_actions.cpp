@@ -1,0 +1,99 @@
+#include "src/lib/mod_actions.h"
+
+#include "src/encode/screenshot.h"
+#include "zelkor-rt/keys.h"
+#include "zelkor-rt/log.h"
+
+namespace zelkor {
+namespace {
+
+using Handler = void (*)(ModState& state);
+
+// One action object per registered name; each holds its own reference to
+// the state and borrows it for the duration of a run.
+class ModAction final : public Action {
+ public:
+  ModAction(ModStateRef state, Handler handler) : state_(static_cast<ModStateRef&&>(state)), handler_(handler) {}
+  Status run(ActionContext&) override {
+    auto state = state_.borrow();
+    handler_(*state);
+    return Status::ok();  // failures are reported by the handler itself
+  }
+
+ private:
+  ModStateRef state_;
+  Handler handler_;
+};
+
+struct ActionSpec {
+  ModActionIndex index;
+  Handler handler;
+};
+// Registration order.
+constexpr ActionSpec REGISTRATION_ORDER[] = {
+    {TAKE_SCREENSHOT, run_take_screenshot},
+    {SNAP_PHOTO, run_snap_photo},
+    {RECORD_REEL, run_record_reel},
+    {CLEAN_FRAME, run_clean_frame},
+};
+
+Vec<Hotkey> bindings_of(Str text) {
+  BindingsResult parsed = parse_key_bindings(text);
+  return parsed.ok ? static_cast<Vec<Hotkey>&&>(parsed.hotkeys) : Vec<Hotkey>();
+}
+
+}  // namespace
+
+void register_mod_actions(Registrar& registrar, const Config* mod_config, const ModStateRef& state) {
+  for (const ActionSpec& spec : REGISTRATION_ORDER) {
+    const ModActionInfo& info = MOD_ACTIONS[spec.index];
+    Str action(info.name);
+    Opt<String> file_value;  // F: the mod's settings file
+    if (mod_config) {
+      if (Opt<Str> v = config_get(*mod_config, cat("keys.", action))) file_value = String(*v);
+    }
+    Opt<String> framework_value = registrar.binding(action);  // W
+    auto* callback = new (mem_alloc(sizeof(ModAction))) ModAction(state, spec.handler);
+
+    BindingsResult file_bindings;
+    file_bindings.ok = false;
+    if (file_value) file_bindings = parse_key_bindings(*file_value);
+
+    if (file_value && framework_value && file_bindings.ok &&
+        !file_value->view().trim().eq_ignore_case(framework_value->view().trim())) {
+      // The framework's settings still name an older hotkey for the action:
+      // a second name keeps the file's hotkey in force.
+      log_line(cat("photo-screenshot: `", action, "` moved from ", framework_value->view().trim(),
+                   " to ", file_value->view().trim(), " (the old default)"));
+      registrar.register_action(cat(action, "_moved"),
+                                static_cast<Vec<Hotkey>&&>(file_bindings.hotkeys), callback);
+    } else if (file_value && !framework_value && file_bindings.ok) {
+      // Only the file names a hotkey: it is the default the registry starts from.
+      registrar.register_action(action, static_cast<Vec<Hotkey>&&>(file_bindings.hotkeys),
+                                callback);
+    } else {
+      registrar.register_action(action, bindings_of(info.default_hotkey), callback);
+    }
+  }
+}
+
+void run_take_screenshot(ModState& state) {
+  if (!state.settings.screenshots || state.old_screenshot_mod) return;
+  take_screenshot_action(state);
+}
+
+// The photo feed's handlers live with the feed; until it is wired in, the
+// gate is all these actions have.
+void run_snap_photo(ModState& state) {
+  if (!state.settings.pictavo) return;
+}
+
+void run_record_reel(ModState& state) {
+  if (!state.settings.pictavo) return;
+}
+
+void run_clean_frame(ModState& state) {
+  if (state.old_clean_frame_mod) return;
+}
+
+}  // namespace zelkor

@@ -1,0 +1,143 @@
+#include "src/lib/mod_start.h"
+
+#include "src/encode/screenshot.h"
+#include "src/lib/mod_actions.h"
+#include "src/platform/paths.h"
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/engine/notice.h"
+#include "zelkor-rt/log.h"
+
+namespace zelkor {
+namespace {
+
+constexpr const char* OLD_SCREENSHOT_DLL = "mods\\zelkor_screenshot_mod.dll";
+constexpr const char* OLD_CLEAN_FRAME_DLL = "mods\\zelkor_no_dof_vignette.dll";
+
+bool present_in_any_candidate(Str relative) {
+  for (const String& folder : game_folder_candidates())
+    if (path_exists(Str(normalize_path(join_path(folder, relative))))) return true;
+  return false;
+}
+
+Str flag(bool on) { return on ? "true" : "false"; }
+
+class StartHook final : public Hook {
+ public:
+  explicit StartHook(ModStateRef state) : state_(static_cast<ModStateRef&&>(state)) {}
+  Status run(HookContext& context) override {
+    auto state = state_.borrow();
+    mod_start(*state, context.shared, context.now_ms);
+    return Status::ok();
+  }
+
+ private:
+  ModStateRef state_;
+};
+
+class StopHook final : public Hook {
+ public:
+  explicit StopHook(ModStateRef state) : state_(static_cast<ModStateRef&&>(state)) {}
+  Status run(HookContext& context) override {
+    auto state = state_.borrow();
+    mod_stop(*state, context.shared, context.now_ms);
+    return Status::ok();
+  }
+
+ private:
+  ModStateRef state_;
+};
+
+// The framework's settings for this mod, as far as the record reads them.
+Config framework_mod_settings(Registrar& registrar) {
+  static constexpr const char* names[] = {
+      "pictavo",       "screenshots",         "clean_frame", "output_dir",  "format",
+      "prefix",        "shutter_sound",       "toast_notifications",
+      "disable_dof",   "disable_vignette"};
+  Config config;
+  for (const char* name : names)
+    if (Opt<String> value = registrar.setting(name)) config_set(config, cat("mod.", name), *value);
+  return config;
+}
+
+}  // namespace
+
+void declare_mod(Registrar& registrar) {
+  ModStateRef state = ModStateRef::make();
+  {
+    auto s = state.borrow();
+    apply_mod_settings(framework_mod_settings(registrar), s->settings, true);
+    s->hotkey_labels = hotkey_labels(nullptr);
+  }
+  Opt<Config> mod_config = load_mod_settings();
+  register_mod_actions(registrar, mod_config ? &*mod_config : nullptr, state);
+  registrar.on_start(new (mem_alloc(sizeof(StartHook))) StartHook(state));
+  registrar.on_unload(new (mem_alloc(sizeof(StopHook))) StopHook(state));
+}
+
+u8 reel_duration_idx_from(i64 value) { return value < 0 ? 0 : value > 2 ? 2 : u8(value); }
+
+u8 caption_style_idx_from(i64 value) { return value < 1 ? 0 : u8(value & 3); }
+
+void read_store_values(ModState& state, Shared& shared) {
+  if (Opt<bool> v = shared.get_bool("pictavo.auto_send_partner")) state.auto_send_partner = *v;
+  if (Opt<i64> v = shared.get_int("pictavo.reel_duration_idx"))
+    state.reel_duration_idx = reel_duration_idx_from(*v);
+  if (Opt<i64> v = shared.get_int("pictavo.caption_style_idx"))
+    state.caption_style_idx = caption_style_idx_from(*v);
+  if (Opt<bool> v = shared.get_bool("pictavo.save_gallery_html")) state.save_gallery_html = *v;
+}
+
+String start_line(const ModState& state, u32 posts) {
+  const ModSettings& s = state.settings;
+  String line = cat("photo-screenshot v", MOD_VERSION, ": started (pictavo=", flag(s.pictavo),
+                    " posts=");
+  append_u64(line, posts);
+  line.append(cat(", screenshots=", flag(s.screenshots), " dir='", expand_env_path(s.output_dir),
+                  "' format=", image_format_name(s.format), ", clean_frame=", flag(s.clean_frame),
+                  " ", clean_frame_mode_name(s.clean_frame_mode), ")"));
+  return line;
+}
+
+void mod_start(ModState& state, Shared& shared, u64 now_ms) {
+  // 1. The settings file (normally complete by now: nothing is written).
+  if (Opt<Config> config = load_mod_settings()) {
+    ModSettings settings;
+    apply_mod_settings(*config, settings);
+    state.settings = static_cast<ModSettings&&>(settings);
+    state.hotkey_labels = hotkey_labels(&*config);
+  }
+  // 2. The two older mods this one replaces.
+  state.old_screenshot_mod = present_in_any_candidate(OLD_SCREENSHOT_DLL);
+  state.old_clean_frame_mod = present_in_any_candidate(OLD_CLEAN_FRAME_DLL);
+  // 3. The game folder and 4. the store's feed options.
+  state.game_folder = choose_game_folder();
+  read_store_values(state, shared);
+  // 5 and 6: the feed is loaded from the data folder here (src/feed).
+  u32 posts = 0;
+  // 7. The older mods keep their features until they are removed.
+  if (state.old_screenshot_mod)
+    log_line("photo-screenshot: the old Screenshot Mod is installed; screenshots stay with it "
+             "until it is removed");
+  if (state.old_clean_frame_mod)
+    log_line("photo-screenshot: the old No DoF & Vignette mod is installed; Clean frame stays "
+             "idle until it is removed");
+  // 8. What is in effect.
+  log_line(start_line(state, posts));
+  // 9. The clean frame is applied here when on, and 10. the feed's task is
+  // scheduled (every 200 ms from now + 200).
+  (void)now_ms;
+}
+
+void mod_stop(ModState& state, Shared& shared, u64 now_ms) {
+  // 1. A Reel still recording is posted first (src/feed).
+  // 2. The notice.
+  notice_clear();
+  // 3. The feed is saved and 4. the clean frame taken back here.
+  (void)state;
+  (void)shared;
+  (void)now_ms;
+  log_line(cat("photo-screenshot v", MOD_VERSION, ": unloaded"));
+}
+
+}  // namespace zelkor

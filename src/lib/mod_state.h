@@ -1,0 +1,42 @@
+// ModState: the mod's one state object per load of the library, shared by
+// counted reference between the start and stop hooks, the action handlers,
+// the menu and the scheduled tasks.
+#pragma once
+
+#include "src/lib/mod_settings.h"
+#include "src/lib/shared_cell.h"
+
+namespace zelkor {
+
+constexpr const char* MOD_ID = "zelkor-better-pictavo";
+constexpr const char* MOD_VERSION = "0.2.10";
+
+// The last screenshot written, shown by the mod's menu.
+struct LastScreenshot {
+  bool exists = false;
+  String file;  // file name only
+  u32 width = 0;
+  u32 height = 0;
+};
+
+struct ModState {
+  ModSettings settings;           // the user settings
+  HotkeyLabels hotkey_labels;     // snap_photo, record_reel, take_screenshot, clean_frame
+  bool old_screenshot_mod = false;   // the old Screenshot Mod's library is present
+  bool old_clean_frame_mod = false;  // the old No DoF & Vignette mod's library is present
+  Opt<String> game_folder;        // the folder that holds the mods folder
+
+  // Feed options from the store.
+  bool auto_send_partner = false;
+  u8 reel_duration_idx = 0;   // 0..2
+  u8 caption_style_idx = 0;   // 0..3
+  bool save_gallery_html = false;
+
+  // Screenshots.
+  u32 saved_count = 0;  // files saved since the library was loaded, saturating
+  LastScreenshot last_screenshot;
+};
+
+using ModStateRef = SharedCell<ModState>;
+
+}  // namespace zelkor
