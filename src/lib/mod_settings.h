@@ -118,5 +118,7 @@ constexpr const char* OLD_CLEAN_FRAME_FILE = "mods\\zelkor_no_dof_vignette.toml"
 Opt<Config> load_mod_settings();
 // Writes the record's ten keys into every candidate's settings file.
 void save_mod_settings(const ModSettings& settings);
+// Forgets that a failed write was already logged (tests: a fresh load).
+void reset_mod_settings_log_for_tests();
 
 }  // namespace zelkor

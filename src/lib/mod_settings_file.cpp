@@ -45,6 +45,8 @@ Opt<Config> load_mod_settings() {
   return result;
 }
 
+void reset_mod_settings_log_for_tests() { g_write_failure_logged = false; }
+
 void save_mod_settings(const ModSettings& settings) {
   for (const String& folder : game_folder_candidates()) {
     if (!has_mods_folder(folder)) continue;

@@ -75,17 +75,14 @@ void declare_mod(Registrar& registrar) {
   registrar.on_unload(new (mem_alloc(sizeof(StopHook))) StopHook(state));
 }
 
-u8 reel_duration_idx_from(i64 value) { return value < 0 ? 0 : value > 2 ? 2 : u8(value); }
-
-u8 caption_style_idx_from(i64 value) { return value < 1 ? 0 : u8(value & 3); }
-
 void read_store_values(ModState& state, Shared& shared) {
-  if (Opt<bool> v = shared.get_bool("pictavo.auto_send_partner")) state.auto_send_partner = *v;
+  FeedOptions& options = state.feed.options;
+  if (Opt<bool> v = shared.get_bool("pictavo.auto_send_partner")) options.auto_send_partner = *v;
   if (Opt<i64> v = shared.get_int("pictavo.reel_duration_idx"))
-    state.reel_duration_idx = reel_duration_idx_from(*v);
+    options.reel_duration_idx = reel_duration_idx_from(*v);
   if (Opt<i64> v = shared.get_int("pictavo.caption_style_idx"))
-    state.caption_style_idx = caption_style_idx_from(*v);
-  if (Opt<bool> v = shared.get_bool("pictavo.save_gallery_html")) state.save_gallery_html = *v;
+    options.caption_style_idx = caption_style_idx_from(*v);
+  if (Opt<bool> v = shared.get_bool("pictavo.save_gallery_html")) options.save_gallery_html = *v;
 }
 
 String start_line(const ModState& state, u32 posts) {

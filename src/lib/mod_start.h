@@ -17,8 +17,6 @@ void mod_stop(ModState& state, Shared& shared, u64 now_ms);
 // The store's feed options with their rules applied (absent or unreadable
 // values leave the state's field alone).
 void read_store_values(ModState& state, Shared& shared);
-u8 reel_duration_idx_from(i64 value);
-u8 caption_style_idx_from(i64 value);
 
 // "photo-screenshot v0.2.10: started (...)".
 String start_line(const ModState& state, u32 posts);

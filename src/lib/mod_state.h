@@ -3,6 +3,7 @@
 // the menu and the scheduled tasks.
 #pragma once
 
+#include "src/feed/feed.h"
 #include "src/lib/mod_settings.h"
 #include "src/lib/shared_cell.h"
 
@@ -26,11 +27,9 @@ struct ModState {
   bool old_clean_frame_mod = false;  // the old No DoF & Vignette mod's library is present
   Opt<String> game_folder;        // the folder that holds the mods folder
 
-  // Feed options from the store.
-  bool auto_send_partner = false;
-  u8 reel_duration_idx = 0;   // 0..2
-  u8 caption_style_idx = 0;   // 0..3
-  bool save_gallery_html = false;
+  // The photo feed: posts, the Reel being recorded and the options kept in
+  // the store (feed.options).
+  Feed feed;
 
   // Screenshots.
   u32 saved_count = 0;  // files saved since the library was loaded, saturating

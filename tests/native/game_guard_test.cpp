@@ -9,6 +9,7 @@
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/engine/guard.h"
+#include "zelkor-rt/sys/resolver.h"
 
 using namespace zelkor;
 
@@ -56,6 +57,7 @@ struct Guard : testing::Test {
     g_reply = 48;
     g_queries = 0;
     g_image = image.address(0);
+    reset_memory_query_for_tests();
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
     image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
     image.place_guarded(FIRST, reinterpret_cast<void*>(target));
@@ -113,6 +115,7 @@ TEST_F(Guard, UnreadableMemoryIsNeverCompared) {
 
 TEST(GuardAllZero, AnAllZeroImageHasNoMemoryQueryAndNoMatch) {
   fake_game::Image image;
+  reset_memory_query_for_tests();
   GameGuard guard{};
   fake_host::take_debug_lines();
   EXPECT_FALSE(game_guard_check(guard, "things", BOTH));
@@ -120,6 +123,7 @@ TEST(GuardAllZero, AnAllZeroImageHasNoMemoryQueryAndNoMatch) {
 }
 
 TEST(GuardNoGame, WithoutAGameImage) {
+  reset_memory_query_for_tests();
   GameGuard guard{};
   fake_host::take_debug_lines();
   EXPECT_FALSE(game_guard_check(guard, "things", BOTH));

@@ -11,6 +11,7 @@
 #include "src/lib/mod_start.h"
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/keys.h"
+#include "zelkor/registry.h"
 
 using namespace zelkor;
 
@@ -18,35 +19,28 @@ namespace {
 
 std::string s(Str text) { return std::string(text.data(), text.size()); }
 
-struct Registered {
-  std::string name;
-  std::string hotkeys;  // as the framework prints them
-  Action* callback;
-};
-
+// Hands everything to the framework's own registry and scheduler (which own
+// and free the callbacks), with settings and bindings from the test.
 class FakeRegistrar : public Registrar {
  public:
   std::map<std::string, std::string> settings;  // mod.{key}
   std::map<std::string, std::string> bindings;  // keys.{name}
-  std::vector<Registered> actions;
-  std::vector<Hook*> start_hooks, unload_hooks;
+  Registry registry;
+  Vec<String> problems;
+  Shared shared;
 
-  ~FakeRegistrar() override {
-    for (Registered& r : actions) free_object(r.callback);
-    for (Hook* h : start_hooks) free_object(h);
-    for (Hook* h : unload_hooks) free_object(h);
-  }
   Opt<String> setting(Str key) override { return lookup(settings, key); }
   Opt<String> binding(Str name) override { return lookup(bindings, name); }
   void register_action(Str name, Vec<Hotkey> hotkeys, Action* callback) override {
-    actions.push_back({s(name), s(format_key_bindings(hotkeys)), callback});
+    registry.register_action(name, static_cast<Vec<Hotkey>&&>(hotkeys), callback, problems);
   }
-  void on_start(Hook* hook) override { start_hooks.push_back(hook); }
-  void on_unload(Hook* hook) override { unload_hooks.push_back(hook); }
+  void on_start(Hook* hook) override { shared.scheduler.on_start(hook); }
+  void on_unload(Hook* hook) override { shared.scheduler.on_unload(hook); }
 
   std::vector<std::string> summary() const {
     std::vector<std::string> out;
-    for (const Registered& r : actions) out.push_back(r.name + " on " + r.hotkeys);
+    for (u32 i = 0; i < registry.size(); ++i)
+      out.push_back(s(registry.name(i)) + " on " + s(format_key_bindings(registry.entry(i).defaults)));
     return out;
   }
 
@@ -126,8 +120,8 @@ TEST(ModDeclare, DeclaresFourActionsAndBothHooks) {
             (std::vector<std::string>{"take_screenshot on Pause", "snap_photo on X",
                                       "record_reel on NumpadMultiply",
                                       "clean_frame on NumpadDecimal"}));
-  EXPECT_EQ(registrar.start_hooks.size(), 1u);
-  EXPECT_EQ(registrar.unload_hooks.size(), 1u);
+  EXPECT_TRUE(registrar.problems.empty());
+  EXPECT_TRUE(registrar.shared.scheduler.has_start_hooks());
 }
 
 // [SECTION] The shared state
@@ -171,17 +165,39 @@ TEST(ModStateCellDeathTest, SecondExclusiveBorrowIsFatal) {
 
 // [SECTION] Start-up values
 
-TEST(ModStart, StoreValueRules) {
+TEST(ModStart, StoreValuesWithTheirRules) {
   struct Case {
-    i64 value;
-    u8 reel, caption;
+    const char* reel;
+    const char* caption;
+    u8 reel_idx, caption_idx;
   } cases[] = {
-      {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 2, 3}, {5, 2, 1}, {7, 2, 3}, {8, 2, 0}, {-3, 0, 0},
+      {"1", "2", 1, 2}, {"7", "5", 2, 1}, {"-1", "-3", 0, 0}, {" +2 ", "8", 2, 0}, {"3", "7", 2, 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(reel_duration_idx_from(c.value), c.reel) << c.value;
-    EXPECT_EQ(caption_style_idx_from(c.value), c.caption) << c.value;
+    Shared shared;
+    shared.store.loaded = true;
+    shared.store.entries.push({"pictavo.reel_duration_idx", c.reel});
+    shared.store.entries.push({"pictavo.caption_style_idx", c.caption});
+    shared.store.entries.push({"pictavo.auto_send_partner", "yes"});
+    shared.store.entries.push({"pictavo.save_gallery_html", "false"});
+    ModState state;
+    read_store_values(state, shared);
+    EXPECT_EQ(state.feed.options.reel_duration_idx, c.reel_idx) << c.reel;
+    EXPECT_EQ(state.feed.options.caption_style_idx, c.caption_idx) << c.caption;
+    EXPECT_TRUE(state.feed.options.auto_send_partner);
+    EXPECT_FALSE(state.feed.options.save_gallery_html);
   }
+  // Absent or unreadable values leave the fields as they were.
+  Shared shared;
+  shared.store.loaded = true;
+  shared.store.entries.push({"pictavo.reel_duration_idx", "1e3"});
+  shared.store.entries.push({"pictavo.auto_send_partner", "perhaps"});
+  ModState state;
+  state.feed.options.reel_duration_idx = 1;
+  state.feed.options.auto_send_partner = true;
+  read_store_values(state, shared);
+  EXPECT_EQ(state.feed.options.reel_duration_idx, 1);
+  EXPECT_TRUE(state.feed.options.auto_send_partner);
 }
 
 TEST(ModStart, StartLineShowsWhatIsInEffect) {

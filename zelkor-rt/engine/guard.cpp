@@ -3,6 +3,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/log.h"
+#include "zelkor-rt/sys/resolver.h"
 
 namespace zelkor {
 namespace {
@@ -51,60 +52,19 @@ bool game_guard_check(GameGuard& guard, Str feature, const game::GuardedFunction
 
 }  // namespace zelkor
 
-// [SECTION] Memory query
-#include "zelkor-rt/sys/host.h"
-
 namespace zelkor {
-namespace {
-
-// The 48-byte region record VirtualQueryEx fills.
-struct MemoryRegion {
-  u64 base;
-  u64 allocation_base;
-  u32 allocation_protect;
-  u16 partition_id;
-  u16 unused_18;
-  u64 size;
-  u32 state;
-  u32 protect;
-  u32 type;
-  u32 unused_44;
-};
-static_assert(sizeof(MemoryRegion) == 48, "region record is 48 bytes");
-
-using VirtualQueryExFn = u64(ZK_WINAPI*)(void* process, const void* address, MemoryRegion* out,
-                                          u64 size);
-using GetCurrentProcessFn = void*(ZK_WINAPI*)();
-
-constexpr u32 MEM_COMMIT = 0x1000;
-constexpr u32 PAGE_GUARD = 0x100;
-constexpr u32 READABLE_PROTECTIONS = 0x02 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;
-
-u64 import_cell_function(const char* name) {
-  LinkRecord* link = host_link();
-  if (!link || link->game_timestamp != SUPPORTED_GAME_TIMESTAMP) return 0;
-  if (!game_pointer_ok(link->game_base)) return 0;
-  for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS)
-    if (Str(cell.function) == Str(name))
-      return *reinterpret_cast<const u64*>(link->game_base + cell.offset);
-  return 0;
-}
-
-}  // namespace
 
 bool game_memory_readable(u64 address, usize size) {
   if (address < 0x10000 || address + size < address || address + size > 0x7FFFFFFF0000ull)
     return false;
-  auto query = reinterpret_cast<VirtualQueryExFn>(import_cell_function("VirtualQueryEx"));
-  auto current = reinterpret_cast<GetCurrentProcessFn>(import_cell_function("GetCurrentProcess"));
-  if (!query || !current) return false;
-  MemoryRegion region;
-  mem_set(&region, 0, sizeof(region));
-  if (query(current(), reinterpret_cast<const void*>(address), &region, sizeof(region)) < 40)
-    return false;
-  if (region.state != MEM_COMMIT) return false;
-  if ((region.protect & PAGE_GUARD) || !(region.protect & READABLE_PROTECTIONS)) return false;
-  return address >= region.base && address + size <= region.base + region.size;
+  // The query itself is found through cells inside the game image.
+  if (!game_pointer_ok(game_base())) return false;
+  Opt<MemoryRegion> region = query_memory(address);
+  if (!region || !region->committed) return false;
+  constexpr u32 PAGE_GUARD = 0x100;
+  constexpr u32 READABLE = 0x02 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;  // any read access
+  if ((region->protection & PAGE_GUARD) || !(region->protection & READABLE)) return false;
+  return address >= region->base && address + size <= region->base + region->size;
 }
 
 }  // namespace zelkor

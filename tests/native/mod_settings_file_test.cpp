@@ -1,0 +1,170 @@
+// The settings file on disk: created in a fresh mods folder, left alone once
+// complete, the merged mods' line, a failed write, several candidate folders
+// and the save after a menu change. Files go through the fake host.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/lib/mod_settings.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/fake_game.h"
+#include "tests/support/fake_host.h"
+#include "zelkor-rt/engine/files.h"
+
+using namespace zelkor;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spill(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+const char* const FRESH_TEXT =
+    "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
+    "clean_frame = \"false\"\noutput_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\n"
+    "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
+    "toast_notifications = \"true\"\ndisable_dof = \"true\"\ndisable_vignette = \"true\"\n\n"
+    "[keys]\nsnap_photo = \"X\"\nrecord_reel = \"NumpadMultiply\"\ntake_screenshot = \"Pause\"\n"
+    "clean_frame = \"NumpadDecimal\"\n";
+
+class SettingsFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake_host::install();
+    ZELKOR_LINK.game_base = image_.address(0);
+    fake_files::place(image_);
+    reset_mod_settings_log_for_tests();
+    std::string pattern = (fs::temp_directory_path() / "zk-modsettings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    game_ = root_ / "game";
+    fs::create_directories(game_);
+    fake_host::set_module_file_name(u16((game_ / "GTA6.exe").string()));
+  }
+  void TearDown() override {
+    fake_host::set_write_mode(fake_host::WriteMode::Normal);
+    fake_host::install();
+    fs::remove_all(root_);
+    reset_file_functions_for_tests();
+  }
+  fs::path settings_file() const { return game_ / "mods" / "zelkor_better_pictavo.toml"; }
+
+  fake_game::Image image_;
+  fs::path root_, game_;
+};
+
+}  // namespace
+
+TEST_F(SettingsFileTest, NoModsFolderMeansNoConfigAndNoFile) {
+  EXPECT_FALSE(load_mod_settings().has());
+  EXPECT_FALSE(fs::exists(settings_file()));
+  save_mod_settings(ModSettings());
+  EXPECT_FALSE(fs::exists(settings_file()));
+}
+
+TEST_F(SettingsFileTest, FreshModsFolderGetsTheCompleteFileOnce) {
+  fs::create_directories(game_ / "mods");
+  fake_host::take_debug_lines();
+  Opt<Config> config = load_mod_settings();
+  ASSERT_TRUE(config.has());
+  EXPECT_EQ(slurp(settings_file()), FRESH_TEXT);
+  EXPECT_TRUE(config_get(*config, "keys.take_screenshot").has());
+  unsigned moves = fake_files::calls().move;
+  // The second load of a start finds the file complete and writes nothing.
+  ASSERT_TRUE(load_mod_settings().has());
+  EXPECT_EQ(fake_files::calls().move, moves);
+  EXPECT_EQ(slurp(settings_file()), FRESH_TEXT);
+  EXPECT_TRUE(fake_host::take_debug_lines().empty()) << "no older mods: no carried-over line";
+}
+
+TEST_F(SettingsFileTest, HandWrittenCompleteFileStaysByteForByte) {
+  const std::string text =
+      "# mine\r\n[mod]\r\nkeys_version = 4\r\npictavo = 'true'\r\nscreenshots = true\r\n"
+      "clean_frame = false # off\r\noutput_dir = 'D:\\Shots'\r\nformat = bmp\r\nprefix = 'Me_'\r\n"
+      "shutter_sound = on\r\ntoast_notifications = 1\r\ndisable_dof = true\r\n"
+      "disable_vignette = true\r\n[keys]\r\nsnap_photo = X\r\nrecord_reel = 'F7'\r\n"
+      "take_screenshot = Pause\r\nclean_frame = none\r\n";
+  spill(settings_file(), text);
+  unsigned moves = fake_files::calls().move;
+  Opt<Config> config = load_mod_settings();
+  ASSERT_TRUE(config.has());
+  EXPECT_EQ(slurp(settings_file()), text);
+  EXPECT_EQ(fake_files::calls().move, moves);
+  ModSettings settings;
+  apply_mod_settings(*config, settings);
+  EXPECT_EQ(settings.format, ImageFormat::Bmp);
+  EXPECT_EQ(std::string(settings.output_dir.c_str()), "D:\\Shots");
+}
+
+TEST_F(SettingsFileTest, OlderModsAreCarriedOverWithOneLine) {
+  spill(game_ / "mods" / "zelkor_screenshot_mod.toml", "[mod]\nprefix = MyShot_\n");
+  fake_host::take_debug_lines();
+  Opt<Config> config = load_mod_settings();
+  ASSERT_TRUE(config.has());
+  EXPECT_NE(slurp(settings_file()).find("prefix = \"MyShot_\""), std::string::npos);
+  EXPECT_EQ(fake_host::take_debug_lines(),
+            (std::vector<std::string>{"zelkor: photo-screenshot: settings of the merged mods "
+                                      "carried over into mods\\zelkor_better_pictavo.toml"}));
+  // Complete now: the next start says nothing and the old file is untouched.
+  load_mod_settings();
+  EXPECT_TRUE(fake_host::take_debug_lines().empty());
+  EXPECT_EQ(slurp(game_ / "mods" / "zelkor_screenshot_mod.toml"), "[mod]\nprefix = MyShot_\n");
+}
+
+TEST_F(SettingsFileTest, FailedWriteIsLoggedOnceAndTheComputedSettingsStay) {
+  fs::create_directories(game_ / "mods");
+  fake_host::set_write_mode(fake_host::WriteMode::Fail);
+  fake_host::take_debug_lines();
+  Opt<Config> first = load_mod_settings();
+  Opt<Config> second = load_mod_settings();
+  ASSERT_TRUE(first.has());
+  EXPECT_EQ(std::string(config_get(*first, "mod.prefix")->data(), 5), "GTA6_");
+  EXPECT_EQ(fake_host::take_debug_lines(),
+            (std::vector<std::string>{
+                "zelkor: photo-screenshot: could not write mods\\zelkor_better_pictavo.toml"}));
+  EXPECT_FALSE(fs::exists(settings_file()));
+}
+
+TEST_F(SettingsFileTest, EveryCandidateFolderIsCompletedAndTheFirstWins) {
+  // The game's executable one folder below a root whose mods folder holds
+  // this mod's library: the root comes first.
+  fs::path root_mods = root_ / "mods";
+  spill(root_mods / "zelkor_better_pictavo.dll", "MZ");
+  spill(root_mods / "zelkor_better_pictavo.toml", "[mod]\nformat = bmp\n");
+  spill(game_ / "mods" / "zelkor_better_pictavo.toml", "[mod]\nformat = png\n");
+  Opt<Config> config = load_mod_settings();
+  ASSERT_TRUE(config.has());
+  EXPECT_EQ(std::string(config_get(*config, "mod.format")->data(), 3), "bmp");
+  EXPECT_NE(slurp(root_mods / "zelkor_better_pictavo.toml").find("keys_version"), std::string::npos);
+  EXPECT_NE(slurp(settings_file()).find("keys_version"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsHotkeysAndOwnKeys) {
+  spill(settings_file(), "# gone after a save\n[keys]\ntake_screenshot = F10\n[mine]\nx = 1\n");
+  ModSettings settings;
+  settings.toast_notifications = false;
+  settings.clean_frame_mode = CleanFrameMode::DofOnly;
+  save_mod_settings(settings);
+  EXPECT_EQ(slurp(settings_file()),
+            "[keys]\ntake_screenshot = \"F10\"\n\n[mine]\nx = \"1\"\n\n[mod]\npictavo = \"true\"\n"
+            "screenshots = \"true\"\nclean_frame = \"false\"\n"
+            "output_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\nformat = \"png\"\n"
+            "prefix = \"GTA6_\"\nshutter_sound = \"true\"\ntoast_notifications = \"false\"\n"
+            "disable_dof = \"true\"\ndisable_vignette = \"false\"\n");
+}
