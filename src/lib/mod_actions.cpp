@@ -48,10 +48,8 @@ void register_mod_actions(Registrar& registrar, const Config* mod_config, const 
   for (const ActionSpec& spec : REGISTRATION_ORDER) {
     const ModActionInfo& info = MOD_ACTIONS[spec.index];
     Str action(info.name);
-    Opt<String> file_value;  // F: the mod's settings file
-    if (mod_config) {
-      if (Opt<Str> v = config_get(*mod_config, cat("keys.", action))) file_value = String(*v);
-    }
+    Opt<Str> file_value;  // F: the mod's settings file (the config outlives this loop)
+    if (mod_config) file_value = config_get(*mod_config, cat("keys.", action));
     Opt<String> framework_value = registrar.binding(action);  // W
     auto* callback = new (mem_alloc(sizeof(ModAction))) ModAction(state, spec.handler);
 
@@ -60,11 +58,11 @@ void register_mod_actions(Registrar& registrar, const Config* mod_config, const 
     if (file_value) file_bindings = parse_key_bindings(*file_value);
 
     if (file_value && framework_value && file_bindings.ok &&
-        !file_value->view().trim().eq_ignore_case(framework_value->view().trim())) {
+        !file_value->trim().eq_ignore_case(framework_value->view().trim())) {
       // The framework's settings still name an older hotkey for the action:
       // a second name keeps the file's hotkey in force.
       log_line(cat("photo-screenshot: `", action, "` moved from ", framework_value->view().trim(),
-                   " to ", file_value->view().trim(), " (the old default)"));
+                   " to ", file_value->trim(), " (the old default)"));
       registrar.register_action(cat(action, "_moved"),
                                 static_cast<Vec<Hotkey>&&>(file_bindings.hotkeys), callback);
     } else if (file_value && !framework_value && file_bindings.ok) {

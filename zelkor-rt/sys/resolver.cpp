@@ -24,6 +24,8 @@ static_assert(IMPORT_FindClose == 6, "FindClose slot");
 
 Opt<void*> read_cell(const LinkRecord* link, u32 offset) {
   if (offset == 0) return none;
+  // A host that left game_base empty has no game image to read cells from.
+  if (link->game_base < 0x10000 || (link->game_base & 7) != 0) return none;
   const u64* cell = reinterpret_cast<const u64*>(link->game_base + offset);
   u64 address = __atomic_load_n(cell, __ATOMIC_RELAXED);
   if (address == 0) return none;
