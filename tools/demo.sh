@@ -19,8 +19,15 @@ export WINE_ENV_BUILD="$build"
 echo "demo: starting a virtual display and a fresh Wine prefix"
 wine_env_start "$out/wine"
 
-cat >"$out/scenario.txt" <<'SCENARIO'
+# Screenshots go to a folder of the demo's game folder (not the user's
+# Pictures folder inside a prefix that is thrown away afterwards).
+shots="$(wine_path "$out/game")\\shots"
+shots="${shots//\\/\\\\}"  # backslashes doubled inside a quoted scenario word
+settings_png="[mod]\\noutput_dir = '$shots'\\n"
+settings_bmp="[mod]\\noutput_dir = '$shots'\\nformat = bmp\\n"
+cat >"$out/scenario.txt" <<SCENARIO
 # The game is up: a window, the notice box, a player (Lucia) at 21:30.
+write-file mods/zelkor_better_pictavo.toml "$settings_png"
 window open 1280 720
 notice-box on
 player on
@@ -41,6 +48,14 @@ press NumpadMultiply
 wait 1500
 press NumpadMultiply
 wait 600
+print "mod.format = bmp, a fresh copy of the mod, the screenshot hotkey once"
+write-file mods/zelkor_better_pictavo.toml "$settings_bmp"
+reload
+notice-box on
+player on
+frames 30
+press Pause
+wait 300
 unload 0
 SCENARIO
 
@@ -70,6 +85,15 @@ fi
 echo
 echo "=== notices shown, sounds played, files written ==="
 sed -n '/^harness: notices shown:/,$p' "$out/harness.txt"
+echo
+echo "=== the settings file ==="
+tr -d '\r' <"$out/game/mods/zelkor_better_pictavo.toml" 2>/dev/null || echo "(none)"
+echo
+echo "=== screenshots ==="
+for f in "$out/game/shots"/*; do
+  [ -f "$f" ] || continue
+  printf '%s  %s bytes\n' "${f##*/}" "$(stat -c %s "$f")"
+done
 echo
 echo "demo: everything is in $out (game folder: $out/game)"
 exit "$status"
