@@ -132,6 +132,11 @@ void play_ui_sound(UiSound sound) {
 
 void show_toast(Str text) { notice_show(text); }
 
+void reset_screenshot_lookups_for_tests() {
+  g_get_local_time = 0;
+  g_sound_guard = GameGuard{};
+}
+
 void take_screenshot_action(ModState& state) {
   const ModSettings& settings = state.settings;
   if (state.old_screenshot_mod) {

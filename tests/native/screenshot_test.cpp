@@ -1,0 +1,310 @@
+// The screenshot action's own parts natively: file names, the free-name
+// search, the folder expansion, GetLocalTime's lookup, the UI sounds through
+// the guarded sound player, and the failure reports (the capture itself
+// needs a real window: the Wine tests cover the saved path).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "src/encode/screenshot.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/fake_game.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/fake_modules.h"
+#include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/sys/resolver.h"
+
+using namespace zelkor;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string s(Str text) { return std::string(text.data(), text.size()); }
+
+LocalTime at(u16 year, u16 month, u16 day, u16 hour, u16 minute, u16 second) {
+  LocalTime t{};
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  return t;
+}
+
+// [SECTION] The game: sound player, notice box and memory query ------------------------
+struct Played {
+  u32 set_hash = 0;
+  std::vector<u32> looked_up;
+  std::vector<void*> played;
+};
+Played g_played;
+u64 g_set[2], g_success[2], g_error[2];
+bool g_has_set = true, g_has_success = true;
+std::vector<std::string> g_notices;
+
+void* ZK_WINAPI fake_set_for_hash(u32 hash) {
+  g_played.set_hash = hash;
+  return g_has_set && hash == game::FRONTEND_SOUND_SET ? g_set : nullptr;
+}
+void* ZK_WINAPI fake_sound_in_set(void* set, u32 hash) {
+  g_played.looked_up.push_back(hash);
+  if (set != g_set) return nullptr;
+  if (hash == game::FRONTEND_SOUND_SUCCESS) return g_has_success ? g_success : nullptr;
+  if (hash == game::FRONTEND_SOUND_ERROR) return g_error;
+  return nullptr;
+}
+void ZK_WINAPI fake_play(void* sound) { g_played.played.push_back(sound); }
+void ZK_WINAPI fake_show(void*, const char* text) { g_notices.push_back(text); }
+
+struct Region {
+  u64 base, allocation_base;
+  u32 allocation_protect;
+  u16 partition, pad;
+  u64 size;
+  u32 state, protect, type, pad2;
+};
+u64 g_image_base = 0;
+u64 ZK_WINAPI fake_virtual_query(void*, const void*, Region* out, u64) {
+  *out = {};
+  out->base = g_image_base;
+  out->size = game::IMAGE_SIZE;
+  out->state = 0x1000;
+  out->protect = 0x20;
+  return sizeof(Region);
+}
+void* ZK_WINAPI fake_current_process() { return reinterpret_cast<void*>(~u64(0)); }
+
+class GameFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake_host::install();
+    ZELKOR_LINK.game_base = image_.address(0);
+    g_image_base = image_.address(0);
+    fake_files::place(image_);
+    image_.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
+    image_.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
+    reset_memory_query_for_tests();
+    reset_screenshot_lookups_for_tests();
+    image_.place_guarded(game::SOUND_SET_FOR_HASH, reinterpret_cast<void*>(fake_set_for_hash));
+    image_.place_guarded(game::SOUND_IN_SET, reinterpret_cast<void*>(fake_sound_in_set));
+    image_.place_guarded(game::SOUND_PLAY_FRONTEND, reinterpret_cast<void*>(fake_play));
+    image_.place_function(game::NOTICE_SHOW, reinterpret_cast<void*>(fake_show));
+    image_.put<u64>(game::NOTICE_OBJECT, u64(notice_box_));
+    g_played = {};
+    g_has_set = g_has_success = true;
+    g_notices.clear();
+    std::string pattern = (fs::temp_directory_path() / "zk-shots-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fake_host::take_debug_lines();
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    reset_file_functions_for_tests();
+    reset_memory_query_for_tests();
+    reset_screenshot_lookups_for_tests();
+    fake_host::install();
+  }
+
+  fake_game::Image image_;
+  u64 notice_box_[4] = {};
+  fs::path dir_;
+};
+
+}  // namespace
+
+// [SECTION] Names ------------------------------------------------------------------------
+
+TEST(ScreenshotName, PatternPaddingAndCaps) {
+  struct Case {
+    const char* prefix;
+    LocalTime time;
+    u32 counter;
+    ImageFormat format;
+    const char* name;
+  } cases[] = {
+      {"GTA6_", at(2025, 3, 14, 21, 30, 45), 1, ImageFormat::Png, "GTA6_20250314_213045_001.png"},
+      {"GTA6_", at(2025, 12, 1, 0, 0, 9), 42, ImageFormat::Bmp, "GTA6_20251201_000009_042.bmp"},
+      {"My Shots:", at(7, 1, 2, 3, 4, 5), 999, ImageFormat::Png, "My Shots00070102_030405_999.png"},
+      {"x", at(12345, 100, 250, 123, 99, 60), 1000, ImageFormat::Png, "x123459999_999960_999.png"},
+      {"a/b\\c", at(0, 0, 0, 0, 0, 0), 0, ImageFormat::Png, "abc00000000_000000_000.png"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(s(screenshot_file_name(c.prefix, c.time, c.counter, c.format)), c.name);
+}
+
+TEST(ScreenshotFolder, ExpansionOfEnvironmentNames) {
+  // Without a Windows function table no variable is set: names stay as written.
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", "%USERPROFILE%\\Pictures\\GTA_Screenshots"},
+      {"   ", "%USERPROFILE%\\Pictures\\GTA_Screenshots"},
+      {"%GAMEDIR%\\shots", "%GAMEDIR%\\shots"},
+      {"D:/Shots/", "D:\\Shots"},
+      {"50% off\\x", "50% off\\x"},
+      {"a%%b", "a%%b"},
+      {" \"C:\\Pics\\\" ", "C:\\Pics"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(s(expand_env_path(c.in)), c.out) << c.in;
+}
+
+TEST(ScreenshotFolder, SetVariablesAreReplaced) {
+  {
+    fake_modules::WindowsProcess process;
+    fake_modules::WindowsState& env = fake_modules::windows_state();
+    env.environment_name = u"USERPROFILE";
+    env.environment_value = u"C:\\Users\\Lucia";
+    env.environment_set = true;
+    EXPECT_EQ(s(expand_env_path("")), "C:\\Users\\Lucia\\Pictures\\GTA_Screenshots");
+    EXPECT_EQ(s(expand_env_path("%USERPROFILE%%UNSET%\\%USERPROFILE%")),
+              "C:\\Users\\Lucia%UNSET%\\C:\\Users\\Lucia");
+    env.environment_set = false;
+  }
+}
+
+// [SECTION] Local time -----------------------------------------------------------------
+
+namespace {
+void ZK_WINAPI local_time_a(LocalTime* out) { *out = at(2031, 1, 2, 3, 4, 5), out->milliseconds = 1; }
+void ZK_WINAPI local_time_b(LocalTime* out) { *out = at(2032, 6, 7, 8, 9, 10), out->milliseconds = 2; }
+}  // namespace
+
+TEST(ScreenshotTime, GetLocalTimeFromKernelbaseThenKernel32) {
+  struct Case {
+    bool in_kernelbase, in_kernel32;
+    u16 year;
+  } cases[] = {{true, true, 2031}, {false, true, 2032}, {false, false, 0}};
+  for (const Case& c : cases) {
+    std::vector<fake_modules::Export> base_exports, k32_exports;
+    if (c.in_kernelbase) base_exports.push_back({"GetLocalTime", fake_modules::ExportKind::Function,
+                                                 reinterpret_cast<const void*>(local_time_a)});
+    if (c.in_kernel32) k32_exports.push_back({"GetLocalTime", fake_modules::ExportKind::Function,
+                                              reinterpret_cast<const void*>(local_time_b)});
+    base_exports.push_back({"Sleep", fake_modules::ExportKind::Function,
+                            reinterpret_cast<const void*>(local_time_a)});
+    k32_exports.push_back({"Sleep", fake_modules::ExportKind::Function,
+                           reinterpret_cast<const void*>(local_time_a)});
+    fake_modules::Module kernelbase(u"KernelBase.dll", base_exports);
+    fake_modules::Module kernel32(u"KERNEL32.DLL", k32_exports);
+    fake_modules::Process process;
+    process.add(kernelbase);
+    process.add(kernel32);
+    process.install();
+    reset_screenshot_lookups_for_tests();
+    LocalTime t = local_time();
+    EXPECT_EQ(t.year, c.year);
+    reset_screenshot_lookups_for_tests();
+  }
+}
+
+// [SECTION] Free names ------------------------------------------------------------------
+
+TEST_F(GameFixture, FreeNameSkipsTakenCountersUpTo999) {
+  LocalTime t = at(2025, 3, 14, 21, 30, 45);
+  std::string folder = dir_.string();
+  Opt<String> first = free_screenshot_path(folder.c_str(), "GTA6_", t, ImageFormat::Png);
+  ASSERT_TRUE(first.has());
+  EXPECT_EQ(s(*first), folder + "\\GTA6_20250314_213045_001.png");
+  std::ofstream(dir_ / "GTA6_20250314_213045_001.png") << "x";
+  std::ofstream(dir_ / "GTA6_20250314_213045_002.png") << "x";
+  EXPECT_EQ(s(*free_screenshot_path(folder.c_str(), "GTA6_", t, ImageFormat::Png)),
+            folder + "\\GTA6_20250314_213045_003.png");
+  // Another extension is another name.
+  EXPECT_EQ(s(*free_screenshot_path(folder.c_str(), "GTA6_", t, ImageFormat::Bmp)),
+            folder + "\\GTA6_20250314_213045_001.bmp");
+  for (int i = 3; i <= 999; ++i) {
+    char name[64];
+    snprintf(name, sizeof name, "GTA6_20250314_213045_%03d.png", i);
+    std::ofstream(dir_ / name) << "x";
+  }
+  EXPECT_FALSE(free_screenshot_path(folder.c_str(), "GTA6_", t, ImageFormat::Png).has());
+}
+
+// [SECTION] Sounds -----------------------------------------------------------------------
+
+TEST_F(GameFixture, SuccessAndErrorSoundsFromTheFrontEndSet) {
+  play_ui_sound(UiSound::Success);
+  play_ui_sound(UiSound::Error);
+  EXPECT_EQ(g_played.set_hash, game::FRONTEND_SOUND_SET);
+  EXPECT_EQ(g_played.looked_up,
+            (std::vector<u32>{game::FRONTEND_SOUND_SUCCESS, game::FRONTEND_SOUND_ERROR}));
+  EXPECT_EQ(g_played.played, (std::vector<void*>{g_success, g_error}));
+  EXPECT_TRUE(fake_host::take_debug_lines().empty());
+}
+
+TEST_F(GameFixture, AMissingSetOrSoundPlaysNothing) {
+  g_has_success = false;
+  play_ui_sound(UiSound::Success);
+  EXPECT_TRUE(g_played.played.empty());
+  g_has_set = false;
+  play_ui_sound(UiSound::Error);
+  EXPECT_TRUE(g_played.played.empty());
+  EXPECT_TRUE(fake_host::take_debug_lines().empty()) << "silently";
+}
+
+TEST_F(GameFixture, ASoundPlayerOfAnotherBuildIsNeverCalled) {
+  image_.put<u8>(game::SOUND_IN_SET.offset + 3, 0x90);
+  play_ui_sound(UiSound::Success);
+  play_ui_sound(UiSound::Error);
+  EXPECT_EQ(g_played.set_hash, 0u);
+  EXPECT_TRUE(g_played.played.empty());
+  std::vector<std::string> lines = fake_host::take_debug_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "zelkor: game: sound in set at +0x1d3a8e0 does not match this game build; front-end "
+            "sounds off");
+}
+
+// [SECTION] Failure reports ----------------------------------------------------------------
+
+TEST_F(GameFixture, FailuresAreReportedByLogSoundAndNotice) {
+  std::ofstream(dir_ / "blocker") << "a file";
+  struct Case {
+    std::string output_dir;
+    bool sound, toast;
+    const char* reason;
+  } cases[] = {
+      {(dir_ / "blocker").string() + "\\shots", true, true, "could not create the destination folder"},
+      {(dir_ / "shots").string(), true, true,
+       "the game window can't be captured (minimized or exclusive fullscreen)"},
+      {(dir_ / "blocker").string() + "\\x", false, true, "could not create the destination folder"},
+      {(dir_ / "blocker").string() + "\\x", true, false, "could not create the destination folder"},
+  };
+  for (const Case& c : cases) {
+    ModState state;
+    state.settings.output_dir = c.output_dir.c_str();
+    state.settings.shutter_sound = c.sound;
+    state.settings.toast_notifications = c.toast;
+    g_played = {};
+    g_notices.clear();
+    take_screenshot_action(state);
+    EXPECT_EQ(fake_host::take_debug_lines(),
+              (std::vector<std::string>{std::string("zelkor: photo-screenshot: screenshot failed: ") +
+                                        c.reason}));
+    EXPECT_EQ(g_played.played, c.sound ? std::vector<void*>{g_error} : std::vector<void*>{});
+    EXPECT_EQ(g_notices, c.toast ? std::vector<std::string>{std::string("Screenshot failed: ") +
+                                                             c.reason + "."}
+                                 : std::vector<std::string>{});
+    EXPECT_EQ(state.saved_count, 0u);
+    EXPECT_FALSE(state.last_screenshot.exists);
+  }
+}
+
+TEST_F(GameFixture, TheOldModsMessageIsAlwaysShown) {
+  ModState state;
+  state.old_screenshot_mod = true;
+  state.settings.toast_notifications = false;
+  state.settings.output_dir = (dir_ / "never").string().c_str();
+  take_screenshot_action(state);
+  EXPECT_EQ(g_notices, std::vector<std::string>{
+                           "Screenshots: remove the old Screenshot Mod first (it still takes them)."});
+  EXPECT_TRUE(fake_host::take_debug_lines().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "never"));
+}
