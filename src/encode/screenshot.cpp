@@ -122,11 +122,13 @@ void play_ui_sound(UiSound sound) {
       reinterpret_cast<game::SoundSetForHashFn>(guarded_address(game::SOUND_SET_FOR_HASH));
   auto sound_in_set = reinterpret_cast<game::SoundInSetFn>(guarded_address(game::SOUND_IN_SET));
   auto play = reinterpret_cast<game::SoundPlayFrontendFn>(guarded_address(game::SOUND_PLAY_FRONTEND));
+  // Sets and sounds are opaque game objects handed straight back to the
+  // game; null means there is no such set or sound.
   void* set = set_for_hash(game::FRONTEND_SOUND_SET);
-  if (!game_pointer_ok(u64(set))) return;
+  if (!set) return;
   void* found = sound_in_set(set, sound == UiSound::Success ? game::FRONTEND_SOUND_SUCCESS
                                                              : game::FRONTEND_SOUND_ERROR);
-  if (!game_pointer_ok(u64(found))) return;
+  if (!found) return;
   play(found);
 }
 

@@ -43,7 +43,10 @@ struct Played {
   std::vector<void*> played;
 };
 Played g_played;
-u64 g_set[2], g_success[2], g_error[2];
+u64 g_set[2], g_success[2];
+// The game's objects need not be 8-aligned: they are only handed back.
+char g_sound_bytes[32];
+void* const g_error = g_sound_bytes + 12;
 bool g_has_set = true, g_has_success = true;
 std::vector<std::string> g_notices;
 

@@ -102,6 +102,8 @@ class Screenshot : public wine_tests::ModTest {
  protected:
   void SetUp() override { release_test_keys(); }
   void TearDown() override {
+    if (HasFailure())
+      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
     release_test_keys();
     window.close();
   }
