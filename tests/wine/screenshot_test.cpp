@@ -324,7 +324,8 @@ TEST_F(Screenshot, TimeOfAFullHdScreenshot) {
   auto t1 = std::chrono::steady_clock::now();
   std::vector<std::wstring> names = files_in(shots);
   ASSERT_EQ(names.size(), 1u);
-  std::printf("screenshot 1920x1080: %lld ms for the press (7 frames), %llu bytes\n",
+  std::printf("screenshot %dx%d client: %lld ms for the press (7 frames), %llu bytes\n",
+              window.client_width(), window.client_height(),
               (long long)std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count(),
               (unsigned long long)file_size(shots + L"\\" + names[0]));
 }

@@ -1,0 +1,268 @@
+// The GDI capture. The Windows functions come from user32.dll and gdi32.dll
+// found among the loaded modules (or loaded with LoadLibraryExW through the
+// game's import cell), resolved once per load of the library.
+#include "src/platform/capture.h"
+
+#include "src/encode/bmp.h"
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/log.h"
+#include "zelkor-rt/sys/resolver.h"
+#include "zelkor-rt/win32.h"
+
+namespace zelkor {
+namespace {
+
+// [SECTION] Windows functions
+
+struct Rect {
+  i32 left, top, right, bottom;
+};
+struct Point {
+  i32 x, y;
+};
+struct BitmapInfo {  // BITMAPINFOHEADER and one colour entry
+  u32 size;
+  i32 width;
+  i32 height;
+  u16 planes;
+  u16 bit_count;
+  u32 compression;
+  u32 size_image;
+  i32 x_pels_per_meter;
+  i32 y_pels_per_meter;
+  u32 clr_used;
+  u32 clr_important;
+  u32 colors[1];
+};
+static_assert(__builtin_offsetof(BitmapInfo, colors) == 40, "BITMAPINFOHEADER is 40 bytes");
+
+using GetForegroundWindowFn = void*(ZK_WINAPI*)();
+using GetClientRectFn = i32(ZK_WINAPI*)(void* window, Rect* rect);
+using GetDCFn = void*(ZK_WINAPI*)(void* window);
+using ReleaseDCFn = i32(ZK_WINAPI*)(void* window, void* dc);
+using PrintWindowFn = i32(ZK_WINAPI*)(void* window, void* dc, u32 flags);
+using ClientToScreenFn = i32(ZK_WINAPI*)(void* window, Point* point);
+using CreateCompatibleDCFn = void*(ZK_WINAPI*)(void* dc);
+using DeleteDCFn = i32(ZK_WINAPI*)(void* dc);
+using CreateCompatibleBitmapFn = void*(ZK_WINAPI*)(void* dc, i32 width, i32 height);
+using SelectObjectFn = void*(ZK_WINAPI*)(void* dc, void* object);
+using DeleteObjectFn = i32(ZK_WINAPI*)(void* object);
+using BitBltFn = i32(ZK_WINAPI*)(void* dst, i32 x, i32 y, i32 width, i32 height, void* src, i32 sx,
+                                 i32 sy, u32 rop);
+using GetDIBitsFn = i32(ZK_WINAPI*)(void* dc, void* bitmap, u32 start, u32 lines, void* bits,
+                                    BitmapInfo* info, u32 usage);
+using LoadLibraryExWFn = void*(ZK_WINAPI*)(const u16* name, void* file, u32 flags);
+
+struct GdiFunctions {
+  GetForegroundWindowFn get_foreground_window;
+  GetClientRectFn get_client_rect;
+  GetDCFn get_dc;
+  ReleaseDCFn release_dc;
+  PrintWindowFn print_window;        // optional
+  ClientToScreenFn client_to_screen;  // optional
+  CreateCompatibleDCFn create_compatible_dc;
+  DeleteDCFn delete_dc;
+  CreateCompatibleBitmapFn create_compatible_bitmap;
+  SelectObjectFn select_object;
+  DeleteObjectFn delete_object;
+  BitBltFn bit_blt;
+  GetDIBitsFn get_di_bits;
+};
+
+// 0 not tried, 1 ready, 2 unavailable (remembered for the whole load).
+u8 g_gdi_state = 0;
+GdiFunctions g_gdi;
+// The way named in the last "capturing with" line (-1: none yet).
+i32 g_way_logged = -1;
+
+constexpr u32 SRCCOPY = 0x00CC0020;
+constexpr u32 DIB_RGB_COLORS = 0;
+constexpr u32 PW_CLIENTONLY_RENDERFULLCONTENT = 3;
+
+void* module_base(const char* name) {
+  if (void* base = find_module(name)) return base;
+  Opt<void*> load = resolve_system_function("LoadLibraryExW");
+  if (!load || !*load) return nullptr;
+  WString wide = to_wide_z(name);
+  return reinterpret_cast<LoadLibraryExWFn>(*load)(wide.data(), nullptr, 0);
+}
+
+template <typename Fn>
+bool find(void* module, const char* name, Fn& out) {
+  out = module ? reinterpret_cast<Fn>(find_export(module, name)) : nullptr;
+  return out != nullptr;
+}
+
+const GdiFunctions* gdi() {
+  if (g_gdi_state == 0) {
+    void* user32 = module_base("user32.dll");
+    void* gdi32 = module_base("gdi32.dll");
+    GdiFunctions& f = g_gdi;
+    bool ok = find(user32, "GetForegroundWindow", f.get_foreground_window) &
+              find(user32, "GetClientRect", f.get_client_rect) & find(user32, "GetDC", f.get_dc) &
+              find(user32, "ReleaseDC", f.release_dc) &
+              find(gdi32, "CreateCompatibleDC", f.create_compatible_dc) &
+              find(gdi32, "DeleteDC", f.delete_dc) &
+              find(gdi32, "CreateCompatibleBitmap", f.create_compatible_bitmap) &
+              find(gdi32, "SelectObject", f.select_object) &
+              find(gdi32, "DeleteObject", f.delete_object) & find(gdi32, "BitBlt", f.bit_blt) &
+              find(gdi32, "GetDIBits", f.get_di_bits);
+    find(user32, "PrintWindow", f.print_window);
+    find(user32, "ClientToScreen", f.client_to_screen);
+    g_gdi_state = ok ? 1 : 2;
+  }
+  return g_gdi_state == 1 ? &g_gdi : nullptr;
+}
+
+// [SECTION] The three ways
+
+enum Way : u32 { SCREEN_BITBLT = 0, PRINT_WINDOW = 1, WINDOW_BITBLT = 2, WAY_COUNT = 3 };
+constexpr const char* WAY_NAMES[WAY_COUNT] = {"screen BitBlt", "PrintWindow (full content)",
+                                              "window BitBlt"};
+
+// One way's copy of the client area as 32-bit top-down pixels, or none.
+Opt<Vec<u8>> copy_with(const GdiFunctions& f, Way way, void* window, u32 width, u32 height) {
+  Point corner = {0, 0};
+  if (way == SCREEN_BITBLT) {
+    if (!f.client_to_screen || !f.client_to_screen(window, &corner)) return none;
+  }
+  void* source_window = way == SCREEN_BITBLT ? nullptr : window;
+  void* source = f.get_dc(source_window);
+  if (!source) return none;
+  void* memory = f.create_compatible_dc(source);
+  if (!memory) {
+    f.release_dc(source_window, source);
+    return none;
+  }
+  void* bitmap = f.create_compatible_bitmap(source, i32(width), i32(height));
+  if (!bitmap) {
+    f.delete_dc(memory);
+    f.release_dc(source_window, source);
+    return none;
+  }
+  void* previous = f.select_object(memory, bitmap);
+  bool copied;
+  if (way == PRINT_WINDOW)
+    copied = f.print_window && f.print_window(window, memory, PW_CLIENTONLY_RENDERFULLCONTENT);
+  else
+    copied = f.bit_blt(memory, 0, 0, i32(width), i32(height), source, corner.x, corner.y, SRCCOPY);
+  if (previous) f.select_object(memory, previous);
+
+  Opt<Vec<u8>> pixels;
+  if (copied) {
+    Vec<u8> buffer;
+    buffer.resize(usize(width) * height * 4, 0);
+    BitmapInfo info;
+    mem_set(&info, 0, sizeof(info));
+    info.size = 40;
+    info.width = i32(width);
+    info.height = -i32(height);  // rows top-down
+    info.planes = 1;
+    info.bit_count = 32;
+    if (f.get_di_bits(memory, bitmap, 0, height, buffer.data(), &info, DIB_RGB_COLORS) >= 1)
+      pixels = static_cast<Vec<u8>&&>(buffer);
+  }
+  f.delete_object(bitmap);
+  f.delete_dc(memory);
+  f.release_dc(source_window, source);
+  return pixels;
+}
+
+// True when some pixel's B, G or R differs from the first pixel's.
+bool has_detail(const Vec<u8>& pixels) {
+  const u8* p = pixels.data();
+  for (usize i = 4; i + 3 < pixels.size(); i += 4)
+    if (p[i] != p[0] || p[i + 1] != p[1] || p[i + 2] != p[2]) return true;
+  return false;
+}
+
+void append_bgr(String& line, const Vec<u8>& pixels) {
+  append_u64(line, pixels[0]);
+  line.push(',');
+  append_u64(line, pixels[1]);
+  line.push(',');
+  append_u64(line, pixels[2]);
+}
+
+}  // namespace
+
+Opt<CapturedImage> capture_game_window() {
+  const GdiFunctions* f = gdi();
+  if (!f) return none;
+  void* window = f->get_foreground_window();
+  if (!window) return none;
+  Rect rect;
+  if (!f->get_client_rect(window, &rect)) return none;
+  i64 w = i64(rect.right) - rect.left, h = i64(rect.bottom) - rect.top;
+  if (w < 1 || h < 1 || w > CAPTURE_MAX_WIDTH || h > CAPTURE_MAX_HEIGHT) return none;
+  u32 width = u32(w), height = u32(h);
+
+  Opt<CapturedImage> picture;
+  i32 picture_way = -1;
+  for (u32 way = 0; way < WAY_COUNT; ++way) {
+    Opt<Vec<u8>> pixels = copy_with(*f, Way(way), window, width, height);
+    if (!pixels) continue;
+    bool real = has_detail(*pixels);
+    if (!real) {
+      String line = cat("photo-screenshot: ", WAY_NAMES[way], " gave one flat colour (BGR ");
+      append_bgr(line, *pixels);
+      line.append("), trying the next way");
+      log_line(line);
+    }
+    CapturedImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels = static_cast<Vec<u8>&&>(*pixels);
+    picture = static_cast<CapturedImage&&>(image);  // a flat one stays as the fallback
+    picture_way = i32(way);
+    if (real) break;
+  }
+  if (!picture) return none;
+
+  if (picture_way != g_way_logged) {
+    g_way_logged = picture_way;
+    String line = cat("photo-screenshot: capturing with ", WAY_NAMES[picture_way], " (");
+    append_u64(line, width);
+    line.push('x');
+    append_u64(line, height);
+    line.append(", first pixel BGR ");
+    append_bgr(line, picture->pixels);
+    line.append(")");
+    log_line(line);
+  }
+  return picture;
+}
+
+Opt<CapturedImage> scale_to_width(CapturedImage image, u32 max_width) {
+  if (image.width == 0 || image.height == 0) return none;
+  if (image.pixels.size() < usize(image.width) * image.height * 4) return none;
+  if (max_width == 0 || max_width >= image.width) return image;
+  u32 new_width = max_width;
+  u64 scaled_height = u64(max_width) * image.height / image.width;
+  u32 new_height = scaled_height < 1 ? 1 : u32(scaled_height);
+  CapturedImage out;
+  out.width = new_width;
+  out.height = new_height;
+  out.pixels.resize(usize(new_width) * new_height * 4, 0);
+  const u8* src = image.pixels.data();
+  u8* dst = out.pixels.data();
+  for (u32 i = 0; i < new_height; ++i) {
+    u64 row = u64(i) * image.height / new_height;
+    for (u32 j = 0; j < new_width; ++j) {
+      u64 column = u64(j) * image.width / new_width;
+      mem_copy(dst + (usize(i) * new_width + j) * 4, src + (row * image.width + column) * 4, 4);
+    }
+  }
+  return out;
+}
+
+Opt<Vec<u8>> capture_scaled(u32 max_width) {
+  Opt<CapturedImage> image = capture_game_window();
+  if (!image) return none;
+  Opt<CapturedImage> scaled = scale_to_width(static_cast<CapturedImage&&>(*image), max_width);
+  if (!scaled) return none;
+  return encode_bmp(*scaled);
+}
+
+}  // namespace zelkor
