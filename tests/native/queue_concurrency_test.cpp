@@ -63,11 +63,11 @@ struct Call {
 };
 
 TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
-  char pattern[] = "/tmp/zk-queue-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = testing::TempDir() + "zk-queue-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   char old_cwd[4096];
   ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
-  ASSERT_EQ(chdir(pattern), 0);
+  ASSERT_EQ(chdir(pattern.c_str()), 0);
   fake_host::use_real_clock();
   // Thousands of log lines: the debugger copy is enough.
   const char settings[] = "log_file = false\n";
@@ -144,7 +144,7 @@ TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
   log_open(nullptr);
   mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);
   ASSERT_EQ(chdir(old_cwd), 0);
-  std::string cmd = std::string("rm -rf '") + pattern + "'";
+  std::string cmd = "rm -rf '" + pattern + "'";
   ASSERT_EQ(system(cmd.c_str()), 0);
 }
 

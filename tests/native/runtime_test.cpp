@@ -91,8 +91,8 @@ const ModDefinition TEST_MOD = {
 class RuntimeTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zk-runtime-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "zk-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
     ASSERT_EQ(chdir(dir.c_str()), 0);

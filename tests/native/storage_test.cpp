@@ -35,8 +35,8 @@ void write_all(const std::string& path, const std::string& text) {
 // host's game executable lives in the current folder).
 struct StoreFiles : testing::Test {
   void SetUp() override {
-    char pattern[] = "/tmp/zk-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "zk-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
     ASSERT_EQ(chdir(dir.c_str()), 0);
