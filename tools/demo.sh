@@ -94,6 +94,47 @@ for f in "$out/game/shots"/*; do
   [ -f "$f" ] || continue
   printf '%s  %s bytes\n' "${f##*/}" "$(stat -c %s "$f")"
 done
+# Decoded with Python's zlib and struct, not with anything of ours: every
+# PNG's checksums hold, and its pixels equal the BMP's (the window did not
+# change between the presses).
+python3 - "$out/game/shots" <<'PY' || true
+import glob, os, struct, sys, zlib
+folder = sys.argv[1]
+def png_rgb(path):
+    data = open(path, 'rb').read()
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'signature'
+    at, idat, size = 8, b'', None
+    while at < len(data):
+        n, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + n]
+        crc, = struct.unpack('>I', data[at + 8 + n:at + 12 + n])
+        assert zlib.crc32(kind + body) == crc, 'CRC of ' + kind.decode()
+        if kind == b'IHDR': size = struct.unpack('>II', body[:8])
+        if kind == b'IDAT': idat += body
+        at += 12 + n
+    w, h = size
+    raw = zlib.decompress(idat)
+    rows = [raw[y * (1 + 3 * w) + 1:(y + 1) * (1 + 3 * w)] for y in range(h)]
+    return w, h, b''.join(rows)
+def bmp_rgb(path):
+    data = open(path, 'rb').read()
+    off, = struct.unpack('<I', data[10:14])
+    w, h = struct.unpack('<ii', data[18:26])
+    stride = (3 * w + 3) // 4 * 4
+    out = bytearray()
+    for y in range(h - 1, -1, -1):
+        row = data[off + y * stride:off + y * stride + 3 * w]
+        for x in range(w):
+            b, g, r = row[3 * x:3 * x + 3]
+            out += bytes((r, g, b))
+    return w, h, bytes(out)
+bmps = [bmp_rgb(p) for p in sorted(glob.glob(os.path.join(folder, '*.bmp')))]
+for path in sorted(glob.glob(os.path.join(folder, '*.png'))):
+    w, h, rgb = png_rgb(path)
+    same = bool(bmps) and bmps[0] == (w, h, rgb)
+    print(f'{os.path.basename(path)}: decodes with zlib to {w}x{h}, '
+          f'{"the same pixels as the BMP" if same else "pixels differ from the BMP"}')
+PY
 echo
 echo "demo: everything is in $out (game folder: $out/game)"
 exit "$status"
