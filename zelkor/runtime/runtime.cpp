@@ -4,21 +4,6 @@
 
 namespace zelkor {
 
-#if defined(ZK_DLL_BUILD)
-namespace {
-void declare_nothing(Registrar&) {}
-constexpr ModDefinition FRAMEWORK_ONLY = {
-    {"zelkor-framework", "0.2.26-beta.4", "Zelkor Community", "The framework without a mod."},
-    0,
-    declare_nothing,
-};
-}  // namespace
-
-// A DLL built without a mod part runs the framework alone; every mod's own
-// definition replaces this one at link time.
-__attribute__((weak)) const ModDefinition& zelkor_mod_definition() { return FRAMEWORK_ONLY; }
-#endif
-
 Runtime* runtime_start(StartMode mode, u32 thread_id) {
   return start_runtime(zelkor_mod_definition(), mode, thread_id);
 }
