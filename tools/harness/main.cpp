@@ -1,5 +1,6 @@
 // harness.exe: loads a mod DLL the way a mod loader does, plays the game
 // around it and runs a scenario file (see the README, "The harness").
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,7 +26,7 @@ const char USAGE[] =
     "  --real-clock          the real performance counter instead of the scenario clock\n"
     "  --frame-ms N          scenario time per frame (default 16)\n"
     "  --echo                print every debugger line as it comes\n"
-    "  --summary             print notices, sounds and the game folder's files at the end\n"
+    "  --summary             print notices, sounds, natives and the game folder's files at the end\n"
     "  --warm-up             open and close a window, then exit (no DLL)\n"
     "Without --scenario: 10 frames, then zelkor_unload.\n";
 
@@ -49,6 +50,14 @@ void print_summary(Harness& h) {
                        : s.sound_hash == zelkor::game::FRONTEND_SOUND_ERROR ? " (error)" : "";
     std::printf("  set 0x%08X sound 0x%08X%s\n", s.set_hash, s.sound_hash, name);
   }
+  std::printf("harness: natives called:\n");
+  std::vector<std::pair<std::string, int>> counts;
+  for (const auto& call : h.native_calls()) {
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == call.name; });
+    if (it == counts.end()) counts.emplace_back(call.name, 1);
+    else ++it->second;
+  }
+  for (const auto& c : counts) std::printf("  %s x%d\n", c.first.c_str(), c.second);
   std::printf("harness: files in the game folder:\n");
   for (const auto& f : list_game_files(h.game_dir()))
     std::printf("  %10llu  %s\n", static_cast<unsigned long long>(f.second), f.first.c_str());
