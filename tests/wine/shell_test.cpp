@@ -1,6 +1,8 @@
 // The library shell under the harness: the input hook's pass-through, the
 // result codes of zelkor_queue_action and zelkor_unload, the game table
 // check, and what a start leaves in the log and on the debugger output.
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "tests/wine/wine_support.h"
@@ -60,8 +62,14 @@ TEST_F(Shell, HookPassesThroughWhileAnotherCallHoldsTheBusyFlag) {
   harness.open_clock_gate();
   game_thread.join();
   ASSERT_TRUE(entered) << "the running hook never read the clock";
-  SCOPED_TRACE("the held call");
-  expect_passed_through(held);
+  {
+    SCOPED_TRACE("the held call");
+    expect_passed_through(held);
+  }
+  // The names queued unchecked are resolved by a later tick on the home thread.
+  harness.frames(2);
+  EXPECT_TRUE(harness.debug_contains("no action `no_such_action` to run"));
+  EXPECT_TRUE(harness.debug_contains("no action `another_unknown` to run"));
 }
 
 TEST_F(Shell, WithoutALinkEverythingPassesThroughAndNothingStarts) {
@@ -174,6 +182,212 @@ TEST_F(Shell, AFreshCopyStartsFromNotStarted) {
   harness.frames(2);
   EXPECT_EQ(harness.queue_action("no_such_action"), -1);
   EXPECT_EQ(harness.unload(), 0);
+}
+
+// [SECTION] Start-up lines -----------------------------------------------------------------
+// The start line names the mod the DLL declares; the shell's part is the
+// frame around it, the slot and the timestamp, and where the file goes.
+const char START_PREFIX[] = "Zelkor 0.2.26-beta.4 running ";
+
+struct StartLine {
+  std::string id, version, tail;  // tail: "(mod N of M); game timestamp 0x........"
+};
+
+StartLine parse_start(const std::string& message) {
+  StartLine out;
+  if (message.rfind(START_PREFIX, 0) != 0) return out;
+  std::string rest = message.substr(sizeof(START_PREFIX) - 1);
+  size_t blank = rest.find(' ');
+  size_t open = rest.find(" (mod ");
+  if (blank == std::string::npos || open == std::string::npos || open <= blank) return out;
+  out.id = rest.substr(0, blank);
+  out.version = rest.substr(blank + 1, open - blank - 1);
+  out.tail = rest.substr(open + 1);
+  return out;
+}
+
+// The file's lines without their "[ seconds.millis] " stamps, and the stamps.
+struct LogFile {
+  std::vector<std::string> messages;
+  std::vector<std::string> stamps;
+  bool crlf = true;
+};
+
+LogFile read_log(const std::wstring& path) {
+  LogFile log;
+  std::string text = Harness::read_file(path);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      log.crlf = false;
+      end = text.size();
+    }
+    std::string line = text.substr(at, end - at);
+    size_t close = line.find("] ");
+    if (line.size() > 1 && line[0] == '[' && close != std::string::npos) {
+      log.stamps.push_back(line.substr(0, close + 2));
+      log.messages.push_back(line.substr(close + 2));
+    } else {
+      log.stamps.push_back("");
+      log.messages.push_back(line);
+    }
+    at = end + 2;
+  }
+  return log;
+}
+
+std::vector<std::string> without_prefix(const std::vector<std::string>& debug) {
+  std::vector<std::string> out;
+  for (const auto& line : debug) {
+    EXPECT_EQ(line.rfind("zelkor: ", 0), 0u) << line;
+    out.push_back(line.substr(std::min<size_t>(8, line.size())));
+  }
+  return out;
+}
+
+TEST_F(Shell, StartWritesTheStartLinesToTheLogFileAndTheDebugger) {
+  load();
+  harness.frame();
+  LogFile log = read_log(harness.game_path(L"zelkor.log"));
+  ASSERT_GE(log.messages.size(), 2u);
+  EXPECT_TRUE(log.crlf);
+  EXPECT_EQ(log.stamps[0], "[     0.000] ");
+  StartLine start = parse_start(log.messages[0]);
+  EXPECT_FALSE(start.id.empty()) << log.messages[0];
+  EXPECT_FALSE(start.version.empty()) << log.messages[0];
+  EXPECT_EQ(start.tail, "(mod 1 of 1); game timestamp 0x6af783d4");
+  EXPECT_EQ(log.messages[1], "config: embedded 0 bytes, zelkor.toml not found");
+  // The debugger gets the same messages, in the same order, prefixed.
+  EXPECT_EQ(without_prefix(harness.debug_lines()), log.messages);
+
+  // The stamp counts from the start: 3.042 s later, at unload.
+  harness.advance_ms(3042);
+  ASSERT_EQ(harness.unload(), 0);
+  log = read_log(harness.game_path(L"zelkor.log"));
+  ASSERT_GE(log.messages.size(), 4u);
+  auto first_unload = std::find(log.messages.begin(), log.messages.end(),
+                                "unloading: a hot-reload host stops this copy of the mod");
+  ASSERT_NE(first_unload, log.messages.end());
+  EXPECT_EQ(log.stamps[size_t(first_unload - log.messages.begin())], "[     3.042] ");
+  EXPECT_EQ(log.messages.back(), "unloaded");
+  auto debug = harness.debug_lines();
+  ASSERT_FALSE(debug.empty());
+  EXPECT_EQ(debug.back(), "zelkor: unloaded");
+}
+
+enum class LogPlace { GameFolder, ModsFolder, None };
+
+struct StartCase {
+  const char* name;
+  u32 mod_slot;
+  u32 timestamp;
+  const char* config;
+  LogPlace log;
+  const char* start_tail;
+  const char* config_line;
+};
+
+TEST_F(Shell, StartLineAndLogFileFollowTheModSlotTimestampAndSettings) {
+  const StartCase cases[] = {
+      {"second of three mods", 0x00030001, zelkor::SUPPORTED_GAME_TIMESTAMP, "", LogPlace::ModsFolder,
+       "(mod 2 of 3); game timestamp 0x6af783d4", "config: embedded 0 bytes, zelkor.toml not found"},
+      {"a count of zero reads as one", 0x00000000, 0x0000abcd, "[zelkor]\n", LogPlace::GameFolder,
+       "(mod 1 of 1); game timestamp 0x0000abcd", "config: embedded 9 bytes, zelkor.toml not found"},
+      {"log file off", 0x00010000, zelkor::SUPPORTED_GAME_TIMESTAMP, "[zelkor]\nlog_file = false\n",
+       LogPlace::None, "(mod 1 of 1); game timestamp 0x6af783d4",
+       "config: embedded 26 bytes, zelkor.toml not found"},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    Options options = wine_tests::mod_options();
+    options.mod_slot = c.mod_slot;
+    options.game_timestamp = c.timestamp;
+    options.embedded_config = c.config;
+    ASSERT_TRUE(h.load(options)) << h.error();
+    h.frame();
+    auto debug = without_prefix(h.debug_lines());
+    ASSERT_GE(debug.size(), 2u);
+    StartLine start = parse_start(debug[0]);
+    ASSERT_FALSE(start.id.empty()) << debug[0];
+    EXPECT_EQ(start.tail, c.start_tail);
+    EXPECT_EQ(debug[1], c.config_line);
+    std::wstring mods_log = L"mods\\" + widen(start.id) + L".log";
+    if (c.log != LogPlace::None) {
+      LogFile log = read_log(h.game_path(c.log == LogPlace::GameFolder ? L"zelkor.log" : mods_log));
+      ASSERT_GE(log.messages.size(), 2u);
+      EXPECT_EQ(log.messages, debug);
+    }
+    EXPECT_EQ(Harness::file_exists(h.game_path(L"zelkor.log")), c.log == LogPlace::GameFolder);
+    EXPECT_EQ(Harness::file_exists(h.game_path(mods_log)), c.log == LogPlace::ModsFolder);
+  }
+}
+
+TEST_F(Shell, AFailedLogWriteClosesTheFileButDebuggerLinesGoOn) {
+  load();
+  harness.set_write_mode(WriteMode::Short);
+  harness.frame();
+  harness.set_write_mode(WriteMode::Normal);
+  ASSERT_EQ(harness.unload(), 0);
+  // Half of the first line made it; nothing after it.
+  std::string text = Harness::read_file(harness.game_path(L"zelkor.log"));
+  auto lines = harness.debug_lines();
+  ASSERT_FALSE(lines.empty());
+  std::string first = "[     0.000] " + lines[0].substr(8) + "\r\n";
+  EXPECT_EQ(text, first.substr(0, first.size() / 2));
+  auto debug = harness.debug_lines();
+  ASSERT_FALSE(debug.empty());
+  EXPECT_EQ(debug.back(), "zelkor: unloaded");
+}
+
+// [SECTION] Game table ------------------------------------------------------------------------
+// With two mods the log goes to mods\{id}.log, and the mods folder is made
+// with CreateDirectoryW found through the system function resolver: a game
+// table that is accepted and offers no CreateDirectoryW sends the log to the
+// fallback name instead. So the log's place tells whether a table was used.
+struct TableCase {
+  const char* name;
+  bool table;
+  u32 version;
+  const char* magic;
+  u32 timestamp;
+  bool mods_folder;  // the log went to mods\{id}.log (else to zelkor-{id}.log)
+};
+
+TEST_F(Shell, GameTableIsUsedOnlyWithItsMagicAndVersionOne) {
+  const TableCase cases[] = {
+      {"no table: built-in cells", false, 1, "ZLKRGTB1", zelkor::SUPPORTED_GAME_TIMESTAMP, true},
+      {"version 1: used", true, 1, "ZLKRGTB1", zelkor::SUPPORTED_GAME_TIMESTAMP, false},
+      {"version 2: ignored", true, 2, "ZLKRGTB1", zelkor::SUPPORTED_GAME_TIMESTAMP, true},
+      {"other magic: ignored", true, 1, "ZLKRGTB2", zelkor::SUPPORTED_GAME_TIMESTAMP, true},
+      {"no table, other build: nothing found", false, 1, "ZLKRGTB1", 0x12345678, false},
+      {"version 2, other build: still nothing", true, 2, "ZLKRGTB1", 0x12345678, false},
+  };
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    Options options = wine_tests::mod_options();
+    options.mod_slot = 0x00020001;  // the second of two mods
+    options.game_timestamp = c.timestamp;
+    options.game_table = c.table;
+    options.game_table_version = c.version;
+    std::memcpy(options.game_table_magic, c.magic, 8);
+    ASSERT_TRUE(h.load(options)) << h.error();
+    h.game_table().import_cells[zelkor::IMPORT_CreateDirectoryW] = 0;
+    h.frame();
+    auto debug = without_prefix(h.debug_lines());
+    ASSERT_FALSE(debug.empty());
+    std::string id = parse_start(debug[0]).id;
+    ASSERT_FALSE(id.empty()) << debug[0];
+    std::wstring mods_log = L"mods\\" + widen(id) + L".log";
+    std::wstring fallback_log = L"zelkor-" + widen(id) + L".log";
+    EXPECT_EQ(Harness::file_exists(h.game_path(mods_log)), c.mods_folder);
+    EXPECT_EQ(Harness::file_exists(h.game_path(fallback_log)), !c.mods_folder);
+    LogFile log = read_log(h.game_path(c.mods_folder ? mods_log : fallback_log));
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_NE(log.messages[0].find("(mod 2 of 2)"), std::string::npos) << log.messages[0];
+  }
 }
 
 }  // namespace
