@@ -312,6 +312,73 @@ TEST_F(Screenshot, AnAllZeroGameImageRunsWithoutACrash) {
   EXPECT_TRUE(harness.notice_texts().empty());
 }
 
+// [SECTION] The capture's ways ---------------------------------------------------------------
+TEST_F(Screenshot, AFlatScreenCopyFallsBackToPrintWindow) {
+  start();
+  window.cover(true, Bgr{10, 20, 30});  // screen copies see the cover
+  harness.frames(2);
+  press_pause();
+  press_pause();  // the same way again: no second "capturing with" line
+  EXPECT_EQ(lines_with("gave one flat colour"),
+            std::vector<std::string>(2, "zelkor: photo-screenshot: screen BitBlt gave one flat "
+                                        "colour (BGR 10,20,30), trying the next way"));
+  EXPECT_EQ(lines_with("capturing with"),
+            std::vector<std::string>{"zelkor: photo-screenshot: capturing with PrintWindow (full "
+                                     "content) (320x200, first pixel BGR 0,0,0)"});
+  std::vector<std::wstring> names = files_in(shots);
+  ASSERT_FALSE(names.empty());
+  EXPECT_TRUE(shows_the_window(decode(shots + L"\\" + names[0])));
+}
+
+TEST_F(Screenshot, FlatScreenAndPrintWindowFallBackToTheWindowCopy) {
+  start();
+  window.cover(true, Bgr{10, 20, 30});
+  window.answer_print_client(false);  // PrintWindow then gives flat black
+  harness.frames(2);
+  press_pause();
+  EXPECT_EQ(lines_with("gave one flat colour"),
+            (std::vector<std::string>{
+                "zelkor: photo-screenshot: screen BitBlt gave one flat colour (BGR 10,20,30), "
+                "trying the next way",
+                "zelkor: photo-screenshot: PrintWindow (full content) gave one flat colour (BGR "
+                "0,0,0), trying the next way"}));
+  EXPECT_EQ(lines_with("capturing with"),
+            std::vector<std::string>{"zelkor: photo-screenshot: capturing with window BitBlt "
+                                     "(320x200, first pixel BGR 0,0,0)"});
+  std::vector<std::wstring> names = files_in(shots);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(shows_the_window(decode(shots + L"\\" + names[0])));
+}
+
+TEST_F(Screenshot, ThreeFlatCopiesKeepTheLastOne) {
+  start();
+  window.set_paint(Paint::Flat, Bgr{40, 50, 60});
+  harness.frames(2);
+  press_pause();
+  EXPECT_EQ(lines_with("gave one flat colour").size(), 3u);
+  EXPECT_EQ(lines_with("capturing with"),
+            std::vector<std::string>{"zelkor: photo-screenshot: capturing with window BitBlt "
+                                     "(320x200, first pixel BGR 40,50,60)"});
+  std::vector<std::wstring> names = files_in(shots);
+  ASSERT_EQ(names.size(), 1u);
+  Picture picture = decode(shots + L"\\" + names[0]);
+  ASSERT_TRUE(picture.ok);
+  EXPECT_TRUE(picture.at(0, 0) == (Bgr{40, 50, 60}));
+  EXPECT_TRUE(picture.at(319, 199) == (Bgr{40, 50, 60}));
+}
+
+TEST_F(Screenshot, AMinimizedWindowCannotBeCaptured) {
+  start();
+  window.minimize();
+  harness.frames(2);
+  press_pause();
+  EXPECT_TRUE(files_in(shots).empty());
+  EXPECT_EQ(lines_with("screenshot failed"),
+            std::vector<std::string>{"zelkor: photo-screenshot: screenshot failed: the game window "
+                                     "can't be captured (minimized or exclusive fullscreen)"});
+  EXPECT_TRUE(lines_with("capturing with").empty());
+}
+
 // Not a check: the time of one whole screenshot at 1920x1080 (capture,
 // encode, write), printed for the record.
 TEST_F(Screenshot, TimeOfAFullHdScreenshot) {
