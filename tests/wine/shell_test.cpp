@@ -254,8 +254,8 @@ TEST_F(Shell, StartWritesTheStartLinesToTheLogFileAndTheDebugger) {
   EXPECT_TRUE(log.crlf);
   EXPECT_EQ(log.stamps[0], "[     0.000] ");
   StartLine start = parse_start(log.messages[0]);
-  EXPECT_FALSE(start.id.empty()) << log.messages[0];
-  EXPECT_FALSE(start.version.empty()) << log.messages[0];
+  EXPECT_EQ(start.id, "zelkor-better-pictavo") << log.messages[0];
+  EXPECT_EQ(start.version, "0.2.10") << log.messages[0];
   EXPECT_EQ(start.tail, "(mod 1 of 1); game timestamp 0x6af783d4");
   EXPECT_EQ(log.messages[1], "config: embedded 0 bytes, zelkor.toml not found");
   // The debugger gets the same messages, in the same order, prefixed.
