@@ -1,22 +1,24 @@
 #include "src/lib/mod_actions.h"
 
 #include "src/encode/screenshot.h"
+#include "src/feed/posting.h"
+#include "src/lib/mod_feed.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/log.h"
 
 namespace zelkor {
 namespace {
 
-using Handler = void (*)(ModState& state);
+using Handler = void (*)(ModState& state, u64 now_ms);
 
 // One action object per registered name; each holds its own reference to
 // the state and borrows it for the duration of a run.
 class ModAction final : public Action {
  public:
   ModAction(ModStateRef state, Handler handler) : state_(static_cast<ModStateRef&&>(state)), handler_(handler) {}
-  Status run(ActionContext&) override {
+  Status run(ActionContext& context) override {
     auto state = state_.borrow();
-    handler_(*state);
+    handler_(*state, context.now_ms);
     return Status::ok();  // failures are reported by the handler itself
   }
 
@@ -75,22 +77,22 @@ void register_mod_actions(Registrar& registrar, const Config* mod_config, const 
   }
 }
 
-void run_take_screenshot(ModState& state) {
+void run_take_screenshot(ModState& state, u64) {
   if (!state.settings.screenshots || state.old_screenshot_mod) return;
   take_screenshot_action(state);
 }
 
-// The photo feed's handlers live with the feed; until it is wired in, the
-// gate is all these actions have.
-void run_snap_photo(ModState& state) {
-  if (!state.settings.pictavo) return;
+void run_snap_photo(ModState& state, u64 now_ms) {
+  GameFeedEnv env = mod_feed_env();
+  feed_snap_photo(state.feed, env, state.settings.pictavo, now_ms);
 }
 
-void run_record_reel(ModState& state) {
-  if (!state.settings.pictavo) return;
+void run_record_reel(ModState& state, u64 now_ms) {
+  GameFeedEnv env = mod_feed_env();
+  feed_toggle_reel(state.feed, env, state.settings.pictavo, now_ms);
 }
 
-void run_clean_frame(ModState& state) {
+void run_clean_frame(ModState& state, u64) {
   if (state.old_clean_frame_mod) return;
 }
 

@@ -14,9 +14,9 @@ namespace zelkor {
 void register_mod_actions(Registrar& registrar, const Config* mod_config, const ModStateRef& state);
 
 // The handlers behind the actions (also reached from the menu).
-void run_take_screenshot(ModState& state);
-void run_snap_photo(ModState& state);
-void run_record_reel(ModState& state);
-void run_clean_frame(ModState& state);
+void run_take_screenshot(ModState& state, u64 now_ms);
+void run_snap_photo(ModState& state, u64 now_ms);
+void run_record_reel(ModState& state, u64 now_ms);
+void run_clean_frame(ModState& state, u64 now_ms);
 
 }  // namespace zelkor

@@ -2,6 +2,8 @@
 
 #include "src/encode/screenshot.h"
 #include "src/lib/mod_actions.h"
+#include "src/lib/mod_feed.h"
+#include "src/feed/posting.h"
 #include "src/platform/paths.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/files.h"
@@ -26,8 +28,12 @@ class StartHook final : public Hook {
  public:
   explicit StartHook(ModStateRef state) : state_(static_cast<ModStateRef&&>(state)) {}
   Status run(HookContext& context) override {
-    auto state = state_.borrow();
-    mod_start(*state, context.shared, context.now_ms);
+    {
+      auto state = state_.borrow();
+      mod_start(*state, context.shared, context.now_ms);
+    }
+    // 10. The feed's task holds its own reference to the state.
+    schedule_feed_task(state_, context.shared, context.now_ms);
     return Status::ok();
   }
 
@@ -110,8 +116,12 @@ void mod_start(ModState& state, Shared& shared, u64 now_ms) {
   // 3. The game folder and 4. the store's feed options.
   state.game_folder = choose_game_folder();
   read_store_values(state, shared);
-  // 5 and 6: the feed is loaded from the data folder here (src/feed).
-  u32 posts = 0;
+  // 5 and 6: the feed from its folder, then saved at once when the gallery
+  // page is on.
+  state.feed.game_folder = state.game_folder;
+  GameFeedEnv feed_env = mod_feed_env();
+  feed_start(state.feed, feed_env);
+  u32 posts = u32(state.feed.posts.size());
   // 7. The older mods keep their features until they are removed.
   if (state.old_screenshot_mod)
     log_line("photo-screenshot: the old Screenshot Mod is installed; screenshots stay with it "
@@ -121,17 +131,17 @@ void mod_start(ModState& state, Shared& shared, u64 now_ms) {
              "idle until it is removed");
   // 8. What is in effect.
   log_line(start_line(state, posts));
-  // 9. The clean frame is applied here when on, and 10. the feed's task is
-  // scheduled (every 200 ms from now + 200).
+  // 9. The clean frame is applied here when on; 10. the feed's task is
+  // scheduled by the start hook (every 200 ms from now + 200).
   (void)now_ms;
 }
 
 void mod_stop(ModState& state, Shared& shared, u64 now_ms) {
-  // 1. A Reel still recording is posted first (src/feed).
-  // 2. The notice.
-  notice_clear();
-  // 3. The feed is saved and 4. the clean frame taken back here.
-  (void)state;
+  // 1. A Reel still recording is posted, 2. the notice cleared and 3. the
+  // feed saved.
+  GameFeedEnv feed_env = mod_feed_env();
+  feed_on_unload(state.feed, feed_env, now_ms);
+  // 4. The clean frame is taken back here.
   (void)shared;
   (void)now_ms;
   log_line(cat("photo-screenshot v", MOD_VERSION, ": unloaded"));

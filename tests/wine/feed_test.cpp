@@ -1,0 +1,255 @@
+// Pictavo end to end: the real mod DLL in the harness with a game window.
+// X posts a photo, NumpadMultiply records a Reel, the player's model picks
+// the profile, and contacts react a few seconds later.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/wine/wine_support.h"
+
+using namespace zk_harness;
+
+namespace {
+
+constexpr int WIDTH = 1600;
+constexpr int HEIGHT = 900;
+
+void write_text(const std::wstring& path, const std::string& text) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+std::string read_text(const std::wstring& path) {
+  std::string text;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(h);
+  return text;
+}
+
+std::vector<std::wstring> files_in(const std::wstring& folder, const std::wstring& pattern) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Width and height from a BMP file's header (24-bit, bottom-up).
+struct BmpSize {
+  bool ok = false;
+  int width = 0, height = 0, bits = 0;
+};
+BmpSize bmp_size(const std::wstring& path) {
+  std::string b = read_text(path);
+  BmpSize size;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return size;
+  auto i32_at = [&](size_t at) {
+    return int(u32(u8(b[at])) | u32(u8(b[at + 1])) << 8 | u32(u8(b[at + 2])) << 16 | u32(u8(b[at + 3])) << 24);
+  };
+  size.ok = true;
+  size.width = i32_at(18);
+  size.height = i32_at(22);
+  size.bits = u8(b[28]) | u8(b[29]) << 8;
+  return size;
+}
+
+class Pictavo : public wine_tests::ModTest {
+ protected:
+  void SetUp() override { release_test_keys(); }
+  void TearDown() override {
+    release_test_keys();
+    window.close();
+  }
+
+  // A fresh game folder with the mod's settings file and, when given, store
+  // lines; the window open, the player and the notice box there.
+  void begin(const std::string& store_lines = "") {
+    load(wine_tests::mod_options());
+    CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
+    write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"),
+               "[mod]\noutput_dir = '" + narrow(harness.game_path(L"shots")) + "'\n");
+    if (!store_lines.empty()) {
+      CreateDirectoryW(harness.game_path(L"mods\\zelkor-better-pictavo").c_str(), nullptr);
+      write_text(harness.game_path(L"mods\\zelkor-better-pictavo\\store.txt"),
+                 "# Zelkor store 1\n" + store_lines);
+    }
+    ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+    harness.set_notice_box(true);
+    harness.set_player(true);
+    harness.set_clock_time(18, 5);
+    harness.frames(5);
+  }
+
+  void press(u8 vk) {
+    send_key(vk, true);
+    harness.frames(3);
+    send_key(vk, false);
+    harness.frames(4);
+  }
+  // Runs frames for about `ms` of the scenario clock.
+  void run_for(u64 ms) { harness.frames(int(ms / 16) + 1); }
+
+  std::wstring feed_path(const std::wstring& name) {
+    return harness.game_path(L"mods\\zelkor-pictavo\\" + name);
+  }
+  std::string feed_json() { return read_text(feed_path(L"feed.json")); }
+  std::vector<std::string> shows() {
+    std::vector<std::string> out;
+    for (const NoticeCall& call : harness.notices())
+      if (call.kind == NoticeKind::Show) out.push_back(call.text);
+    return out;
+  }
+  std::vector<std::string> timed() {
+    std::vector<std::string> out;
+    for (const NoticeCall& call : harness.notices())
+      if (call.kind == NoticeKind::ShowFor) out.push_back(call.text);
+    return out;
+  }
+  int success_sounds() {
+    int n = 0;
+    for (const SoundPlay& s : harness.sounds())
+      if (s.sound_hash == zelkor::game::FRONTEND_SOUND_SUCCESS) ++n;
+    return n;
+  }
+
+  GameWindow window;
+};
+
+}  // namespace
+
+TEST_F(Pictavo, XPostsAPhotoToThePlayedProfile) {
+  begin();
+  harness.ped().x = 1300;
+  harness.ped().y = 10;
+  harness.write_ped();
+  press('X');
+  BmpSize size = bmp_size(feed_path(L"media\\snap_1.bmp"));
+  ASSERT_TRUE(size.ok);
+  EXPECT_EQ(size.width, 1280);
+  EXPECT_EQ(size.height, 720);
+  EXPECT_EQ(size.bits, 24);
+  std::vector<std::string> notices = shows();
+  ASSERT_EQ(notices.size(), 1u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(notices[0], m, std::regex(R"(Posted to @jason_duval's Pictavo! \((\d+) likes\))")))
+      << notices[0];
+  int likes = std::stoi(m[1]);
+  EXPECT_GE(likes, 18);
+  EXPECT_LE(likes, 112);
+  EXPECT_EQ(success_sounds(), 1);
+  std::string json = feed_json();
+  EXPECT_NE(json.find("\"profile\": \"jason\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"media_files\": [\"media/snap_1.bmp\"]"), std::string::npos);
+  EXPECT_NE(json.find("\"caption\": \"Golden hour in Vice Beach\""), std::string::npos);
+  EXPECT_NE(json.find("\"clock\": \"18:05\""), std::string::npos);
+  EXPECT_NE(json.find("\"x\": 1300.00,"), std::string::npos);
+  EXPECT_NE(json.find("\"likes\": " + std::to_string(likes) + ","), std::string::npos);
+  EXPECT_NE(read_text(feed_path(L"gallery.html")).find("src=\"media/snap_1.bmp\""), std::string::npos);
+
+  // The model decides the profile.
+  harness.ped().model = zelkor::game::MODEL_LUCIA;
+  harness.write_ped();
+  press('X');
+  harness.ped().model = 0x1234;
+  harness.write_ped();
+  press('X');
+  notices = shows();
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[1].rfind("Posted to @lucia_caminos's Pictavo! (", 0), 0u) << notices[1];
+  EXPECT_EQ(notices[2].rfind("Posted to @leonida_local's Pictavo! (", 0), 0u) << notices[2];
+}
+
+TEST_F(Pictavo, ReelRecordsFramesAndStopsOnTheKeyOrAtItsLength) {
+  begin();
+  press(VK_MULTIPLY);
+  std::vector<std::string> texts = timed();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "Pictavo REC 00:00 (max 4s)");
+  run_for(2000);
+  press(VK_MULTIPLY);  // stop: posted
+  std::vector<std::wstring> frames = files_in(feed_path(L"media"), L"reel_1_*.bmp");
+  // About one frame every 400 ms over a little more than two seconds.
+  EXPECT_GE(frames.size(), 5u);
+  EXPECT_LE(frames.size(), 7u);
+  EXPECT_EQ(frames[0], L"reel_1_00.bmp");
+  BmpSize size = bmp_size(feed_path(L"media\\reel_1_00.bmp"));
+  EXPECT_EQ(size.width, 640);
+  EXPECT_EQ(size.height, 360);
+  texts = timed();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Pictavo REC 00:01 (4 frames)"), texts.end());
+  std::vector<std::string> notices = shows();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("Posted Reel (" + std::to_string(frames.size()) + "f) to @jason_duval's Pictavo! (", 0),
+            0u)
+      << notices[0];
+  EXPECT_NE(feed_json().find("\"kind\": \"reel\""), std::string::npos);
+
+  // A second Reel runs to its maximum length and posts itself.
+  press(VK_MULTIPLY);
+  run_for(4600);
+  notices = shows();
+  ASSERT_EQ(notices.size(), 2u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(notices[1], m, std::regex(R"(Posted Reel \((\d+)f\))"))) << notices[1];
+  EXPECT_GE(std::stoi(m[1]), 9);
+  EXPECT_LE(std::stoi(m[1]), 11);
+  EXPECT_EQ(int(files_in(feed_path(L"media"), L"reel_2_*.bmp").size()), std::stoi(m[1]));
+}
+
+TEST_F(Pictavo, AutoSendBringsAReactionLater) {
+  begin("pictavo.auto_send_partner\ttrue\n");
+  press('X');
+  std::string before = feed_json();
+  EXPECT_NE(before.find("\"reactions\": []"), std::string::npos);
+  run_for(2000);  // not yet: at least 2.5 s
+  EXPECT_EQ(shows().size(), 1u);
+  run_for(3400);
+  std::vector<std::string> notices = shows();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1], "Lucia reacted <3 to your Pictavo post!");
+  EXPECT_NE(feed_json().find("\"reactions\": [{\"contact\": \"Lucia\", \"emoji\": \"<3\"}]"), std::string::npos)
+      << feed_json();
+}
+
+TEST_F(Pictavo, UnloadPostsAReelStillRecording) {
+  begin();
+  press(VK_MULTIPLY);
+  run_for(1000);
+  harness.unload();
+  std::string json = feed_json();
+  EXPECT_NE(json.find("\"kind\": \"reel\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"media_files\": [\"media/reel_1_00.bmp\", \"media/reel_1_01.bmp\""), std::string::npos)
+      << json;
+  std::vector<std::string> notices = shows();
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().rfind("Posted Reel (", 0), 0u) << notices.back();
+  EXPECT_EQ(harness.notices().back().kind, NoticeKind::Clear);
+}
+
+TEST_F(Pictavo, FeatureOffKeysDoNothing) {
+  load(wine_tests::mod_options());
+  CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
+  write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"), "[mod]\npictavo = false\n");
+  ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+  harness.set_notice_box(true);
+  harness.set_player(true);
+  harness.frames(5);
+  press('X');
+  press(VK_MULTIPLY);
+  run_for(1000);
+  EXPECT_TRUE(shows().empty());
+  EXPECT_TRUE(timed().empty());
+  EXPECT_TRUE(files_in(feed_path(L"media"), L"*.bmp").empty());
+}
