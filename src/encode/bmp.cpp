@@ -1,5 +1,5 @@
 // The BMP encoder: headers, then the rows from the bottom of the picture up,
-// each reordered straight into the output and padded with zeros.
+// each reordered straight into the file and padded with zeros.
 #include "src/encode/bmp.h"
 
 namespace zelkor {
@@ -7,6 +7,11 @@ namespace zelkor {
 namespace {
 
 constexpr u32 PIXELS_PER_METRE = 2835;  // 72 DPI
+// The file is filled a row at a time from its end back, and the processor's
+// prefetchers only follow a stream after a few misses on it: asking for the
+// first lines of the next row while this one is converted keeps its start
+// from waiting on memory.
+constexpr u64 PREFETCH_LINES = 16;
 
 u8* put_le16(u8* out, u16 value) {
   out[0] = u8(value);
@@ -68,12 +73,21 @@ Opt<Vec<u8>> encode_bmp_with(const CapturedImage& image, EncodePath path) {
   out = put_le32(out, 0);                 // colours used
   out = put_le32(out, 0);                 // important colours
 
+  // The picture is read top-down, the order the memory prefetchers follow
+  // best, so the file is filled from its last row back to its first.
   const u64 fill = layout.stride - 3 * width;
-  for (u32 row = image.height; row-- > 0;) {
-    k.bgr_from_bgrx(out, image.pixels.data() + row * width * 4, usize(width));
-    out += 3 * width;
-    for (u64 i = 0; i < fill; ++i) *out++ = 0;
+  const u8* src = image.pixels.data();
+  for (u32 row = 0; row < image.height; ++row, src += width * 4) {
+    u8* dst = out + u64(image.height - 1 - row) * layout.stride;
+    if (row + 1 < image.height) {
+      const u8* next = dst - layout.stride;
+      for (u64 line = 0; line < PREFETCH_LINES && line * 64 < layout.stride; ++line)
+        __builtin_prefetch(next + line * 64, 1, 3);
+    }
+    k.bgr_from_bgrx(dst, src, usize(width));
+    for (u64 i = 0; i < fill; ++i) dst[3 * width + i] = 0;
   }
+  out += layout.pixel_bytes;
   ZK_CHECK(out == start + layout.file_size, "BMP size differs from its layout");
   return file;
 }

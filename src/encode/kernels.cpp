@@ -55,6 +55,10 @@ u32 adler32_portable(u32 adler, const u8* data, usize size) {
   return (s2 << 16) | s1;
 }
 
+Checksums crc_adler_portable(Checksums running, const u8* data, usize size) {
+  return {crc32_table_update(running.crc, data, size), adler32_portable(running.adler, data, size)};
+}
+
 // [SECTION] Pixel reordering
 namespace {
 
@@ -76,14 +80,21 @@ void bgr_from_bgrx_portable(u8* dst, const u8* src, usize pixels) {
 
 // [SECTION] Paths
 constexpr EncodeKernels PORTABLE_KERNELS = {rgb_from_bgrx_portable, bgr_from_bgrx_portable,
-                                            crc32_table_update, adler32_portable};
+                                            crc32_table_update, adler32_portable,
+                                            crc_adler_portable};
 #if defined(__x86_64__)
 constexpr EncodeKernels SSSE3_KERNELS = {x86::rgb_from_bgrx_ssse3, x86::bgr_from_bgrx_ssse3,
-                                         x86::crc32_pclmul, x86::adler32_ssse3};
+                                         x86::crc32_pclmul, x86::adler32_ssse3,
+                                         x86::crc_adler_ssse3};
 constexpr EncodeKernels AVX2_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
-                                        x86::crc32_pclmul, x86::adler32_avx2};
+                                        x86::crc32_pclmul, x86::adler32_avx2,
+                                        x86::crc_adler_avx2};
 constexpr EncodeKernels AVX2_VPCLMUL_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
-                                                x86::crc32_vpclmul, x86::adler32_avx2};
+                                                x86::crc32_vpclmul, x86::adler32_avx2,
+                                                x86::crc_adler_vpclmul};
+constexpr EncodeKernels AVX512_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
+                                          x86::crc32_avx512, x86::adler32_avx512,
+                                          x86::crc_adler_avx512};
 #endif
 
 // Supported paths as a mask of (1 << path), with bit 0 set once detected.
@@ -125,6 +136,8 @@ const EncodeKernels& encode_kernels(EncodePath path) {
       return AVX2_KERNELS;
     case EncodePath::avx2_vpclmul:
       return AVX2_VPCLMUL_KERNELS;
+    case EncodePath::avx512:
+      return AVX512_KERNELS;
 #endif
     default:
       return PORTABLE_KERNELS;
@@ -141,6 +154,8 @@ const char* encode_path_name(EncodePath path) {
       return "avx2";
     case EncodePath::avx2_vpclmul:
       return "avx2_vpclmul";
+    case EncodePath::avx512:
+      return "avx512";
   }
   return "unknown";
 }

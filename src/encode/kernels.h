@@ -13,10 +13,18 @@ enum class EncodePath : u8 {
   ssse3 = 2,         // SSSE3 shuffles and Adler-32, CRC-32 folded with PCLMULQDQ
   avx2 = 3,          // AVX2 shuffles and Adler-32, CRC-32 folded with PCLMULQDQ
   avx2_vpclmul = 4,  // as avx2, CRC-32 folded 256 bits a step with VPCLMULQDQ
+  avx512 = 5,        // checksums on 512-bit registers (AVX-512 F and BW, VPCLMULQDQ)
 };
 
 constexpr EncodePath ENCODE_PATHS[] = {EncodePath::portable, EncodePath::ssse3,
-                                       EncodePath::avx2, EncodePath::avx2_vpclmul};
+                                       EncodePath::avx2, EncodePath::avx2_vpclmul,
+                                       EncodePath::avx512};
+
+// Both running checksums of one piece of data.
+struct Checksums {
+  u32 crc;    // CRC-32, 0 to start
+  u32 adler;  // Adler-32, 1 to start
+};
 
 struct EncodeKernels {
   // 3 bytes per pixel into dst (exactly pixels * 3 bytes written) from
@@ -27,6 +35,9 @@ struct EncodeKernels {
   // message in pieces gives the same value as feeding it whole.
   u32 (*crc32)(u32 crc, const u8* data, usize size);
   u32 (*adler32)(u32 adler, const u8* data, usize size);
+  // Both over the same bytes; where the path can, in one pass whose two
+  // halves use different execution units and so cost about one.
+  Checksums (*crc_adler)(Checksums running, const u8* data, usize size);
 };
 
 // Whether this processor and system can run `path` (portable: always).

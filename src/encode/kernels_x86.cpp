@@ -7,13 +7,23 @@
 //   [SECTION] Pixel reordering
 //   [SECTION] Adler-32
 //   [SECTION] CRC-32 by carry-less multiplication
+//   [SECTION] Both checksums in one pass
+//   [SECTION] 512-bit checksums
 //   [SECTION] Detection
 #if defined(__x86_64__)
 
 #include "src/encode/kernels_x86.h"
 
 #include <cpuid.h>
+// GCC 12 warns inside its own AVX-512 headers about the deliberately
+// undefined vectors some intrinsics start from.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include "src/encode/kernels.h"
 
@@ -21,6 +31,7 @@
 #define ZK_TARGET_AVX2 __attribute__((target("avx2")))
 #define ZK_TARGET_PCLMUL __attribute__((target("ssse3,pclmul")))
 #define ZK_TARGET_VPCLMUL __attribute__((target("avx2,pclmul,vpclmulqdq")))
+#define ZK_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx2,pclmul,vpclmulqdq")))
 
 namespace zelkor {
 namespace x86 {
@@ -135,10 +146,10 @@ ZK_TARGET_SSSE3 u32 adler32_ssse3(u32 adler, const u8* data, usize size) {
       v1 = _mm_add_epi32(v1, _mm_sad_epu8(v, zero));
       v2 = _mm_add_epi32(v2, _mm_madd_epi16(_mm_maddubs_epi16(v, weights), ones));
     }
-    alignas(16) u32 lanes[3][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), v1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), vprefix);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), v2);
+    u32 lanes[3][4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[0]), v1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[1]), vprefix);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[2]), v2);
     s2 += 16 * blocks * s1 + 16 * sum_lanes(lanes[1], 4) + sum_lanes(lanes[2], 4);
     s1 += sum_lanes(lanes[0], 4);
     s1 %= ADLER_MOD;
@@ -167,10 +178,10 @@ ZK_TARGET_AVX2 u32 adler32_avx2(u32 adler, const u8* data, usize size) {
       v1 = _mm256_add_epi32(v1, _mm256_sad_epu8(v, zero));
       v2 = _mm256_add_epi32(v2, _mm256_madd_epi16(_mm256_maddubs_epi16(v, weights), ones));
     }
-    alignas(32) u32 lanes[3][8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), v1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), vprefix);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), v2);
+    u32 lanes[3][8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[0]), v1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[1]), vprefix);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[2]), v2);
     s2 += 32 * blocks * s1 + 32 * sum_lanes(lanes[1], 8) + sum_lanes(lanes[2], 8);
     s1 += sum_lanes(lanes[0], 8);
     s1 %= ADLER_MOD;
@@ -209,6 +220,7 @@ constexpr FoldConstants FOLD_128 = {0xAE689191, 0xCCAA009E};
 constexpr FoldConstants FOLD_256 = {0xF1DA05AA, 0x81256527};
 constexpr FoldConstants FOLD_512 = {0x8F352D95, 0x1D9513D7};
 constexpr FoldConstants FOLD_1024 = {0x33FFF533, 0x910EEEC1};
+constexpr FoldConstants FOLD_2048 = {0xCE3371CB, 0xE95C1271};
 
 ZK_TARGET_PCLMUL inline __m128i fold_constants128(FoldConstants k) {
   return _mm_set_epi64x(i64(k.high), i64(k.low));
@@ -228,8 +240,8 @@ ZK_TARGET_PCLMUL inline __m128i load128(const u8* p) {
 ZK_TARGET_PCLMUL u32 crc32_finish(__m128i x, const u8* data, usize size) {
   const __m128i k128 = fold_constants128(FOLD_128);
   for (; size >= 16; data += 16, size -= 16) x = fold128(x, k128, load128(data));
-  alignas(16) u8 rest[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+  u8 rest[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), x);
   u32 reg = crc32_table_raw(0, rest, 16);
   return ~crc32_table_raw(reg, data, size);
 }
@@ -303,6 +315,255 @@ ZK_TARGET_VPCLMUL u32 crc32_vpclmul(u32 crc, const u8* data, usize size) {
   return crc32_finish(x, data, size);
 }
 
+// [SECTION] Both checksums in one pass
+// 128 bytes a step: four 256-bit loads feed the four CRC accumulators and
+// four Adler-32 blocks of 32 bytes. The CRC's carry-less multiplies and the
+// Adler sums run on different units, so the pair costs about one of them.
+// Within a step, with block sums a, b, c, d and v1 the byte sum before it,
+// the sum over blocks of "the byte sum before the block" grows by
+// 4 * v1 + 3a + 2b + c. Two byte-weighted products still fit 16 bits
+// (2 * 16,065), so they are added before widening.
+
+ZK_TARGET_PCLMUL Checksums crc_adler_ssse3(Checksums running, const u8* data, usize size) {
+  return {crc32_pclmul(running.crc, data, size), adler32_ssse3(running.adler, data, size)};
+}
+
+ZK_TARGET_AVX2 Checksums crc_adler_avx2(Checksums running, const u8* data, usize size) {
+  return {crc32_pclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
+}
+
+ZK_TARGET_VPCLMUL Checksums crc_adler_vpclmul(Checksums running, const u8* data, usize size) {
+  if (size < 256) {
+    return {crc32_vpclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
+  }
+  constexpr usize RUN_STEPS = 128;  // 16 KB: 512 Adler blocks, as in adler32_avx2
+  const __m256i k1024 = fold_constants256(FOLD_1024);
+  const __m256i k256 = fold_constants256(FOLD_256);
+  const __m256i weights =
+      _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                       14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i zero = _mm256_setzero_si256();
+  u64 s1 = running.adler & 0xFFFF;
+  u64 s2 = running.adler >> 16;
+
+  __m256i y0 = _mm256_setr_epi32(i32(~running.crc), 0, 0, 0, 0, 0, 0, 0);
+  __m256i y1 = zero, y2 = zero, y3 = zero;
+  bool first = true;
+  while (size >= 128) {
+    usize steps = size / 128;
+    if (steps > RUN_STEPS) steps = RUN_STEPS;
+    size -= steps * 128;
+    __m256i v1 = zero, vprefix = zero, v2 = zero;
+    for (usize step = 0; step < steps; ++step, data += 128) {
+      const __m256i a = load256(data);
+      const __m256i b = load256(data + 32);
+      const __m256i c = load256(data + 64);
+      const __m256i d = load256(data + 96);
+      if (first) {  // the first 128 bytes start the accumulators
+        y0 = _mm256_xor_si256(y0, a);
+        y1 = b;
+        y2 = c;
+        y3 = d;
+        first = false;
+      } else {
+        y0 = fold256(y0, k1024, a);
+        y1 = fold256(y1, k1024, b);
+        y2 = fold256(y2, k1024, c);
+        y3 = fold256(y3, k1024, d);
+      }
+      const __m256i sa = _mm256_sad_epu8(a, zero);
+      const __m256i sab = _mm256_add_epi32(sa, _mm256_sad_epu8(b, zero));
+      const __m256i sabc = _mm256_add_epi32(sab, _mm256_sad_epu8(c, zero));
+      const __m256i sabcd = _mm256_add_epi32(sabc, _mm256_sad_epu8(d, zero));
+      vprefix = _mm256_add_epi32(
+          vprefix, _mm256_add_epi32(_mm256_slli_epi32(v1, 2),
+                                    _mm256_add_epi32(sa, _mm256_add_epi32(sab, sabc))));
+      v1 = _mm256_add_epi32(v1, sabcd);
+      const __m256i wab =
+          _mm256_add_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
+      const __m256i wcd =
+          _mm256_add_epi16(_mm256_maddubs_epi16(c, weights), _mm256_maddubs_epi16(d, weights));
+      v2 = _mm256_add_epi32(v2, _mm256_add_epi32(_mm256_madd_epi16(wab, ones),
+                                                 _mm256_madd_epi16(wcd, ones)));
+    }
+    u32 lanes[3][8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[0]), v1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[1]), vprefix);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[2]), v2);
+    s2 += 128 * steps * s1 + 32 * sum_lanes(lanes[1], 8) + sum_lanes(lanes[2], 8);
+    s1 += sum_lanes(lanes[0], 8);
+    s1 %= ADLER_MOD;
+    s2 %= ADLER_MOD;
+  }
+  const u32 adler = adler32_avx2(u32((s2 << 16) | s1), data, size);
+  y1 = fold256(y0, k256, y1);
+  y2 = fold256(y1, k256, y2);
+  y3 = fold256(y2, k256, y3);
+  for (; size >= 32; data += 32, size -= 32) y3 = fold256(y3, k256, load256(data));
+  __m128i x = fold128(_mm256_castsi256_si128(y3), fold_constants128(FOLD_128),
+                      _mm256_extracti128_si256(y3, 1));
+  return {crc32_finish(x, data, size), adler};
+}
+
+// [SECTION] 512-bit checksums
+// The same folding and sums on 512-bit registers: four accumulators of four
+// 128-bit pieces fold 2,048 bits on; Adler-32 blocks are 64 bytes (weights
+// 64 to 1 keep a byte pair's product sum below 2^15, so each block widens
+// on its own).
+namespace {
+
+ZK_TARGET_AVX512 inline __m512i fold_constants512(FoldConstants k) {
+  return _mm512_set_epi64(i64(k.high), i64(k.low), i64(k.high), i64(k.low), i64(k.high),
+                          i64(k.low), i64(k.high), i64(k.low));
+}
+
+ZK_TARGET_AVX512 inline __m512i fold512(__m512i x, __m512i k, __m512i next) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00),
+                                   _mm512_clmulepi64_epi128(x, k, 0x11), next, 0x96);
+}
+
+ZK_TARGET_AVX512 inline __m512i load512(const u8* p) { return _mm512_loadu_si512(p); }
+
+ZK_TARGET_AVX512 inline __m512i crc_register512(u32 crc) {
+  return _mm512_inserti32x4(_mm512_setzero_si512(), _mm_cvtsi32_si128(i32(~crc)), 0);
+}
+
+// Folds four accumulators (z0 earliest) and the rest of the data to a CRC.
+ZK_TARGET_AVX512 u32 crc_finish512(__m512i z0, __m512i z1, __m512i z2, __m512i z3,
+                                   const u8* data, usize size) {
+  const __m512i k512 = fold_constants512(FOLD_512);
+  z1 = fold512(z0, k512, z1);
+  z2 = fold512(z1, k512, z2);
+  z3 = fold512(z2, k512, z3);
+  for (; size >= 64; data += 64, size -= 64) z3 = fold512(z3, k512, load512(data));
+  const __m256i k256 = fold_constants256(FOLD_256);
+  __m256i y = fold256(_mm512_castsi512_si256(z3), k256, _mm512_extracti64x4_epi64(z3, 1));
+  for (; size >= 32; data += 32, size -= 32) y = fold256(y, k256, load256(data));
+  __m128i x = fold128(_mm256_castsi256_si128(y), fold_constants128(FOLD_128),
+                      _mm256_extracti128_si256(y, 1));
+  return crc32_finish(x, data, size);
+}
+
+ZK_TARGET_AVX512 inline __m512i adler_weights512() {
+  static constexpr i8 WEIGHTS[64] = {
+      64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
+      42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21,
+      20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
+  return _mm512_loadu_si512(WEIGHTS);
+}
+
+// Sums of the sixteen 32-bit lanes, widened so none is lost.
+ZK_TARGET_AVX512 inline u64 sum_lanes512(__m512i v) {
+  u32 lanes[16];
+  _mm512_storeu_si512(lanes, v);
+  return sum_lanes(lanes, 16);
+}
+
+}  // namespace
+
+ZK_TARGET_AVX512 u32 crc32_avx512(u32 crc, const u8* data, usize size) {
+  if (size < 512) return crc32_vpclmul(crc, data, size);
+  const __m512i k2048 = fold_constants512(FOLD_2048);
+  __m512i z0 = _mm512_xor_si512(load512(data), crc_register512(crc));
+  __m512i z1 = load512(data + 64);
+  __m512i z2 = load512(data + 128);
+  __m512i z3 = load512(data + 192);
+  data += 256;
+  size -= 256;
+  for (; size >= 256; data += 256, size -= 256) {
+    z0 = fold512(z0, k2048, load512(data));
+    z1 = fold512(z1, k2048, load512(data + 64));
+    z2 = fold512(z2, k2048, load512(data + 128));
+    z3 = fold512(z3, k2048, load512(data + 192));
+  }
+  return crc_finish512(z0, z1, z2, z3, data, size);
+}
+
+ZK_TARGET_AVX512 u32 adler32_avx512(u32 adler, const u8* data, usize size) {
+  constexpr usize RUN_BLOCKS = 256;  // of 64 bytes
+  u64 s1 = adler & 0xFFFF;
+  u64 s2 = adler >> 16;
+  const __m512i weights = adler_weights512();
+  const __m512i ones = _mm512_set1_epi16(1);
+  const __m512i zero = _mm512_setzero_si512();
+  while (size >= 64) {
+    usize blocks = size / 64;
+    if (blocks > RUN_BLOCKS) blocks = RUN_BLOCKS;
+    size -= blocks * 64;
+    __m512i v1 = zero, vprefix = zero, v2 = zero;
+    for (usize b = 0; b < blocks; ++b, data += 64) {
+      __m512i v = load512(data);
+      vprefix = _mm512_add_epi32(vprefix, v1);
+      v1 = _mm512_add_epi32(v1, _mm512_sad_epu8(v, zero));
+      v2 = _mm512_add_epi32(v2, _mm512_madd_epi16(_mm512_maddubs_epi16(v, weights), ones));
+    }
+    s2 += 64 * blocks * s1 + 64 * sum_lanes512(vprefix) + sum_lanes512(v2);
+    s1 += sum_lanes512(v1);
+    s1 %= ADLER_MOD;
+    s2 %= ADLER_MOD;
+  }
+  return adler32_avx2(u32((s2 << 16) | s1), data, size);
+}
+
+ZK_TARGET_AVX512 Checksums crc_adler_avx512(Checksums running, const u8* data, usize size) {
+  if (size < 512) {
+    return {crc32_vpclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
+  }
+  constexpr usize RUN_STEPS = 64;  // of 256 bytes: 256 Adler blocks, as in adler32_avx512
+  const __m512i k2048 = fold_constants512(FOLD_2048);
+  const __m512i weights = adler_weights512();
+  const __m512i ones = _mm512_set1_epi16(1);
+  const __m512i zero = _mm512_setzero_si512();
+  u64 s1 = running.adler & 0xFFFF;
+  u64 s2 = running.adler >> 16;
+  __m512i z0 = crc_register512(running.crc), z1 = zero, z2 = zero, z3 = zero;
+  bool first = true;
+  while (size >= 256) {
+    usize steps = size / 256;
+    if (steps > RUN_STEPS) steps = RUN_STEPS;
+    size -= steps * 256;
+    __m512i v1 = zero, vprefix = zero, v2 = zero;
+    for (usize step = 0; step < steps; ++step, data += 256) {
+      const __m512i a = load512(data);
+      const __m512i b = load512(data + 64);
+      const __m512i c = load512(data + 128);
+      const __m512i d = load512(data + 192);
+      if (first) {
+        z0 = _mm512_xor_si512(z0, a);
+        z1 = b;
+        z2 = c;
+        z3 = d;
+        first = false;
+      } else {
+        z0 = fold512(z0, k2048, a);
+        z1 = fold512(z1, k2048, b);
+        z2 = fold512(z2, k2048, c);
+        z3 = fold512(z3, k2048, d);
+      }
+      const __m512i sa = _mm512_sad_epu8(a, zero);
+      const __m512i sab = _mm512_add_epi32(sa, _mm512_sad_epu8(b, zero));
+      const __m512i sabc = _mm512_add_epi32(sab, _mm512_sad_epu8(c, zero));
+      const __m512i sabcd = _mm512_add_epi32(sabc, _mm512_sad_epu8(d, zero));
+      vprefix = _mm512_add_epi32(
+          vprefix, _mm512_add_epi32(_mm512_slli_epi32(v1, 2),
+                                    _mm512_add_epi32(sa, _mm512_add_epi32(sab, sabc))));
+      v1 = _mm512_add_epi32(v1, sabcd);
+      const __m512i wa = _mm512_madd_epi16(_mm512_maddubs_epi16(a, weights), ones);
+      const __m512i wb = _mm512_madd_epi16(_mm512_maddubs_epi16(b, weights), ones);
+      const __m512i wc = _mm512_madd_epi16(_mm512_maddubs_epi16(c, weights), ones);
+      const __m512i wd = _mm512_madd_epi16(_mm512_maddubs_epi16(d, weights), ones);
+      v2 = _mm512_add_epi32(v2, _mm512_add_epi32(_mm512_add_epi32(wa, wb), _mm512_add_epi32(wc, wd)));
+    }
+    s2 += 256 * steps * s1 + 64 * sum_lanes512(vprefix) + sum_lanes512(v2);
+    s1 += sum_lanes512(v1);
+    s1 %= ADLER_MOD;
+    s2 %= ADLER_MOD;
+  }
+  const u32 adler = adler32_avx2(u32((s2 << 16) | s1), data, size);
+  return {crc_finish512(z0, z1, z2, z3, data, size), adler};
+}
+
 // [SECTION] Detection
 // CPUID says what the processor has; XGETBV says whether the system saves
 // the 256-bit registers across thread switches (without that, AVX code would
@@ -324,7 +585,12 @@ u32 supported_path_mask() {
   __cpuid_count(7, 0, a, b, c, d);
   if (!(b & (1u << 5))) return mask;  // AVX2
   mask |= 1u << u32(EncodePath::avx2);
-  if (c & (1u << 10)) mask |= 1u << u32(EncodePath::avx2_vpclmul);
+  const bool vpclmul = c & (1u << 10);
+  if (!vpclmul) return mask;
+  mask |= 1u << u32(EncodePath::avx2_vpclmul);
+  // AVX-512 needs the opmask and both halves of the upper registers saved.
+  const bool avx512 = (b & (1u << 16)) && (b & (1u << 30));  // F and BW
+  if (avx512 && (xcr0_low & 0xE6) == 0xE6) mask |= 1u << u32(EncodePath::avx512);
   return mask;
 }
 

@@ -99,25 +99,32 @@ Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
   out = put_be32(out, k.crc32(0, ihdr_type, usize(out - ihdr_type)));
 
   out = put_be32(out, u32(layout.idat_size));
-  u8* crc_from = out;  // the IDAT CRC covers its type and data
+  u8* const crc_from = out;  // the IDAT CRC covers its type and data
   out = put_bytes(out, reinterpret_cast<const u8*>("IDAT"), 4);
   *out++ = 0x78;  // zlib: deflate, 32K window, no dictionary, fastest
   *out++ = 0x01;
 
-  u32 crc = 0;
-  u32 adler = 1;
-  u8* adler_from = out;
+  // Checksums run over what was just written, while it is in the
+  // first-level cache: the CRC over everything after the IDAT length, the
+  // Adler-32 over the raw data only (not the block headers).
+  Checksums sums = {k.crc32(0, crc_from, usize(out - crc_from)), 1};
+  u8* pending = out;  // raw bytes from here on are not in the checksums yet
+  auto catch_up = [&] {
+    sums = k.crc_adler(sums, pending, usize(out - pending));
+    pending = out;
+  };
+
   const u64 row_size = 1 + 3 * width;
   const u64 raw_size = layout.raw_size;
-  u64 raw_at = 0;          // raw bytes written so far
-  u64 next_block = 0;      // raw offset where the next block header goes
+  u64 raw_at = 0;      // raw bytes written so far
+  u64 next_block = 0;  // raw offset where the next block header goes
   const u8* row_pixels = image.pixels.data();
   for (u32 y = 0; y < image.height; ++y, row_pixels += width * 4) {
     const u64 row_start = raw_at;
     const u64 row_end = raw_at + row_size;
     while (raw_at < row_end) {
       if (raw_at == next_block) {
-        adler = k.adler32(adler, adler_from, usize(out - adler_from));
+        catch_up();
         const u64 left = raw_size - raw_at;
         const u16 len = u16(left < STORED_BLOCK_MAX ? left : STORED_BLOCK_MAX);
         out[0] = left <= STORED_BLOCK_MAX ? 1 : 0;  // final block
@@ -125,26 +132,22 @@ Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
         out[2] = u8(len >> 8);
         out[3] = u8(~len);
         out[4] = u8(~len >> 8);
+        sums.crc = k.crc32(sums.crc, out, 5);
         out += 5;
-        adler_from = out;
+        pending = out;
         next_block += STORED_BLOCK_MAX;
       }
       u64 span_end = row_end < next_block ? row_end : next_block;
       if (span_end - raw_at > CACHE_SPAN) span_end = raw_at + CACHE_SPAN;
       out = put_row_span(out, row_pixels, raw_at - row_start, span_end - row_start, k);
       raw_at = span_end;
-      if (u64(out - crc_from) >= CACHE_SPAN) {
-        adler = k.adler32(adler, adler_from, usize(out - adler_from));
-        adler_from = out;
-        crc = k.crc32(crc, crc_from, usize(out - crc_from));
-        crc_from = out;
-      }
+      if (u64(out - pending) >= CACHE_SPAN) catch_up();
     }
   }
-  adler = k.adler32(adler, adler_from, usize(out - adler_from));
-  out = put_be32(out, adler);
-  crc = k.crc32(crc, crc_from, usize(out - crc_from));
-  out = put_be32(out, crc);
+  catch_up();
+  const u8* const adler_at = out;
+  out = put_be32(out, sums.adler);
+  out = put_be32(out, k.crc32(sums.crc, adler_at, 4));
   out = put_bytes(out, IEND_CHUNK, 12);
   ZK_CHECK(out == start + layout.file_size, "PNG size differs from its layout");
   return file;
