@@ -1,0 +1,39 @@
+// Any settings file and any two older mods' files: completing never crashes,
+// and completing the text it leaves in force again changes nothing (the load
+// at every start finds its own file complete and writes nothing).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "src/lib/mod_settings.h"
+#include "tests/support/fake_host.h"
+
+using namespace zelkor;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fake_host::install();
+  return 0;
+}
+
+// The input is split at the first two NUL bytes into the mod's file, the
+// Screenshot Mod's file and the No DoF & Vignette mod's file; a part that is
+// missing counts as a file that was not there.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Str input(reinterpret_cast<const char*>(data), size);
+  Opt<Str> parts[3];
+  usize at = 0;
+  for (int i = 0; i < 3 && at <= input.size(); ++i) {
+    usize end = input.find('\0', at);
+    if (end == NPOS) end = input.size();
+    parts[i] = input.slice(at, end - at);
+    at = end + 1;
+  }
+  CompletedSettings first = complete_mod_settings(parts[0], parts[1], parts[2]);
+  CompletedSettings again = complete_mod_settings(Str(first.text), parts[1], parts[2]);
+  if (again.write || again.text != first.text) std::abort();
+  // The record reads whatever the file holds.
+  ModSettings settings;
+  apply_mod_settings(first.config, settings);
+  if (settings.prefix.empty() || settings.output_dir.empty()) std::abort();
+  return 0;
+}
