@@ -151,8 +151,11 @@ Opt<Vec<u8>> copy_with(const GdiFunctions& f, Way way, void* window, u32 width, 
 
   Opt<Vec<u8>> pixels;
   if (copied) {
+    // GetDIBits fills the buffer, so it is not cleared first (at 3,840 x
+    // 2,160 that alone is 33 MB of stores per way tried).
     Vec<u8> buffer;
-    buffer.resize(usize(width) * height * 4, 0);
+    const usize row_bytes = usize(width) * 4;
+    buffer.resize_uninit(row_bytes * height);
     BitmapInfo info;
     mem_set(&info, 0, sizeof(info));
     info.size = 40;
@@ -160,8 +163,14 @@ Opt<Vec<u8>> copy_with(const GdiFunctions& f, Way way, void* window, u32 width, 
     info.height = -i32(height);  // rows top-down
     info.planes = 1;
     info.bit_count = 32;
-    if (f.get_di_bits(memory, bitmap, 0, height, buffer.data(), &info, DIB_RGB_COLORS) >= 1)
+    const i32 lines =
+        f.get_di_bits(memory, bitmap, 0, height, buffer.data(), &info, DIB_RGB_COLORS);
+    if (lines >= 1) {
+      // Rows it did not deliver are black rather than old heap contents.
+      if (u32(lines) < height)
+        mem_set(buffer.data() + row_bytes * u32(lines), 0, row_bytes * (height - u32(lines)));
       pixels = static_cast<Vec<u8>&&>(buffer);
+    }
   }
   f.delete_object(bitmap);
   f.delete_dc(memory);
@@ -244,14 +253,15 @@ Opt<CapturedImage> scale_to_width(CapturedImage image, u32 max_width) {
   CapturedImage out;
   out.width = new_width;
   out.height = new_height;
-  out.pixels.resize(usize(new_width) * new_height * 4, 0);
+  out.pixels.resize_uninit(usize(new_width) * new_height * 4);  // every pixel is written below
   const u8* src = image.pixels.data();
   u8* dst = out.pixels.data();
   for (u32 i = 0; i < new_height; ++i) {
     u64 row = u64(i) * image.height / new_height;
     for (u32 j = 0; j < new_width; ++j) {
       u64 column = u64(j) * image.width / new_width;
-      mem_copy(dst + (usize(i) * new_width + j) * 4, src + (row * image.width + column) * 4, 4);
+      __builtin_memcpy(dst + (usize(i) * new_width + j) * 4,
+                       src + (row * image.width + column) * 4, 4);
     }
   }
   return out;
