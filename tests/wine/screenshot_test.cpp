@@ -110,9 +110,10 @@ class Screenshot : public wine_tests::ModTest {
 
   // Loads a fresh copy of the mod into a new game folder with a mods folder;
   // `shots` is a folder in it.
-  void load_game(ImageKind image = ImageKind::Full) {
+  void load_game(ImageKind image = ImageKind::Full, const std::string& embedded = "") {
     Options options = wine_tests::mod_options();
     options.image = image;
+    options.embedded_config = embedded;
     load(options);
     CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
     shots = harness.game_path(L"shots");
@@ -134,12 +135,13 @@ class Screenshot : public wine_tests::ModTest {
     begin();
   }
 
-  void press_pause() {
-    send_key(VK_PAUSE, true);
+  void press(u8 vk) {
+    send_key(vk, true);
     harness.frames(3);
-    send_key(VK_PAUSE, false);
+    send_key(vk, false);
     harness.frames(4);  // past the 50 ms bounce of a second press
   }
+  void press_pause() { press(VK_PAUSE); }
 
   std::vector<std::string> lines_with(const std::string& part) const {
     std::vector<std::string> found;
@@ -310,6 +312,64 @@ TEST_F(Screenshot, AnAllZeroGameImageRunsWithoutACrash) {
   EXPECT_EQ(lines_with("front-end sounds off").size(), 1u);
   EXPECT_TRUE(harness.sounds().empty());
   EXPECT_TRUE(harness.notice_texts().empty());
+}
+
+// [SECTION] Start-up and the hotkeys' names ---------------------------------------------------
+TEST_F(Screenshot, WithoutAModsFolderTheDefaultsAreInEffect) {
+  Options options = wine_tests::mod_options();
+  load(options);
+  ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+  harness.set_notice_box(true);
+  harness.set_player(true);
+  harness.frames(5);
+  // The harness points USERPROFILE into its game folder.
+  wchar_t profile[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH), 0u);
+  EXPECT_EQ(lines_with(": started"),
+            std::vector<std::string>{"zelkor: photo-screenshot v0.2.10: started (pictavo=true "
+                                     "posts=0, screenshots=true dir='" +
+                                     narrow(profile) +
+                                     "\\Pictures\\GTA_Screenshots' format=png, "
+                                     "clean_frame=false Both)"});
+  EXPECT_FALSE(Harness::file_exists(harness.game_path(L"mods\\zelkor_better_pictavo.toml")));
+  press_pause();
+  EXPECT_EQ(files_in(std::wstring(profile) + L"\\Pictures\\GTA_Screenshots").size(), 1u);
+}
+
+TEST_F(Screenshot, TheFilesHotkeyMovesAwayFromTheFrameworksOldOne) {
+  load_game(ImageKind::Full, "[keys]\ntake_screenshot = Pause\n");
+  begin("[mod]\noutput_dir = '" + narrow(shots) + "'\n[keys]\ntake_screenshot = F7\n");
+  EXPECT_EQ(lines_with("moved from"),
+            std::vector<std::string>{"zelkor: photo-screenshot: `take_screenshot` moved from "
+                                     "Pause to F7 (the old default)"});
+  EXPECT_EQ(lines_with("action `take_screenshot"),
+            std::vector<std::string>{"zelkor: action `take_screenshot_moved` on F7"});
+  press_pause();
+  EXPECT_TRUE(files_in(shots).empty()) << "Pause is no longer the screenshot key";
+  press(VK_F7);
+  EXPECT_EQ(files_in(shots).size(), 1u);
+}
+
+TEST_F(Screenshot, TheFilesHotkeyAloneIsTheActionsDefault) {
+  load_game();
+  begin("[mod]\noutput_dir = '" + narrow(shots) + "'\n[keys]\ntake_screenshot = F7\n");
+  EXPECT_TRUE(lines_with("moved from").empty());
+  EXPECT_EQ(lines_with("action `take_screenshot"),
+            std::vector<std::string>{"zelkor: action `take_screenshot` on F7"});
+  press(VK_F7);
+  EXPECT_EQ(files_in(shots).size(), 1u);
+  press_pause();
+  EXPECT_EQ(files_in(shots).size(), 1u);
+}
+
+TEST_F(Screenshot, TheScreenshotsSettingOffSilencesTheHotkey) {
+  load_game();
+  begin("[mod]\nscreenshots = false\noutput_dir = '" + narrow(shots) + "'\n");
+  press_pause();
+  EXPECT_TRUE(files_in(shots).empty());
+  EXPECT_TRUE(harness.notice_texts().empty());
+  EXPECT_TRUE(harness.sounds().empty());
+  EXPECT_TRUE(lines_with("photo-screenshot: s").empty());  // neither saved nor screenshot failed
 }
 
 // [SECTION] The capture's ways ---------------------------------------------------------------
