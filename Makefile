@@ -47,6 +47,8 @@ fuzz: fuzz-build
 # The DLL's PE layout: no imports or entry point, the exact exports, the link record.
 pe-test: win64
 	@python3 tests/pe/check_pe.py build/win64/zelkor_better_pictavo.dll
+	@for dll in build/win64/zelkor_better_pictavo.dll build/win64/zelkor_testmod.dll; do \
+	  tests/pe/check_no_constructors.sh $$dll || exit 1; done
 
 wine-test: win64
 	@tests/wine/run.sh build/win64

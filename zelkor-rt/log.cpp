@@ -14,11 +14,13 @@ constexpr u32 FILE_ATTRIBUTE_NORMAL = 0x80;
 
 struct LoggerState {
   HostLock lock;
-  bool open;
-  void* handle;
-  u64 start_ms;
+  bool open = false;
+  void* handle = nullptr;
+  u64 start_ms = 0;
 };
-LoggerState g_log;  // zero at load: no file, start 0
+// Constant-initialised (every member has an initialiser): nothing runs
+// constructors in this library.
+LoggerState g_log;
 
 // Writes `bytes` to the open file; a failed or short write closes it for good.
 // Called with the log lock held.
