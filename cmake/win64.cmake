@@ -24,8 +24,17 @@ string(REGEX REPLACE "  \\.idata BLOCK\\(__section_alignment__\\) :\n  {[^}]*}"
 if(NOT zk_ld_result EQUAL 0 OR zk_ld_no_imports STREQUAL zk_ld_script)
   message(FATAL_ERROR "could not derive the DLL linker script from ${ZK_MINGW_LD} --verbose")
 endif()
+# Nothing runs static constructors, CRT initialisers or TLS set-up in this
+# DLL, so a global that needs one would stay silently unconstructed. The
+# constructor list holds only its two markers (16 bytes) when no object file
+# brought an entry; the CRT lists and .tls must be empty.
+set(zk_ld_asserts "
+ASSERT(___DTOR_LIST__ - ___CTOR_LIST__ == 16, \"a global object has a dynamic initialiser (a constructor); nothing runs it in this DLL\");
+ASSERT(___crt_xt_end__ == ___crt_xc_start__, \"a CRT initialiser or terminator (.CRT section) is linked in; nothing runs it in this DLL\");
+ASSERT(___tls_end__ == ___tls_start__, \"thread-local data (.tls) is linked in; this DLL has no TLS directory\");
+")
 set(ZK_DLL_LINKER_SCRIPT ${CMAKE_BINARY_DIR}/zk_dll.x)
-file(WRITE ${ZK_DLL_LINKER_SCRIPT} "${zk_ld_no_imports}\n")
+file(WRITE ${ZK_DLL_LINKER_SCRIPT} "${zk_ld_no_imports}\n${zk_ld_asserts}")
 list(APPEND ZK_DLL_LINK_FLAGS -Wl,-T,${ZK_DLL_LINKER_SCRIPT})
 
 add_library(zk_framework_dll OBJECT ${FRAMEWORK_SOURCES} ${FRAMEWORK_ASM})
