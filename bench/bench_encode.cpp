@@ -3,6 +3,7 @@
 // round runs all figures once, in order, and each ratio is the median of the
 // per-round ratios. Prints one line per figure:
 //   {name} {width}x{height} {median ms} ms {GB/s of input} GB/s {ratio to memcpy}x
+// and, after each size, a "#" line with encode_png's speed-up over libpng.
 #include <png.h>
 
 #include <algorithm>
@@ -160,7 +161,7 @@ void bench_size(uint32_t width, uint32_t height) {
   // The claims the encoders are built to: PNG within 2x of the copy and five
   // times faster than libpng, BMP within 1.5x.
   const double png_ms = median(figures[1].ms), libpng_ms = median(figures[4].ms);
-  std::printf("encode_png %ux%u %.2fx faster than libpng_level0\n", width, height,
+  std::printf("# encode_png %ux%u is %.2fx faster than libpng_level0\n", width, height,
               libpng_ms / png_ms);
   std::fflush(stdout);
 }

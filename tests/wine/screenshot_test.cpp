@@ -437,6 +437,8 @@ TEST_F(Screenshot, AMinimizedWindowCannotBeCaptured) {
             std::vector<std::string>{"zelkor: photo-screenshot: screenshot failed: the game window "
                                      "can't be captured (minimized or exclusive fullscreen)"});
   EXPECT_TRUE(lines_with("capturing with").empty());
+  // No way was tried: each would have copied a flat picture of the empty area.
+  EXPECT_TRUE(lines_with("gave one flat colour").empty());
 }
 
 // Not a check: the time of one whole screenshot at 1920x1080 (capture,
