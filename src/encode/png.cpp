@@ -119,6 +119,7 @@ Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
   u64 raw_at = 0;      // raw bytes written so far
   u64 next_block = 0;  // raw offset where the next block header goes
   const u8* row_pixels = image.pixels.data();
+  const u8* const pixels_end = row_pixels + width * image.height * 4;
   for (u32 y = 0; y < image.height; ++y, row_pixels += width * 4) {
     const u64 row_start = raw_at;
     const u64 row_end = raw_at + row_size;
@@ -141,7 +142,16 @@ Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
       if (span_end - raw_at > CACHE_SPAN) span_end = raw_at + CACHE_SPAN;
       out = put_row_span(out, row_pixels, raw_at - row_start, span_end - row_start, k);
       raw_at = span_end;
-      if (u64(out - pending) >= CACHE_SPAN) catch_up();
+      if (u64(out - pending) >= CACHE_SPAN) {
+        // The checksums only compute; asking for the pixels of the next span
+        // first lets memory deliver them meanwhile.
+        const u8* next =
+            row_pixels + (raw_at == row_start ? 0 : (raw_at - row_start - 1) / 3 * 4);
+        const u64 left = u64(pixels_end - next);
+        const u64 ahead = left < CACHE_SPAN * 4 / 3 ? left : CACHE_SPAN * 4 / 3;
+        for (u64 at = 0; at < ahead; at += 64) __builtin_prefetch(next + at, 0, 3);
+        catch_up();
+      }
     }
   }
   catch_up();
