@@ -11,6 +11,7 @@
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/engine/notice.h"
+#include "zelkor-rt/sys/resolver.h"
 
 using namespace zelkor;
 
@@ -86,10 +87,48 @@ void ZK_WINAPI clock_hours_handler(game::NativeCallFrame* frame) {
   frame->results[1] = 0xFFFFFFFF00000005;
 }
 
+struct Region {
+  u64 base, allocation_base;
+  u32 allocation_protect;
+  u16 partition, pad;
+  u64 size;
+  u32 state, protect, type, pad2;
+};
+u64 g_image_base = 0;
+u32 g_protect = 0x20;
+u64 ZK_WINAPI fake_virtual_query(void*, const void*, Region* out, u64) {
+  *out = {};
+  out->base = g_image_base;
+  out->size = game::IMAGE_SIZE;
+  out->state = 0x1000;
+  out->protect = g_protect;
+  return sizeof(Region);
+}
+void* ZK_WINAPI fake_current_process() { return reinterpret_cast<void*>(~u64(0)); }
+
+// A fake game image whose memory the memory query describes.
+struct QueriedImage {
+  fake_game::Image image;
+  QueriedImage() {
+    g_image_base = image.address(0);
+    g_protect = 0x20;
+    image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
+    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
+    reset_memory_query_for_tests();
+    reset_native_checks_for_tests();
+    fake_host::take_debug_lines();
+  }
+  ~QueriedImage() {
+    reset_memory_query_for_tests();
+    reset_native_checks_for_tests();
+  }
+};
+
 }  // namespace
 
 TEST(NativeCall, FrameCarriesArgumentsAndResultsComeBack) {
-  fake_game::Image image;
+  QueriedImage queried;
+  fake_game::Image& image = queried.image;
   image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(clock_hours_handler));
   g_seen = {};
   Command c;
@@ -108,6 +147,41 @@ TEST(NativeCall, FrameCarriesArgumentsAndResultsComeBack) {
   call_no_args(game::GET_CLOCK_HOURS, 1);
   EXPECT_EQ(g_seen.argument_count, 0u);
   EXPECT_EQ(g_seen.result_count, 1u);
+}
+
+TEST(NativeCall, AHandlerPlaceWithoutCodeIsNeverCalled) {
+  QueriedImage queried;
+  fake_game::Image& image = queried.image;
+  image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(clock_hours_handler));
+  // GET_CLOCK_MINUTES' place holds nothing: zero-filled memory.
+  g_seen = {};
+  NativeResults r = call_no_args(game::GET_CLOCK_MINUTES, 1);
+  call_no_args(game::GET_CLOCK_MINUTES, 1);
+  EXPECT_EQ(g_seen.result_count, 0u) << "no handler ran";
+  for (u64 slot : r.slots) EXPECT_EQ(slot, 0u);
+  EXPECT_EQ(fake_host::take_debug_lines(),
+            (std::vector<std::string>{
+                "zelkor: game: native GET_CLOCK_MINUTES has no code at +0x3cd0e60; its calls answer 0"}));
+  // Memory that may not be executed is no place for code either.
+  reset_native_checks_for_tests();
+  reset_memory_query_for_tests();
+  g_protect = 0x04;  // read-write
+  EXPECT_EQ(call_no_args(game::GET_CLOCK_HOURS, 1).as_int(), 0);
+  EXPECT_EQ(g_seen.result_count, 0u);
+}
+
+TEST(NativeCall, WithoutAMemoryQueryZeroFilledPlacesAreStillRefused) {
+  // An all-zero image: no import cells, so no memory query either.
+  fake_game::Image image;
+  reset_memory_query_for_tests();
+  reset_native_checks_for_tests();
+  image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(clock_hours_handler));
+  g_seen = {};
+  EXPECT_EQ(call_no_args(game::GET_CLOCK_MINUTES, 1).as_int(), 0);
+  EXPECT_EQ(g_seen.result_count, 0u);
+  EXPECT_EQ(call_no_args(game::GET_CLOCK_HOURS, 1).as_int(), 21);
+  EXPECT_EQ(g_seen.result_count, 1u);
+  reset_native_checks_for_tests();
 }
 
 TEST(GamePointer, Rule) {

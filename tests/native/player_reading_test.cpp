@@ -29,7 +29,7 @@ u64 ZK_WINAPI fake_virtual_query(void*, const void* address, Region* out, u64 si
   out->base = inside ? g_image : at;
   out->size = inside ? g_readable_end - g_image : 0x1000;
   out->state = inside ? 0x1000 : 0x10000;  // MEM_COMMIT or MEM_FREE
-  out->protect = inside ? 0x04 : 0x01;     // PAGE_READWRITE or PAGE_NOACCESS
+  out->protect = inside ? 0x40 : 0x01;     // PAGE_EXECUTE_READWRITE or PAGE_NOACCESS
   return sizeof(Region);
 }
 void* ZK_WINAPI fake_current_process() { return reinterpret_cast<void*>(~u64(0)); }

@@ -305,6 +305,11 @@ TEST_F(Screenshot, AnAllZeroGameImageRunsWithoutACrash) {
   begin();
   press_pause();
   press_pause();
+  // Every other hotkey of the mod, and every action asked for by name.
+  for (u8 vk : {u8('X'), u8(VK_MULTIPLY), u8(VK_MULTIPLY), u8(VK_DECIMAL)}) press(vk);
+  for (const char* name : {"take_screenshot", "snap_photo", "record_reel", "clean_frame", "menu"})
+    EXPECT_EQ(harness.queue_action(name), 0) << name;
+  harness.frames(20);
   ASSERT_EQ(harness.unload(), 0);
   EXPECT_EQ(harness.bad_frames(), 0u);
   EXPECT_EQ(harness.abort_count(), 0u);

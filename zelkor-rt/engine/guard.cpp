@@ -16,7 +16,7 @@ CodeCheck check_code(const game::GuardedFunction& function) {
   u64 base = game_base();
   if (!game_pointer_ok(base)) return CodeCheck::Unreadable;
   u64 address = base + function.offset;
-  if (!game_memory_readable(address, sizeof(function.code))) return CodeCheck::Unreadable;
+  if (!game_code_present(address)) return CodeCheck::Unreadable;
   return mem_equal(reinterpret_cast<const void*>(address), function.code, sizeof(function.code))
              ? CodeCheck::Matches
              : CodeCheck::Differs;
@@ -50,21 +50,37 @@ bool game_guard_check(GameGuard& guard, Str feature, const game::GuardedFunction
   return true;
 }
 
-}  // namespace zelkor
+// [SECTION] Memory checks
 
-namespace zelkor {
+namespace {
+constexpr u32 PAGE_GUARD = 0x100;
+constexpr u32 READABLE = 0x02 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;  // any read access
+constexpr u32 EXECUTABLE_AND_READABLE = 0x20 | 0x40 | 0x80;
+
+Opt<MemoryRegion> region_of(u64 address, usize size) {
+  if (address < 0x10000 || address + size < address || address + size > 0x7FFFFFFF0000ull)
+    return none;
+  // The query itself is found through cells inside the game image.
+  if (!game_pointer_ok(game_base())) return none;
+  Opt<MemoryRegion> region = query_memory(address);
+  if (!region || !region->committed || (region->protection & PAGE_GUARD)) return none;
+  if (address < region->base || address + size > region->base + region->size) return none;
+  return region;
+}
+}  // namespace
+
+bool game_code_present(u64 address) {
+  Opt<MemoryRegion> region = region_of(address, 8);
+  if (!region || !(region->protection & EXECUTABLE_AND_READABLE)) return false;
+  const u8* code = reinterpret_cast<const u8*>(address);
+  for (usize i = 0; i < 8; ++i)
+    if (code[i] != 0) return true;
+  return false;
+}
 
 bool game_memory_readable(u64 address, usize size) {
-  if (address < 0x10000 || address + size < address || address + size > 0x7FFFFFFF0000ull)
-    return false;
-  // The query itself is found through cells inside the game image.
-  if (!game_pointer_ok(game_base())) return false;
-  Opt<MemoryRegion> region = query_memory(address);
-  if (!region || !region->committed) return false;
-  constexpr u32 PAGE_GUARD = 0x100;
-  constexpr u32 READABLE = 0x02 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;  // any read access
-  if ((region->protection & PAGE_GUARD) || !(region->protection & READABLE)) return false;
-  return address >= region->base && address + size <= region->base + region->size;
+  Opt<MemoryRegion> region = region_of(address, size);
+  return region && (region->protection & READABLE);
 }
 
 }  // namespace zelkor

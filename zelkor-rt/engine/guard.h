@@ -35,4 +35,9 @@ u64 guarded_address(const game::GuardedFunction& function);
 // memory query of the system function resolver). Unknown counts as no.
 bool game_memory_readable(u64 address, usize size);
 
+// Whether a function can be there at `address`: committed memory that may be
+// executed and read, whose first eight bytes are not all zero (zero-filled
+// memory is never the start of a function).
+bool game_code_present(u64 address);
+
 }  // namespace zelkor

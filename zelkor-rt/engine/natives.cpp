@@ -1,6 +1,10 @@
 #include "zelkor-rt/engine/natives.h"
 
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/guard.h"
+#include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/sys/resolver.h"
 
 namespace zelkor {
 
@@ -9,12 +13,55 @@ u64 game_base() {
   return link ? link->game_base : 0;
 }
 
+namespace {
+
+constexpr u32 NATIVE_COUNT = sizeof(game::ALL_NATIVES) / sizeof(game::ALL_NATIVES[0]);
+// Per native of the table: 0 not checked, 1 its handler is there, 2 it is not.
+u8 g_native_state[NATIVE_COUNT];
+
+// A handler is called only where code can be: not zero-filled memory (an
+// image that holds nothing must not be jumped into) and, when the memory
+// query answers, memory that may be executed. Handler places are fixed
+// places of the game's own image, which the loader maps whole, so their
+// first bytes can be read even without the query. The answer is kept per
+// native; one line tells of a missing one.
+bool handler_present(const game::NativeInfo& native) {
+  u8* state = nullptr;
+  for (u32 i = 0; i < NATIVE_COUNT; ++i)
+    if (game::ALL_NATIVES[i]->hash == native.hash) state = &g_native_state[i];
+  if (state && *state) return *state == 1;
+  u64 base = game_base();
+  bool present = false;
+  if (game_pointer_ok(base) && native.handler + 8 <= game::IMAGE_SIZE) {
+    u64 address = base + native.handler;
+    if (query_memory(address))
+      present = game_code_present(address);
+    else
+      present = !mem_equal(reinterpret_cast<const void*>(address), "\0\0\0\0\0\0\0\0", 8);
+  }
+  if (state) {
+    *state = present ? 1 : 2;
+    if (!present) {
+      String line = cat("game: native ", native.name, " has no code at +0x");
+      append_hex(line, native.handler);
+      line.append("; its calls answer 0");
+      log_line(line);
+    }
+  }
+  return present;
+}
+
+}  // namespace
+
+void reset_native_checks_for_tests() { mem_set(g_native_state, 0, sizeof(g_native_state)); }
+
 NativeResults call(const game::NativeInfo& native, const Command& command, u32 result_count) {
+  NativeResults results;
+  mem_set(results.slots, 0, sizeof(results.slots));
+  if (!handler_present(native)) return results;
   // The handler may write into its argument slots; the caller's block stays
   // as it was.
   Command arguments = command;
-  NativeResults results;
-  mem_set(results.slots, 0, sizeof(results.slots));
   game::NativeCallFrame frame;
   frame.arguments = const_cast<u64*>(arguments.slots());
   frame.results = results.slots;

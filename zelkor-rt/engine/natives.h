@@ -27,9 +27,12 @@ struct NativeResults {
 u64 game_base();
 
 // Calls the native's handler with a copy of the command; `result_count` is
-// what the caller expects back (0, 1 or 2).
+// what the caller expects back (0, 1 or 2). A handler place without code
+// (checked once per native, logged once) is not called: the results stay 0.
 NativeResults call(const game::NativeInfo& native, const Command& command, u32 result_count);
 NativeResults call_no_args(const game::NativeInfo& native, u32 result_count);
+// Forgets which handlers were found (tests: a fresh load).
+void reset_native_checks_for_tests();
 
 // True for an address that may be followed: at least 0x10000, below
 // 0x7FFFFFFF0000 and a multiple of 8.
