@@ -99,14 +99,15 @@ const GdiFunctions* gdi() {
     void* user32 = module_base("user32.dll");
     void* gdi32 = module_base("gdi32.dll");
     GdiFunctions& f = g_gdi;
-    bool ok = find(user32, "GetForegroundWindow", f.get_foreground_window) &
-              find(user32, "GetClientRect", f.get_client_rect) & find(user32, "GetDC", f.get_dc) &
-              find(user32, "ReleaseDC", f.release_dc) &
-              find(gdi32, "CreateCompatibleDC", f.create_compatible_dc) &
-              find(gdi32, "DeleteDC", f.delete_dc) &
-              find(gdi32, "CreateCompatibleBitmap", f.create_compatible_bitmap) &
-              find(gdi32, "SelectObject", f.select_object) &
-              find(gdi32, "DeleteObject", f.delete_object) & find(gdi32, "BitBlt", f.bit_blt) &
+    // All or nothing: the capture is off for this load when one is missing.
+    bool ok = find(user32, "GetForegroundWindow", f.get_foreground_window) &&
+              find(user32, "GetClientRect", f.get_client_rect) &&
+              find(user32, "GetDC", f.get_dc) && find(user32, "ReleaseDC", f.release_dc) &&
+              find(gdi32, "CreateCompatibleDC", f.create_compatible_dc) &&
+              find(gdi32, "DeleteDC", f.delete_dc) &&
+              find(gdi32, "CreateCompatibleBitmap", f.create_compatible_bitmap) &&
+              find(gdi32, "SelectObject", f.select_object) &&
+              find(gdi32, "DeleteObject", f.delete_object) && find(gdi32, "BitBlt", f.bit_blt) &&
               find(gdi32, "GetDIBits", f.get_di_bits);
     find(user32, "PrintWindow", f.print_window);
     find(user32, "ClientToScreen", f.client_to_screen);
