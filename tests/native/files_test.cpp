@@ -275,6 +275,21 @@ TEST_F(FilesTest, AFailedMoveAndAFailedInPlaceWriteReportFailure) {
   EXPECT_FALSE(fs::exists(target + ".tmp"));
 }
 
+// Where read-only is only a mode bit (as under Wine, or for root here), a
+// rename replaces the file anyway; the write must still leave it alone.
+TEST_F(FilesTest, AReadOnlyTargetIsLeftUnchanged) {
+  std::string target = at("readonly.toml");
+  spill(target, "old contents");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str("new")));
+  EXPECT_EQ(slurp(target), "old contents");
+  EXPECT_FALSE(fs::exists(target + ".tmp"));
+  fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+  // Writable again: replaced as usual.
+  EXPECT_TRUE(write_file_atomic(Str(target.c_str()), Str("new")));
+  EXPECT_EQ(slurp(target), "new");
+}
+
 TEST_F(FilesTest, WideOverloadsTakePathsWithoutTerminator) {
   fake_host::set_module_file_name(u"");
   WString path = to_wide_z(Str(at("wide.txt").c_str()));

@@ -17,6 +17,7 @@ namespace {
 constexpr u32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr u32 FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr u32 FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr u32 FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr u32 MOVEFILE_REPLACE_EXISTING = 1;
 
 std::atomic<bool> g_move_fails{false};
@@ -26,7 +27,9 @@ u32 ZK_WINAPI get_file_attributes(const u16* path) {
   ++g_attributes;
   struct stat st;
   if (stat(fake_host::linux_path(path).c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
-  return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  // Read-only is the owner's missing write bit, as Wine maps it.
+  return (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
 
 i32 ZK_WINAPI create_directory(const u16* path, void*) {

@@ -303,6 +303,21 @@ TEST_F(Win32, AMoveOntoAnOpenTargetFallsBackToWritingInPlace) {
   }
 }
 
+// A read-only target refuses the move and the in-place write alike: the call
+// fails, the old bytes stay and the temporary file is gone.
+TEST_F(Win32, AReadOnlyTargetIsLeftUnchanged) {
+  std::string target = game_file("readonly.toml");
+  ASSERT_EQ(probe.write_file_atomic(target.c_str(), "old", 3), 1);
+  ASSERT_TRUE(SetFileAttributesW(widen(target).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(probe.write_file_atomic(target.c_str(), "new contents", 12), 0);
+  DWORD attributes = GetFileAttributesW(widen(target).c_str());
+  SetFileAttributesW(widen(target).c_str(), FILE_ATTRIBUTE_NORMAL);  // so the folder can go
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Harness::read_file(widen(target)), "old");
+  EXPECT_FALSE(Harness::file_exists(widen(target + ".tmp")));
+}
+
 TEST_F(Win32, ReadFileStopsAtTheLimit) {
   std::string target = game_file("big.bin");
   std::string bytes(70000, '\0');

@@ -22,6 +22,7 @@ constexpr u32 SHARE_ALL = 7;  // read, write and delete
 constexpr u32 CREATE_ALWAYS = 2;
 constexpr u32 OPEN_EXISTING = 3;
 constexpr u32 FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr u32 FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr u32 MOVEFILE_REPLACE_EXISTING = 1;
 constexpr u32 MOVEFILE_WRITE_THROUGH = 8;
 constexpr u32 MODULE_PATH_UNITS = 520;
@@ -117,7 +118,19 @@ WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
   return ok ? WriteOutcome::Written : WriteOutcome::WriteFailed;
 }
 
+// Windows refuses to replace or rewrite a read-only file, but where read-only
+// is only a mode bit (Wine and Proton, or a privileged account) a move
+// replaces it anyway. The player marked it so: leave it alone everywhere.
+bool read_only_z(const u16* path) {
+  auto fn = reinterpret_cast<GetFileAttributesWFn>(slot_function(g_get_file_attributes,
+                                                                 "GetFileAttributesW"));
+  if (fn == nullptr) return false;
+  u32 attributes = fn(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool write_atomic_z(const WString& path_z, const void* bytes, usize size) {
+  if (read_only_z(path_z.data())) return false;
   WString temporary;
   temporary.reserve(path_z.size() + 4);
   for (usize i = 0; i + 1 < path_z.size(); ++i) temporary.push(path_z[i]);
