@@ -35,6 +35,7 @@ void write_all(const std::string& path, const std::string& text) {
 // host's game executable lives in the current folder).
 struct StoreFiles : testing::Test {
   void SetUp() override {
+    fake_host::install();  // the default game executable, whatever ran before
     std::string pattern = testing::TempDir() + "zk-store-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
