@@ -16,7 +16,9 @@ if(ZK_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 if(ZK_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour must stop the run like a crash, or the fuzzer only prints it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
