@@ -67,6 +67,7 @@ bench: setup win64
 	@cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZK_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bench/run.sh build/bench build/win64
+	@bench/wine_bench.sh build/win64
 
 clean:
 	rm -rf build

@@ -74,6 +74,9 @@ endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/CMakeLists.txt)
   add_subdirectory(tests/wine)
 endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/wine/CMakeLists.txt)
+  add_subdirectory(bench/wine)
+endif()
 
 # CMake adds kernel32, user32 and friends to every Windows link by default.
 # The subdirectories above (ordinary Windows programs) keep them; the mod

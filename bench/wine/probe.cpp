@@ -1,0 +1,105 @@
+// The framework and the mod's code without the mod's definition, plus
+// exports that let wine_bench.exe time one layer at a time inside the
+// harness's host: the keyboard snapshot and the three stages of a screenshot.
+#include "src/encode/bmp.h"
+#include "src/encode/png.h"
+#include "src/encode/screenshot.h"
+#include "src/platform/capture.h"
+#include "src/platform/paths.h"
+#include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/log.h"
+#include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/win32.h"
+#include "zelkor/mod.h"
+
+using namespace zelkor;
+
+namespace {
+
+const ModDefinition PROBE_MOD = {{"bench-probe", "0.0.0", "bench", "no mod"}, 0, nullptr};
+
+// The last capture and the last encoded file, kept between calls so that
+// each stage is timed on its own. Plain pointers: no global may need a
+// constructor in this DLL.
+CapturedImage* g_image = nullptr;
+Vec<u8>* g_bytes = nullptr;
+
+}  // namespace
+
+const ModDefinition& zelkor::zelkor_mod_definition() { return PROBE_MOD; }
+
+extern "C" {
+
+// The link pointer is normally stored by the first entry call; the probe's
+// calls need it without starting a runtime.
+void probe_attach() { host_store_link(&ZELKOR_LINK); }
+
+i32 probe_game_is_foreground() { return game_is_foreground(); }
+
+// One snapshot; the number of keys it shows down (so the call is not idle
+// work the compiler may drop).
+u32 probe_snapshot() {
+  KeySnapshot keys = snapshot();
+  u32 down = 0;
+  for (u8 b : keys.keys) down += b >> 7;
+  return down;
+}
+
+// Captures the foreground window; its width * 65536 + height, 0 on failure.
+u64 probe_capture() {
+  Opt<CapturedImage> image = capture_game_window();
+  if (!image) return 0;
+  if (!g_image) g_image = alloc_object<CapturedImage>();
+  *g_image = std::move(*image);
+  return u64(g_image->width) << 16 | g_image->height;
+}
+
+// Encodes the last capture (bmp != 0: BMP, else PNG); the file size, 0 on
+// failure.
+u64 probe_encode(i32 bmp) {
+  if (!g_image) return 0;
+  Opt<Vec<u8>> bytes = bmp ? encode_bmp(*g_image) : encode_png(*g_image);
+  if (!bytes) return 0;
+  if (!g_bytes) g_bytes = alloc_object<Vec<u8>>();
+  *g_bytes = std::move(*bytes);
+  return g_bytes->size();
+}
+
+const char* probe_encode_path() { return encode_path_name(encode_path_best()); }
+
+// Writes the last encoded file to `path` (UTF-8) the way a screenshot is
+// written.
+i32 probe_write(const char* path) {
+  if (!g_bytes) return 0;
+  return write_file_atomic(Str(path), g_bytes->data(), g_bytes->size());
+}
+
+// A log file like the mod's (`path` UTF-16, NUL-terminated): every line is
+// written and flushed at once.
+i32 probe_open_log(const u16* path) { return log_open(path); }
+
+void probe_log_line(const char* text) { log_line(Str(text)); }
+
+// The steps of a screenshot besides the capture, the encoding and the write:
+// the folder, the local time, the free name, the saved line in the log, the
+// sound and the notice. 1 when every step could run.
+i32 probe_screenshot_rest(const char* folder) {
+  if (!create_folders(Str(folder))) return 0;
+  LocalTime time = local_time();
+  Opt<String> path = free_screenshot_path(Str(folder), "GTA6_", time, ImageFormat::Png);
+  if (!path) return 0;
+  log_line(cat("photo-screenshot: saved ", Str(*path), " (1920x1080, 6222418 bytes)"));
+  play_ui_sound(UiSound::Success);
+  show_toast("Screenshot saved: GTA6_20250314_213045_001.png (1920x1080)");
+  return 1;
+}
+
+// Frees what the probe keeps.
+void probe_release() {
+  if (g_image) free_object(g_image);
+  if (g_bytes) free_object(g_bytes);
+  g_image = nullptr;
+  g_bytes = nullptr;
+}
+
+}  // extern "C"
