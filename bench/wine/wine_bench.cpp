@@ -25,14 +25,17 @@
 //   [SECTION] Timing
 //   [SECTION] Checks and output
 //   [SECTION] The game window
+//   [SECTION] The probe DLL
 //   [SECTION] Idle hook calls
 //   [SECTION] Screenshots through the hotkey
 //   [SECTION] Stages through the probe DLL
+//   [SECTION] The run
 //   [SECTION] Main
 #include <intrin.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -228,30 +231,107 @@ bool back_to_foreground(GameWindow& window) {
   return game_in_foreground(window);
 }
 
+// [SECTION] The probe DLL ---------------------------------------------------------------
+// The probe is mapped beside the mod and given a copy of the mod's link
+// record (the same host cells and fake game), so that its stages are timed
+// in the same state as the mod, turn about with it.
+struct Probe {
+  HMODULE module = nullptr;
+  void (*attach)();
+  i32 (*game_is_foreground)();
+  u32 (*snapshot)();
+  u64 (*capture)();
+  u64 (*encode)(i32 bmp);
+  const char* (*encode_path)();
+  i32 (*write)(const char* path);
+  i32 (*open_log)(const uint16_t* path);
+  void (*log_line)(const char* text);
+  i32 (*screenshot_rest)(const char* folder);
+  void (*release)();
+
+  bool load(const Harness& harness) {
+    module = LoadLibraryW((exe_dir() + L"\\zelkor_bench_probe.dll").c_str());
+    if (!module) return false;
+    auto* link = reinterpret_cast<zelkor::LinkRecord*>(GetProcAddress(module, "ZELKOR_LINK"));
+    if (!link || !bind()) return false;
+    std::memcpy(link, harness.link(), sizeof *link);
+    attach();
+    return true;
+  }
+  ~Probe() {
+    if (!module) return;
+    release();
+    FreeLibrary(module);
+  }
+  bool bind() {
+    return get("probe_attach", attach) && get("probe_game_is_foreground", game_is_foreground) &&
+           get("probe_snapshot", snapshot) && get("probe_capture", capture) &&
+           get("probe_encode", encode) && get("probe_encode_path", encode_path) &&
+           get("probe_write", write) && get("probe_open_log", open_log) &&
+           get("probe_log_line", log_line) && get("probe_screenshot_rest", screenshot_rest) &&
+           get("probe_release", release);
+  }
+  template <typename F>
+  bool get(const char* name, F& out) {
+    out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return out != nullptr;
+  }
+};
+
 // [SECTION] Idle hook calls -------------------------------------------------------------
-// `calls` timed hook calls after a warm-up; the clock stands still, so no
-// timer comes due, and no key is down or name queued: every call is idle.
-// Checks that the calls passed the registers through and logged nothing.
-std::vector<double> time_hook_calls(Harness& harness, void* hook, int calls) {
-  std::vector<double> us;
-  us.reserve(size_t(calls));
-  harness.take_debug_lines();
-  u64 bad = 0;
-  for (int i = 0; i < HOOK_WARM_UP_CALLS + calls; ++i) {
-    HookRegs regs = regs_for_frame(u64(i));
+// The clock stands still, so no timer comes due, and no key is down or name
+// queued: every hook call is idle. The hook calls, the snapshots and the
+// foreground checks take turns in rounds, so that a busy moment of the
+// machine falls on all three alike.
+constexpr int ROUNDS = 20;
+constexpr int PER_ROUND = HOOK_CALLS / ROUNDS;
+
+struct IdleRun {
+  std::vector<double> hook, snapshot, check;  // us per call
+};
+
+template <typename Call>
+void time_calls(std::vector<double>* out, int n, Call call) {
+  for (int i = 0; i < n; ++i) {
     u64 start = __rdtsc();
-    HookResult r = hook ? Harness::call_hook_at(hook, regs) : harness.call_hook(regs);
+    call(i);
     u64 end = __rdtsc();
-    if (!r.ok()) ++bad;
-    if (i >= HOOK_WARM_UP_CALLS) us.push_back(tsc_us(start, end));
+    if (out) out->push_back(tsc_us(start, end));
+  }
+}
+
+IdleRun time_idle(Harness& harness, const Probe& probe) {
+  IdleRun run;
+  u64 bad = 0, down = 0;
+  auto hook = [&](int i) { bad += !harness.call_hook(regs_for_frame(u64(i))).ok(); };
+  auto snapshot = [&](int) { down += probe.snapshot(); };
+  auto check = [&](int) { probe.game_is_foreground(); };
+  harness.take_debug_lines();
+  time_calls(nullptr, HOOK_WARM_UP_CALLS, hook);
+  time_calls(nullptr, HOOK_WARM_UP_CALLS, snapshot);
+  time_calls(nullptr, HOOK_WARM_UP_CALLS, check);
+  for (int round = 0; round < ROUNDS; ++round) {
+    time_calls(&run.hook, PER_ROUND, hook);
+    time_calls(&run.snapshot, PER_ROUND, snapshot);
+    time_calls(&run.check, PER_ROUND, check);
   }
   if (bad) fail(std::to_string(bad) + " hook calls did not pass the call through intact");
+  if (down) fail("the keyboard snapshots showed keys down");
   std::vector<std::string> lines = harness.take_debug_lines();
   if (!lines.empty()) {
     fail("the idle hook calls logged something");
     print_debug_lines(lines);
   }
-  return us;
+  return run;
+}
+
+void report_idle(const char* where, const IdleRun& run) {
+  double hook = median(run.hook), snapshot = median(run.snapshot);
+  figure(std::string("hook_idle_call ") + where, hook, "us", run.hook.size());
+  figure(std::string("keyboard_snapshot ") + where, snapshot, "us", run.snapshot.size(),
+         percent(snapshot, hook) + " of hook_idle_call " + where);
+  figure(std::string("game_is_foreground ") + where, median(run.check), "us", run.check.size(),
+         "inside the snapshot");
 }
 
 // Whether the mod reads its keys from the game's key-state buffer now: Pause
@@ -276,310 +356,212 @@ std::string saved_path(const std::string& line) {
   return line.substr(from + 6, to - from - 6);
 }
 
-struct ShotRun {
-  std::vector<double> ms;  // the timed presses
-  std::string way;         // the capture way the mod logged
-  std::string size;        // "(1920x1080, N bytes)" of the last saved line
-};
-
-// Presses Pause `SHOTS + 1` times; each press's time is the one hook call in
-// which the action ran. Each file is deleted after its press, so that every
-// press finds the same free name and writes a new file.
-ShotRun time_screenshots(Harness& harness) {
-  ShotRun run;
-  for (int press = 0; press <= SHOTS; ++press) {
-    harness.frames(4);  // past the bounce time of the previous press
-    harness.take_debug_lines();
-    send_key(VK_PAUSE, true);
-    std::string saved;
-    double took = 0;
-    std::vector<std::string> seen;
-    for (int attempt = 0; attempt < 8 && saved.empty(); ++attempt) {
-      double start = now_ms();
-      harness.call_hook(regs_for_frame(u64(attempt)));
-      double end = now_ms();
-      for (const std::string& line : harness.take_debug_lines()) {
-        seen.push_back(line);
-        if (line.find("photo-screenshot: capturing with ") != std::string::npos)
-          run.way = line.substr(line.find("with ") + 5);
-        if (line.find("photo-screenshot: saved ") != std::string::npos) {
-          saved = line;
-          took = end - start;
-        }
+// One press of Pause; its time is that of the one hook call in which the
+// action ran (ms), or a negative number when nothing was saved. The file is
+// deleted afterwards, so that every press finds the same free name.
+double press_for_screenshot(Harness& harness, std::string& way, std::string& saved) {
+  harness.frames(4);  // past the bounce time of the previous press
+  harness.take_debug_lines();
+  send_key(VK_PAUSE, true);
+  double took = -1;
+  std::vector<std::string> seen;
+  saved.clear();
+  for (int attempt = 0; attempt < 8 && saved.empty(); ++attempt) {
+    double start = now_ms();
+    harness.call_hook(regs_for_frame(u64(attempt)));
+    double end = now_ms();
+    for (const std::string& line : harness.take_debug_lines()) {
+      seen.push_back(line);
+      if (line.find("photo-screenshot: capturing with ") != std::string::npos) {
+        way = line.substr(line.find("with ") + 5);
+        way = way.substr(0, way.find(" ("));
+      }
+      if (line.find("photo-screenshot: saved ") != std::string::npos) {
+        saved = line;
+        took = end - start;
       }
     }
-    send_key(VK_PAUSE, false);
-    harness.frame();  // the release, from which the bounce time counts
-    if (saved.empty()) {
-      fail("press " + std::to_string(press + 1) + " of Pause saved no screenshot");
-      print_debug_lines(seen);
-      return run;
-    }
-    run.size = saved.substr(saved.rfind(" ("));
-    if (!DeleteFileW(widen(saved_path(saved)).c_str()))
-      fail("the screenshot " + saved_path(saved) + " cannot be deleted");
-    if (press > 0) run.ms.push_back(took);
   }
-  return run;
+  send_key(VK_PAUSE, false);
+  harness.frame();  // the release, from which the bounce time counts
+  if (saved.empty()) {
+    fail("a press of Pause saved no screenshot");
+    print_debug_lines(seen);
+    return -1;
+  }
+  if (!DeleteFileW(widen(saved_path(saved)).c_str()))
+    fail("the screenshot " + saved_path(saved) + " cannot be deleted");
+  return took;
 }
 
-void report_screenshots(const char* name, const ShotRun& run) {
-  if (run.ms.empty()) return;
-  std::string note = run.way.substr(0, run.way.find(" ("));
-  figure(std::string(name) + " " + resolution(), median(run.ms), "ms", run.ms.size(),
-         note);
+// [SECTION] Stages through the probe DLL ------------------------------------------------
+struct ShotFigures {
+  std::vector<double> whole, encode, write;  // per format
+  u64 bytes = 0;
+  std::string way;
+};
+struct SharedStages {
+  std::vector<double> capture, other, log_line;  // both formats together
+};
+
+// Capture, encode and write by the probe; false (reported) on a failure.
+bool probe_stages(const Probe& probe, const std::wstring& folder, bool bmp, ShotFigures* shot,
+                  SharedStages* shared) {
+  const char* format = bmp ? "bmp" : "png";
+  double t0 = now_ms();
+  u64 size = probe.capture();
+  double t1 = now_ms();
+  if (size != (u64(SHOT_WIDTH) << 16 | u64(SHOT_HEIGHT))) {
+    fail("the probe's capture gave " + std::to_string(size >> 16) + "x" +
+         std::to_string(size & 0xFFFF));
+    return false;
+  }
+  u64 bytes = probe.encode(bmp);
+  double t2 = now_ms();
+  std::wstring path = folder + L"\\stage." + widen(format);
+  i32 written = bytes ? probe.write(narrow(path).c_str()) : 0;
+  double t3 = now_ms();
+  i32 rest = probe.screenshot_rest(narrow(folder).c_str());
+  double t4 = now_ms();
+  probe.log_line("photo-screenshot: saved a line as long as the mod's (1920x1080, 6222418 bytes)");
+  double t5 = now_ms();
+  if (!bytes || !written || !rest) {
+    fail(std::string("the probe could not ") + (!bytes ? "encode" : !written ? "write" : "run the other steps of") + " a " + format);
+    return false;
+  }
+  DeleteFileW(path.c_str());
+  if (!shot) return true;
+  shot->bytes = bytes;
+  shared->capture.push_back(t1 - t0);
+  shot->encode.push_back(t2 - t1);
+  shot->write.push_back(t3 - t2);
+  shared->other.push_back(t4 - t3);
+  shared->log_line.push_back(t5 - t4);
+  return true;
+}
+
+// One untimed round for the one-time lookups, then SHOTS rounds of a press
+// and the probe's stages in turn.
+ShotFigures time_screenshots(Harness& harness, const Probe& probe, const std::wstring& folder,
+                             bool bmp, SharedStages& shared) {
+  ShotFigures shot;
+  std::string saved;
+  size_t sounds = harness.sounds().size();
+  if (press_for_screenshot(harness, shot.way, saved) < 0) return shot;
+  if (!probe_stages(probe, folder, bmp, nullptr, nullptr)) return shot;
+  for (int round = 0; round < SHOTS; ++round) {
+    double took = press_for_screenshot(harness, shot.way, saved);
+    if (took < 0 || !probe_stages(probe, folder, bmp, &shot, &shared)) return ShotFigures{};
+    shot.whole.push_back(took);
+  }
+  // Each round: the mod's success sound and the probe's.
+  if (harness.sounds().size() != sounds + 2 * (SHOTS + 1))
+    fail("the screenshots did not each play the success sound");
+  std::string size = saved.substr(saved.rfind(" (") + 2);
+  std::printf("  the %s files: %s\n", bmp ? "BMP" : "PNG", size.substr(0, size.size() - 1).c_str());
+  return shot;
+}
+
+void report_screenshots(const Probe& probe, bool bmp, const ShotFigures& shot) {
+  if (shot.whole.empty()) return;
+  std::string format = bmp ? "bmp" : "png";
+  std::string size = " " + resolution();
+  figure("screenshot_" + format + size, median(shot.whole), "ms", shot.whole.size(), shot.way);
+  figure("screenshot_encode_" + format + size, median(shot.encode), "ms", shot.encode.size(),
+         std::string(probe.encode_path()) + " kernels");
+  figure("screenshot_write_" + format + size, median(shot.write), "ms", shot.write.size(),
+         std::to_string(shot.bytes) + " bytes, through a temporary file");
 }
 
 std::string mod_settings(const std::wstring& shots, const char* format) {
   return "[mod]\nformat = " + std::string(format) + "\noutput_dir = '" + narrow(shots) + "'\n";
 }
 
-// The real DLL: idle calls in the foreground, PNG and BMP screenshots, idle
-// calls in the background. Returns the two idle medians (us).
-struct IdleFigures {
-  double foreground = 0;
-  double background = 0;
-};
-
-IdleFigures bench_mod_dll(GameWindow& window) {
-  IdleFigures idle;
+// [SECTION] The run -----------------------------------------------------------------------
+void run(GameWindow& window) {
   Harness harness;
   Options options;
   options.dll = exe_dir() + L"\\zelkor_better_pictavo.dll";
   if (!harness.load(options)) {
     fail("the mod DLL does not load: " + harness.error());
-    return idle;
+    return;
   }
   CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
   std::wstring shots = harness.game_path(L"shots");
+  std::wstring stages = harness.game_path(L"stages");
+  CreateDirectoryW(stages.c_str(), nullptr);
   std::wstring settings = harness.game_path(L"mods\\zelkor_better_pictavo.toml");
   write_text(settings, mod_settings(shots, "PNG"));
-  window.show();
   harness.set_notice_box(true);
   harness.set_player(true);
+  window.show();
   harness.frames(20);  // start-up, start hooks, the first feed task
   if (!game_in_foreground(window)) {
     fail("the game window is not in the foreground");
-    return idle;
+    return;
+  }
+  Probe probe{};
+  if (!probe.load(harness)) {
+    fail("the probe DLL does not load or lacks an export");
+    return;
+  }
+  // The probe's saved line goes to a log file of its own, flushed like the mod's.
+  std::wstring probe_log = harness.game_path(L"mods\\bench-probe.log");
+  if (!probe.open_log(reinterpret_cast<const uint16_t*>(probe_log.c_str()))) {
+    fail("the probe cannot open its log file");
+    return;
+  }
+  if (!probe.game_is_foreground()) {
+    fail("the probe does not see the game in the foreground");
+    return;
   }
 
   // The harness's own share: the same call through a hook that only passes it on.
   bench_hook_target = harness.link()->game_handler;
-  std::vector<double> pass =
-      time_hook_calls(harness, reinterpret_cast<void*>(&bench_hook_pass), HOOK_CALLS);
-  figure("harness_call pass-through", median(pass), "us", pass.size());
+  std::vector<double> pass;
+  time_calls(&pass, HOOK_CALLS, [&](int i) {
+    Harness::call_hook_at(reinterpret_cast<void*>(&bench_hook_pass), regs_for_frame(u64(i)));
+  });
+  figure("harness_call pass-through", median(pass), "us", pass.size(),
+         "inside hook_idle_call");
+  report_idle("foreground", time_idle(harness, probe));
 
-  std::vector<double> fg = time_hook_calls(harness, nullptr, HOOK_CALLS);
-  idle.foreground = median(fg);
-  figure("hook_idle_call foreground", idle.foreground, "us", fg.size());
-
-  ShotRun png = time_screenshots(harness);
-  report_screenshots("screenshot_png", png);
-  if (!png.size.empty()) std::printf("  the PNG files: %s\n", png.size.c_str() + 1);
-
+  SharedStages shared;
+  ShotFigures png = time_screenshots(harness, probe, stages, false, shared);
   write_text(settings, mod_settings(shots, "BMP"));
   if (!harness.reload()) {
     fail("the mod DLL does not load again: " + harness.error());
-    return idle;
+    return;
   }
   window.show();
   harness.frames(20);
-  ShotRun bmp = time_screenshots(harness);
-  report_screenshots("screenshot_bmp", bmp);
-  if (!bmp.size.empty()) std::printf("  the BMP files: %s\n", bmp.size.c_str() + 1);
-
-  OtherProcessWindow other;
-  if (!other.start()) return idle;
-  harness.frames(5);
-  std::vector<double> bg = time_hook_calls(harness, nullptr, HOOK_CALLS);
-  if (!reads_game_key_buffer(harness)) {
-    fail("in the background the mod does not react to keys in the game's buffer");
-    return idle;
+  ShotFigures bmp = time_screenshots(harness, probe, stages, true, shared);
+  report_screenshots(probe, false, png);
+  report_screenshots(probe, true, bmp);
+  if (!shared.capture.empty()) {
+    std::string size = " " + resolution();
+    figure("screenshot_capture" + size, median(shared.capture), "ms", shared.capture.size());
+    figure("screenshot_other_steps" + size, median(shared.other), "ms", shared.other.size(),
+           "folder, name, log line, sound, notice");
+    figure("log_line", median(shared.log_line), "ms", shared.log_line.size(),
+           "written and flushed");
   }
-  idle.background = median(bg);
-  figure("hook_idle_call background", idle.background, "us", bg.size());
-  other.stop();
-  back_to_foreground(window);
-  return idle;
-}
-
-// [SECTION] Stages through the probe DLL ------------------------------------------------
-struct Probe {
-  void (*attach)();
-  i32 (*game_is_foreground)();
-  u32 (*snapshot)();
-  u64 (*capture)();
-  u64 (*encode)(i32 bmp);
-  const char* (*encode_path)();
-  i32 (*write)(const char* path);
-  i32 (*open_log)(const uint16_t* path);
-  void (*log_line)(const char* text);
-  i32 (*screenshot_rest)(const char* folder);
-  void (*release)();
-
-  bool bind(HMODULE module) {
-    return get(module, "probe_attach", attach) &&
-           get(module, "probe_game_is_foreground", game_is_foreground) &&
-           get(module, "probe_snapshot", snapshot) && get(module, "probe_capture", capture) &&
-           get(module, "probe_encode", encode) && get(module, "probe_encode_path", encode_path) &&
-           get(module, "probe_write", write) && get(module, "probe_open_log", open_log) &&
-           get(module, "probe_log_line", log_line) &&
-           get(module, "probe_screenshot_rest", screenshot_rest) &&
-           get(module, "probe_release", release);
-  }
-  template <typename F>
-  static bool get(HMODULE module, const char* name, F& out) {
-    out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return out != nullptr;
-  }
-};
-
-std::vector<double> time_snapshots(const Probe& probe) {
-  std::vector<double> us;
-  us.reserve(HOOK_CALLS);
-  u32 down = 0;
-  for (int i = 0; i < HOOK_WARM_UP_CALLS + HOOK_CALLS; ++i) {
-    u64 start = __rdtsc();
-    down += probe.snapshot();
-    u64 end = __rdtsc();
-    if (i >= HOOK_WARM_UP_CALLS) us.push_back(tsc_us(start, end));
-  }
-  if (down) fail("the keyboard snapshots showed keys down");
-  return us;
-}
-
-std::vector<double> time_foreground_checks(const Probe& probe) {
-  std::vector<double> us;
-  us.reserve(HOOK_CALLS);
-  for (int i = 0; i < HOOK_WARM_UP_CALLS + HOOK_CALLS; ++i) {
-    u64 start = __rdtsc();
-    probe.game_is_foreground();
-    u64 end = __rdtsc();
-    if (i >= HOOK_WARM_UP_CALLS) us.push_back(tsc_us(start, end));
-  }
-  return us;
-}
-
-// The steps besides capture, encoding and write, and the one log line among
-// them alone (each line is flushed to disk).
-void bench_rest(const Probe& probe, Harness& harness, const std::wstring& folder) {
-  std::vector<double> rest, line;
-  size_t sounds = harness.sounds().size();
-  for (int run = 0; run <= SHOTS; ++run) {
-    double t0 = now_ms();
-    i32 ok = probe.screenshot_rest(narrow(folder).c_str());
-    double t1 = now_ms();
-    probe.log_line("photo-screenshot: saved a line as long as the real one (1920x1080, 6222418 bytes)");
-    double t2 = now_ms();
-    if (!ok) {
-      fail("the probe's screenshot steps failed");
-      return;
-    }
-    if (run == 0) continue;
-    rest.push_back(t1 - t0);
-    line.push_back(t2 - t1);
-  }
-  if (harness.sounds().size() != sounds + SHOTS + 1 || harness.notice_texts().empty()) {
-    fail("the probe's screenshot steps played no sound or showed no notice");
-    return;
-  }
-  figure("screenshot_other_steps " + resolution(), median(rest), "ms", rest.size(),
-         "folder, name, log line, sound, notice");
-  figure("log_line", median(line), "ms", line.size());
-}
-
-void bench_stages(Probe& probe, const std::wstring& folder, bool bmp) {
-  const char* format = bmp ? "bmp" : "png";
-  std::vector<double> capture, encode, write;
-  u64 bytes = 0;
-  for (int run = 0; run <= SHOTS; ++run) {
-    double t0 = now_ms();
-    u64 size = probe.capture();
-    double t1 = now_ms();
-    if (size != (u64(SHOT_WIDTH) << 16 | u64(SHOT_HEIGHT))) {
-      fail("the probe's capture gave " + std::to_string(size >> 16) + "x" +
-           std::to_string(size & 0xFFFF));
-      return;
-    }
-    bytes = probe.encode(bmp);
-    double t2 = now_ms();
-    std::wstring path = folder + L"\\stage." + widen(format);
-    i32 written = probe.write(narrow(path).c_str());
-    double t3 = now_ms();
-    if (!bytes || !written) {
-      fail(std::string("the probe could not ") + (bytes ? "write" : "encode") + " a " + format);
-      return;
-    }
-    DeleteFileW(path.c_str());
-    if (run == 0) continue;  // the one-time lookups
-    capture.push_back(t1 - t0);
-    encode.push_back(t2 - t1);
-    write.push_back(t3 - t2);
-  }
-  std::string size = resolution();
-  if (!bmp) figure("screenshot_capture " + size, median(capture), "ms", capture.size());
-  figure(std::string("screenshot_encode_") + format + " " + size, median(encode), "ms",
-         encode.size(), std::string(probe.encode_path()) + " kernels");
-  figure(std::string("screenshot_write_") + format + " " + size, median(write), "ms",
-         write.size(), std::to_string(bytes) + " bytes");
-}
-
-void bench_probe(GameWindow& window, const IdleFigures& idle) {
-  Harness harness;
-  Options options;
-  options.dll = exe_dir() + L"\\zelkor_bench_probe.dll";
-  if (!harness.load(options)) {
-    fail("the probe DLL does not load: " + harness.error());
-    return;
-  }
-  Probe probe{};
-  if (!probe.bind(harness.module())) {
-    fail("the probe DLL lacks an export");
-    return;
-  }
-  probe.attach();
-  window.show();
-  if (!game_in_foreground(window) || !probe.game_is_foreground()) {
-    fail("the probe does not see the game in the foreground");
-    return;
-  }
-  std::vector<double> fg = time_snapshots(probe);
-  figure("keyboard_snapshot foreground", median(fg), "us", fg.size(),
-         percent(median(fg), idle.foreground) + " of hook_idle_call foreground");
-  std::vector<double> fg_check = time_foreground_checks(probe);
-  figure("game_is_foreground foreground", median(fg_check), "us", fg_check.size());
-
-  // The rest of a screenshot needs the mod's log file, the notice box and the
-  // game's sounds.
-  CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
-  std::wstring log = harness.game_path(L"mods\\bench-probe.log");
-  if (!probe.open_log(reinterpret_cast<const uint16_t*>(log.c_str()))) {
-    fail("the probe cannot open its log file");
-    return;
-  }
-  harness.set_notice_box(true);
-  harness.set_player(true);
-
-  std::wstring folder = harness.game_path(L"stages");
-  CreateDirectoryW(folder.c_str(), nullptr);
-  bench_stages(probe, folder, false);
-  bench_stages(probe, folder, true);
-  bench_rest(probe, harness, folder);
 
   OtherProcessWindow other;
   if (!other.start()) return;
+  harness.frames(5);
   if (probe.game_is_foreground()) {
     fail("the probe sees the game in the foreground behind another program");
     return;
   }
-  std::vector<double> bg = time_snapshots(probe);
-  figure("keyboard_snapshot background", median(bg), "us", bg.size(),
-         percent(median(bg), idle.background) + " of hook_idle_call background");
-  std::vector<double> bg_check = time_foreground_checks(probe);
-  figure("game_is_foreground background", median(bg_check), "us", bg_check.size());
+  IdleRun background = time_idle(harness, probe);
+  if (!reads_game_key_buffer(harness)) {
+    fail("in the background the mod does not react to keys in the game's buffer");
+    return;
+  }
+  report_idle("background", background);
   other.stop();
   back_to_foreground(window);
-  probe.release();
 }
 
 }  // namespace
@@ -592,10 +574,7 @@ int wmain(int argc, wchar_t** argv) {
   release_test_keys();
   calibrate_tsc();
   GameWindow window;
-  if (open_full_screen_window(window)) {
-    IdleFigures idle = bench_mod_dll(window);
-    if (!g_failures) bench_probe(window, idle);
-  }
+  if (open_full_screen_window(window)) run(window);
   window.close();
   release_test_keys();
   std::printf("wine_bench: done (%s)\n", g_failures ? "failed" : "all figures measured");
