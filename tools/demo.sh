@@ -136,5 +136,41 @@ for path in sorted(glob.glob(os.path.join(folder, '*.png'))):
           f'{"the same pixels as the BMP" if same else "pixels differ from the BMP"}')
 PY
 echo
+echo "=== Pictavo feed ==="
+feed_dir="$out/game/mods/zelkor-pictavo"
+for f in "$feed_dir"/media/*; do
+  [ -f "$f" ] || continue
+  printf 'media/%s  %s bytes\n' "${f##*/}" "$(stat -c %s "$f")"
+done
+# feed.json read by Python's json module, each post with its pictures checked
+# on disk.
+python3 - "$feed_dir" <<'PY' || status=1
+import json, os, sys
+folder = sys.argv[1]
+path = os.path.join(folder, 'feed.json')
+if not os.path.isfile(path):
+    print('(no feed.json)')
+    sys.exit(1)
+feed = json.load(open(path, encoding='utf-8'))
+print(f'feed.json: {len(feed["posts"])} posts, next_id {feed["next_id"]} (read with Python\'s json)')
+for post in feed['posts']:
+    missing = [m for m in post['media_files'] if not os.path.isfile(os.path.join(folder, *m.split('/')))]
+    print(f'  #{post["id"]} {post["profile"]} {post["kind"]}: "{post["caption"]}", {post["clock"]}, '
+          f'{post["likes"]} likes, {len(post["media_files"])} picture(s)'
+          + (f', MISSING {missing}' if missing else ''))
+kinds = {post['kind'] for post in feed['posts']}
+if kinds != {'photo', 'reel'}:
+    print('demo: expected a photo and a Reel in the feed')
+    sys.exit(1)
+PY
+gallery="$feed_dir/gallery.html"
+if [ -f "$gallery" ]; then
+  echo "gallery page: $gallery"
+  echo "  open it in a browser, for example: chromium --new-window 'file://$gallery'"
+else
+  echo "gallery page: (not written)"
+  status=1
+fi
+echo
 echo "demo: everything is in $out (game folder: $out/game)"
 exit "$status"

@@ -150,3 +150,103 @@ test('an empty feed shows the empty state', async () => {
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('the style sheet gives the dark theme its shapes and colours', async () => {
+  const { page, errors } = await open('feed');
+  const style = (selector, props) => page.$eval(selector, (el, props) => {
+    const cs = getComputedStyle(el);
+    return Object.fromEntries(props.map((p) => [p, cs.getPropertyValue(p).trim()]));
+  }, props);
+  const root = await style(':root', ['--bg', '--surface', '--surface2', '--border', '--text', '--muted',
+    '--accent', '--accent2', '--jason', '--lucia']);
+  assert.deepEqual(root, { '--bg': '#0b0d12', '--surface': '#141821', '--surface2': '#1c2230',
+    '--border': '#283044', '--text': '#f3f5fa', '--muted': '#9aa6be', '--accent': '#ff4d8d',
+    '--accent2': '#ffb84d', '--jason': '#3b82f6', '--lucia': '#ec4899' });
+  assert.equal((await style('.card', ['box-sizing']))['box-sizing'], 'border-box');
+
+  const body = await style('body', ['margin', 'background-image', 'color', 'font-family']);
+  assert.equal(body.margin, '0px');
+  assert.match(body['background-image'], /^radial-gradient\(.*rgb\(23, 29, 44\).*rgb\(11, 13, 18\)/);
+  assert.equal(body.color, 'rgb(243, 245, 250)');
+  assert.match(body['font-family'], /sans-serif$/);
+
+  const bar = await style('.topbar', ['position', 'top', 'backdrop-filter', 'display', 'flex-wrap',
+    'border-bottom-style', 'background-color']);
+  assert.deepEqual(bar, { position: 'sticky', top: '0px', 'backdrop-filter': 'blur(12px)', display: 'flex',
+    'flex-wrap': 'wrap', 'border-bottom-style': 'solid', 'background-color': 'rgba(11, 13, 18, 0.78)' });
+  const brand = await style('.brand', ['font-size', 'font-weight', 'background-image']);
+  assert.equal(brand['font-size'], '20px');
+  assert.equal(brand['font-weight'], '800');
+  assert.match(brand['background-image'], /linear-gradient\(.*rgb\(255, 77, 141\).*rgb\(255, 184, 77\)/);
+
+  const tab = await style('.tab:not(.active)', ['border-radius', 'background-color', 'color']);
+  assert.deepEqual(tab, { 'border-radius': '999px', 'background-color': 'rgb(20, 24, 33)',
+    color: 'rgb(154, 166, 190)' });
+  const active = await style('.tab.active', ['background-image', 'color']);
+  assert.equal(active['background-image'], 'linear-gradient(90deg, rgb(255, 77, 141), rgb(255, 122, 89))');
+  assert.equal(active.color, 'rgb(255, 255, 255)');
+  assert.equal((await style('.container', ['max-width']))['max-width'], '1080px');
+
+  const avatars = await page.$$eval('.card .avatar', (els) => els.map((el) => {
+    const cs = getComputedStyle(el);
+    return [el.className, cs.width, cs.height, cs.borderRadius, cs.backgroundImage];
+  }));
+  const gradient = { 'avatar-jason': 'linear-gradient(135deg, rgb(37, 99, 235), rgb(6, 182, 212))',
+    'avatar-lucia': 'linear-gradient(135deg, rgb(219, 39, 119), rgb(249, 115, 22))',
+    'avatar-leonida': 'linear-gradient(135deg, rgb(124, 58, 237), rgb(20, 184, 166))' };
+  assert.equal(avatars.length, 4);
+  for (const [cls, w, h, radius, image] of avatars) {
+    assert.deepEqual([w, h, radius], ['40px', '40px', '50%'], cls);
+    assert.equal(image, gradient[cls.split(' ')[1]], cls);
+  }
+  await page.click('.tab[data-tab="jason"]');
+  const large = await style('#banner-jason .avatar-lg', ['width', 'height']);
+  assert.deepEqual(large, { width: '58px', height: '58px' });
+  const banner = await style('#banner-jason', ['display', 'justify-content']);
+  assert.deepEqual(banner, { display: 'flex', 'justify-content': 'space-between' });
+  assert.equal((await style('#banner-jason .profile-name', ['font-size']))['font-size'], '18px');
+  assert.deepEqual(await style('#banner-jason .profile-bio', ['font-size', 'color']),
+    { 'font-size': '13px', color: 'rgb(154, 166, 190)' });
+  assert.deepEqual(await style('#banner-jason .stat-lbl', ['text-transform', 'color']),
+    { 'text-transform': 'uppercase', color: 'rgb(154, 166, 190)' });
+  await page.click('.tab[data-tab="all"]');
+
+  const grid = await style('#feed-grid', ['display', 'column-gap', 'row-gap', 'grid-template-columns']);
+  assert.equal(grid.display, 'grid');
+  assert.equal(grid['column-gap'], '18px');
+  assert.equal(grid['row-gap'], '18px');
+  for (const column of grid['grid-template-columns'].split(' ')) assert.ok(parseFloat(column) >= 310, column);
+
+  const box = await page.$eval('.media-box', (el) => [el.clientWidth, el.clientHeight,
+    getComputedStyle(el).backgroundColor]);
+  assert.ok(Math.abs(box[0] / box[1] - 16 / 9) < 0.02, String(box));
+  assert.equal(box[2], 'rgb(5, 6, 10)');
+  assert.equal((await style('.post-img', ['object-fit']))['object-fit'], 'cover');
+  const badge = await style('.badge-reel', ['position', 'background-color', 'border-radius']);
+  assert.deepEqual(badge, { position: 'absolute', 'background-color': 'rgba(236, 72, 153, 0.9)',
+    'border-radius': '999px' });
+  // The badge sits top left, the toggle bottom right and the counter bottom left.
+  const spots = await page.$eval('.reel-box', (boxEl) => {
+    const b = boxEl.getBoundingClientRect();
+    const at = (sel) => boxEl.querySelector(sel).getBoundingClientRect();
+    const [badgeR, toggle, pill] = [at('.badge'), at('.reel-toggle'), at('.frame-pill')];
+    return { badge: [badgeR.left - b.left < b.width / 2, badgeR.top - b.top < b.height / 2],
+      toggle: [toggle.left - b.left > b.width / 2, toggle.top - b.top > b.height / 2],
+      pill: [pill.left - b.left < b.width / 2, pill.top - b.top > b.height / 2] };
+  });
+  assert.deepEqual(spots, { badge: [true, true], toggle: [true, true], pill: [true, true] });
+  assert.deepEqual(await style('.kind-tag', ['text-transform', 'color']),
+    { 'text-transform': 'uppercase', color: 'rgb(154, 166, 190)' });
+  assert.deepEqual(await style('.reactions', ['display', 'flex-wrap']), { display: 'flex', 'flex-wrap': 'wrap' });
+  assert.equal((await style('.rx-chip', ['border-radius']))['border-radius'], '999px');
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  const empty = await open('empty');
+  const box_style = await empty.page.$eval('.empty', (el) => {
+    const cs = getComputedStyle(el);
+    return [cs.textAlign, cs.borderTopStyle, cs.color];
+  });
+  assert.deepEqual(box_style, ['center', 'dashed', 'rgb(154, 166, 190)']);
+  await empty.page.close();
+});

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "src/gallery/feed_json.h"
 #include "src/gallery/float_text.h"
@@ -37,10 +38,24 @@ bool same_post(const Post& a, const Post& b) {
          a.likes == b.likes && a.reactions == b.reactions;
 }
 
+// A hostile file nesting 100,000 arrays (and as many objects) inside an
+// unknown member: refused, and without running out of stack on the way.
+void deep_files_are_refused() {
+  for (char open : {'[', '{'}) {
+    std::string text = "{\"posts\": [], \"x\": ";
+    for (int i = 0; i < 100000; ++i) text += open == '[' ? "[" : "{\"a\": ";
+    text += open == '[' ? "" : "1";
+    text.append(100000, open == '[' ? ']' : '}');
+    text += "}";
+    if (parse_feed_json(Str(text.data(), text.size()))) abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fake_host::install();
+  deep_files_are_refused();
   return 0;
 }
 

@@ -487,9 +487,10 @@ print('ok')
 )PY";
 
 std::string temp_dir() {
-  char pattern[] = "/tmp/feed-json-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : ".";
+  std::string pattern = testing::TempDir() + "zk-feed-json-XXXXXX";
+  // Empty when it cannot be made: the caller fails rather than write (and
+  // later remove) anything elsewhere.
+  return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 void write_text(const std::string& path, const std::string& text) {
@@ -523,6 +524,7 @@ TEST(FeedJsonWriter, PythonJsonReadsTheSameValues) {
     full.posts.push(p);
   }
   std::string dir = temp_dir();
+  ASSERT_FALSE(dir.empty());
   write_text(dir + "/check.py", CHECK_SCRIPT);
   int n = 0;
   for (const Feed* feed : {&empty, &full}) {

@@ -86,18 +86,22 @@ TEST(Captions, Styles) {
 }
 
 TEST(Likes, FormulaAndRanges) {
-  // Worked by hand from the rule: v = id * 0x5851F42D4C957F2D + (now ^ 0x9E3779B9).
+  // Values worked out independently (Python integers masked to 64 bits) from
+  // v = id * 0x5851F42D4C957F2D + (now ^ 0x9E3779B9), likes = (v >> 16) % 95 + base.
   struct Case {
     u64 id, now;
     PostKind kind;
-  } cases[] = {{1, 0, PostKind::Photo}, {7, 123456, PostKind::Reel}, {U64_MAX, U64_MAX, PostKind::Photo}};
-  for (const Case& c : cases) {
-    u64 v = c.id * 0x5851F42D4C957F2DULL + (c.now ^ 0x9E3779B9ULL);
-    u32 want = u32((v >> 16) % 95) + (c.kind == PostKind::Reel ? 42 : 18);
-    EXPECT_EQ(likes_for(c.id, c.now, c.kind), want);
-  }
-  // id 1 at time 0: v = 0x5851F42D4C957F2D + 0x9E3779B9 = 0x5851F42DEACCF8E6.
-  EXPECT_EQ(likes_for(1, 0, PostKind::Photo), u32((0x5851F42DEACCF8E6ULL >> 16) % 95) + 18);
+    u32 likes;
+  } cases[] = {
+      {1, 0, PostKind::Photo, 94},
+      {7, 123456, PostKind::Reel, 72},
+      {U64_MAX, U64_MAX, PostKind::Photo, 47},  // the product and the sum wrap
+      {3, 5000, PostKind::Photo, 75},
+      {12, 99999999, PostKind::Reel, 114},
+      {u64(1) << 40, 7, PostKind::Photo, 92},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(likes_for(c.id, c.now, c.kind), c.likes) << c.id << " at " << c.now;
   for (u64 id = 1; id < 3000; ++id) {
     u32 photo = likes_for(id, id * 977, PostKind::Photo);
     u32 reel = likes_for(id, id * 977, PostKind::Reel);
@@ -114,6 +118,7 @@ TEST(Reactions, SendSchedulesOneReactionWithinTheWindow) {
   ASSERT_TRUE(send_to_contact(feed, 5, "Cal Hampton", now));
   ASSERT_EQ(feed.pending.size(), 1u);
   EXPECT_EQ(feed.pending[0].due_ms, expected_due(5, "Cal Hampton", now));
+  EXPECT_EQ(feed.pending[0].due_ms, 103267u);  // worked out independently: 3.267 s later
   EXPECT_GE(feed.pending[0].due_ms, now + 2500);
   EXPECT_LE(feed.pending[0].due_ms, now + 5000);
   // A second send while pending, in any A-Z case, schedules nothing.
@@ -121,6 +126,24 @@ TEST(Reactions, SendSchedulesOneReactionWithinTheWindow) {
   EXPECT_FALSE(send_to_contact(feed, 5, "cal hampton", now + 10));
   EXPECT_FALSE(send_to_contact(feed, 6, "Lucia", now));  // no such post
   EXPECT_EQ(feed.pending.size(), 1u);
+  // Due times worked out independently from the hash of the id, the time and
+  // the name's bytes.
+  struct DueCase {
+    u64 id;
+    const char* contact;
+    u64 now, due;
+  } dues[] = {
+      {1, "Lucia", 50000, 54773},
+      {2, "Jason", 50000, 53263},
+      {9, "Dre'Quan", 0, 4655},
+      {U64_MAX, "Raul Bautista", U64_MAX - 6000, U64_MAX - 1101},
+  };
+  for (const DueCase& c : dues) {
+    Feed f;
+    f.posts.push(post(c.id, Profile::Jason, PostKind::Photo));
+    ASSERT_TRUE(send_to_contact(f, c.id, c.contact, c.now)) << c.contact;
+    EXPECT_EQ(f.pending[0].due_ms, c.due) << c.contact;
+  }
   // Delays over many sends stay within 2.5 to 5.0 s.
   for (u64 t = 0; t < 5000; t += 7) {
     Feed f;

@@ -249,9 +249,9 @@ std::string fixture_folder(const char* name) {
   if (base && *base) {
     root = base;
   } else {
-    char pattern[] = "/tmp/gallery-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    root = made ? made : ".";
+    std::string pattern = testing::TempDir() + "zk-gallery-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    root = pattern;
   }
   return root + "/" + name;
 }
@@ -264,7 +264,9 @@ std::string fixture_folder(const char* name) {
 TEST(GalleryPage, WritesPagesWithPicturesForTheBrowser) {
   DiskEnv env;
   Feed feed;
-  feed.game_folder = String(fixture_folder("feed").c_str());
+  std::string feed_root = fixture_folder("feed");
+  ASSERT_FALSE(feed_root.empty());
+  feed.game_folder = String(feed_root.c_str());
   env.player.has_character = true;
   env.player.has_model = true;
   env.player.model = JASON_MODEL;
@@ -294,7 +296,9 @@ TEST(GalleryPage, WritesPagesWithPicturesForTheBrowser) {
 
   DiskEnv empty_env;
   Feed empty;
-  empty.game_folder = String(fixture_folder("empty").c_str());
+  std::string empty_root = fixture_folder("empty");
+  ASSERT_FALSE(empty_root.empty());
+  empty.game_folder = String(empty_root.c_str());
   save_feed(empty, empty_env);
   std::ifstream empty_page(DiskEnv::local(empty.feed_folder) + "/gallery.html");
   EXPECT_TRUE(bool(empty_page));

@@ -1,6 +1,7 @@
 // Pictavo end to end: the real mod DLL in the harness with a game window.
 // X posts a photo, NumpadMultiply records a Reel, the player's model picks
 // the profile, and contacts react a few seconds later.
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -65,6 +66,36 @@ BmpSize bmp_size(const std::wstring& path) {
   return size;
 }
 
+// Every pixel of a 24-bit BMP is the game window's pattern scaled down by
+// nearest neighbour from the window's client size.
+::testing::AssertionResult shows_the_window_scaled(const std::wstring& path) {
+  std::string b = read_text(path);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return ::testing::AssertionFailure() << "not a BMP";
+  auto i32_at = [&](size_t at) {
+    return int(u32(u8(b[at])) | u32(u8(b[at + 1])) << 8 | u32(u8(b[at + 2])) << 16 | u32(u8(b[at + 3])) << 24);
+  };
+  int offset = i32_at(10), width = i32_at(18), height = i32_at(22);
+  bool top_down = height < 0;
+  if (top_down) height = -height;
+  size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+  if (width <= 0 || height <= 0 || b.size() < size_t(offset) + stride * size_t(height))
+    return ::testing::AssertionFailure() << "short pixel data";
+  for (int y = 0; y < height; ++y) {
+    size_t row = size_t(offset) + stride * size_t(top_down ? y : height - 1 - y);
+    u32 source_y = u32(u64(y) * HEIGHT / u64(height));
+    for (int x = 0; x < width; ++x) {
+      const char* p = &b[row + size_t(x) * 3];
+      Bgr got{u8(p[0]), u8(p[1]), u8(p[2])};
+      Bgr want = pattern_pixel(u32(u64(x) * WIDTH / u64(width)), source_y);
+      if (got != want)
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is not the window's";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+const char* EMPTY_FEED = "{\n  \"version\": 1,\n  \"next_id\": 1,\n  \"posts\": []\n}\n";
+
 class Pictavo : public wine_tests::ModTest {
  protected:
   void SetUp() override { release_test_keys(); }
@@ -75,9 +106,13 @@ class Pictavo : public wine_tests::ModTest {
 
   // A fresh game folder with the mod's settings file and, when given, store
   // lines; the window open, the player and the notice box there.
-  void begin(const std::string& store_lines = "") {
+  void begin(const std::string& store_lines = "", const std::string& feed_at_start = "") {
     load(wine_tests::mod_options());
     CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
+    if (!feed_at_start.empty()) {
+      CreateDirectoryW(harness.game_path(L"mods\\zelkor-pictavo").c_str(), nullptr);
+      write_text(feed_path(L"feed.json"), feed_at_start);
+    }
     write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"),
                "[mod]\noutput_dir = '" + narrow(harness.game_path(L"shots")) + "'\n");
     if (!store_lines.empty()) {
@@ -140,6 +175,7 @@ TEST_F(Pictavo, XPostsAPhotoToThePlayedProfile) {
   EXPECT_EQ(size.width, 1280);
   EXPECT_EQ(size.height, 720);
   EXPECT_EQ(size.bits, 24);
+  EXPECT_TRUE(shows_the_window_scaled(feed_path(L"media\\snap_1.bmp")));
   std::vector<std::string> notices = shows();
   ASSERT_EQ(notices.size(), 1u);
   std::smatch m;
@@ -187,6 +223,7 @@ TEST_F(Pictavo, ReelRecordsFramesAndStopsOnTheKeyOrAtItsLength) {
   BmpSize size = bmp_size(feed_path(L"media\\reel_1_00.bmp"));
   EXPECT_EQ(size.width, 640);
   EXPECT_EQ(size.height, 360);
+  EXPECT_TRUE(shows_the_window_scaled(feed_path(L"media\\reel_1_00.bmp")));
   texts = timed();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Pictavo REC 00:01 (4 frames)"), texts.end());
   std::vector<std::string> notices = shows();
@@ -252,4 +289,47 @@ TEST_F(Pictavo, FeatureOffKeysDoNothing) {
   EXPECT_TRUE(shows().empty());
   EXPECT_TRUE(timed().empty());
   EXPECT_TRUE(files_in(feed_path(L"media"), L"*.bmp").empty());
+}
+
+TEST_F(Pictavo, UnreadableFeedIsKeptAsideBeforeTheStartSavesOverIt) {
+  const std::string broken = "{\"next_id\": 3, \"posts\": [{\"id\": 5, \"caption\": \"mine\",}]}";
+  begin("", broken);  // the gallery option is on: start-up saves at once
+  EXPECT_EQ(read_text(feed_path(L"feed.unreadable.json")), broken);
+  EXPECT_EQ(feed_json(), EMPTY_FEED);
+  std::string kept = narrow(feed_path(L"feed.unreadable.json"));
+  std::vector<std::string> lines;
+  for (const std::string& line : harness.debug_lines())
+    if (line.find("feed.json could not be read") != std::string::npos) lines.push_back(line);
+  EXPECT_EQ(lines, std::vector<std::string>{"zelkor: photo-screenshot: feed.json could not be read; kept it as " +
+                                            kept + " before saving the feed"});
+
+  // The next start finds a readable file: nothing more is kept.
+  press('X');
+  ASSERT_TRUE(harness.reload());
+  harness.set_notice_box(true);
+  harness.set_player(true);
+  harness.frames(5);
+  EXPECT_FALSE(Harness::file_exists(feed_path(L"feed.unreadable-2.json")));
+  EXPECT_EQ(read_text(feed_path(L"feed.unreadable.json")), broken);
+  EXPECT_NE(feed_json().find("\"media_files\": [\"media/snap_1.bmp\"]"), std::string::npos) << feed_json();
+}
+
+TEST_F(Pictavo, APositionThatIsNotANumberIsWrittenAsZero) {
+  begin();
+  harness.ped().x = std::numeric_limits<float>::quiet_NaN();
+  harness.ped().y = std::numeric_limits<float>::infinity();
+  harness.ped().z = -std::numeric_limits<float>::infinity();
+  harness.ped().forward_x = std::numeric_limits<float>::quiet_NaN();
+  harness.write_ped();
+  press('X');
+  std::string json = feed_json();
+  EXPECT_NE(json.find("      \"x\": 0.00,\n      \"y\": 0.00,\n      \"z\": 0.00,\n      \"heading\": 0.0,\n"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(read_text(feed_path(L"gallery.html")).find(" &middot; X:0 Y:0 Z:0</div>"), std::string::npos);
+  // The next start reads the post back: the file stayed readable.
+  ASSERT_TRUE(harness.reload());
+  harness.frames(5);
+  EXPECT_TRUE(harness.debug_contains(" posts=1,")) << json;
+  EXPECT_FALSE(Harness::file_exists(feed_path(L"feed.unreadable.json")));
 }
