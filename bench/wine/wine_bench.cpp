@@ -288,6 +288,7 @@ constexpr int PER_ROUND = HOOK_CALLS / ROUNDS;
 
 struct IdleRun {
   std::vector<double> hook, snapshot, check;  // us per call
+  std::vector<double> async_keys;  // GetAsyncKeyState over the snapshot's keys, from here
 };
 
 template <typename Call>
@@ -306,6 +307,9 @@ IdleRun time_idle(Harness& harness, const Probe& probe) {
   auto hook = [&](int i) { bad += !harness.call_hook(regs_for_frame(u64(i))).ok(); };
   auto snapshot = [&](int) { down += probe.snapshot(); };
   auto check = [&](int) { probe.game_is_foreground(); };
+  auto async_keys = [&](int) {
+    for (int vk = 8; vk <= 254; ++vk) down += GetAsyncKeyState(vk) < 0;
+  };
   harness.take_debug_lines();
   time_calls(nullptr, HOOK_WARM_UP_CALLS, hook);
   time_calls(nullptr, HOOK_WARM_UP_CALLS, snapshot);
@@ -314,6 +318,8 @@ IdleRun time_idle(Harness& harness, const Probe& probe) {
     time_calls(&run.hook, PER_ROUND, hook);
     time_calls(&run.snapshot, PER_ROUND, snapshot);
     time_calls(&run.check, PER_ROUND, check);
+    // Fewer: each costs what a foreground snapshot costs.
+    time_calls(&run.async_keys, PER_ROUND / 10, async_keys);
   }
   if (bad) fail(std::to_string(bad) + " hook calls did not pass the call through intact");
   if (down) fail("the keyboard snapshots showed keys down");
@@ -332,6 +338,8 @@ void report_idle(const char* where, const IdleRun& run) {
          percent(snapshot, hook) + " of hook_idle_call " + where);
   figure(std::string("game_is_foreground ") + where, median(run.check), "us", run.check.size(),
          "inside the snapshot");
+  figure("GetAsyncKeyState_x247", median(run.async_keys), "us", run.async_keys.size(),
+         std::string("keys 8 to 254 from the benchmark itself, game in the ") + where);
 }
 
 // Whether the mod reads its keys from the game's key-state buffer now: Pause
