@@ -250,3 +250,23 @@ test('the style sheet gives the dark theme its shapes and colours', async () => 
   assert.deepEqual(box_style, ['center', 'dashed', 'rgb(154, 166, 190)']);
   await empty.page.close();
 });
+
+test('paths, captions and contacts from a hostile feed.json stay inside their attributes', async () => {
+  const { page, errors } = await open('hostile');
+  // Long enough for the Reel to cycle through its frames and for every
+  // picture to fail to load.
+  await page.waitForTimeout(1500);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  assert.equal(await page.locator('img').count(), 2);
+  assert.equal(await page.locator('script').count(), 1);
+  assert.equal(await page.locator('.card:has(.post-id:text-is("#1")) .post-img').getAttribute('src'),
+    'media/x.bmp" onerror="window.__pwned=1');
+  assert.deepEqual((await page.locator('.reel-box').getAttribute('data-frames')).split('|'),
+    ["media/a.bmp' onload='window.__pwned=2", 'media/b.bmp"><script>window.__pwned=3</script>',
+      'javascript:window.__pwned=6']);
+  assert.equal(await page.locator('.card:has(.post-id:text-is("#1")) .caption').textContent(),
+    '@lucia_caminos </p><img src=x onerror="window.__pwned=4">');
+  assert.equal(await page.locator('.rx-chip').textContent(), '<img src=x onerror=window.__pwned=5> \u2764\uFE0F');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -15,7 +15,7 @@ if [ ! -d "$work/node_modules/playwright-core" ] || [ ! -f "$work/node_modules/v
 fi
 
 # Fresh pages made by the real feed code (photos, a Reel, a Leonida post, an
-# empty feed).
+# empty feed, a hostile hand-edited file).
 rm -rf "$work/fixtures" "$work/profile"
 mkdir -p "$work/fixtures"
 ZK_GALLERY_FIXTURES="$work/fixtures" "$build/unit_tests" \

@@ -10,6 +10,7 @@
 #include "src/feed/posting.h"
 #include "src/feed/reactions.h"
 #include "src/gallery/feed_json.h"
+#include "src/gallery/gallery_page.h"
 #include "src/platform/paths.h"
 #include "tests/support/fake_feed_env.h"
 
@@ -371,6 +372,26 @@ TEST(FeedFiles, FoldersLoadAndSave) {
   EXPECT_EQ(load.env.count_writes("gallery.html"), 1);
   EXPECT_TRUE(load.env.log_lines.empty());
   EXPECT_EQ(load.env.files.count("C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"), 0u);
+}
+
+TEST(FeedFiles, TheGalleryFollowsItsOptionAndComesAfterTheFeed) {
+  Rig off;
+  off.feed.options.save_gallery_html = false;
+  save_feed(off.feed, off.env);
+  EXPECT_EQ(off.env.writes, std::vector<std::string>{FEED_FILE});
+
+  Rig on;
+  save_feed(on.feed, on.env);
+  EXPECT_EQ(on.env.writes, (std::vector<std::string>{FEED_FILE, GALLERY_FILE}));
+  EXPECT_EQ(on.env.files[GALLERY_FILE], str(gallery_html(on.feed)));
+
+  // A failed feed.json write does not stop the page; neither is reported.
+  Rig failing;
+  failing.env.writes_fail = true;
+  save_feed(failing.feed, failing.env);
+  EXPECT_EQ(failing.env.writes, (std::vector<std::string>{FEED_FILE, GALLERY_FILE}));
+  EXPECT_TRUE(failing.env.events.empty());
+  EXPECT_TRUE(failing.env.log_lines.empty());
 }
 
 TEST(FeedFiles, UnreadableFileIsKeptAsideBeforeTheFirstSave) {

@@ -12,6 +12,7 @@
 
 #include "src/feed/feed_files.h"
 #include "src/feed/posting.h"
+#include "src/gallery/feed_json.h"
 #include "src/gallery/gallery_page.h"
 #include "zelkor-rt/base/fmt.h"
 #include "tests/support/fake_feed_env.h"
@@ -150,6 +151,20 @@ TEST(GalleryPage, MediaPartsAndOrder) {
   EXPECT_TRUE(has(page, "All (4)</button>"));
 }
 
+TEST(GalleryPage, APhotoWithSeveralFilesShowsItsFirst) {
+  Feed feed;
+  Post p = post(3, Profile::Jason, PostKind::Photo);  // as a hand-edited file may hold
+  p.media_files.push(String("media/snap_3.bmp"));
+  p.media_files.push(String("media/other.bmp"));
+  feed.posts.push(p);
+  std::string page = str(gallery_html(feed));
+  EXPECT_TRUE(has(page,
+                  "<div class=\"media-box\"><img class=\"post-img\" src=\"media/snap_3.bmp\" alt=\"Golden hour in "
+                  "Vice Beach\" onerror=\"this.style.display='none'\"/><span class=\"badge\">PHOTO</span></div>"));
+  EXPECT_FALSE(has(page, "data-frames=\""));
+  EXPECT_FALSE(has(page, "media/other.bmp"));
+}
+
 TEST(GalleryPage, TextFromTheFeedNeverLeavesItsPlace) {
   Feed feed;
   Post p = post(9, Profile::Lucia, PostKind::Reel);
@@ -260,7 +275,7 @@ std::string fixture_folder(const char* name) {
 
 // Two feeds made through the real posting path: one with photos, a Reel of
 // several frames, a Leonida post, a missing picture and a caption with markup;
-// one empty. ZK_GALLERY_FIXTURES chooses where (the browser test reads them).
+// one empty; one from a hostile file. ZK_GALLERY_FIXTURES chooses where (the browser test reads them).
 TEST(GalleryPage, WritesPagesWithPicturesForTheBrowser) {
   DiskEnv env;
   Feed feed;
@@ -302,9 +317,30 @@ TEST(GalleryPage, WritesPagesWithPicturesForTheBrowser) {
   save_feed(empty, empty_env);
   std::ifstream empty_page(DiskEnv::local(empty.feed_folder) + "/gallery.html");
   EXPECT_TRUE(bool(empty_page));
+
+  // A hand-edited feed.json whose paths, caption and contact try to leave
+  // their attributes and elements; the browser checks that none of it runs.
+  const char* hostile_json =
+      R"({"posts": [)"
+      R"({"id": 1, "profile": "lucia", "kind": "photo", "media_files": ["media/x.bmp\" onerror=\"window.__pwned=1"],)"
+      R"( "caption": "</p><img src=x onerror=\"window.__pwned=4\">", "reactions": [{"contact": "<img src=x onerror=window.__pwned=5>"}]},)"
+      R"({"id": 2, "profile": "jason", "kind": "reel", "media_files": ["media/a.bmp' onload='window.__pwned=2",)"
+      R"( "media/b.bmp\"><script>window.__pwned=3</script>", "javascript:window.__pwned=6"]}]})";
+  Opt<FeedFile> hostile_file = parse_feed_json(hostile_json);
+  ASSERT_TRUE(hostile_file.has());
+  DiskEnv hostile_env;
+  Feed hostile;
+  std::string hostile_root = fixture_folder("hostile");
+  ASSERT_FALSE(hostile_root.empty());
+  hostile.game_folder = String(hostile_root.c_str());
+  hostile.posts = std::move(hostile_file->posts);
+  save_feed(hostile, hostile_env);
+  std::ifstream hostile_page(DiskEnv::local(hostile.feed_folder) + "/gallery.html");
+  EXPECT_TRUE(bool(hostile_page));
+
   const char* kept = std::getenv("ZK_GALLERY_FIXTURES");
   if (!kept || !*kept) {
-    std::filesystem::remove_all(std::filesystem::path(fake_feed::text(*feed.game_folder)).parent_path());
-    std::filesystem::remove_all(std::filesystem::path(fake_feed::text(*empty.game_folder)).parent_path());
+    for (const Feed* made : {&feed, &empty, &hostile})
+      std::filesystem::remove_all(std::filesystem::path(fake_feed::text(*made->game_folder)).parent_path());
   }
 }
