@@ -101,6 +101,7 @@ struct Feed {
   // feed.json existed at load but could not be read: it is kept aside
   // (feed.unreadable.json) before the first save replaces it.
   bool keep_unreadable = false;
+  bool keep_failure_logged = false;  // "could not be kept aside" is said once
 
   // Menu state of the mod's pages.
   Opt<u64> selected_post;

@@ -87,8 +87,11 @@ void save_feed(Feed& feed, FeedEnv& env) {
       feed.keep_unreadable = false;
     } else {
       may_write = false;
-      env.log("photo-screenshot: feed.json could not be read and could not be kept aside; "
-              "it is left unchanged");
+      // Every post and reaction saves: one line says it, not one per save.
+      if (!feed.keep_failure_logged)
+        env.log("photo-screenshot: feed.json could not be read and could not be kept aside; "
+                "it is left unchanged");
+      feed.keep_failure_logged = true;
     }
   }
   if (may_write) env.write_file_atomic(path, feed_json_text(feed));

@@ -437,7 +437,20 @@ TEST(FeedFiles, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
   save_feed(stuck.feed, stuck.env);
   EXPECT_EQ(stuck.env.files[FEED_FILE], "{oops");
   EXPECT_EQ(stuck.env.count_writes("feed.json"), 0);
-  EXPECT_EQ(stuck.env.log_lines.size(), 1u);
+  std::vector<std::string> stuck_log = {
+      "photo-screenshot: feed.json could not be read and could not be kept aside; it is left unchanged"};
+  EXPECT_EQ(stuck.env.log_lines, stuck_log);
+  post_photo(stuck.feed, stuck.env, 0);  // every later save: still kept, said once
+  save_feed(stuck.feed, stuck.env);
+  EXPECT_EQ(stuck.env.files[FEED_FILE], "{oops");
+  EXPECT_EQ(stuck.env.log_lines, stuck_log);
+  stuck.env.writes_fail = false;  // the disk has room again
+  save_feed(stuck.feed, stuck.env);
+  EXPECT_EQ(stuck.env.files["C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"], "{oops");
+  ASSERT_EQ(stuck.env.log_lines.size(), 2u);
+  EXPECT_EQ(stuck.env.log_lines[1].rfind("photo-screenshot: feed.json could not be read; kept it as ", 0), 0u);
+  ASSERT_TRUE(stuck.saved().has());
+  EXPECT_EQ(stuck.saved()->posts.size(), 1u);
   // A file that exists but cannot be opened is left alone until it can be kept.
   Rig locked;
   locked.env.files[FEED_FILE] = "{\"posts\": [{\"id\": 3}]}";
