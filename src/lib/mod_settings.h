@@ -114,9 +114,12 @@ constexpr const char* OLD_SCREENSHOT_FILE = "mods\\zelkor_screenshot_mod.toml";
 constexpr const char* OLD_CLEAN_FRAME_FILE = "mods\\zelkor_no_dof_vignette.toml";
 
 // Loads (and completes) the settings file of every candidate folder that has
-// a mods folder; the config of the first, or none.
+// a mods folder; the config of the first, or none. A settings file that is
+// there but cannot be read as UTF-8 text within the read limit counts as
+// empty and is never written over (told once per start).
 Opt<Config> load_mod_settings();
-// Writes the record's ten keys into every candidate's settings file.
+// Writes the record's ten keys into every candidate's settings file (one
+// that cannot be read as text is left alone).
 void save_mod_settings(const ModSettings& settings);
 // Forgets that a failed write was already logged (tests: a fresh load).
 void reset_mod_settings_log_for_tests();

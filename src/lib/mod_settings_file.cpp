@@ -2,6 +2,7 @@
 // has a mods folder.
 #include "src/lib/mod_settings.h"
 #include "src/platform/paths.h"
+#include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
 
@@ -10,12 +11,39 @@ namespace {
 
 bool has_mods_folder(Str folder) { return path_exists(Str(join_path(folder, "mods"))); }
 
-// Both loads of a start would fail the same way: the failure is told once.
+// Both loads of a start would fail the same way: each failure is told once.
 bool g_write_failure_logged = false;
+bool g_unusable_file_logged = false;
 
 Opt<Str> view_of(const Opt<String>& text) {
   if (!text) return none;
   return Str(*text);
+}
+
+// The settings file as the load sees it. A file that is there but cannot be
+// taken as text (it cannot be opened, is not UTF-8 - an editor's UTF-16 or
+// ANSI -, or is longer than is read of it) is the player's and is never
+// written over: rewriting it from what could be read would lose it.
+struct SettingsFileText {
+  Opt<String> text;     // absent: missing or unusable
+  bool usable = true;   // false: there, but not to be rewritten
+};
+
+SettingsFileText read_settings_file(Str path) {
+  SettingsFileText file;
+  Opt<String> bytes = read_file(path, READ_LIMIT_SETTINGS + 1);
+  if (!bytes) {
+    file.usable = !path_exists(path);
+  } else if (bytes->size() > READ_LIMIT_SETTINGS || !utf8_valid(bytes->view())) {
+    file.usable = false;
+  } else {
+    file.text = static_cast<String&&>(*bytes);
+  }
+  if (!file.usable && !g_unusable_file_logged) {
+    g_unusable_file_logged = true;
+    log_line(cat("photo-screenshot: ", SETTINGS_FILE, " cannot be read as text; it is left as it is"));
+  }
+  return file;
 }
 
 }  // namespace
@@ -25,12 +53,12 @@ Opt<Config> load_mod_settings() {
   for (const String& folder : game_folder_candidates()) {
     if (!has_mods_folder(folder)) continue;
     String path = join_path(folder, SETTINGS_FILE);
-    Opt<String> text = read_text_file(path);
+    SettingsFileText file = read_settings_file(path);
     Opt<String> old_screenshot = read_text_file(join_path(folder, OLD_SCREENSHOT_FILE));
     Opt<String> old_clean_frame = read_text_file(join_path(folder, OLD_CLEAN_FRAME_FILE));
-    CompletedSettings done =
-        complete_mod_settings(view_of(text), view_of(old_screenshot), view_of(old_clean_frame));
-    if (done.write) {
+    CompletedSettings done = complete_mod_settings(view_of(file.text), view_of(old_screenshot),
+                                                   view_of(old_clean_frame));
+    if (done.write && file.usable) {
       if (write_file_atomic(Str(path), Str(done.text))) {
         if (old_screenshot || old_clean_frame)
           log_line(cat("photo-screenshot: settings of the merged mods carried over into ",
@@ -45,14 +73,18 @@ Opt<Config> load_mod_settings() {
   return result;
 }
 
-void reset_mod_settings_log_for_tests() { g_write_failure_logged = false; }
+void reset_mod_settings_log_for_tests() {
+  g_write_failure_logged = false;
+  g_unusable_file_logged = false;
+}
 
 void save_mod_settings(const ModSettings& settings) {
   for (const String& folder : game_folder_candidates()) {
     if (!has_mods_folder(folder)) continue;
     String path = join_path(folder, SETTINGS_FILE);
-    Opt<String> text = read_text_file(path);
-    Config config = parse_config(text ? Str(*text) : Str());
+    SettingsFileText file = read_settings_file(path);
+    if (!file.usable) continue;
+    Config config = parse_config(file.text ? Str(*file.text) : Str());
     config.errors.clear();
     append_mod_settings(config, settings);
     write_file_atomic(Str(path), Str(config_to_text(config)));

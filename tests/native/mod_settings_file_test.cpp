@@ -141,6 +141,35 @@ TEST_F(SettingsFileTest, FailedWriteIsLoggedOnceAndTheComputedSettingsStay) {
   EXPECT_FALSE(fs::exists(settings_file()));
 }
 
+TEST_F(SettingsFileTest, AFileThatIsNotUsableTextIsNeverWrittenOver) {
+  // What a player's editor may leave behind: UTF-16 with its byte-order
+  // mark, Latin-1 in a path, or a file longer than is read of it.
+  const std::string utf16("\xFF\xFE[\0m\0o\0d\0]\0\n\0", 12);
+  const std::string latin1 = "[mod]\noutput_dir = 'C:\\Users\\Jos\xE9\\Shots'\n";
+  const std::string too_long = "[keys]\ntake_screenshot = F10\n#" + std::string(70000, '-') + "\n";
+  for (const std::string& text : {utf16, latin1, too_long}) {
+    spill(settings_file(), text);
+    reset_mod_settings_log_for_tests();
+    fake_host::take_debug_lines();
+    Opt<Config> config = load_mod_settings();
+    ASSERT_TRUE(config.has());
+    // The mod runs on the defaults, and the player's file stays as it was.
+    Opt<Str> hotkey = config_get(*config, "keys.take_screenshot");
+    ASSERT_TRUE(hotkey.has());
+    EXPECT_EQ(std::string(hotkey->data(), hotkey->size()), "Pause");
+    EXPECT_EQ(slurp(settings_file()), text);
+    load_mod_settings();
+    ModSettings settings;
+    settings.format = ImageFormat::Bmp;
+    save_mod_settings(settings);
+    EXPECT_EQ(slurp(settings_file()), text) << "a menu change does not replace it either";
+    EXPECT_EQ(fake_host::take_debug_lines(),
+              (std::vector<std::string>{"zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml "
+                                        "cannot be read as text; it is left as it is"}))
+        << "told once per start";
+  }
+}
+
 TEST_F(SettingsFileTest, EveryCandidateFolderIsCompletedAndTheFirstWins) {
   // The game's executable one folder below a root whose mods folder holds
   // this mod's library: the root comes first.
