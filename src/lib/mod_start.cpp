@@ -66,16 +66,35 @@ Config framework_mod_settings(Registrar& registrar) {
   return config;
 }
 
+// The settings file's values over the record's defaults, and the labels.
+void take_settings_file(ModState& state, const Config& config) {
+  ModSettings settings;
+  apply_mod_settings(config, settings);
+  state.settings = static_cast<ModSettings&&>(settings);
+  state.hotkey_labels = hotkey_labels(&config);
+}
+
+void notice_older_mods(ModState& state) {
+  state.old_screenshot_mod = present_in_any_candidate(OLD_SCREENSHOT_DLL);
+  state.old_clean_frame_mod = present_in_any_candidate(OLD_CLEAN_FRAME_DLL);
+}
+
 }  // namespace
 
 void declare_mod(Registrar& registrar) {
   ModStateRef state = ModStateRef::make();
+  Opt<Config> mod_config = load_mod_settings();
   {
     auto s = state.borrow();
     apply_mod_settings(framework_mod_settings(registrar), s->settings, true);
     s->hotkey_labels = hotkey_labels(nullptr);
+    // The start hook waits for the game's player, but the hotkeys work from
+    // the first frame (a screenshot of the main menu): until the start, the
+    // actions already follow the settings file and keep away from the older
+    // mods' features. The start reads both again.
+    if (mod_config) take_settings_file(*s, *mod_config);
+    notice_older_mods(*s);
   }
-  Opt<Config> mod_config = load_mod_settings();
   register_mod_actions(registrar, mod_config ? &*mod_config : nullptr, state);
   registrar.on_start(new (mem_alloc(sizeof(StartHook))) StartHook(state));
   registrar.on_unload(new (mem_alloc(sizeof(StopHook))) StopHook(state));
@@ -104,15 +123,9 @@ String start_line(const ModState& state, u32 posts) {
 
 void mod_start(ModState& state, Shared& shared, u64 now_ms) {
   // 1. The settings file (normally complete by now: nothing is written).
-  if (Opt<Config> config = load_mod_settings()) {
-    ModSettings settings;
-    apply_mod_settings(*config, settings);
-    state.settings = static_cast<ModSettings&&>(settings);
-    state.hotkey_labels = hotkey_labels(&*config);
-  }
+  if (Opt<Config> config = load_mod_settings()) take_settings_file(state, *config);
   // 2. The two older mods this one replaces.
-  state.old_screenshot_mod = present_in_any_candidate(OLD_SCREENSHOT_DLL);
-  state.old_clean_frame_mod = present_in_any_candidate(OLD_CLEAN_FRAME_DLL);
+  notice_older_mods(state);
   // 3. The game folder and 4. the store's feed options.
   state.game_folder = choose_game_folder();
   read_store_values(state, shared);

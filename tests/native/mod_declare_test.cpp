@@ -2,18 +2,26 @@
 // which names and default hotkeys, the shared state's borrow rule, the store
 // values and the start line.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "src/lib/mod_actions.h"
 #include "src/lib/mod_start.h"
+#include "src/platform/paths.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
+#include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor/registry.h"
 
 using namespace zelkor;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -213,4 +221,187 @@ TEST(ModStart, StartLineShowsWhatIsInEffect) {
   EXPECT_EQ(s(start_line(state, 12)),
             "photo-screenshot v0.2.10: started (pictavo=false posts=12, screenshots=true "
             "dir='D:\\Shots' format=bmp, clean_frame=true VignetteOnly)");
+}
+
+// [SECTION] Start and stop over a game folder
+
+namespace {
+
+void spill(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> g_notice_calls;
+void ZK_WINAPI record_show(void*, const char* text) { g_notice_calls.push_back(std::string("show ") + text); }
+void ZK_WINAPI record_clear(void*, u32 what) { g_notice_calls.push_back("clear " + std::to_string(what)); }
+
+// A game folder the fake host's files reach (the executable's folder), with
+// the game's notice box.
+class ModStartFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake_host::install();
+    ZELKOR_LINK.game_base = image_.address(0);
+    fake_files::place(image_);
+    image_.place_function(game::NOTICE_SHOW, reinterpret_cast<void*>(record_show));
+    image_.place_function(game::NOTICE_CLEAR, reinterpret_cast<void*>(record_clear));
+    image_.put<u64>(game::NOTICE_OBJECT, u64(notice_box_));
+    g_notice_calls.clear();
+    reset_mod_settings_log_for_tests();
+    std::string pattern = (fs::temp_directory_path() / "zk-modstart-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    game_ = root_ / "game";
+    fs::create_directories(game_);
+    std::string exe = (game_ / "GTA6.exe").string();
+    fake_host::set_module_file_name(std::u16string(exe.begin(), exe.end()));
+    fake_host::take_debug_lines();
+  }
+  void TearDown() override {
+    fake_host::install();
+    fs::remove_all(root_);
+    reset_file_functions_for_tests();
+  }
+
+  fake_game::Image image_;
+  u64 notice_box_[4] = {};
+  fs::path root_, game_;
+};
+
+const char* const OLD_SCREENSHOT_LINE =
+    "zelkor: photo-screenshot: the old Screenshot Mod is installed; screenshots stay with it until "
+    "it is removed";
+const char* const OLD_CLEAN_FRAME_LINE =
+    "zelkor: photo-screenshot: the old No DoF & Vignette mod is installed; Clean frame stays idle "
+    "until it is removed";
+
+}  // namespace
+
+TEST_F(ModStartFolder, StartTakesTheFileTheOlderModsTheFolderAndTheStore) {
+  // Keys version 0: snap_photo's NumpadDivide is an old default; a list that
+  // merely begins with Ctrl+F12 is the player's own.
+  spill(game_ / "mods" / "zelkor_better_pictavo.toml",
+        "[mod]\nformat = BMP\nprefix = 'Me:_'\nclean_frame = yes\ndisable_vignette = false\n"
+        "output_dir = D:/Shots/\n[keys]\nsnap_photo = NumpadDivide\n"
+        "take_screenshot = Ctrl+F12, F10\nrecord_reel = none\n");
+  spill(game_ / "mods" / "zelkor_screenshot_mod.dll", "MZ");
+  spill(game_ / "mods" / "zelkor_no_dof_vignette.dll", "MZ");
+  Shared shared;
+  shared.store.loaded = true;
+  shared.store.entries.push({"pictavo.caption_style_idx", "5"});
+  ModState state;
+  mod_start(state, shared, 1000);
+
+  EXPECT_EQ(state.settings.format, ImageFormat::Bmp);
+  EXPECT_EQ(s(state.settings.prefix), "Me_");
+  EXPECT_EQ(s(state.settings.output_dir), "D:/Shots/");
+  EXPECT_TRUE(state.settings.clean_frame);
+  EXPECT_EQ(state.settings.clean_frame_mode, CleanFrameMode::DofOnly);
+  EXPECT_EQ(s(state.hotkey_labels.labels[SNAP_PHOTO]), "X");
+  EXPECT_EQ(s(state.hotkey_labels.labels[RECORD_REEL]), "no key");
+  EXPECT_EQ(s(state.hotkey_labels.labels[TAKE_SCREENSHOT]), "Ctrl+F12");
+  EXPECT_EQ(s(state.hotkey_labels.labels[CLEAN_FRAME]), "Num .");
+  EXPECT_TRUE(state.old_screenshot_mod);
+  EXPECT_TRUE(state.old_clean_frame_mod);
+  ASSERT_TRUE(state.game_folder.has());
+  EXPECT_EQ(s(*state.game_folder), s(normalize_path(game_.string().c_str())));
+  EXPECT_EQ(state.feed.options.caption_style_idx, 1);
+  // The older mods' lines, then what is in effect.
+  EXPECT_EQ(fake_host::take_debug_lines(),
+            (std::vector<std::string>{
+                OLD_SCREENSHOT_LINE, OLD_CLEAN_FRAME_LINE,
+                "zelkor: photo-screenshot v0.2.10: started (pictavo=true posts=0, screenshots=true "
+                "dir='D:\\Shots' format=bmp, clean_frame=true DofOnly)"}));
+}
+
+TEST_F(ModStartFolder, OnlyTheInstalledOlderModIsNamed) {
+  spill(game_ / "mods" / "zelkor_no_dof_vignette.dll", "MZ");
+  ModState state;
+  Shared shared;
+  mod_start(state, shared, 0);
+  EXPECT_FALSE(state.old_screenshot_mod);
+  EXPECT_TRUE(state.old_clean_frame_mod);
+  std::vector<std::string> lines = fake_host::take_debug_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], OLD_CLEAN_FRAME_LINE);
+  // The older mods' settings files alone do not make them installed.
+  spill(game_ / "mods" / "zelkor_screenshot_mod.toml", "[mod]\nprefix = Old_\n");
+  ModState again;
+  mod_start(again, shared, 0);
+  EXPECT_FALSE(again.old_screenshot_mod);
+}
+
+TEST_F(ModStartFolder, DeclaredHooksStartWithTheFrameworksValuesAndStopLast) {
+  // No mods folder: no settings file, so the framework's values for this mod
+  // (its "mod." keys) stay in effect.
+  FakeRegistrar registrar;
+  registrar.settings = {{"format", "bmp"}, {"clean_frame", "true"}, {"disable_dof", "false"}};
+  declare_mod(registrar);
+  registrar.shared.now_ms = 5000;
+  registrar.shared.scheduler.run_start_hooks(registrar.shared, 5000);
+  EXPECT_EQ(fake_host::take_debug_lines(),
+            (std::vector<std::string>{
+                "zelkor: photo-screenshot v0.2.10: started (pictavo=true posts=0, screenshots=true "
+                "dir='%USERPROFILE%\\Pictures\\GTA_Screenshots' format=bmp, clean_frame=true "
+                "VignetteOnly)"}));
+  EXPECT_FALSE(fs::exists(game_ / "mods" / "zelkor_better_pictavo.toml"));
+  // The feed's task is waiting for its first run.
+  EXPECT_EQ(registrar.shared.scheduler.pending_count(), 1u);
+
+  registrar.shared.scheduler.run_unload_hooks(registrar.shared, 6000);
+  EXPECT_EQ(g_notice_calls, std::vector<std::string>{"clear 4"});
+  std::vector<std::string> lines = fake_host::take_debug_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "zelkor: photo-screenshot v0.2.10: unloaded");
+}
+
+TEST_F(ModStartFolder, TheModsOwnFileReplacesTheFrameworksValues) {
+  fs::create_directories(game_ / "mods");
+  FakeRegistrar registrar;
+  registrar.settings = {{"format", "bmp"}, {"prefix", "Fw_"}};
+  declare_mod(registrar);
+  registrar.shared.scheduler.run_start_hooks(registrar.shared, 0);
+  std::vector<std::string> lines = fake_host::take_debug_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" format=png, "), std::string::npos) << lines[0];
+  std::ifstream in(game_ / "mods" / "zelkor_better_pictavo.toml");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("prefix = \"GTA6_\""), std::string::npos) << text;
+}
+
+TEST_F(ModStartFolder, HotkeysBeforeTheStartAlreadyFollowTheFile) {
+  // The start waits for the game's player; a hotkey pressed before that (in
+  // the game's menus) must not write where the file says not to.
+  std::string shots = (root_ / "shots").string();
+  struct Case {
+    const char* name;
+    std::string settings;
+    bool old_mod;
+    bool runs;
+  } cases[] = {
+      {"screenshots on", "[mod]\noutput_dir = '" + shots + "'\n", false, true},
+      {"screenshots off", "[mod]\nscreenshots = false\noutput_dir = '" + shots + "'\n", false, false},
+      {"old mod installed", "[mod]\noutput_dir = '" + shots + "'\n", true, false},
+  };
+  for (const Case& c : cases) {
+    spill(game_ / "mods" / "zelkor_better_pictavo.toml", c.settings);
+    if (c.old_mod) spill(game_ / "mods" / "zelkor_screenshot_mod.dll", "MZ");
+    FakeRegistrar registrar;
+    declare_mod(registrar);
+    fake_host::take_debug_lines();
+    g_notice_calls.clear();
+    Opt<u32> action = registrar.registry.find("take_screenshot");
+    ASSERT_TRUE(action.has());
+    registrar.registry.run(*action, 100, 100, registrar.shared);
+    // There is no game window here: an action that runs says it cannot capture.
+    std::vector<std::string> failed = {
+        "zelkor: photo-screenshot: screenshot failed: the game window can't be captured "
+        "(minimized or exclusive fullscreen)"};
+    std::vector<std::string> mod_lines;
+    for (const std::string& line : fake_host::take_debug_lines())
+      if (line.find("photo-screenshot") != std::string::npos) mod_lines.push_back(line);
+    EXPECT_EQ(mod_lines, c.runs ? failed : std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(g_notice_calls.size(), c.runs ? 1u : 0u) << c.name;
+  }
 }
