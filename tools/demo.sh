@@ -71,6 +71,14 @@ echo "=== harness run (exit $status) ==="
 grep -v -e '^harness:   ok' -e '^zelkor: ' "$out/harness.txt" | sed -n '1,/^harness: game folder: /p' | sed '$d'
 echo
 echo "=== log ==="
+# The log file starts afresh at each load of the mod; the lines of the loads
+# before the last are shown from their copy on the debugger output.
+loads=$(grep -c '^zelkor: Zelkor .* running ' "$out/harness.txt" || true)
+if [ "${loads:-0}" -gt 1 ]; then
+  echo "--- the earlier loads (debugger copy)"
+  awk -v last="$loads" '/^zelkor: Zelkor .* running /{n++} n<last && /^zelkor: /{sub(/^zelkor: /, ""); print}' \
+    "$out/harness.txt"
+fi
 found_log=""
 for log in "$out/game/zelkor.log" "$out/game"/mods/*.log "$out/game"/zelkor-*.log; do
   [ -f "$log" ] || continue
@@ -97,7 +105,7 @@ done
 # Decoded with Python's zlib and struct, not with anything of ours: every
 # PNG's checksums hold, and its pixels equal the BMP's (the window did not
 # change between the presses).
-python3 - "$out/game/shots" <<'PY' || true
+if ! python3 - "$out/game/shots" <<'PY'
 import glob, os, struct, sys, zlib
 folder = sys.argv[1]
 def png_rgb(path):
@@ -135,6 +143,10 @@ for path in sorted(glob.glob(os.path.join(folder, '*.png'))):
     print(f'{os.path.basename(path)}: decodes with zlib to {w}x{h}, '
           f'{"the same pixels as the BMP" if same else "pixels differ from the BMP"}')
 PY
+then
+  echo "demo: a PNG did not decode"
+  status=1
+fi
 echo
 echo "=== Pictavo feed ==="
 feed_dir="$out/game/mods/zelkor-pictavo"

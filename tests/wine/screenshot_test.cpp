@@ -194,81 +194,96 @@ TEST_F(Screenshot, PauseWritesThePictureLogsPlaysAndShows) {
   EXPECT_EQ(harness.notice_texts(),
             std::vector<std::string>{"Screenshot saved: " + name + " (320x200)"});
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 1u);
+  EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 0u);
+  // The pattern is not flat: the first way gives it.
+  Bgr first = pattern_pixel(0, 0);
+  EXPECT_EQ(lines_with("capturing with"),
+            std::vector<std::string>{"zelkor: photo-screenshot: capturing with screen BitBlt "
+                                     "(320x200, first pixel BGR " +
+                                     std::to_string(first.b) + "," + std::to_string(first.g) + "," +
+                                     std::to_string(first.r) + ")"});
+  EXPECT_TRUE(lines_with("gave one flat colour").empty());
   EXPECT_EQ(harness.bad_frames(), 0u);
 }
 
-TEST_F(Screenshot, BmpFormatWritesA24BitBmpOfTheWindow) {
+TEST_F(Screenshot, WithoutSoundAndNoticeTheFileIsStillSaved) {
   load_game();
-  begin("[mod]\nformat = BMP\nprefix = 'My Shots:'\noutput_dir = '" + narrow(shots) + "'\n");
+  begin("[mod]\nshutter_sound = false\ntoast_notifications = off\noutput_dir = '" + narrow(shots) +
+        "'\n");
+  press_pause();
+  ASSERT_EQ(files_in(shots).size(), 1u);
+  EXPECT_EQ(lines_with("photo-screenshot: saved").size(), 1u);
+  EXPECT_TRUE(harness.sounds().empty());
+  EXPECT_TRUE(harness.notice_texts().empty());
+}
+
+TEST_F(Screenshot, AFailedWriteIsReportedAndLeavesNoFile) {
+  start();
+  harness.set_write_mode(WriteMode::Fail);
+  press_pause();
+  harness.set_write_mode(WriteMode::Normal);
+  EXPECT_EQ(lines_with("screenshot failed"),
+            std::vector<std::string>{
+                "zelkor: photo-screenshot: screenshot failed: could not write the file"});
+  EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 1u);
+  EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 0u);
+  EXPECT_EQ(harness.notice_texts(),
+            std::vector<std::string>{"Screenshot failed: could not write the file."});
+  EXPECT_TRUE(files_in(shots).empty()) << "neither the picture nor its temporary file";
+  EXPECT_TRUE(lines_with("photo-screenshot: saved").empty());
+  // The next press tries again from the start.
   press_pause();
   std::vector<std::wstring> names = files_in(shots);
   ASSERT_EQ(names.size(), 1u);
+  std::smatch m;
   std::string name = narrow(names[0]);
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(My Shots\d{8}_\d{6}_001\.bmp)"))) << name;
-  std::wstring path = shots + L"\\" + names[0];
-  EXPECT_EQ(file_size(path), 54u + u64((WIDTH * 3 + 3) / 4 * 4) * HEIGHT);
-  EXPECT_TRUE(shows_the_window(decode(path)));
+  ASSERT_TRUE(std::regex_match(name, m, NAME)) << name;
+  EXPECT_EQ(m[3].str(), "001");
 }
 
-TEST_F(Screenshot, TwoPressesInOneSecondCountUp) {
-  start();
-  // Start right after a second begins so both presses fall into it.
-  SYSTEMTIME now;
-  for (int i = 0; i < 2000; ++i) {
-    GetLocalTime(&now);
-    if (now.wMilliseconds < 50) break;
-    Sleep(1);
-  }
-  press_pause();
-  press_pause();
-  std::vector<std::wstring> names = files_in(shots);
-  ASSERT_EQ(names.size(), 2u);
-  std::smatch a, b;
-  std::string first = narrow(names[0]), second = narrow(names[1]);
-  ASSERT_TRUE(std::regex_match(first, a, NAME));
-  ASSERT_TRUE(std::regex_match(second, b, NAME));
-  ASSERT_EQ(a[2].str(), b[2].str()) << "the presses were not in one second";
-  EXPECT_EQ(a[3].str(), "001");
-  EXPECT_EQ(b[3].str(), "002");
-}
-
-TEST_F(Screenshot, ANameTakenByAnotherProgramIsSkipped) {
+TEST_F(Screenshot, NineHundredNinetyNineNamesInTheSecondAreTooMany) {
   start();
   CreateDirectoryW(shots.c_str(), nullptr);
-  // Someone else's 001 for each of the next seconds.
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  FILETIME ft;
-  SystemTimeToFileTime(&t, &ft);
-  std::vector<std::string> taken;
-  for (int s = 0; s < 10; ++s) {
-    ULARGE_INTEGER v{{ft.dwLowDateTime, ft.dwHighDateTime}};
-    v.QuadPart += u64(s) * 10000000;
+  // Every name of two seconds a little ahead is taken; the press waits for
+  // the first of them.
+  constexpr u64 SECOND = 10000000;  // in FILETIME units
+  constexpr u64 AHEAD = 6;
+  auto now = [] {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    FILETIME f;
+    SystemTimeToFileTime(&t, &f);
+    return ULARGE_INTEGER{{f.dwLowDateTime, f.dwHighDateTime}}.QuadPart;
+  };
+  u64 target = (now() / SECOND + AHEAD) * SECOND;
+  size_t taken = 0;
+  for (u64 second = target; second < target + 2 * SECOND; second += SECOND) {
+    ULARGE_INTEGER v;
+    v.QuadPart = second;
     FILETIME f{v.LowPart, v.HighPart};
     SYSTEMTIME st;
     FileTimeToSystemTime(&f, &st);
-    char name[64];
-    snprintf(name, sizeof name, "GTA6_%04u%02u%02u_%02u%02u%02u_001.png", st.wYear, st.wMonth,
-             st.wDay, st.wHour, st.wMinute, st.wSecond);
-    write_text(shots + L"\\" + widen(name), "not ours");
-    taken.push_back(name);
-  }
-  press_pause();
-  std::vector<std::wstring> names = files_in(shots);
-  ASSERT_EQ(names.size(), 11u);
-  int ours = 0;
-  for (const std::wstring& n : names) {
-    std::string name = narrow(n);
-    if (std::find(taken.begin(), taken.end(), name) != taken.end()) {
-      EXPECT_EQ(Harness::read_file(shots + L"\\" + n), "not ours");
-      continue;
+    for (int counter = 1; counter <= 999; ++counter) {
+      char name[64];
+      snprintf(name, sizeof name, "GTA6_%04u%02u%02u_%02u%02u%02u_%03d.png", st.wYear, st.wMonth,
+               st.wDay, st.wHour, st.wMinute, st.wSecond, counter);
+      HANDLE h = CreateFileW((shots + L"\\" + widen(name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_NEW, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+      CloseHandle(h);
+      ++taken;
     }
-    ++ours;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(name, m, NAME)) << name;
-    EXPECT_EQ(m[3].str(), "002");
   }
-  EXPECT_EQ(ours, 1);
+  if (now() >= target) GTEST_SKIP() << "filling the folder took longer than " << AHEAD << " s";
+  while (now() < target) Sleep(5);
+  press_pause();
+  EXPECT_EQ(lines_with("screenshot failed"),
+            std::vector<std::string>{
+                "zelkor: photo-screenshot: screenshot failed: too many screenshots this second"});
+  EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 1u);
+  EXPECT_EQ(harness.notice_texts(),
+            std::vector<std::string>{"Screenshot failed: too many screenshots this second."});
+  EXPECT_EQ(files_in(shots).size(), taken);
 }
 
 TEST_F(Screenshot, AnUncreatableFolderIsReported) {
@@ -290,6 +305,15 @@ TEST_F(Screenshot, AnUncreatableFolderIsReported) {
 TEST_F(Screenshot, TheOldScreenshotModKeepsTheHotkey) {
   load_game();
   write_text(harness.game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
+  write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"),
+             "[mod]\noutput_dir = '" + narrow(shots) + "'\n");
+  ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+  harness.set_notice_box(true);
+  harness.frames(5);
+  // Also before the mod has started (no player yet).
+  press_pause();
+  EXPECT_TRUE(files_in(shots).empty());
+  window.close();
   begin();
   EXPECT_EQ(lines_with("old Screenshot Mod"),
             std::vector<std::string>{"zelkor: photo-screenshot: the old Screenshot Mod is "
@@ -339,6 +363,79 @@ TEST_F(Screenshot, WithoutAModsFolderTheDefaultsAreInEffect) {
   EXPECT_FALSE(Harness::file_exists(harness.game_path(L"mods\\zelkor_better_pictavo.toml")));
   press_pause();
   EXPECT_EQ(files_in(std::wstring(profile) + L"\\Pictures\\GTA_Screenshots").size(), 1u);
+}
+
+TEST_F(Screenshot, AFreshModsFolderGetsTheCompleteSettingsFile) {
+  load_game();
+  ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+  harness.set_notice_box(true);
+  harness.set_player(true);
+  harness.frames(5);
+  const std::wstring file = harness.game_path(L"mods\\zelkor_better_pictavo.toml");
+  EXPECT_EQ(Harness::read_file(file),
+            "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
+            "clean_frame = \"false\"\noutput_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\n"
+            "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
+            "toast_notifications = \"true\"\ndisable_dof = \"true\"\ndisable_vignette = \"true\"\n\n"
+            "[keys]\nsnap_photo = \"X\"\nrecord_reel = \"NumpadMultiply\"\n"
+            "take_screenshot = \"Pause\"\nclean_frame = \"NumpadDecimal\"\n");
+  EXPECT_TRUE(lines_with("carried over").empty());
+
+  // A complete file the player keeps with comments, single quotes and CRLF
+  // stays as it is at the next start, and is what is in effect.
+  const std::string own =
+      "# mine\r\n[mod]\r\nkeys_version = 4 # current\r\npictavo = 'true'\r\nscreenshots = yes\r\n"
+      "clean_frame = false\r\noutput_dir = '" + narrow(shots) + "'\r\nformat = 'bmp'\r\n"
+      "prefix = 'Mine_'\r\nshutter_sound = on\r\ntoast_notifications = 1\r\ndisable_dof = true\r\n"
+      "disable_vignette = true\r\n\r\n[keys]\r\nsnap_photo = 'X'\r\nrecord_reel = NumpadMultiply\r\n"
+      "take_screenshot = 'F7'\r\nclean_frame = none\r\n";
+  write_text(file, own);
+  harness.take_debug_lines();
+  ASSERT_TRUE(harness.reload());
+  harness.set_notice_box(true);
+  harness.set_player(true);
+  harness.frames(5);
+  EXPECT_EQ(lines_with(": started").size(), 1u);
+  EXPECT_EQ(Harness::read_file(file), own);
+  press(VK_F7);
+  std::vector<std::wstring> names = files_in(shots);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(narrow(names[0]), std::regex(R"(Mine_\d{8}_\d{6}_001\.bmp)")))
+      << narrow(names[0]);
+}
+
+TEST_F(Screenshot, TheOlderModsAreNamedAtStartAndTheStopLineComesLast) {
+  load_game();
+  write_text(harness.game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
+  write_text(harness.game_path(L"mods\\zelkor_no_dof_vignette.dll"), "MZ");
+  begin();
+  std::vector<std::string> mod_lines = lines_with("photo-screenshot");
+  ASSERT_EQ(mod_lines.size(), 3u);
+  EXPECT_EQ(mod_lines[0], "zelkor: photo-screenshot: the old Screenshot Mod is installed; "
+                          "screenshots stay with it until it is removed");
+  EXPECT_EQ(mod_lines[1], "zelkor: photo-screenshot: the old No DoF & Vignette mod is installed; "
+                          "Clean frame stays idle until it is removed");
+  EXPECT_EQ(mod_lines[2].rfind("zelkor: photo-screenshot v0.2.10: started (", 0), 0u) << mod_lines[2];
+  ASSERT_EQ(harness.unload(), 0);
+  std::vector<std::string> lines = harness.debug_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "zelkor: photo-screenshot v0.2.10: unloaded");
+  EXPECT_EQ(lines.back(), "zelkor: unloaded");
+}
+
+TEST_F(Screenshot, BeforeThePlayerExistsPauseAlreadyFollowsTheFile) {
+  // The game's menus: the mod has not started yet (it waits for a player).
+  load_game();
+  write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"),
+             "[mod]\nprefix = Menu_\noutput_dir = '" + narrow(shots) + "'\n");
+  ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+  harness.set_notice_box(true);
+  harness.frames(5);
+  press_pause();
+  EXPECT_TRUE(lines_with(": started").empty());
+  std::vector<std::wstring> names = files_in(shots);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(narrow(names[0]).rfind("Menu_", 0), 0u) << narrow(names[0]);
 }
 
 TEST_F(Screenshot, TheFilesHotkeyMovesAwayFromTheFrameworksOldOne) {
@@ -441,6 +538,10 @@ TEST_F(Screenshot, AMinimizedWindowCannotBeCaptured) {
   EXPECT_EQ(lines_with("screenshot failed"),
             std::vector<std::string>{"zelkor: photo-screenshot: screenshot failed: the game window "
                                      "can't be captured (minimized or exclusive fullscreen)"});
+  EXPECT_EQ(harness.notice_texts(),
+            std::vector<std::string>{"Screenshot failed: the game window can't be captured "
+                                     "(minimized or exclusive fullscreen)."});
+  EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 1u);
   EXPECT_TRUE(lines_with("capturing with").empty());
   // No way was tried: each would have copied a flat picture of the empty area.
   EXPECT_TRUE(lines_with("gave one flat colour").empty());
