@@ -169,6 +169,8 @@ TEST_F(Screenshot, PauseWritesThePictureLogsPlaysAndShows) {
   SYSTEMTIME before;
   GetLocalTime(&before);
   press_pause();
+  SYSTEMTIME after;
+  GetLocalTime(&after);
 
   std::vector<std::wstring> names = files_in(shots);
   ASSERT_EQ(names.size(), 1u);
@@ -178,6 +180,13 @@ TEST_F(Screenshot, PauseWritesThePictureLogsPlaysAndShows) {
   char date[16];
   snprintf(date, sizeof date, "%04u%02u%02u", before.wYear, before.wMonth, before.wDay);
   EXPECT_EQ(m[1].str(), date);
+  if (after.wDay == before.wDay) {  // the local time of the press, read once
+    char from[8], to[8];
+    snprintf(from, sizeof from, "%02u%02u%02u", before.wHour, before.wMinute, before.wSecond);
+    snprintf(to, sizeof to, "%02u%02u%02u", after.wHour, after.wMinute, after.wSecond);
+    EXPECT_GE(m[2].str(), std::string(from));
+    EXPECT_LE(m[2].str(), std::string(to));
+  }
   EXPECT_EQ(m[3].str(), "001");
   EXPECT_EQ(m[4].str(), "png");
 
