@@ -2,12 +2,17 @@
 // the fatal line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "tests/support/fake_host.h"
+#include "zelkor-rt/base/mem.h"
 #include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/base/vec.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
 
@@ -143,6 +148,61 @@ TEST_F(LogFile, LongFatalReportIsCutAt511Bytes) {
 TEST(LogFatalDeathTest, FatalLogsThenAborts) {
   fake_host::install();
   EXPECT_DEATH(fatal("broken rule"), "");
+}
+
+// The host's abort as the fatal paths reach it: it shows what reached the
+// debugger before it was called, then ends the process with its own code.
+constexpr int HOST_ABORT_EXIT = 86;
+void ZK_WINAPI reporting_abort() {
+  for (const std::string& line : fake_host::take_debug_lines()) fprintf(stderr, "%s", line.c_str());
+  fflush(stderr);
+  _exit(HOST_ABORT_EXIT);
+}
+HostAbortFn g_reporting_abort_cell = reporting_abort;
+void* ZK_WINAPI no_memory(u64) { return nullptr; }
+void* ZK_WINAPI no_memory_realloc(void*, u64) { return nullptr; }
+HostAllocFn g_no_memory_cell = no_memory;
+HostReallocFn g_no_memory_realloc_cell = no_memory_realloc;
+
+TEST(LogFatalDeathTest, BrokenRulesAndExhaustedMemoryLogTheFatalLineThenCallTheHostsAbort) {
+  struct Case {
+    const char* label;
+    void (*run)();
+    const char* line;  // what must have reached the debugger before the abort
+  } cases[] = {
+      {"alloc returns null",
+       [] {
+         ZELKOR_LINK.alloc = &g_no_memory_cell;
+         (void)mem_alloc(64);
+       },
+       "zelkor: FATAL: panicked at [^\n]*mem\\.cpp:[0-9]+:[0-9]+:\nout of memory\r\n"},
+      {"realloc returns null",
+       [] {
+         void* block = mem_alloc(16);
+         ZELKOR_LINK.realloc = &g_no_memory_realloc_cell;
+         (void)mem_realloc(block, 1 << 20);
+       },
+       "zelkor: FATAL: panicked at [^\n]*mem\\.cpp:[0-9]+:[0-9]+:\nout of memory\r\n"},
+      {"an index out of range",
+       [] {
+         Vec<int> v;
+         v.push(1);
+         (void)v[1];
+       },
+       "zelkor: FATAL: panicked at [^\n]*vec\\.h:[0-9]+:[0-9]+:\nindex out of range\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EXIT(
+        {
+          fake_host::install();
+          ZELKOR_LINK.abort = &g_reporting_abort_cell;
+          c.run();
+          fprintf(stderr, "returned from a fatal path\n");
+          _exit(0);
+        },
+        testing::ExitedWithCode(HOST_ABORT_EXIT), c.line);
+  }
 }
 
 }  // namespace
