@@ -48,6 +48,8 @@ GameGuard g_sound_guard;
 constexpr const game::GuardedFunction* SOUND_PLAYER[] = {
     &game::SOUND_SET_FOR_HASH, &game::SOUND_IN_SET, &game::SOUND_PLAY_FRONTEND};
 
+ScreenshotCapture g_capture_for_tests = nullptr;
+
 void append_capped(String& out, u32 value, u32 digits, u32 cap) {
   append_u64_padded(out, value < cap ? value : cap, digits);
 }
@@ -139,6 +141,8 @@ void reset_screenshot_lookups_for_tests() {
   g_sound_guard = GameGuard{};
 }
 
+void set_screenshot_capture_for_tests(ScreenshotCapture capture) { g_capture_for_tests = capture; }
+
 void take_screenshot_action(ModState& state) {
   const ModSettings& settings = state.settings;
   if (state.old_screenshot_mod) {
@@ -150,7 +154,7 @@ void take_screenshot_action(ModState& state) {
     report_screenshot_failure(state, "could not create the destination folder");
     return;
   }
-  Opt<CapturedImage> image = capture_game_window();
+  Opt<CapturedImage> image = g_capture_for_tests ? g_capture_for_tests() : capture_game_window();
   if (!image) {
     report_screenshot_failure(state,
                               "the game window can't be captured (minimized or exclusive fullscreen)");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "src/lib/mod_state.h"
+#include "src/platform/capture.h"
 
 namespace zelkor {
 
@@ -37,5 +38,10 @@ void show_toast(Str text);
 // Forgets the GetLocalTime lookup and the sound player's check (tests: a
 // fresh load of the library).
 void reset_screenshot_lookups_for_tests();
+
+// Replaces the action's capture of the game window (tests: pictures no
+// window gives, such as ones the encoders refuse); null: the real capture.
+using ScreenshotCapture = Opt<CapturedImage> (*)();
+void set_screenshot_capture_for_tests(ScreenshotCapture capture);
 
 }  // namespace zelkor

@@ -276,4 +276,10 @@ Opt<Vec<u8>> capture_scaled(u32 max_width) {
   return encode_bmp(*scaled);
 }
 
+void reset_capture_for_tests() {
+  g_gdi_state = 0;
+  g_gdi = GdiFunctions{};
+  g_way_logged = -1;
+}
+
 }  // namespace zelkor

@@ -1,18 +1,23 @@
-// The screenshot action's own parts natively: file names, the free-name
-// search, the folder expansion, GetLocalTime's lookup, the UI sounds through
-// the guarded sound player, and the failure reports (the capture itself
-// needs a real window: the Wine tests cover the saved path).
+// The screenshot action natively: file names, the free-name search, the
+// folder expansion, GetLocalTime's lookup, the UI sounds through the guarded
+// sound player, the saved path over a fake GDI, and the failure reports (the
+// real window's picture is the Wine tests' business).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "src/encode/bmp.h"
+#include "src/encode/png.h"
 #include "src/encode/screenshot.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
+#include "tests/support/fake_gdi.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_modules.h"
 #include "zelkor-rt/engine/files.h"
@@ -93,6 +98,7 @@ class GameFixture : public testing::Test {
     image_.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
     reset_memory_query_for_tests();
     reset_screenshot_lookups_for_tests();
+    reset_capture_for_tests();
     image_.place_guarded(game::SOUND_SET_FOR_HASH, reinterpret_cast<void*>(fake_set_for_hash));
     image_.place_guarded(game::SOUND_IN_SET, reinterpret_cast<void*>(fake_sound_in_set));
     image_.place_guarded(game::SOUND_PLAY_FRONTEND, reinterpret_cast<void*>(fake_play));
@@ -111,6 +117,8 @@ class GameFixture : public testing::Test {
     reset_file_functions_for_tests();
     reset_memory_query_for_tests();
     reset_screenshot_lookups_for_tests();
+    reset_capture_for_tests();
+    set_screenshot_capture_for_tests(nullptr);
     fake_host::install();
   }
 
@@ -310,4 +318,208 @@ TEST_F(GameFixture, TheOldModsMessageIsAlwaysShown) {
                            "Screenshots: remove the old Screenshot Mod first (it still takes them)."});
   EXPECT_TRUE(fake_host::take_debug_lines().empty());
   EXPECT_FALSE(fs::exists(dir_ / "never"));
+}
+
+namespace {
+// Pictures no window gives: the encoders' size checks refuse them.
+Opt<CapturedImage> short_picture() {
+  CapturedImage image;
+  image.width = 4;
+  image.height = 4;
+  image.pixels.resize(4 * 4 * 4 - 1, 7);
+  return image;
+}
+Opt<CapturedImage> empty_picture() {
+  CapturedImage image;
+  image.height = 4;
+  return image;
+}
+}  // namespace
+
+TEST_F(GameFixture, APictureTheEncoderRefusesIsAnImageEncodingError) {
+  struct Case {
+    ScreenshotCapture capture;
+    ImageFormat format;
+    bool sound, toast;
+  } cases[] = {
+      {short_picture, ImageFormat::Png, true, true},
+      {short_picture, ImageFormat::Bmp, true, false},
+      {empty_picture, ImageFormat::Png, false, true},
+      {empty_picture, ImageFormat::Bmp, false, false},
+  };
+  const std::string folder = (dir_ / "shots").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << s(image_format_name(c.format)) << c.sound << c.toast);
+    set_screenshot_capture_for_tests(c.capture);
+    ModState state;
+    state.settings.output_dir = folder.c_str();
+    state.settings.format = c.format;
+    state.settings.shutter_sound = c.sound;
+    state.settings.toast_notifications = c.toast;
+    g_played = {};
+    g_notices.clear();
+    take_screenshot_action(state);
+    EXPECT_EQ(fake_host::take_debug_lines(),
+              std::vector<std::string>{
+                  "zelkor: photo-screenshot: screenshot failed: image encoding error"});
+    EXPECT_EQ(g_played.played, c.sound ? std::vector<void*>{g_error} : std::vector<void*>{});
+    EXPECT_EQ(g_notices, c.toast ? std::vector<std::string>{"Screenshot failed: image encoding error."}
+                                 : std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(folder)) << "nothing written";
+    EXPECT_EQ(state.saved_count, 0u);
+    EXPECT_FALSE(state.last_screenshot.exists);
+  }
+}
+
+// [SECTION] Saved screenshots over a fake GDI ------------------------------------------------
+
+namespace {
+void ZK_WINAPI shot_time(LocalTime* out) { *out = at(2025, 3, 14, 21, 30, 45); }
+
+// The fake GDI's picture of a client area, as the capture delivers it.
+CapturedImage pattern_picture(u32 width, u32 height) {
+  CapturedImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(usize(width) * height * 4, 0xEE);
+  for (u32 y = 0; y < height; ++y)
+    for (u32 x = 0; x < width; ++x) {
+      fake_gdi::Bgr c = fake_gdi::pattern_pixel(x, y);
+      u8* p = &image.pixels[(usize(y) * width + x) * 4];
+      p[0] = c.b, p[1] = c.g, p[2] = c.r;
+    }
+  return image;
+}
+
+std::vector<u8> file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+std::vector<u8> bytes_of(const Opt<Vec<u8>>& v) {
+  return v ? std::vector<u8>(v->data(), v->data() + v->size()) : std::vector<u8>{};
+}
+std::string windows_path(const fs::path& path) {
+  std::string s = path.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+class SavedShots : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    kernel32_ = std::make_unique<fake_modules::Module>(
+        u"KERNEL32.DLL",
+        std::vector<fake_modules::Export>{{"GetLocalTime", fake_modules::ExportKind::Function,
+                                           reinterpret_cast<const void*>(shot_time)}});
+    process_.add(*kernel32_);
+    process_.add(gdi_.user32());
+    process_.add(gdi_.gdi32());
+    process_.install();
+    shots_ = dir_ / "shots";
+  }
+
+  // One press with these settings; the debug lines it logged.
+  std::vector<std::string> press(ModState& state) {
+    g_played = {};
+    g_notices.clear();
+    take_screenshot_action(state);
+    return fake_host::take_debug_lines();
+  }
+
+  fake_gdi::Modules gdi_;
+  std::unique_ptr<fake_modules::Module> kernel32_;
+  fake_modules::Process process_;
+  fs::path shots_;
+};
+}  // namespace
+
+TEST_F(SavedShots, TheFileTheCountAndTheLastFile) {
+  ModState state;
+  state.settings.output_dir = shots_.string().c_str();
+  std::vector<std::string> lines = press(state);
+
+  const std::string first = "GTA6_20250314_213045_001.png";
+  std::vector<u8> bytes = file_bytes(shots_ / first);
+  EXPECT_EQ(bytes, bytes_of(encode_png(pattern_picture(64, 48))));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "zelkor: photo-screenshot: capturing with screen BitBlt (64x48, first "
+                       "pixel BGR 0,0,0)",
+                       "zelkor: photo-screenshot: saved " + windows_path(shots_ / first) +
+                           " (64x48, " + std::to_string(bytes.size()) + " bytes)"}));
+  EXPECT_EQ(g_played.played, std::vector<void*>{g_success});
+  EXPECT_EQ(g_notices, std::vector<std::string>{"Screenshot saved: " + first + " (64x48)"});
+  EXPECT_EQ(state.saved_count, 1u);
+  EXPECT_TRUE(state.last_screenshot.exists);
+  EXPECT_EQ(s(state.last_screenshot.file), first);
+  EXPECT_EQ(state.last_screenshot.width, 64u);
+  EXPECT_EQ(state.last_screenshot.height, 48u);
+
+  // The same second again, at another size: the next counter, and the last
+  // file is the new one.
+  fake_gdi::state().right = 40;
+  fake_gdi::state().bottom = 30;
+  lines = press(state);
+  const std::string second = "GTA6_20250314_213045_002.png";
+  bytes = file_bytes(shots_ / second);
+  EXPECT_EQ(bytes, bytes_of(encode_png(pattern_picture(40, 30))));
+  EXPECT_EQ(lines, std::vector<std::string>{"zelkor: photo-screenshot: saved " +
+                                            windows_path(shots_ / second) + " (40x30, " +
+                                            std::to_string(bytes.size()) + " bytes)"});
+  EXPECT_EQ(g_notices, std::vector<std::string>{"Screenshot saved: " + second + " (40x30)"});
+  EXPECT_EQ(state.saved_count, 2u);
+  EXPECT_EQ(s(state.last_screenshot.file), second);
+  EXPECT_EQ(state.last_screenshot.width, 40u);
+  EXPECT_EQ(state.last_screenshot.height, 30u);
+  EXPECT_TRUE(fake_gdi::state().problems.empty());
+}
+
+TEST_F(SavedShots, TheSavedCountStopsAtItsLargestValue) {
+  ModState state;
+  state.settings.output_dir = shots_.string().c_str();
+  state.saved_count = U32_MAX - 1;
+  press(state);
+  EXPECT_EQ(state.saved_count, U32_MAX);
+  press(state);
+  EXPECT_EQ(state.saved_count, U32_MAX);
+  EXPECT_EQ(s(state.last_screenshot.file), "GTA6_20250314_213045_002.png");
+  EXPECT_TRUE(fs::exists(shots_ / "GTA6_20250314_213045_002.png"));
+}
+
+TEST_F(SavedShots, FormatSoundAndNoticeFollowTheSettings) {
+  struct Case {
+    ImageFormat format;
+    bool sound, toast;
+  } cases[] = {
+      {ImageFormat::Bmp, true, true},
+      {ImageFormat::Bmp, false, false},
+      {ImageFormat::Png, false, true},
+      {ImageFormat::Png, true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    ModState state;
+    fs::path folder = shots_ / std::to_string(n++);
+    state.settings.output_dir = folder.string().c_str();
+    state.settings.prefix = "Mine_";
+    state.settings.format = c.format;
+    state.settings.shutter_sound = c.sound;
+    state.settings.toast_notifications = c.toast;
+    std::vector<std::string> lines = press(state);
+    const bool bmp = c.format == ImageFormat::Bmp;
+    const std::string name = std::string("Mine_20250314_213045_001.") + (bmp ? "bmp" : "png");
+    CapturedImage picture = pattern_picture(64, 48);
+    std::vector<u8> bytes = file_bytes(folder / name);
+    EXPECT_EQ(bytes, bytes_of(bmp ? encode_bmp(picture) : encode_png(picture)));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "zelkor: photo-screenshot: saved " + windows_path(folder / name) +
+                                " (64x48, " + std::to_string(bytes.size()) + " bytes)");
+    EXPECT_EQ(g_played.played, c.sound ? std::vector<void*>{g_success} : std::vector<void*>{});
+    EXPECT_EQ(g_notices, c.toast ? std::vector<std::string>{"Screenshot saved: " + name + " (64x48)"}
+                                 : std::vector<std::string>{});
+    EXPECT_EQ(state.saved_count, 1u);
+    EXPECT_EQ(s(state.last_screenshot.file), name);
+  }
 }
