@@ -44,6 +44,49 @@ void set_entry(Vec<StoreEntry>& entries, Str key, Str value) {
   entries.push(StoreEntry{String(key), String(value)});
 }
 
+// An index of the entries by key while a file is read: looking each line's
+// key up among all earlier ones would make a file of many keys cost the
+// square of its length, long enough to stall the game at its first access.
+// Open addressing over entry index + 1 (0: empty), kept at most half full.
+class KeyIndex {
+ public:
+  explicit KeyIndex(Vec<StoreEntry>& entries) : entries_(entries) { grow(); }
+
+  void set(Str key, Str value) {
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    u32& slot = slots_[find(key)];
+    if (slot != 0) {
+      entries_[slot - 1].value = String(value);
+      return;
+    }
+    entries_.push(StoreEntry{String(key), String(value)});
+    slot = u32(entries_.size());
+  }
+
+ private:
+  static u64 hash(Str key) {
+    u64 h = 0xcbf29ce484222325ull;  // FNV-1a
+    for (char c : key) h = (h ^ u8(c)) * 0x100000001b3ull;
+    return h;
+  }
+  // The slot holding `key`, or the empty slot where it belongs.
+  usize find(Str key) const {
+    usize mask = slots_.size() - 1;
+    for (usize i = usize(hash(key)) & mask;; i = (i + 1) & mask)
+      if (slots_[i] == 0 || entries_[slots_[i] - 1].key == key) return i;
+  }
+  void grow() {
+    usize size = 16;
+    while (size < 4 * (entries_.size() + 1)) size *= 2;
+    slots_.clear();
+    slots_.resize(size, 0);
+    for (usize i = 0; i < entries_.size(); ++i) slots_[find(entries_[i].key)] = u32(i + 1);
+  }
+
+  Vec<StoreEntry>& entries_;
+  Vec<u32> slots_;
+};
+
 void ensure_loaded(Store& store) {
   if (!store.loaded) store_load(store);
 }
@@ -82,6 +125,7 @@ String format_store_text(const Vec<StoreEntry>& entries) {
 }
 
 u64 parse_store_text(Str text, Vec<StoreEntry>& entries) {
+  KeyIndex index(entries);
   u64 unreadable = 0;
   usize start = 0;
   while (start < text.size()) {
@@ -101,7 +145,7 @@ u64 parse_store_text(Str text, Vec<StoreEntry>& entries) {
       ++unreadable;
       continue;
     }
-    set_entry(entries, key, value);
+    index.set(key, value);
   }
   return unreadable;
 }

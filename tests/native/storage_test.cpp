@@ -119,6 +119,30 @@ TEST(StoreText, UnreadableLinesAreCountedAndSkipped) {
   EXPECT_EQ(str(entries[0].value), "1");  // the later line wins, in the first one's place
 }
 
+TEST(StoreText, ManyKeysKeepTheirFirstPlaceAndTheirLastValue) {
+  // Enough keys for the reader's key index to grow several times; every key
+  // comes back once, where it first appeared, with the value of its last line.
+  constexpr int KEYS = 5000;
+  std::string text = "# Zelkor store 1\n";
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < KEYS; ++i)
+      if (round == 0 || i % (round + 1) == 0)
+        text += "key" + std::to_string(i) + "\t" + std::to_string(round) + "\n";
+  Vec<StoreEntry> entries;
+  entries.push(StoreEntry{String("key7"), String("before")});  // already set: keeps its place
+  EXPECT_EQ(parse_store_text(Str(text.data(), text.size()), entries), 0u);
+  ASSERT_EQ(entries.size(), usize(KEYS));
+  EXPECT_EQ(str(entries[0].key), "key7");
+  EXPECT_EQ(str(entries[0].value), "0");
+  for (int i = 0, at = 1; i < KEYS; ++i) {
+    if (i == 7) continue;
+    int last = i % 3 == 0 ? 2 : i % 2 == 0 ? 1 : 0;
+    ASSERT_EQ(str(entries[at].key), "key" + std::to_string(i));
+    EXPECT_EQ(str(entries[at].value), std::to_string(last)) << i;
+    ++at;
+  }
+}
+
 TEST(StoreText, IntegersAreSigned64BitDecimal) {
   struct Case {
     const char* text;
