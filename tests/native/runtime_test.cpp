@@ -467,6 +467,23 @@ TEST_F(RuntimeTest, StoreIsSavedByTheTickASecondAfterTheLastChange) {
   EXPECT_EQ(g_events, (std::vector<std::string>{"bump 1", "bump 2", "bump 3"}));
 }
 
+TEST_F(RuntimeTest, ShutdownSavesAStoreChangedInItsLastSecond) {
+  // The tick would have written the change a second later; after the unload
+  // no tick comes, so the shutdown writes it, also a change an unload hook made.
+  g_extra_declare = [](Registrar& r) {
+    r.on_unload(make<FnHook>([](HookContext& c) {
+      c.shared.set("closed", "yes");
+      return Status::ok();
+    }));
+  };
+  ASSERT_NE(start(), nullptr);
+  g_queued = {"bump"};
+  tick(60000);
+  shutdown_runtime(*rt, 60500);
+  EXPECT_EQ(read_text(file("mods/zelkor-rt-test/store.txt")),
+            "# Zelkor store 1\ncount\t1\nclosed\tyes\n");
+}
+
 TEST_F(RuntimeTest, ShutdownRunsUnloadHooksBetweenItsTwoLines) {
   ASSERT_NE(start(), nullptr);
   take_log();

@@ -13,6 +13,11 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
 
   rt.shared.scheduler.run_unload_hooks(rt.shared, now_ms);
 
+  // The tick saves the store a second after its last change, but no tick
+  // comes after this: a change of the last second (or of an unload hook)
+  // would be lost to the next copy of the mod.
+  if (rt.shared.store.dirty) (void)store_save(rt.shared.store);
+
   // Menus closed and their movies removed; the image overlay, speech lines
   // and kept player changes undone (each belongs to its own layer).
 
