@@ -174,8 +174,14 @@ Opt<i64> parse_store_int(Str text) {
 void store_load(Store& store) {
   store.loaded = true;
   store.entries.clear();
-  Opt<String> bytes = read_file(mod_file_path(store.mod_id, STORE_FILE), STORE_READ_LIMIT);
-  if (!bytes) return;
+  WString path = mod_file_path(store.mod_id, STORE_FILE);
+  Opt<String> bytes = read_file(path, STORE_READ_LIMIT);
+  if (!bytes) {
+    // A file that is there but cannot be opened (another program holds it)
+    // still holds every pair: saving what this load saw would wipe them.
+    store.file_kept = path_exists(path);
+    return;
+  }
   String text = utf8_lossy(*bytes);
   u64 unreadable = parse_store_text(text, store.entries);
   if (unreadable > 0)
@@ -233,7 +239,9 @@ Status store_save(Store& store) {
   WString mods = game_folder();
   append_utf16(mods, "mods");
   mods.push(0);
-  if (!create_folder(mods) || !create_folder(mod_folder_path(store.mod_id))) {
+  if (store.file_kept) {
+    status = Error::io("can't read the file; it is left as it is");
+  } else if (!create_folder(mods) || !create_folder(mod_folder_path(store.mod_id))) {
     status = Error::io("can't create the mod's folder");
   } else if (!write_file_atomic(mod_file_path(store.mod_id, STORE_FILE), text)) {
     status = Error::io("can't write the file");

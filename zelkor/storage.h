@@ -27,6 +27,7 @@ struct Store {
   Vec<StoreEntry> entries;   // keys unique, in the order first set
   bool dirty = false;        // changed since the last save attempt
   u64 changed_ms = 0;        // time of the latest change
+  bool file_kept = false;    // the file is there but could not be read: never written over
 };
 
 // Text form. parse_store_text sets every readable pair into `entries` and

@@ -12,6 +12,7 @@
 #include "tests/native/runtime_test_support.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
+#include "zelkor-rt/sys/host.h"
 #include "zelkor/storage.h"
 
 using namespace zelkor;
@@ -241,6 +242,28 @@ TEST_F(StoreFiles, FailedWriteIsLoggedOnceAndNotRetriedUntilTheNextChange) {
   EXPECT_TRUE(store_flush(store, 4000));
   EXPECT_EQ(read_all(store_path()), "# Zelkor store 1\nk\tw\n");
   EXPECT_TRUE(take_log().empty());
+}
+
+// CreateFileW refusing every open, as Windows does while another program
+// holds the file without sharing it.
+void* ZK_WINAPI refuse_open(const u16*, u32, u32, void*, u32, u32, void*) {
+  return INVALID_HANDLE;
+}
+
+TEST_F(StoreFiles, AStoreFileThatCannotBeReadIsNeverWrittenOver) {
+  const std::string kept = "# Zelkor store 1\npictavo.caption_style_idx\t2\nother\tx\n";
+  put_file(kept);
+  HostCreateFileWFn real = *ZELKOR_LINK.create_file_w;
+  *ZELKOR_LINK.create_file_w = refuse_open;
+  EXPECT_FALSE(store_get(store, "other").has());
+  *ZELKOR_LINK.create_file_w = real;
+  store_set_int(store, "pictavo.reel_duration_idx", 1, 0);
+  Status status = store_save(store);
+  ASSERT_FALSE(status.is_ok());
+  EXPECT_EQ(status.error(), Error::io("can't read the file; it is left as it is"));
+  EXPECT_EQ(read_all(store_path()), kept);
+  EXPECT_EQ(take_log(),
+            std::vector<std::string>{"store: file error: can't read the file; it is left as it is"});
 }
 
 TEST_F(StoreFiles, ModFolderThatCannotBeCreatedIsReported) {
