@@ -390,7 +390,9 @@ Opt<FeedFile> parse_feed_json(Str text) {
     if (key == "posts") {
       file.posts.clear();
       if (r.peek() != '[') return false;
-      return r.read_array([&]() { return read_post(r, file.posts); });
+      return r.read_array([&]() {
+        return file.posts.size() < FEED_JSON_MAX_POSTS && read_post(r, file.posts);
+      });
     }
     return r.skip_value(1);
   });

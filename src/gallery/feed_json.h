@@ -26,4 +26,10 @@ Opt<FeedFile> parse_feed_json(Str text);
 // not exhaust the stack).
 constexpr u32 FEED_JSON_MAX_DEPTH = 64;
 
+// Posts one "posts" array may hold. The feed keeps 120 after each addition;
+// a file of thousands is not one of ours, and as every "{}," of it is written
+// back as a whole post block and a card of the page, 4 MiB of them would make
+// each save hundreds of megabytes (and a feed.json no start can read).
+constexpr usize FEED_JSON_MAX_POSTS = 4096;
+
 }  // namespace zelkor

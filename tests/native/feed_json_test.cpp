@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/feed/feed.h"
+#include "src/feed/feed_files.h"
 #include "src/gallery/feed_json.h"
 #include "zelkor-rt/base/fmt.h"
 
@@ -393,6 +394,31 @@ TEST(FeedJsonReader, ManyPostsLoadUntilTheNextAddition) {
   EXPECT_EQ(feed.posts[0].id, 12u);  // the 11 oldest went
   EXPECT_EQ(feed.posts.back().id, 131u);
   EXPECT_EQ(feed.next_id, 132u);
+}
+
+// Three bytes of "{}," become a whole post block in feed.json and a card in
+// the page: 4 MiB of them would be written back as hundreds of megabytes,
+// stalling the game at every start and leaving a file no start can read.
+TEST(FeedJsonReader, AFileOfThousandsOfPostsIsNotAFeed) {
+  auto posts_file = [](usize count) {
+    std::string text = "{\"posts\": [";
+    for (usize i = 0; i < count; ++i) text.append(i == 0 ? "{}" : ",{}");
+    text.append("]}");
+    return text;
+  };
+  Opt<FeedFile> most = parse(posts_file(FEED_JSON_MAX_POSTS));
+  ASSERT_TRUE(most.has());
+  EXPECT_EQ(most->posts.size(), FEED_JSON_MAX_POSTS);
+  Feed feed;
+  feed.posts = std::move(most->posts);
+  EXPECT_LT(feed_json_text(feed).size(), FEED_FILE_LIMIT / 2);  // read back whole
+  EXPECT_FALSE(parse(posts_file(FEED_JSON_MAX_POSTS + 1)).has());
+  // A later "posts" member replaces the earlier one, so each is counted alone.
+  std::string two = posts_file(FEED_JSON_MAX_POSTS);
+  two.insert(two.size() - 1, ", \"posts\": [{}]");
+  Opt<FeedFile> replaced = parse(two);
+  ASSERT_TRUE(replaced.has());
+  EXPECT_EQ(replaced->posts.size(), 1u);
 }
 
 // [SECTION] An independent reader
