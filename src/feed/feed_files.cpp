@@ -50,6 +50,34 @@ bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
   return false;
 }
 
+u64 take_next_id(Feed& feed) {
+  u64 id = feed.next_id == 0 ? 1 : feed.next_id;
+  feed.next_id = id == U64_MAX ? U64_MAX : id + 1;
+  return id;
+}
+
+// The hotkeys work before the start, which reads the file: what was posted
+// (or begun) until then follows the file's posts under ids past theirs, so no
+// two posts share an id and a Reel's frames never take the names of a loaded
+// post's pictures. Made without folders, none of it has a picture yet.
+void keep_posts_made_before_load(Feed& feed, Vec<Post>& earlier) {
+  Vec<u64> old_ids;
+  for (Post& post : earlier) {
+    old_ids.push(post.id);
+    post.id = take_next_id(feed);
+  }
+  // Pending reactions follow their posts (looked up by the old ids, as a new
+  // id may equal the old id of a later post).
+  for (PendingReaction& pending : feed.pending)
+    for (usize i = 0; i < old_ids.size(); ++i)
+      if (pending.post_id == old_ids[i]) {
+        pending.post_id = earlier[i].id;
+        break;
+      }
+  for (Post& post : earlier) feed.posts.push(std::move(post));
+  if (feed.reel) feed.reel->id = take_next_id(feed);
+}
+
 }  // namespace
 
 bool ensure_feed_folders(Feed& feed, FeedEnv& env) {
@@ -74,8 +102,10 @@ void load_feed(Feed& feed, FeedEnv& env) {
     feed.keep_unreadable = !bytes->empty();
     return;
   }
+  Vec<Post> earlier = std::move(feed.posts);
   feed.posts = std::move(file->posts);
   feed.next_id = file->next_id;
+  keep_posts_made_before_load(feed, earlier);
 }
 
 void save_feed(Feed& feed, FeedEnv& env) {

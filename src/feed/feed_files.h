@@ -16,8 +16,9 @@ constexpr usize KEPT_COPY_LIMIT = 64 * 1024 * 1024;
 bool ensure_feed_folders(Feed& feed, FeedEnv& env);
 
 // Replaces the feed's posts and next_id with those of feed.json when the
-// whole file can be read; otherwise leaves the feed as it is. A file that
-// exists but cannot be read is remembered so that the first save keeps it.
+// whole file can be read (posts made before, at the main menu, follow under
+// new ids); otherwise leaves the feed as it is. A file that exists but
+// cannot be read is remembered so that the first save keeps it.
 void load_feed(Feed& feed, FeedEnv& env);
 
 // Writes feed.json and, when the option is on, gallery.html. Silent.

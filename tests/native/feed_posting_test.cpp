@@ -472,3 +472,69 @@ TEST(FeedFiles, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
   EXPECT_TRUE(empty.env.log_lines.empty());
   EXPECT_EQ(empty.env.files.count("C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"), 0u);
 }
+
+// The hotkeys work from the first frame, but the feed is read at the start,
+// once the game has a player: posts made at the main menu are not dropped by
+// the load, and none of them (nor a Reel begun there) keeps an id of the
+// file, whose pictures a Reel's frames would otherwise overwrite.
+TEST(FeedFiles, PostsMadeBeforeTheLoadComeAfterTheFilesUnderNewIds) {
+  Rig rig;
+  rig.feed.game_folder.reset();  // no folders before the start
+  rig.feed.options.auto_send_partner = true;
+  post_photo(rig.feed, rig.env, 100);   // #1
+  post_photo(rig.feed, rig.env, 200);   // #2, sent to Lucia
+  start_reel(rig.feed, rig.env, 300);   // #3
+  ASSERT_EQ(rig.feed.pending.size(), 2u);
+  EXPECT_TRUE(rig.feed.posts[0].media_files.empty());
+
+  const std::string old_frame = std::string(MEDIA) + "reel_3_00.bmp";
+  rig.env.files[old_frame] = "the player's old Reel";
+  rig.env.files[FEED_FILE] =
+      "{\"next_id\": 2, \"posts\": [{\"id\": 1, \"caption\": \"old\"}, {\"id\": 3, \"kind\": \"reel\", "
+      "\"media_files\": [\"media/reel_3_00.bmp\"]}]}";
+  rig.feed.game_folder = String("C:\\Game");
+  rig.feed.options.save_gallery_html = false;
+  feed_start(rig.feed, rig.env);
+
+  std::vector<u64> ids;
+  for (const Post& post : rig.feed.posts) ids.push_back(post.id);
+  EXPECT_EQ(ids, (std::vector<u64>{1, 3, 4, 5}));  // the file's, then the earlier ones
+  EXPECT_EQ(rig.feed.posts[0].caption, "old");
+  ASSERT_TRUE(rig.feed.reel.has());
+  EXPECT_EQ(rig.feed.reel->id, 6u);
+  EXPECT_EQ(rig.feed.next_id, 7u);
+  // Pending reactions follow their posts.
+  EXPECT_EQ(rig.feed.pending[0].post_id, 4u);
+  EXPECT_EQ(rig.feed.pending[1].post_id, 5u);
+
+  reel_step(rig.feed, rig.env, 800);
+  EXPECT_EQ(rig.env.files[old_frame], "the player's old Reel");
+  EXPECT_EQ(rig.env.files.count(std::string(MEDIA) + "reel_6_00.bmp"), 1u);
+
+  // A new id may be the old id of a later post: each reaction still follows
+  // its own post.
+  Rig overlap;
+  overlap.feed.game_folder.reset();
+  overlap.feed.options.auto_send_partner = true;
+  post_photo(overlap.feed, overlap.env, 100);  // #1
+  post_photo(overlap.feed, overlap.env, 200);  // #2
+  overlap.env.files[FEED_FILE] = "{\"posts\": [{\"id\": 1}]}";
+  overlap.feed.game_folder = String("C:\\Game");
+  feed_start(overlap.feed, overlap.env);
+  ASSERT_EQ(overlap.feed.posts.size(), 3u);
+  EXPECT_EQ(overlap.feed.posts[1].id, 2u);
+  EXPECT_EQ(overlap.feed.posts[2].id, 3u);
+  ASSERT_EQ(overlap.feed.pending.size(), 2u);
+  EXPECT_EQ(overlap.feed.pending[0].post_id, 2u);
+  EXPECT_EQ(overlap.feed.pending[1].post_id, 3u);
+
+  // Nothing to renumber when nothing was read.
+  Rig fresh;
+  fresh.feed.game_folder.reset();
+  post_photo(fresh.feed, fresh.env, 100);
+  fresh.feed.game_folder = String("C:\\Game");
+  feed_start(fresh.feed, fresh.env);
+  ASSERT_EQ(fresh.feed.posts.size(), 1u);
+  EXPECT_EQ(fresh.feed.posts[0].id, 1u);
+  EXPECT_EQ(fresh.feed.next_id, 2u);
+}
