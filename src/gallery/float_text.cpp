@@ -234,8 +234,11 @@ Opt<f32> parse_f32(Str token) {
       ++i;
     }
     usize exp_start = i;
+    // Capped far beyond the digits any token holds, so a long run of zeros
+    // after the point still meets the exponent that undoes it.
+    constexpr i64 EXP_CAP = 1000000000000000;  // 10^15
     for (; i < n && is_ascii_digit(token[i]); ++i)
-      if (exp10 < 100000) exp10 = exp10 * 10 + (token[i] - '0');
+      if (exp10 < EXP_CAP) exp10 = exp10 * 10 + (token[i] - '0');
     if (i == exp_start) return none;
     if (exp_negative) exp10 = -exp10;
   }

@@ -126,6 +126,32 @@ TEST(FloatText, ParseCases) {
   }
 }
 
+// A long run of zeros after the point is undone by a large exponent: the
+// exponent must be read whole for the two to meet.
+TEST(FloatText, ParseLongZeroRunsWithLargeExponents) {
+  // feed.json may be 4 MiB: a million zeros fit.
+  std::string zeros = "0." + std::string(1000000, '0') + "1e";
+  struct Case {
+    const char* exponent;
+    bool ok;
+    f32 value;
+  } cases[] = {
+      {"1000010", true, 1e9f},  // 1e-1000001 * 1e1000010
+      {"999999", true, 0.01f},
+      {"1000050", false, 0},    // 1e49: beyond the float range
+      {"999950", true, 0.0f},   // 1e-51
+  };
+  for (const Case& c : cases) {
+    std::string token = zeros + c.exponent;
+    Opt<f32> got = parse_f32(Str(token.data(), token.size()));
+    ASSERT_EQ(got.has(), c.ok) << c.exponent;
+    if (c.ok) {
+      EXPECT_EQ(bits_of(*got), bits_of(c.value)) << c.exponent;
+      EXPECT_EQ(bits_of(*got), bits_of(std::strtof(token.c_str(), nullptr))) << c.exponent;
+    }
+  }
+}
+
 TEST(FloatText, ParseMatchesStrtof) {
   std::mt19937 rng(99);
   char buf[128];
