@@ -1,8 +1,9 @@
-// Reading a store file of many distinct keys (up to 262,144 lines, about the
-// size of a 4 MiB file). The read is one pass over the lines with a key index,
-// so its time grows with the number of lines: the fitted complexity printed
-// as BM_StoreRead_BigO should be N, and time_per_line (seconds) should stay about
-// the same from the smallest file to the largest.
+// Reading a store file of many distinct keys (up to 262,144 lines, a file of
+// about 7 MiB). The read is one pass over the lines with a key index, so its
+// time grows with the number of lines: the fitted complexity printed as
+// BM_StoreRead_BigO is N (or N lg N as the caches fill), never the N^2 of a
+// scan of every earlier key per line, and time_per_line (seconds) stays within
+// a small factor from the smallest file to the largest.
 #include <benchmark/benchmark.h>
 
 #include <string>
