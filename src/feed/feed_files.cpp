@@ -50,21 +50,25 @@ bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
   return false;
 }
 
-u64 take_next_id(Feed& feed) {
-  u64 id = feed.next_id == 0 ? 1 : feed.next_id;
-  feed.next_id = id == U64_MAX ? U64_MAX : id + 1;
-  return id;
+// Whether a post with this id left pictures in the media folder (a Reel's
+// frames are numbered from 00 without gaps).
+bool pictures_on_disk(const Feed& feed, FeedEnv& env, u64 id) {
+  if (feed.media_folder.empty()) return false;
+  String photo = cat("snap_", u64_text(id), ".bmp");
+  String frame = cat("reel_", u64_text(id), "_00.bmp");
+  return env.path_exists(join_path(feed.media_folder, photo)) ||
+         env.path_exists(join_path(feed.media_folder, frame));
 }
 
 // The hotkeys work before the start, which reads the file: what was posted
 // (or begun) until then follows the file's posts under ids past theirs, so no
 // two posts share an id and a Reel's frames never take the names of a loaded
 // post's pictures. Made without folders, none of it has a picture yet.
-void keep_posts_made_before_load(Feed& feed, Vec<Post>& earlier) {
+void keep_posts_made_before_load(Feed& feed, FeedEnv& env, Vec<Post>& earlier) {
   Vec<u64> old_ids;
   for (Post& post : earlier) {
     old_ids.push(post.id);
-    post.id = take_next_id(feed);
+    post.id = take_post_id(feed, env);
   }
   // Pending reactions follow their posts (looked up by the old ids, as a new
   // id may equal the old id of a later post).
@@ -75,10 +79,17 @@ void keep_posts_made_before_load(Feed& feed, Vec<Post>& earlier) {
         break;
       }
   for (Post& post : earlier) feed.posts.push(std::move(post));
-  if (feed.reel) feed.reel->id = take_next_id(feed);
+  if (feed.reel) feed.reel->id = take_post_id(feed, env);
 }
 
 }  // namespace
+
+u64 take_post_id(Feed& feed, FeedEnv& env) {
+  u64 id = feed.next_id == 0 ? 1 : feed.next_id;
+  while (id < U64_MAX && pictures_on_disk(feed, env, id)) ++id;
+  feed.next_id = id + 1;
+  return id;
+}
 
 bool ensure_feed_folders(Feed& feed, FeedEnv& env) {
   if (!compute_feed_folders(feed)) return false;
@@ -105,7 +116,7 @@ void load_feed(Feed& feed, FeedEnv& env) {
   Vec<Post> earlier = std::move(feed.posts);
   feed.posts = std::move(file->posts);
   feed.next_id = file->next_id;
-  keep_posts_made_before_load(feed, earlier);
+  keep_posts_made_before_load(feed, env, earlier);
 }
 
 void save_feed(Feed& feed, FeedEnv& env) {

@@ -21,6 +21,11 @@ bool ensure_feed_folders(Feed& feed, FeedEnv& env);
 // cannot be read is remembered so that the first save keeps it.
 void load_feed(Feed& feed, FeedEnv& env);
 
+// The id of a new post: next_id (1 when it is 0), moved on past ids whose
+// pictures are already in the media folder - left by a feed.json that is gone
+// or was kept aside as unreadable, which still names them. next_id follows.
+u64 take_post_id(Feed& feed, FeedEnv& env);
+
 // Writes feed.json and, when the option is on, gallery.html. Silent.
 void save_feed(Feed& feed, FeedEnv& env);
 

@@ -48,12 +48,6 @@ Str two_digits(String& out, u64 value) {
   return out;
 }
 
-u64 reserve_post_id(Feed& feed) {
-  u64 id = feed.next_id == 0 ? 1 : feed.next_id;
-  feed.next_id = id + 1;
-  return id;
-}
-
 void auto_send(Feed& feed, Profile profile, u64 id, u64 now_ms) {
   if (feed.options.auto_send_partner) send_to_contact(feed, id, partner_of(profile), now_ms);
 }
@@ -135,7 +129,7 @@ u64 reel_max_length_ms(u8 reel_duration_idx) {
 
 void post_photo(Feed& feed, FeedEnv& env, u64 now_ms) {
   PostContext ctx = capture_context(env);
-  u64 id = reserve_post_id(feed);
+  u64 id = take_post_id(feed, env);
   Post post;
   if (ensure_feed_folders(feed, env)) {
     Opt<Vec<u8>> bytes = env.capture_scaled_bmp(PHOTO_MAX_WIDTH);
@@ -170,7 +164,7 @@ void post_photo(Feed& feed, FeedEnv& env, u64 now_ms) {
 void start_reel(Feed& feed, FeedEnv& env, u64 now_ms) {
   PostContext ctx = capture_context(env);
   ReelRecording reel;
-  reel.id = reserve_post_id(feed);
+  reel.id = take_post_id(feed, env);
   reel.clock = ctx.clock;
   reel.hour = ctx.hour;
   reel.x = ctx.x;

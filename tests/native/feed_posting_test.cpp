@@ -538,3 +538,36 @@ TEST(FeedFiles, PostsMadeBeforeTheLoadComeAfterTheFilesUnderNewIds) {
   EXPECT_EQ(fresh.feed.posts[0].id, 1u);
   EXPECT_EQ(fresh.feed.next_id, 2u);
 }
+
+// A feed.json that was cut or could not be read is kept aside and the feed
+// starts again from #1; the kept file still names its pictures, so a new post
+// takes an id whose pictures are not on disk rather than writing over them.
+TEST(FeedFiles, NewPostsNeverWriteOverPicturesOfAnEarlierFeed) {
+  Rig rig;
+  const std::string snap1 = std::string(MEDIA) + "snap_1.bmp";
+  const std::string reel2 = std::string(MEDIA) + "reel_2_00.bmp";
+  rig.env.files[FEED_FILE] = "{\"next_id\": 3, \"posts\": [{\"id\": 1,";  // cut by a crash
+  rig.env.files[snap1] = "old photo";
+  rig.env.files[reel2] = "old Reel frame";
+  rig.feed.options.save_gallery_html = false;
+  feed_start(rig.feed, rig.env);
+  ASSERT_EQ(rig.feed.next_id, 1u);
+
+  post_photo(rig.feed, rig.env, 100);
+  ASSERT_EQ(rig.feed.posts.size(), 1u);
+  EXPECT_EQ(rig.feed.posts[0].id, 3u);
+  EXPECT_EQ(rig.feed.posts[0].media_files[0], "media/snap_3.bmp");
+  start_reel(rig.feed, rig.env, 200);
+  ASSERT_TRUE(rig.feed.reel.has());
+  EXPECT_EQ(rig.feed.reel->id, 4u);
+  EXPECT_EQ(rig.feed.next_id, 5u);
+  EXPECT_EQ(rig.env.files[snap1], "old photo");
+  EXPECT_EQ(rig.env.files[reel2], "old Reel frame");
+  EXPECT_EQ(rig.env.files.count("C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"), 1u);
+
+  // Without pictures in the way the ids are the plain next ones.
+  Rig plain;
+  post_photo(plain.feed, plain.env, 100);
+  EXPECT_EQ(plain.feed.posts[0].id, 1u);
+  EXPECT_EQ(plain.feed.next_id, 2u);
+}
