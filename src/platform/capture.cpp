@@ -1,6 +1,7 @@
 // The GDI capture. The Windows functions come from user32.dll and gdi32.dll
 // found among the loaded modules (or loaded with LoadLibraryExW through the
-// game's import cell), resolved once per load of the library.
+// game's import cell) and GetCurrentProcessId from kernelbase.dll or
+// kernel32.dll, resolved once per load of the library.
 #include "src/platform/capture.h"
 
 #include "src/encode/bmp.h"
@@ -38,6 +39,8 @@ struct BitmapInfo {  // BITMAPINFOHEADER and one colour entry
 static_assert(__builtin_offsetof(BitmapInfo, colors) == 40, "BITMAPINFOHEADER is 40 bytes");
 
 using GetForegroundWindowFn = void*(ZK_WINAPI*)();
+using GetWindowThreadProcessIdFn = u32(ZK_WINAPI*)(void* window, u32* process_id);
+using GetCurrentProcessIdFn = u32(ZK_WINAPI*)();
 using GetClientRectFn = i32(ZK_WINAPI*)(void* window, Rect* rect);
 using GetDCFn = void*(ZK_WINAPI*)(void* window);
 using ReleaseDCFn = i32(ZK_WINAPI*)(void* window, void* dc);
@@ -56,6 +59,8 @@ using LoadLibraryExWFn = void*(ZK_WINAPI*)(const u16* name, void* file, u32 flag
 
 struct GdiFunctions {
   GetForegroundWindowFn get_foreground_window;
+  GetWindowThreadProcessIdFn get_window_thread_process_id;
+  GetCurrentProcessIdFn get_current_process_id;
   GetClientRectFn get_client_rect;
   GetDCFn get_dc;
   ReleaseDCFn release_dc;
@@ -94,6 +99,12 @@ bool find(void* module, const char* name, Fn& out) {
   return out != nullptr;
 }
 
+// Always loaded in a Windows process, so never loaded here.
+bool find_in_kernel(const char* name, GetCurrentProcessIdFn& out) {
+  return find(find_module("kernelbase.dll"), name, out) ||
+         find(find_module("kernel32.dll"), name, out);
+}
+
 const GdiFunctions* gdi() {
   if (g_gdi_state == 0) {
     void* user32 = module_base("user32.dll");
@@ -101,6 +112,8 @@ const GdiFunctions* gdi() {
     GdiFunctions& f = g_gdi;
     // All or nothing: the capture is off for this load when one is missing.
     bool ok = find(user32, "GetForegroundWindow", f.get_foreground_window) &&
+              find(user32, "GetWindowThreadProcessId", f.get_window_thread_process_id) &&
+              find_in_kernel("GetCurrentProcessId", f.get_current_process_id) &&
               find(user32, "GetClientRect", f.get_client_rect) &&
               find(user32, "GetDC", f.get_dc) && find(user32, "ReleaseDC", f.release_dc) &&
               find(gdi32, "CreateCompatibleDC", f.create_compatible_dc) &&
@@ -202,6 +215,12 @@ Opt<CapturedImage> capture_game_window() {
   if (!f) return none;
   void* window = f->get_foreground_window();
   if (!window) return none;
+  // A screen copy would show the other program in front, and even a copy of
+  // its window is its contents, not the game's: nothing of another process
+  // goes into the player's pictures.
+  u32 owner = 0;
+  if (!f->get_window_thread_process_id(window, &owner)) return none;
+  if (owner != f->get_current_process_id()) return none;
   Rect rect;
   if (!f->get_client_rect(window, &rect)) return none;
   i64 w = i64(rect.right) - rect.left, h = i64(rect.bottom) - rect.top;

@@ -22,8 +22,8 @@ constexpr u32 CAPTURE_MAX_HEIGHT = 4320;
 
 // The foreground window's client area, by the first way that does not give
 // one flat colour (else the last flat picture). None when the functions are
-// missing, there is no foreground window, the client area is empty or too
-// large, or every way failed.
+// missing, there is no foreground window or it belongs to another process,
+// the client area is empty or too large, or every way failed.
 Opt<CapturedImage> capture_game_window();
 
 // Captures, scales down to `max_width` when wider, and returns the BMP file

@@ -1,10 +1,12 @@
-// The capture over a fake user32 and gdi32: the lookup of its functions (from
-// the loaded modules or LoadLibraryExW, optional ones, remembered for the
-// load), the client-area limits, the ways skipped or failed, and every GDI
-// object released. The real GDI's answers are the Wine tests' business.
+// The capture over a fake user32, gdi32 and kernelbase: the lookup of its
+// functions (from the loaded modules or LoadLibraryExW, optional ones,
+// remembered for the load), the foreground window's owner, the client-area
+// limits, the ways skipped or failed, and every GDI object released. The
+// real GDI's answers are the Wine tests' business.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,11 @@ class Capture : public testing::Test {
     fake_host::install();
   }
 
-  // Lists the chosen modules as loaded (and only those).
+  // Lists the chosen modules as loaded (and only those); kernelbase.dll is
+  // in every process.
   void list(const fake_gdi::Modules& modules, bool user32 = true, bool gdi32 = true) {
     process_ = std::make_unique<fake_modules::Process>();
+    process_->add(modules.kernelbase());
     if (user32) process_->add(modules.user32());
     if (gdi32) process_->add(modules.gdi32());
     process_->install();
@@ -155,6 +159,7 @@ TEST_F(Capture, ARequiredFunctionMissingFailsEveryCapture) {
   std::vector<std::string> required;
   for (const char* name : fake_gdi::USER32_FUNCTIONS) required.push_back(name);
   for (const char* name : fake_gdi::GDI32_FUNCTIONS) required.push_back(name);
+  for (const char* name : fake_gdi::KERNEL_FUNCTIONS) required.push_back(name);
   for (const std::string& name : required) {
     if (name == "PrintWindow" || name == "ClientToScreen") continue;
     SCOPED_TRACE(name);
@@ -166,6 +171,26 @@ TEST_F(Capture, ARequiredFunctionMissingFailsEveryCapture) {
     EXPECT_FALSE(capture_scaled(1280).has());
     EXPECT_TRUE(fake_gdi::state().calls.empty()) << "nothing of a half-found set is called";
     EXPECT_TRUE(fake_host::take_debug_lines().empty());
+  }
+}
+
+TEST_F(Capture, GetCurrentProcessIdFromKernelbaseElseKernel32) {
+  struct Case {
+    bool kernelbase, kernel32, captured;
+  } cases[] = {{true, true, true}, {false, true, true}, {true, false, true}, {false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kernelbase << c.kernel32);
+    reset_capture_for_tests();
+    fake_gdi::Modules modules;
+    process_ = std::make_unique<fake_modules::Process>();
+    if (c.kernelbase) process_->add(modules.kernelbase());
+    if (c.kernel32) process_->add(modules.kernel32());
+    process_->add(modules.user32());
+    process_->add(modules.gdi32());
+    process_->install();
+    EXPECT_EQ(capture_game_window().has(), c.captured);
+    if (!c.captured) EXPECT_TRUE(fake_gdi::state().calls.empty());
+    EXPECT_TRUE(all_released());
   }
 }
 
@@ -224,6 +249,45 @@ TEST_F(Capture, OptionalFunctionsOnlySkipTheirWays) {
     EXPECT_EQ(lines.back(), CAPTURING + c.way + " (64x48, first pixel BGR 0,0,0)");
     EXPECT_TRUE(all_released());
   }
+}
+
+// [SECTION] The foreground window's owner ---------------------------------------------------
+
+TEST_F(Capture, AWindowOfAnotherProcessIsNeverCaptured) {
+  // After an alt-tab, or an action queued while another program is in front:
+  // any copy would be that program's contents.
+  struct Case {
+    const char* name;
+    u32 window_process;
+    std::set<std::string> failing;
+  } cases[] = {
+      {"another process's window", 77, {}},
+      {"the owner cannot be told", 4242, {"GetWindowThreadProcessId"}},
+  };
+  fake_gdi::Modules modules;
+  list(modules);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_gdi::State& s = fake_gdi::state();
+    s.calls.clear();
+    s.window_process = c.window_process;
+    s.failing = c.failing;
+    EXPECT_FALSE(capture_game_window().has());
+    EXPECT_FALSE(capture_scaled(1280).has());
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"GetForegroundWindow", "GetForegroundWindow"}))
+        << "no way is tried";
+    EXPECT_TRUE(fake_host::take_debug_lines().empty());
+  }
+  // Asked again at every capture: the game's window back in front is captured.
+  fake_gdi::state().window_process = fake_gdi::state().current_process;
+  fake_gdi::state().failing.clear();
+  Opt<CapturedImage> image = capture_game_window();
+  ASSERT_TRUE(image.has());
+  EXPECT_TRUE(is_pattern(*image, 64, 48));
+  // And the other way round: our process's id changing is followed too.
+  fake_gdi::state().current_process = 5000;
+  EXPECT_FALSE(capture_game_window().has());
+  EXPECT_TRUE(all_released());
 }
 
 // [SECTION] Client-area limits ------------------------------------------------------------

@@ -414,6 +414,7 @@ class SavedShots : public GameFixture {
         std::vector<fake_modules::Export>{{"GetLocalTime", fake_modules::ExportKind::Function,
                                            reinterpret_cast<const void*>(shot_time)}});
     process_.add(*kernel32_);
+    process_.add(gdi_.kernelbase());
     process_.add(gdi_.user32());
     process_.add(gdi_.gdi32());
     process_.install();
@@ -472,6 +473,21 @@ TEST_F(SavedShots, TheFileTheCountAndTheLastFile) {
   EXPECT_EQ(s(state.last_screenshot.file), second);
   EXPECT_EQ(state.last_screenshot.width, 40u);
   EXPECT_EQ(state.last_screenshot.height, 30u);
+  EXPECT_TRUE(fake_gdi::state().problems.empty());
+}
+
+TEST_F(SavedShots, AnotherProgramInFrontIsAFailedCaptureAndWritesNothing) {
+  ModState state;
+  state.settings.output_dir = shots_.string().c_str();
+  fake_gdi::state().window_process = 31337;
+  const std::string reason = "the game window can't be captured (minimized or exclusive fullscreen)";
+  EXPECT_EQ(press(state), std::vector<std::string>{"zelkor: photo-screenshot: screenshot failed: " +
+                                                   reason});
+  EXPECT_EQ(g_played.played, std::vector<void*>{g_error});
+  EXPECT_EQ(g_notices, std::vector<std::string>{"Screenshot failed: " + reason + "."});
+  EXPECT_TRUE(fs::is_empty(shots_)) << "nothing written";
+  EXPECT_EQ(state.saved_count, 0u);
+  EXPECT_FALSE(state.last_screenshot.exists);
   EXPECT_TRUE(fake_gdi::state().problems.empty());
 }
 

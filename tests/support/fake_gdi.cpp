@@ -60,6 +60,15 @@ void* ZK_WINAPI get_foreground_window() {
   return g_state.foreground;
 }
 
+u32 ZK_WINAPI get_window_thread_process_id(void* window, u32* process_id) {
+  if (window != g_state.foreground) problem("GetWindowThreadProcessId of another window");
+  if (fails("GetWindowThreadProcessId")) return 0;
+  if (process_id) *process_id = g_state.window_process;
+  return 0x71d;  // the window's thread
+}
+
+u32 ZK_WINAPI get_current_process_id() { return g_state.current_process; }
+
 i32 ZK_WINAPI get_client_rect(void* window, Rect* rect) {
   g_state.calls.push_back("GetClientRect");
   if (window != g_state.foreground) problem("GetClientRect of another window");
@@ -216,6 +225,8 @@ i32 ZK_WINAPI get_di_bits(void* dc, void* object, u32 start, u32 lines, void* bi
 const void* address_of(const std::string& name) {
   static const std::map<std::string, const void*> functions = {
       {"GetForegroundWindow", reinterpret_cast<const void*>(get_foreground_window)},
+      {"GetWindowThreadProcessId", reinterpret_cast<const void*>(get_window_thread_process_id)},
+      {"GetCurrentProcessId", reinterpret_cast<const void*>(get_current_process_id)},
       {"GetClientRect", reinterpret_cast<const void*>(get_client_rect)},
       {"GetDC", reinterpret_cast<const void*>(get_dc)},
       {"ReleaseDC", reinterpret_cast<const void*>(release_dc)},
@@ -249,11 +260,14 @@ std::vector<fake_modules::Export> exports(const char* const (&names)[N],
 
 Bgr pattern_pixel(u32 x, u32 y) { return Bgr{u8(x * 7 + y), u8(y * 3), u8(x ^ y)}; }
 
-const char* const USER32_FUNCTIONS[6] = {"GetForegroundWindow", "GetClientRect", "GetDC",
-                                         "ReleaseDC",           "PrintWindow",   "ClientToScreen"};
+const char* const USER32_FUNCTIONS[7] = {"GetForegroundWindow", "GetWindowThreadProcessId",
+                                         "GetClientRect",       "GetDC",
+                                         "ReleaseDC",           "PrintWindow",
+                                         "ClientToScreen"};
 const char* const GDI32_FUNCTIONS[7] = {"CreateCompatibleDC", "DeleteDC",     "CreateCompatibleBitmap",
                                         "SelectObject",       "DeleteObject", "BitBlt",
                                         "GetDIBits"};
+const char* const KERNEL_FUNCTIONS[1] = {"GetCurrentProcessId"};
 
 State& state() { return g_state; }
 
@@ -264,6 +278,10 @@ Modules::Modules(const std::set<std::string>& missing) {
   g_bitmaps.clear();
   user32_ = std::make_unique<fake_modules::Module>(u"USER32.dll", exports(USER32_FUNCTIONS, missing));
   gdi32_ = std::make_unique<fake_modules::Module>(u"GDI32.dll", exports(GDI32_FUNCTIONS, missing));
+  kernelbase_ =
+      std::make_unique<fake_modules::Module>(u"KernelBase.dll", exports(KERNEL_FUNCTIONS, missing));
+  kernel32_ =
+      std::make_unique<fake_modules::Module>(u"KERNEL32.DLL", exports(KERNEL_FUNCTIONS, missing));
 }
 
 }  // namespace fake_gdi

@@ -245,6 +245,44 @@ TEST_F(Pictavo, ReelRecordsFramesAndStopsOnTheKeyOrAtItsLength) {
   EXPECT_EQ(int(files_in(feed_path(L"media"), L"reel_2_*.bmp").size()), std::stoi(m[1]));
 }
 
+TEST_F(Pictavo, NothingOfAnotherProgramInFrontGoesIntoThePosts) {
+  begin();
+  // A photo while another program is in front (X from the game's own key
+  // buffer): posted, without a picture.
+  wine_tests::OtherProcessWindow other;
+  ASSERT_TRUE(other.start());
+  harness.set_game_key('X', true);
+  harness.frames(3);
+  harness.set_game_key('X', false);
+  harness.frames(4);
+  std::vector<std::string> notices = shows();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("Posted to @jason_duval's Pictavo! (", 0), 0u) << notices[0];
+  EXPECT_TRUE(files_in(feed_path(L"media"), L"*").empty());
+  EXPECT_NE(feed_json().find("\"media_files\": [],"), std::string::npos) << feed_json();
+  ASSERT_TRUE(wine_tests::back_in_front(other, window));
+
+  // A Reel started in front, then the player switches away for a while and
+  // back: the frames due meanwhile are missing, the others are the game's.
+  press(VK_MULTIPLY);
+  run_for(900);
+  const size_t in_front = files_in(feed_path(L"media"), L"reel_2_*.bmp").size();
+  EXPECT_GE(in_front, 2u);
+  ASSERT_TRUE(other.start());
+  run_for(1300);  // three frames due
+  EXPECT_EQ(files_in(feed_path(L"media"), L"reel_2_*.bmp").size(), in_front);
+  ASSERT_TRUE(wine_tests::back_in_front(other, window));
+  run_for(2000);  // past its 4 s: posted
+  std::vector<std::wstring> frames = files_in(feed_path(L"media"), L"reel_2_*.bmp");
+  EXPECT_GT(frames.size(), in_front);
+  for (const std::wstring& frame : frames)
+    EXPECT_TRUE(shows_the_window_scaled(feed_path(L"media\\" + frame))) << narrow(frame);
+  notices = shows();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1].rfind("Posted Reel (" + std::to_string(frames.size()) + "f) to ", 0), 0u)
+      << notices[1];
+}
+
 TEST_F(Pictavo, AutoSendBringsAReactionLater) {
   begin("pictavo.auto_send_partner\ttrue\n");
   press('X');

@@ -250,6 +250,37 @@ TEST_F(Screenshot, AFailedWriteIsReportedAndLeavesNoFile) {
   EXPECT_EQ(m[3].str(), "001");
 }
 
+TEST_F(Screenshot, AnotherProgramInFrontIsNeverPictured) {
+  start();
+  wine_tests::OtherProcessWindow other;
+  ASSERT_TRUE(other.start());
+  harness.frames(3);
+  // Pause as the game's own key buffer has it in the background, then the
+  // same action queued by another mod.
+  harness.set_game_key(VK_PAUSE, true);
+  harness.frames(3);
+  harness.set_game_key(VK_PAUSE, false);
+  harness.frames(4);
+  EXPECT_EQ(harness.queue_action("take_screenshot"), 0);
+  harness.frames(4);
+  const std::string reason = "the game window can't be captured (minimized or exclusive fullscreen)";
+  EXPECT_EQ(lines_with("screenshot failed"),
+            std::vector<std::string>(2, "zelkor: photo-screenshot: screenshot failed: " + reason));
+  EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 2u);
+  EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 0u);
+  EXPECT_EQ(harness.notice_texts(),
+            std::vector<std::string>(2, "Screenshot failed: " + reason + "."));
+  EXPECT_TRUE(files_in(shots).empty());
+  EXPECT_TRUE(lines_with("capturing with").empty());
+
+  // With the game back in front the next press pictures it.
+  ASSERT_TRUE(wine_tests::back_in_front(other, window));
+  press_pause();
+  std::vector<std::wstring> names = files_in(shots);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(shows_the_window(decode(shots + L"\\" + names[0])));
+}
+
 TEST_F(Screenshot, NineHundredNinetyNineNamesInTheSecondAreTooMany) {
   start();
   CreateDirectoryW(shots.c_str(), nullptr);

@@ -19,6 +19,93 @@ inline zk_harness::Options mod_options() {
   return options;
 }
 
+// [SECTION] Another program in front
+// As when the player has switched away (or another mod queues an action then):
+// a window of another process in the foreground. The other process is
+// wine_tests.exe started again with OTHER_WINDOW_ARG; main runs
+// run_other_window for it instead of the tests.
+constexpr const char* OTHER_WINDOW_ARG = "--other-window";
+
+inline LRESULT CALLBACK other_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// The other process's part: one plain window over the game window's usual
+// place, in the foreground until the test ends this process.
+inline int run_other_window() {
+  WNDCLASSW type{};
+  type.lpfnWndProc = &other_window_proc;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  type.lpszClassName = L"ZelkorTestOther";
+  RegisterClassW(&type);
+  HWND hwnd = CreateWindowExW(0, type.lpszClassName, L"another program", WS_POPUP | WS_VISIBLE,
+                              120, 80, 320, 240, nullptr, nullptr, type.hInstance, nullptr);
+  if (!hwnd) return 1;
+  SetForegroundWindow(hwnd);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+class OtherProcessWindow {
+ public:
+  OtherProcessWindow() = default;
+  OtherProcessWindow(const OtherProcessWindow&) = delete;
+  OtherProcessWindow& operator=(const OtherProcessWindow&) = delete;
+  ~OtherProcessWindow() { stop(); }
+
+  // Starts the other process and waits until its window is in the foreground.
+  ::testing::AssertionResult start() {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring command =
+        L"\"" + std::wstring(exe) + L"\" " + zk_harness::widen(OTHER_WINDOW_ARG);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_))
+      return ::testing::AssertionFailure() << "the other process does not start";
+    for (int i = 0; i < 500; ++i) {
+      if (foreground_process() == process_.dwProcessId) return ::testing::AssertionSuccess();
+      zk_harness::GameWindow::pump();
+      Sleep(10);
+    }
+    return ::testing::AssertionFailure() << "the other process's window does not come to the front";
+  }
+  void stop() {
+    if (!process_.hProcess) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, 10000);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+    process_ = PROCESS_INFORMATION{};
+  }
+
+  static DWORD foreground_process() {
+    HWND foreground = GetForegroundWindow();
+    DWORD pid = 0;
+    if (foreground) GetWindowThreadProcessId(foreground, &pid);
+    return pid;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+};
+
+// Ends the other process and brings the game window back to the foreground.
+inline ::testing::AssertionResult back_in_front(OtherProcessWindow& other,
+                                                zk_harness::GameWindow& window) {
+  other.stop();
+  for (int i = 0; i < 100 && GetForegroundWindow() != window.hwnd(); ++i) {
+    window.show();
+    Sleep(10);
+  }
+  if (GetForegroundWindow() != window.hwnd())
+    return ::testing::AssertionFailure() << "the game window does not come back to the front";
+  return ::testing::AssertionSuccess();
+}
+
 // A test that loads the real mod DLL into a Harness.
 class ModTest : public testing::Test {
  protected:
