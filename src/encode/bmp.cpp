@@ -1,6 +1,7 @@
 // The BMP encoder: headers, then the rows from the bottom of the picture up,
 // each reordered straight into the file and padded with zeros.
 #include "src/encode/bmp.h"
+#include "src/encode/picture_checks.h"
 
 namespace zelkor {
 
@@ -30,8 +31,7 @@ u8* put_le32(u8* out, u32 value) {
 }  // namespace
 
 Opt<BmpLayout> bmp_layout(u32 width, u32 height) {
-  if (width == 0 || height == 0) return none;
-  if (u64(width) * height >= (u64(1) << 62)) return none;
+  if (!sides_encodable(width, height)) return none;
   BmpLayout layout;
   layout.stride = (3 * u64(width) + 3) & ~u64(3);
   if (__builtin_mul_overflow(layout.stride, u64(height), &layout.pixel_bytes)) return none;
@@ -49,7 +49,7 @@ Opt<Vec<u8>> encode_bmp_with(const CapturedImage& image, EncodePath path) {
   if (!found) return none;
   const BmpLayout layout = *found;
   const u64 width = image.width;
-  if (image.pixels.size() / 4 < width * image.height) return none;
+  if (!pixels_complete(image)) return none;
   const EncodeKernels& k = encode_kernels(path);
 
   Vec<u8> file;

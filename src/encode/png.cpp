@@ -3,6 +3,7 @@
 // the checksums run over what was just written while it is still in the
 // first-level cache.
 #include "src/encode/png.h"
+#include "src/encode/picture_checks.h"
 
 namespace zelkor {
 
@@ -55,8 +56,7 @@ u8* put_row_span(u8* out, const u8* row_pixels, u64 from, u64 to, const EncodeKe
 }  // namespace
 
 Opt<PngLayout> png_layout(u32 width, u32 height) {
-  if (width == 0 || height == 0) return none;
-  if (u64(width) * height >= (u64(1) << 62)) return none;
+  if (!sides_encodable(width, height)) return none;
   PngLayout layout;
   // 1 + 3 * width < 2^35 always; the product with height may overflow.
   if (__builtin_mul_overflow(u64(height), 1 + 3 * u64(width), &layout.raw_size)) return none;
@@ -81,7 +81,7 @@ Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
   if (!found) return none;
   const PngLayout layout = *found;
   const u64 width = image.width;
-  if (image.pixels.size() / 4 < width * image.height) return none;
+  if (!pixels_complete(image)) return none;
   const EncodeKernels& k = encode_kernels(path);
 
   Vec<u8> file;
