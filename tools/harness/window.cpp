@@ -22,6 +22,16 @@ void paint_flat(HDC dc, int width, int height, Bgr colour) {
   DeleteObject(brush);
 }
 
+// Both window classes carry their GameWindow in GWLP_USERDATA, stored from
+// the create parameters at WM_NCCREATE (null for the messages before it).
+GameWindow* window_of(HWND hwnd, UINT message, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  return reinterpret_cast<GameWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 void register_classes() {
   static bool done = false;
   if (done) return;
@@ -70,13 +80,8 @@ void paint_game_window(const GameWindow& window, HDC dc, int width, int height) 
 }
 
 LRESULT CALLBACK game_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = reinterpret_cast<GameWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  GameWindow* self = window_of(hwnd, message, lparam);
   switch (message) {
-    case WM_NCCREATE: {
-      auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      break;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
@@ -109,13 +114,8 @@ LRESULT CALLBACK game_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 }
 
 LRESULT CALLBACK cover_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = reinterpret_cast<GameWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  GameWindow* self = window_of(hwnd, message, lparam);
   switch (message) {
-    case WM_NCCREATE: {
-      auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      break;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_MOUSEACTIVATE:
