@@ -9,19 +9,13 @@
 #include "tests/wine/wine_support.h"
 
 using namespace zk_harness;
+using wine_tests::files_in;
+using wine_tests::write_text;
 
 namespace {
 
 constexpr int WIDTH = 1600;
 constexpr int HEIGHT = 900;
-
-void write_text(const std::wstring& path, const std::string& text) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
-  CloseHandle(h);
-}
 
 std::string read_text(const std::wstring& path) {
   std::string text;
@@ -32,19 +26,6 @@ std::string read_text(const std::wstring& path) {
   while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
   CloseHandle(h);
   return text;
-}
-
-std::vector<std::wstring> files_in(const std::wstring& folder, const std::wstring& pattern) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Width and height from a BMP file's header (24-bit, bottom-up).

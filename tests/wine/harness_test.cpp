@@ -638,6 +638,13 @@ TEST(HarnessKeys, NamesMapToVirtualKeys) {
 }
 
 // [SECTION] Scenario runner -------------------------------------------------------------------
+// A file of this process in the temporary folder, for the harness to read.
+std::wstring temp_file(const wchar_t* prefix) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp) + prefix + std::to_wstring(GetCurrentProcessId()) + L".txt";
+}
+
 TEST(HarnessScenario, SplitsWordsAndQuotedText) {
   std::vector<std::string> words;
   std::string error;
@@ -668,14 +675,8 @@ TEST(HarnessScenario, ExitCodeTellsSuccessFailedExpectationsAndBadLines) {
   };
   for (const ScenarioCase& c : cases) {
     SCOPED_TRACE(c.name);
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring file = std::wstring(temp) + L"zk-scenario-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD done = 0;
-    WriteFile(h, c.text, DWORD(std::strlen(c.text)), &done, nullptr);
-    CloseHandle(h);
+    const std::wstring file = temp_file(L"zk-scenario-");
+    wine_tests::write_text(file, c.text);
     ProcessResult r = run_process(wine_tests::harness_exe(),
                                   L"--dll \"" + wine_tests::mod_dll() + L"\" --scenario \"" + file + L"\"");
     DeleteFileW(file.c_str());
@@ -699,14 +700,8 @@ TEST(HarnessScenario, AbortAndFaultsOfTheModEndTheRunWithTheirOwnCodes) {
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.config);
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring file = std::wstring(temp) + L"zk-fault-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD done = 0;
-    WriteFile(h, c.config, DWORD(std::strlen(c.config)), &done, nullptr);
-    CloseHandle(h);
+    const std::wstring file = temp_file(L"zk-fault-");
+    wine_tests::write_text(file, c.config);
     ProcessResult r = run_process(wine_tests::harness_exe(), L"--dll \"" + zk_harness::exe_dir() +
                                                                  L"\\zk_fault_mod.dll\" --config \"" + file + L"\"");
     DeleteFileW(file.c_str());

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tools/harness/harness.h"
 
@@ -17,6 +19,31 @@ inline zk_harness::Options mod_options() {
   zk_harness::Options options;
   options.dll = mod_dll();
   return options;
+}
+
+// [SECTION] Files
+// Writes `text` as the whole file (created or emptied first).
+inline void write_text(const std::wstring& path, const std::string& text) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+// The names of the files (not folders) in `folder` matching `pattern`, sorted.
+inline std::vector<std::wstring> files_in(const std::wstring& folder,
+                                          const std::wstring& pattern = L"*") {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // [SECTION] Another program in front
