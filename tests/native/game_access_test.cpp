@@ -87,24 +87,16 @@ void ZK_WINAPI clock_hours_handler(game::NativeCallFrame* frame) {
   frame->results[1] = 0xFFFFFFFF00000005;
 }
 
-struct Region {
-  u64 base, allocation_base;
-  u32 allocation_protect;
-  u16 partition, pad;
-  u64 size;
-  u32 state, protect, type, pad2;
-};
 u64 g_image_base = 0;
 u32 g_protect = 0x20;
-u64 ZK_WINAPI fake_virtual_query(void*, const void*, Region* out, u64) {
+u64 ZK_WINAPI fake_virtual_query(void*, const void*, fake_game::Region* out, u64) {
   *out = {};
   out->base = g_image_base;
   out->size = game::IMAGE_SIZE;
   out->state = 0x1000;
   out->protect = g_protect;
-  return sizeof(Region);
+  return sizeof(fake_game::Region);
 }
-void* ZK_WINAPI fake_current_process() { return reinterpret_cast<void*>(~u64(0)); }
 
 // A fake game image whose memory the memory query describes.
 struct QueriedImage {
@@ -113,7 +105,7 @@ struct QueriedImage {
     g_image_base = image.address(0);
     g_protect = 0x20;
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
-    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
+    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
     reset_memory_query_for_tests();
     reset_native_checks_for_tests();
     fake_host::take_debug_lines();

@@ -15,23 +15,15 @@ using namespace zelkor;
 
 namespace {
 
-struct Region {
-  u64 base, allocation_base;
-  u32 allocation_protect;
-  u16 partition, pad;
-  u64 size;
-  u32 state, protect, type, pad2;
-};
-
 u32 g_state = 0x1000;     // MEM_COMMIT
 u32 g_protect = 0x20;     // PAGE_EXECUTE_READ
 u64 g_reply = 48;
 int g_queries = 0;
 u64 g_image = 0;
 
-u64 ZK_WINAPI fake_virtual_query(void*, const void* address, Region* out, u64 size) {
+u64 ZK_WINAPI fake_virtual_query(void*, const void* address, fake_game::Region* out, u64 size) {
   ++g_queries;
-  if (size < sizeof(Region)) return 0;
+  if (size < sizeof(fake_game::Region)) return 0;
   *out = {};
   out->base = g_image;
   out->size = game::IMAGE_SIZE;
@@ -40,7 +32,6 @@ u64 ZK_WINAPI fake_virtual_query(void*, const void* address, Region* out, u64 si
   (void)address;
   return g_reply;
 }
-void* ZK_WINAPI fake_current_process() { return reinterpret_cast<void*>(~u64(0)); }
 
 void ZK_WINAPI target() {}
 
@@ -59,7 +50,7 @@ struct Guard : testing::Test {
     g_image = image.address(0);
     reset_memory_query_for_tests();
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
-    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
+    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
     image.place_guarded(FIRST, reinterpret_cast<void*>(target));
     image.place_guarded(SECOND, reinterpret_cast<void*>(target));
     fake_host::take_debug_lines();

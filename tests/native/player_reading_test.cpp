@@ -11,19 +11,11 @@ using namespace zelkor;
 
 namespace {
 
-struct Region {
-  u64 base, allocation_base;
-  u32 allocation_protect;
-  u16 partition, pad;
-  u64 size;
-  u32 state, protect, type, pad2;
-};
-
 u64 g_image = 0;
 u64 g_readable_end = 0;  // addresses from here on are reported as not committed
 
-u64 ZK_WINAPI fake_virtual_query(void*, const void* address, Region* out, u64 size) {
-  if (size < sizeof(Region)) return 0;
+u64 ZK_WINAPI fake_virtual_query(void*, const void* address, fake_game::Region* out, u64 size) {
+  if (size < sizeof(fake_game::Region)) return 0;
   *out = {};
   u64 at = u64(address);
   bool inside = at >= g_image && at < g_readable_end;
@@ -31,9 +23,8 @@ u64 ZK_WINAPI fake_virtual_query(void*, const void* address, Region* out, u64 si
   out->size = inside ? g_readable_end - g_image : 0x1000;
   out->state = inside ? 0x1000 : 0x10000;  // MEM_COMMIT or MEM_FREE
   out->protect = inside ? 0x40 : 0x01;     // PAGE_EXECUTE_READWRITE or PAGE_NOACCESS
-  return sizeof(Region);
+  return sizeof(fake_game::Region);
 }
-void* ZK_WINAPI fake_current_process() { return reinterpret_cast<void*>(~u64(0)); }
 
 i32 g_hours = 0, g_minutes = 0;
 void ZK_WINAPI fake_hours(game::NativeCallFrame* frame) { frame->results[0] = u64(u32(g_hours)); }
@@ -50,7 +41,7 @@ struct GamePlayer : testing::Test {
     g_image = image.address(0);
     g_readable_end = image.address(game::IMAGE_SIZE);
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
-    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
+    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
     image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(fake_hours));
     image.place_function(game::GET_CLOCK_MINUTES.handler, reinterpret_cast<void*>(fake_minutes));
   }

@@ -69,23 +69,15 @@ void* ZK_WINAPI fake_sound_in_set(void* set, u32 hash) {
 void ZK_WINAPI fake_play(void* sound) { g_played.played.push_back(sound); }
 void ZK_WINAPI fake_show(void*, const char* text) { g_notices.push_back(text); }
 
-struct Region {
-  u64 base, allocation_base;
-  u32 allocation_protect;
-  u16 partition, pad;
-  u64 size;
-  u32 state, protect, type, pad2;
-};
 u64 g_image_base = 0;
-u64 ZK_WINAPI fake_virtual_query(void*, const void*, Region* out, u64) {
+u64 ZK_WINAPI fake_virtual_query(void*, const void*, fake_game::Region* out, u64) {
   *out = {};
   out->base = g_image_base;
   out->size = game::IMAGE_SIZE;
   out->state = 0x1000;
   out->protect = 0x20;
-  return sizeof(Region);
+  return sizeof(fake_game::Region);
 }
-void* ZK_WINAPI fake_current_process() { return reinterpret_cast<void*>(~u64(0)); }
 
 class GameFixture : public testing::Test {
  protected:
@@ -95,7 +87,7 @@ class GameFixture : public testing::Test {
     g_image_base = image_.address(0);
     fake_files::place(image_);
     image_.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
-    image_.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_current_process));
+    image_.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
     reset_memory_query_for_tests();
     reset_screenshot_lookups_for_tests();
     reset_capture_for_tests();

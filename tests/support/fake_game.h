@@ -12,6 +12,19 @@
 
 namespace fake_game {
 
+// The 48-byte record VirtualQueryEx fills, for the tests' own answers to it.
+struct Region {
+  zelkor::u64 base, allocation_base;
+  zelkor::u32 allocation_protect;
+  zelkor::u16 partition, pad;
+  zelkor::u64 size;
+  zelkor::u32 state, protect, type, pad2;
+};
+static_assert(sizeof(Region) == 48, "VirtualQueryEx's record is 48 bytes");
+
+// GetCurrentProcess: the pseudo handle of the process itself.
+inline void* ZK_WINAPI current_process() { return reinterpret_cast<void*>(~zelkor::u64(0)); }
+
 class Image {
  public:
   Image();   // maps the image and points game_base at it
