@@ -22,11 +22,5 @@ log="$work/wine_bench.log"
 status=0
 ( cd "$build" && timeout 600 wine "$exe" ) >"$log" 2>&1 || status=$?
 grep -v '^wine_bench: done' "$log" || true
-if grep -q "Unhandled" "$log"; then
-  echo "wine-bench: FAILED (an unhandled exception reached Wine's debugger)"
-  exit 1
-fi
-if ! grep -q "^wine_bench: done (all figures measured)" "$log"; then
-  echo "wine-bench: FAILED (the benchmark did not finish its work; exit $status)"
-  exit 1
-fi
+wine_env_check_log wine-bench "$log" "^wine_bench: done (all figures measured)" \
+  "the benchmark did not finish its work; exit $status"

@@ -1,8 +1,10 @@
-# Sourced by tests/wine/run.sh and tools/demo.sh: a private X display and a
+# Sourced by tests/wine/run.sh, bench/wine_bench.sh and tools/demo.sh: a private X display and a
 # fresh Wine prefix under a work folder, torn down on exit. Only the
 # processes started here are stopped: Xvfb by its pid, and the Wine server
 # of this prefix (which ends the prefix's own processes).
 #   wine_env_start WORK_DIR    sets DISPLAY and WINEPREFIX; needs harness.exe in $WINE_ENV_BUILD
+#   wine_env_check_log LABEL LOG DONE_PATTERN WHY_NOT_DONE
+#                              exits 1 when a program's log shows a crash or lacks its done line
 
 wine_env_xvfb_pid=""
 wine_env_server=""
@@ -46,6 +48,20 @@ wine_env_start() {
   wine winecfg -v win10 >/dev/null 2>&1
   # The first window of a prefix starts Wine's desktop process: once, here.
   timeout 60 wine "$WINE_ENV_BUILD/harness.exe" --warm-up >/dev/null 2>&1 || true
+}
+
+# A run failed when it reached Wine's debugger or its log lacks the done
+# line; the crash is told first, as it explains a missing done line.
+wine_env_check_log() {
+  local label=$1 log=$2 done_pattern=$3 why_not_done=$4
+  if grep -q "Unhandled" "$log"; then
+    echo "$label: FAILED (an unhandled exception reached Wine's debugger)"
+    exit 1
+  fi
+  if ! grep -q "$done_pattern" "$log"; then
+    echo "$label: FAILED ($why_not_done)"
+    exit 1
+  fi
 }
 
 # A Linux path as Wine sees it.

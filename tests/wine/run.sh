@@ -22,14 +22,8 @@ log="$work/wine_tests.log"
 status=0
 ( cd "$build" && timeout 900 wine "$exe" "$@" ) >"$log" 2>&1 || status=$?
 cat "$log"
-if grep -q "Unhandled" "$log"; then
-  echo "wine-test: FAILED (an unhandled exception reached Wine's debugger)"
-  exit 1
-fi
-if ! grep -q "^wine_tests: done" "$log"; then
-  echo "wine-test: FAILED (no done marker: the test program did not finish; exit $status)"
-  exit 1
-fi
+wine_env_check_log wine-test "$log" "^wine_tests: done" \
+  "no done marker: the test program did not finish; exit $status"
 if [ "$status" -ne 0 ]; then
   echo "wine-test: FAILED (exit $status)"
   exit 1
