@@ -126,6 +126,30 @@ inline u64 sum_lanes(const u32* lanes, int count) {
   return total;
 }
 
+// Sums of the 32-bit lanes, widened so none is lost.
+ZK_TARGET_SSSE3 inline u64 sum_lanes128(__m128i v) {
+  u32 lanes[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
+  return sum_lanes(lanes, 4);
+}
+
+ZK_TARGET_AVX2 inline u64 sum_lanes256(__m256i v) {
+  u32 lanes[8];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v);
+  return sum_lanes(lanes, 8);
+}
+
+// Adds a run of `run_bytes` in blocks of `block_bytes` to (s1, s2) from its
+// lane sums: all its bytes, the byte sums before each block, and the bytes
+// weighted by their distance from the end of their block.
+inline void adler_add_run(u64& s1, u64& s2, u64 run_bytes, u64 block_bytes, u64 bytes,
+                          u64 before_blocks, u64 weighted) {
+  s2 += run_bytes * s1 + block_bytes * before_blocks + weighted;
+  s1 += bytes;
+  s1 %= ADLER_MOD;
+  s2 %= ADLER_MOD;
+}
+
 }  // namespace
 
 ZK_TARGET_SSSE3 u32 adler32_ssse3(u32 adler, const u8* data, usize size) {
@@ -146,14 +170,8 @@ ZK_TARGET_SSSE3 u32 adler32_ssse3(u32 adler, const u8* data, usize size) {
       v1 = _mm_add_epi32(v1, _mm_sad_epu8(v, zero));
       v2 = _mm_add_epi32(v2, _mm_madd_epi16(_mm_maddubs_epi16(v, weights), ones));
     }
-    u32 lanes[3][4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[0]), v1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[1]), vprefix);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[2]), v2);
-    s2 += 16 * blocks * s1 + 16 * sum_lanes(lanes[1], 4) + sum_lanes(lanes[2], 4);
-    s1 += sum_lanes(lanes[0], 4);
-    s1 %= ADLER_MOD;
-    s2 %= ADLER_MOD;
+    adler_add_run(s1, s2, 16 * blocks, 16, sum_lanes128(v1), sum_lanes128(vprefix),
+                  sum_lanes128(v2));
   }
   return adler32_portable(u32((s2 << 16) | s1), data, size);
 }
@@ -178,14 +196,8 @@ ZK_TARGET_AVX2 u32 adler32_avx2(u32 adler, const u8* data, usize size) {
       v1 = _mm256_add_epi32(v1, _mm256_sad_epu8(v, zero));
       v2 = _mm256_add_epi32(v2, _mm256_madd_epi16(_mm256_maddubs_epi16(v, weights), ones));
     }
-    u32 lanes[3][8];
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[0]), v1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[1]), vprefix);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[2]), v2);
-    s2 += 32 * blocks * s1 + 32 * sum_lanes(lanes[1], 8) + sum_lanes(lanes[2], 8);
-    s1 += sum_lanes(lanes[0], 8);
-    s1 %= ADLER_MOD;
-    s2 %= ADLER_MOD;
+    adler_add_run(s1, s2, 32 * blocks, 32, sum_lanes256(v1), sum_lanes256(vprefix),
+                  sum_lanes256(v2));
   }
   return adler32_ssse3(u32((s2 << 16) | s1), data, size);
 }
@@ -287,13 +299,31 @@ ZK_TARGET_VPCLMUL inline __m256i load256(const u8* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// Folds one 256-bit accumulator and the rest of the data to a CRC.
+ZK_TARGET_VPCLMUL inline u32 crc_finish256(__m256i y, const u8* data, usize size) {
+  const __m256i k256 = fold_constants256(FOLD_256);
+  for (; size >= 32; data += 32, size -= 32) y = fold256(y, k256, load256(data));
+  __m128i x = fold128(_mm256_castsi256_si128(y), fold_constants128(FOLD_128),
+                      _mm256_extracti128_si256(y, 1));
+  return crc32_finish(x, data, size);
+}
+
+// Folds four accumulators (y0 earliest) and the rest of the data to a CRC.
+ZK_TARGET_VPCLMUL inline u32 crc_finish256(__m256i y0, __m256i y1, __m256i y2, __m256i y3,
+                                           const u8* data, usize size) {
+  const __m256i k256 = fold_constants256(FOLD_256);
+  y1 = fold256(y0, k256, y1);
+  y2 = fold256(y1, k256, y2);
+  y3 = fold256(y2, k256, y3);
+  return crc_finish256(y3, data, size);
+}
+
 }  // namespace
 
 // Four 256-bit accumulators: eight 128-bit pieces, each folded 1,024 bits on.
 ZK_TARGET_VPCLMUL u32 crc32_vpclmul(u32 crc, const u8* data, usize size) {
   if (size < 256) return crc32_pclmul(crc, data, size);
   const __m256i k1024 = fold_constants256(FOLD_1024);
-  const __m256i k256 = fold_constants256(FOLD_256);
   __m256i y0 = _mm256_xor_si256(load256(data), _mm256_setr_epi32(i32(~crc), 0, 0, 0, 0, 0, 0, 0));
   __m256i y1 = load256(data + 32);
   __m256i y2 = load256(data + 64);
@@ -306,13 +336,7 @@ ZK_TARGET_VPCLMUL u32 crc32_vpclmul(u32 crc, const u8* data, usize size) {
     y2 = fold256(y2, k1024, load256(data + 64));
     y3 = fold256(y3, k1024, load256(data + 96));
   }
-  y1 = fold256(y0, k256, y1);
-  y2 = fold256(y1, k256, y2);
-  y3 = fold256(y2, k256, y3);
-  for (; size >= 32; data += 32, size -= 32) y3 = fold256(y3, k256, load256(data));
-  __m128i x = fold128(_mm256_castsi256_si128(y3), fold_constants128(FOLD_128),
-                      _mm256_extracti128_si256(y3, 1));
-  return crc32_finish(x, data, size);
+  return crc_finish256(y0, y1, y2, y3, data, size);
 }
 
 // [SECTION] Both checksums in one pass
@@ -338,7 +362,6 @@ ZK_TARGET_VPCLMUL Checksums crc_adler_vpclmul(Checksums running, const u8* data,
   }
   constexpr usize RUN_STEPS = 128;  // 16 KB: 512 Adler blocks, as in adler32_avx2
   const __m256i k1024 = fold_constants256(FOLD_1024);
-  const __m256i k256 = fold_constants256(FOLD_256);
   const __m256i weights =
       _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
                        14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
@@ -387,23 +410,11 @@ ZK_TARGET_VPCLMUL Checksums crc_adler_vpclmul(Checksums running, const u8* data,
       v2 = _mm256_add_epi32(v2, _mm256_add_epi32(_mm256_madd_epi16(wab, ones),
                                                  _mm256_madd_epi16(wcd, ones)));
     }
-    u32 lanes[3][8];
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[0]), v1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[1]), vprefix);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[2]), v2);
-    s2 += 128 * steps * s1 + 32 * sum_lanes(lanes[1], 8) + sum_lanes(lanes[2], 8);
-    s1 += sum_lanes(lanes[0], 8);
-    s1 %= ADLER_MOD;
-    s2 %= ADLER_MOD;
+    adler_add_run(s1, s2, 128 * steps, 32, sum_lanes256(v1), sum_lanes256(vprefix),
+                  sum_lanes256(v2));
   }
   const u32 adler = adler32_avx2(u32((s2 << 16) | s1), data, size);
-  y1 = fold256(y0, k256, y1);
-  y2 = fold256(y1, k256, y2);
-  y3 = fold256(y2, k256, y3);
-  for (; size >= 32; data += 32, size -= 32) y3 = fold256(y3, k256, load256(data));
-  __m128i x = fold128(_mm256_castsi256_si128(y3), fold_constants128(FOLD_128),
-                      _mm256_extracti128_si256(y3, 1));
-  return {crc32_finish(x, data, size), adler};
+  return {crc_finish256(y0, y1, y2, y3, data, size), adler};
 }
 
 // [SECTION] 512-bit checksums
@@ -437,12 +448,9 @@ ZK_TARGET_AVX512 u32 crc_finish512(__m512i z0, __m512i z1, __m512i z2, __m512i z
   z2 = fold512(z1, k512, z2);
   z3 = fold512(z2, k512, z3);
   for (; size >= 64; data += 64, size -= 64) z3 = fold512(z3, k512, load512(data));
-  const __m256i k256 = fold_constants256(FOLD_256);
-  __m256i y = fold256(_mm512_castsi512_si256(z3), k256, _mm512_extracti64x4_epi64(z3, 1));
-  for (; size >= 32; data += 32, size -= 32) y = fold256(y, k256, load256(data));
-  __m128i x = fold128(_mm256_castsi256_si128(y), fold_constants128(FOLD_128),
-                      _mm256_extracti128_si256(y, 1));
-  return crc32_finish(x, data, size);
+  __m256i y = fold256(_mm512_castsi512_si256(z3), fold_constants256(FOLD_256),
+                      _mm512_extracti64x4_epi64(z3, 1));
+  return crc_finish256(y, data, size);
 }
 
 ZK_TARGET_AVX512 inline __m512i adler_weights512() {
@@ -498,10 +506,8 @@ ZK_TARGET_AVX512 u32 adler32_avx512(u32 adler, const u8* data, usize size) {
       v1 = _mm512_add_epi32(v1, _mm512_sad_epu8(v, zero));
       v2 = _mm512_add_epi32(v2, _mm512_madd_epi16(_mm512_maddubs_epi16(v, weights), ones));
     }
-    s2 += 64 * blocks * s1 + 64 * sum_lanes512(vprefix) + sum_lanes512(v2);
-    s1 += sum_lanes512(v1);
-    s1 %= ADLER_MOD;
-    s2 %= ADLER_MOD;
+    adler_add_run(s1, s2, 64 * blocks, 64, sum_lanes512(v1), sum_lanes512(vprefix),
+                  sum_lanes512(v2));
   }
   return adler32_avx2(u32((s2 << 16) | s1), data, size);
 }
@@ -555,10 +561,8 @@ ZK_TARGET_AVX512 Checksums crc_adler_avx512(Checksums running, const u8* data, u
       const __m512i wd = _mm512_madd_epi16(_mm512_maddubs_epi16(d, weights), ones);
       v2 = _mm512_add_epi32(v2, _mm512_add_epi32(_mm512_add_epi32(wa, wb), _mm512_add_epi32(wc, wd)));
     }
-    s2 += 256 * steps * s1 + 64 * sum_lanes512(vprefix) + sum_lanes512(v2);
-    s1 += sum_lanes512(v1);
-    s1 %= ADLER_MOD;
-    s2 %= ADLER_MOD;
+    adler_add_run(s1, s2, 256 * steps, 64, sum_lanes512(v1), sum_lanes512(vprefix),
+                  sum_lanes512(v2));
   }
   const u32 adler = adler32_avx2(u32((s2 << 16) | s1), data, size);
   return {crc_finish512(z0, z1, z2, z3, data, size), adler};
