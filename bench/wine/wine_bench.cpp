@@ -199,27 +199,9 @@ class OtherProcessWindow {
   PROCESS_INFORMATION process_{};
 };
 
-LRESULT CALLBACK other_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
 // The other process's part: one plain window in the foreground until the
 // benchmark ends this process.
-int run_other_window() {
-  WNDCLASSW type{};
-  type.lpfnWndProc = &other_window_proc;
-  type.hInstance = GetModuleHandleW(nullptr);
-  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  type.lpszClassName = L"ZelkorBenchOther";
-  RegisterClassW(&type);
-  HWND hwnd = CreateWindowExW(0, type.lpszClassName, L"another program", WS_POPUP | WS_VISIBLE,
-                              200, 200, 320, 240, nullptr, nullptr, type.hInstance, nullptr);
-  if (!hwnd) return 1;
-  SetForegroundWindow(hwnd);
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  return 0;
-}
+int run_other_window() { return zk_harness::run_other_program_window(200, 200); }
 
 // Brings the game back to the foreground.
 bool back_to_foreground(GameWindow& window) {

@@ -53,27 +53,9 @@ inline std::vector<std::wstring> files_in(const std::wstring& folder,
 // run_other_window for it instead of the tests.
 constexpr const char* OTHER_WINDOW_ARG = "--other-window";
 
-inline LRESULT CALLBACK other_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
 // The other process's part: one plain window over the game window's usual
 // place, in the foreground until the test ends this process.
-inline int run_other_window() {
-  WNDCLASSW type{};
-  type.lpfnWndProc = &other_window_proc;
-  type.hInstance = GetModuleHandleW(nullptr);
-  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  type.lpszClassName = L"ZelkorTestOther";
-  RegisterClassW(&type);
-  HWND hwnd = CreateWindowExW(0, type.lpszClassName, L"another program", WS_POPUP | WS_VISIBLE,
-                              120, 80, 320, 240, nullptr, nullptr, type.hInstance, nullptr);
-  if (!hwnd) return 1;
-  SetForegroundWindow(hwnd);
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  return 0;
-}
+inline int run_other_window() { return zk_harness::run_other_program_window(120, 80); }
 
 class OtherProcessWindow {
  public:

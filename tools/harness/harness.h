@@ -347,4 +347,10 @@ std::string narrow(const std::wstring& wide);
 // the process with EXIT_CRASH.
 void install_crash_filter();
 
+// The other program of a "player switched away" test: run in a second process
+// (the test or benchmark program started again with an argument of its own),
+// it opens one plain 320x240 window at (x, y), takes the foreground and
+// pumps messages until that process is ended. Returns the process's exit code.
+int run_other_program_window(int x, int y);
+
 }  // namespace zk_harness

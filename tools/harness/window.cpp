@@ -256,4 +256,26 @@ void GameWindow::pump() {
   }
 }
 
+namespace {
+LRESULT CALLBACK other_program_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+}  // namespace
+
+int run_other_program_window(int x, int y) {
+  WNDCLASSW type{};
+  type.lpfnWndProc = &other_program_proc;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  type.lpszClassName = L"ZelkorOtherProgram";
+  RegisterClassW(&type);
+  HWND hwnd = CreateWindowExW(0, type.lpszClassName, L"another program", WS_POPUP | WS_VISIBLE,
+                              x, y, 320, 240, nullptr, nullptr, type.hInstance, nullptr);
+  if (!hwnd) return 1;
+  SetForegroundWindow(hwnd);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
 }  // namespace zk_harness
