@@ -112,6 +112,16 @@ inline ::testing::AssertionResult back_in_front(OtherProcessWindow& other,
   }
   if (GetForegroundWindow() != window.hwnd())
     return ::testing::AssertionFailure() << "the game window does not come back to the front";
+  // Let the switch settle with the game window's messages handled: when Wine
+  // gives the window the focus it resynchronises the key state, and a key
+  // sent before that focus message is handled would be dropped from it.
+  for (int settled = 0, i = 0; settled < 3 && i < 100; ++i) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+    settled = GetForegroundWindow() == window.hwnd() ? settled + 1 : 0;
+    if (settled == 0) window.show();
+  }
   return ::testing::AssertionSuccess();
 }
 
