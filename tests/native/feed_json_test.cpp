@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/feed/feed.h"
+#include "tests/support/sample_posts.h"
 #include "src/feed/feed_files.h"
 #include "src/gallery/feed_json.h"
 #include "zelkor-rt/base/fmt.h"
@@ -19,17 +20,6 @@ using namespace zelkor;
 namespace {
 
 std::string str(Str s) { return std::string(s.data(), s.size()); }
-
-Post make_post(u64 id, Profile profile, PostKind kind) {
-  Post post;
-  post.id = id;
-  post.profile = profile;
-  post.kind = kind;
-  post.caption = String("Golden hour in Vice Beach");
-  post.clock = String("18:30");
-  post.likes = 40;
-  return post;
-}
 
 // A file holding one post object, given as text.
 std::string one_post(const std::string& post) {
@@ -49,7 +39,7 @@ TEST(FeedJsonWriter, EmptyFeedIsFiveLines) {
 
 TEST(FeedJsonWriter, FullPostBlocksByteForByte) {
   Feed feed;
-  Post a = make_post(7, Profile::Lucia, PostKind::Reel);
+  Post a = sample::post(7, Profile::Lucia, PostKind::Reel);
   a.media_files.push(String("media/reel_7_00.bmp"));
   a.media_files.push(String("media/reel_7_01.bmp"));
   a.caption = String("say \"hi\" \\ now\nnext \x01 caf\xC3\xA9 /");
@@ -61,7 +51,7 @@ TEST(FeedJsonWriter, FullPostBlocksByteForByte) {
   a.likes = 4294967295u;
   a.reactions.push(Reaction{String("Lucia"), String("<3")});
   a.reactions.push(Reaction{String("Cal Hampton"), String("<3")});
-  Post b = make_post(8, Profile::Leonida, PostKind::Photo);
+  Post b = sample::post(8, Profile::Leonida, PostKind::Photo);
   b.x = 3.14159f;
   b.y = -0.001f;
   b.z = 99.999f;
@@ -110,7 +100,7 @@ TEST(FeedJsonWriter, FullPostBlocksByteForByte) {
 
 TEST(FeedJsonWriter, NonFiniteNumbersAreWrittenAsZero) {
   Feed feed;
-  Post p = make_post(1, Profile::Jason, PostKind::Photo);
+  Post p = sample::post(1, Profile::Jason, PostKind::Photo);
   p.x = __builtin_inff();
   p.y = -__builtin_inff();
   p.z = __builtin_nanf("");
@@ -147,14 +137,14 @@ TEST(FeedJsonWriter, JsonString) {
 
 TEST(FeedJsonReader, ReadsBackWhatTheWriterWrote) {
   Feed feed;
-  Post a = make_post(3, Profile::Jason, PostKind::Photo);
+  Post a = sample::post(3, Profile::Jason, PostKind::Photo);
   a.media_files.push(String("media/snap_3.bmp"));
   a.caption = String("tricky \"text\" \\ \t\n\x02 \xC3\xA9");
   a.reactions.push(Reaction{String("Dre'Quan"), String("<3")});
   a.x = 100.25f;
   a.heading = 1.5f;
   feed.posts.push(a);
-  feed.posts.push(make_post(4, Profile::Lucia, PostKind::Reel));
+  feed.posts.push(sample::post(4, Profile::Lucia, PostKind::Reel));
   feed.next_id = 5;
   Opt<FeedFile> file = parse(str(feed_json_text(feed)));
   ASSERT_TRUE(file.has());
@@ -292,7 +282,7 @@ TEST(FeedJsonReader, StringsAndEscapes) {
 
 TEST(FeedJsonReader, StructureErrorsLeaveNothing) {
   Feed feed;
-  feed.posts.push(make_post(1, Profile::Jason, PostKind::Photo));
+  feed.posts.push(sample::post(1, Profile::Jason, PostKind::Photo));
   std::string good = str(feed_json_text(feed));
   ASSERT_TRUE(parse(good).has());
   const std::string wrong[] = {
@@ -389,7 +379,7 @@ TEST(FeedJsonReader, ManyPostsLoadUntilTheNextAddition) {
   feed.posts = std::move(file->posts);
   feed.next_id = file->next_id;
   EXPECT_EQ(feed.next_id, 131u);
-  add_post(feed, make_post(131, Profile::Jason, PostKind::Photo));
+  add_post(feed, sample::post(131, Profile::Jason, PostKind::Photo));
   ASSERT_EQ(feed.posts.size(), MAX_POSTS);
   EXPECT_EQ(feed.posts[0].id, 12u);  // the 11 oldest went
   EXPECT_EQ(feed.posts.back().id, 131u);
@@ -536,7 +526,7 @@ TEST(FeedJsonWriter, PythonJsonReadsTheSameValues) {
                   99.995f,    1e-45f,  3.4e38f, -7.25f,  1e10f,  __builtin_inff(), __builtin_nanf("")};
   u32 count = sizeof values / sizeof values[0];
   for (u32 i = 0; i < 40; ++i) {
-    Post p = make_post(i * 7 + 1, Profile(i % 3), PostKind(i % 2));
+    Post p = sample::post(i * 7 + 1, Profile(i % 3), PostKind(i % 2));
     p.caption = String(captions[i % 6]);
     p.clock = String(i % 2 ? "00:00" : "23:59");
     p.x = values[i % count];

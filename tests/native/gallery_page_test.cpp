@@ -16,23 +16,13 @@
 #include "src/gallery/gallery_page.h"
 #include "zelkor-rt/base/fmt.h"
 #include "tests/support/fake_feed_env.h"
+#include "tests/support/sample_posts.h"
 
 using namespace zelkor;
 
 namespace {
 
 std::string str(Str s) { return std::string(s.data(), s.size()); }
-
-Post post(u64 id, Profile profile, PostKind kind) {
-  Post p;
-  p.id = id;
-  p.profile = profile;
-  p.kind = kind;
-  p.caption = String("Golden hour in Vice Beach");
-  p.clock = String("18:30");
-  p.likes = 40;
-  return p;
-}
 
 bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
 
@@ -84,7 +74,7 @@ TEST(GalleryPage, EmptyFeed) {
 
 TEST(GalleryPage, PhotoCardExactly) {
   Feed feed;
-  Post p = post(4, Profile::Jason, PostKind::Photo);
+  Post p = sample::post(4, Profile::Jason, PostKind::Photo);
   p.media_files.push(String("media/snap_4.bmp"));
   p.x = -0.4f;
   p.y = 0.6f;
@@ -111,14 +101,14 @@ TEST(GalleryPage, PhotoCardExactly) {
 
 TEST(GalleryPage, MediaPartsAndOrder) {
   Feed feed;
-  feed.posts.push(post(4, Profile::Lucia, PostKind::Photo));  // no media
-  Post one = post(5, Profile::Lucia, PostKind::Reel);
+  feed.posts.push(sample::post(4, Profile::Lucia, PostKind::Photo));  // no media
+  Post one = sample::post(5, Profile::Lucia, PostKind::Reel);
   one.media_files.push(String("media/reel_5_00.bmp"));
   feed.posts.push(one);
-  Post ten = post(6, Profile::Leonida, PostKind::Reel);
+  Post ten = sample::post(6, Profile::Leonida, PostKind::Reel);
   for (int i = 0; i < 10; ++i) ten.media_files.push(cat("media/reel_6_0", u64_text(u64(i)), ".bmp"));
   feed.posts.push(ten);
-  feed.posts.push(post(7, Profile::Jason, PostKind::Reel));  // Reel without frames
+  feed.posts.push(sample::post(7, Profile::Jason, PostKind::Reel));  // Reel without frames
   std::string page = str(gallery_html(feed));
   EXPECT_TRUE(has(page,
                   "<div class=\"media-placeholder\"><div class=\"ph-icon\">CAM</div><div class=\"ph-text\">Photo #4 "
@@ -153,7 +143,7 @@ TEST(GalleryPage, MediaPartsAndOrder) {
 
 TEST(GalleryPage, APhotoWithSeveralFilesShowsItsFirst) {
   Feed feed;
-  Post p = post(3, Profile::Jason, PostKind::Photo);  // as a hand-edited file may hold
+  Post p = sample::post(3, Profile::Jason, PostKind::Photo);  // as a hand-edited file may hold
   p.media_files.push(String("media/snap_3.bmp"));
   p.media_files.push(String("media/other.bmp"));
   feed.posts.push(p);
@@ -167,7 +157,7 @@ TEST(GalleryPage, APhotoWithSeveralFilesShowsItsFirst) {
 
 TEST(GalleryPage, TextFromTheFeedNeverLeavesItsPlace) {
   Feed feed;
-  Post p = post(9, Profile::Lucia, PostKind::Reel);
+  Post p = sample::post(9, Profile::Lucia, PostKind::Reel);
   p.caption = String("<b>bold</b> it's \"here\" & there");
   p.clock = String("<i>");
   p.media_files.push(String("media/a\" onload=\"alert(1).bmp"));
@@ -187,9 +177,9 @@ TEST(GalleryPage, TextFromTheFeedNeverLeavesItsPlace) {
 
 TEST(GalleryPage, BannersCountTheirProfiles) {
   Feed feed;
-  Post a = post(1, Profile::Jason, PostKind::Photo);
+  Post a = sample::post(1, Profile::Jason, PostKind::Photo);
   a.likes = 10;
-  Post b = post(2, Profile::Jason, PostKind::Reel);
+  Post b = sample::post(2, Profile::Jason, PostKind::Reel);
   b.likes = 5;
   feed.posts.push(a);
   feed.posts.push(b);
