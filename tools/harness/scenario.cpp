@@ -283,10 +283,12 @@ bool Scenario::command(const std::vector<std::string>& w) {
     harness_.set_clock_time(u32(h), u32(m), u32(s));
     return true;
   }
-  if (c == "write-mode" && w.size() == 2) {
+  if (c == "write-mode" && (w.size() == 2 || w.size() == 3)) {
+    u64 only = 0;
+    if (w.size() == 3 && (!parse_u64(w[2], only) || only == 0 || only > 0xFFFFFFFFu)) return false;
     if (w[1] == "normal") return harness_.set_write_mode(WriteMode::Normal), true;
-    if (w[1] == "fail") return harness_.set_write_mode(WriteMode::Fail), true;
-    if (w[1] == "short") return harness_.set_write_mode(WriteMode::Short), true;
+    if (w[1] == "fail") return harness_.set_write_mode(WriteMode::Fail, u32(only)), true;
+    if (w[1] == "short") return harness_.set_write_mode(WriteMode::Short, u32(only)), true;
     return false;
   }
   if (c == "env" && (w.size() == 2 || w.size() == 3)) {
