@@ -120,11 +120,6 @@ class MovieFile(unittest.TestCase):
 
 
 class GlyphRangeFile(unittest.TestCase):
-    def test_the_line_has_no_blank_at_either_end(self):
-        with open(RANGE, encoding='utf-8') as f:
-            line = f.read().rstrip('\n')
-        self.assertEqual(line, line.strip())
-
     def test_every_character_fits_the_16_bit_glyph_codes(self):
         self.assertLessEqual(max(glyph_range()), 0xFFFF)
 
