@@ -469,6 +469,25 @@ TEST_F(HarnessLink, WriteFileFailsOrWritesShortWhenSwitched) {
   }
 }
 
+TEST_F(HarnessLink, OneWriteOfASequenceCanBeMadeToFail) {
+  load();
+  zelkor::LinkRecord* l = link();
+  std::wstring path = harness.game_path(L"written.txt");
+  harness.set_write_mode(WriteMode::Fail, 2);
+  void* file = (*l->create_file_w)(reinterpret_cast<const zelkor::u16*>(path.c_str()), GENERIC_WRITE,
+                                   0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const bool expected[] = {true, false, true, true};
+  for (bool ok : expected) {
+    u32 written = 99;
+    EXPECT_EQ((*l->write_file)(file, "ab", 2, &written, nullptr) != 0, ok);
+    EXPECT_EQ(written, ok ? 2u : 0u);
+  }
+  EXPECT_NE((*l->close_handle)(file), 0);
+  harness.set_write_mode(WriteMode::Normal);
+  EXPECT_EQ(Harness::read_file(path), "ababab");
+}
+
 TEST(HarnessLoading, EachLoadMapsAFreshCopyWithFreshStatics) {
   std::wstring first_path;
   for (int round = 0; round < 2; ++round) {

@@ -101,7 +101,9 @@ Opt<String> read_z(const u16* path, usize limit) {
 
 enum class WriteOutcome { CannotCreate, WriteFailed, Written };
 
-// Creates (or truncates) the file and writes all bytes with one call.
+// Creates (or truncates) the file and writes all bytes with one call. The
+// bytes count as written only when the write, the flush and the close all
+// succeed: data the system could not flush or close may not be on disk.
 WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
   void* file = host_create_file_w(path, GENERIC_WRITE, SHARE_ALL, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL);
@@ -113,8 +115,8 @@ WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
     u32 written = 0;
     ok = host_write_file(file, bytes, u32(size), &written) && written == size;
   }
-  host_flush_file(file);
-  host_close_handle(file);
+  ok = host_flush_file(file) && ok;
+  ok = host_close_handle(file) && ok;
   return ok ? WriteOutcome::Written : WriteOutcome::WriteFailed;
 }
 
@@ -127,6 +129,42 @@ bool read_only_z(const u16* path) {
   if (fn == nullptr) return false;
   u32 attributes = fn(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// Writing in place truncates the file before the new bytes are in, so the
+// old bytes are read first and put back when the write does not get
+// through. The files written here are bounded (settings, store, feed, page,
+// pictures); an old file longer than this is not kept in memory, and not
+// written in place either.
+constexpr usize IN_PLACE_KEEP_LIMIT = 268435456;
+// A put-back that fails is tried once more: after a failed in-place write it
+// is the only copy of the player's bytes.
+constexpr u32 PUT_BACK_TRIES = 2;
+
+bool put_back_z(const u16* path, const Opt<String>& old) {
+  for (u32 i = 0; i < PUT_BACK_TRIES; ++i) {
+    if (old) {
+      if (write_whole_z(path, old->data(), old->size()) == WriteOutcome::Written) return true;
+    } else {
+      delete_z(path);  // there was no file: none is left behind
+      if (!exists_z(path)) return true;
+    }
+  }
+  return false;
+}
+
+bool write_in_place_z(const u16* path, const void* bytes, usize size) {
+  Opt<String> old = read_z(path, IN_PLACE_KEEP_LIMIT + 1);
+  // A file that is there but cannot be read, or is too long to keep, could
+  // not be put back.
+  if (old ? old->size() > IN_PLACE_KEEP_LIMIT : exists_z(path)) return false;
+  switch (write_whole_z(path, bytes, size)) {
+    case WriteOutcome::Written: return true;
+    case WriteOutcome::CannotCreate: return false;  // not opened: not truncated either
+    case WriteOutcome::WriteFailed: break;
+  }
+  put_back_z(path, old);
+  return false;
 }
 
 bool write_atomic_z(const WString& path_z, const void* bytes, usize size) {
@@ -145,11 +183,11 @@ bool write_atomic_z(const WString& path_z, const void* bytes, usize size) {
       return true;
   }
   delete_z(temporary.data());
-  // When the temporary file was created but the write failed or came up
-  // short, writing in place would first truncate the old file and most
-  // likely fail the same way: keep the old file and report the failure.
+  // When the temporary file was created but its write, flush or close
+  // failed, writing in place would most likely fail the same way: keep the
+  // old file and report the failure.
   if (outcome == WriteOutcome::WriteFailed) return false;
-  return write_whole_z(path_z.data(), bytes, size) == WriteOutcome::Written;
+  return write_in_place_z(path_z.data(), bytes, size);
 }
 
 WString wide_z(Str path) { return to_wide_z(path); }
