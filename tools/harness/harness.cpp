@@ -504,7 +504,13 @@ i32 Harness::unload() {
 // [SECTION] Clock, debugger lines, files ------------------------------------------------
 void Harness::set_time_ms(u64 ms) { Services::time_us = ms * 1000; }
 void Harness::advance_ms(u64 ms) { Services::time_us.fetch_add(ms * 1000); }
-u64 Harness::time_ms() const { return Services::time_us.load() / 1000; }
+u64 Harness::time_ms() const {
+  if (!Services::real_clock.load()) return Services::time_us.load() / 1000;
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return u64(now.QuadPart / (frequency.QuadPart / 1000));
+}
 
 void Harness::arm_clock_gate() {
   if (!g_gate_entered) g_gate_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);

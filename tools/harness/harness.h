@@ -170,7 +170,8 @@ class Harness {
   zelkor::GameTable& game_table() { return table_; }  // contents handed over
   void hand_over_game_table(bool on);                 // sets/clears ZELKOR_GAME_TABLE
 
-  // Clock (scenario mode): absolute ms, and moving it.
+  // Clock (scenario mode): absolute ms, and moving it. time_ms() is the
+  // mod's clock in either mode (the real counter's with --real-clock).
   void set_time_ms(u64 ms);
   void advance_ms(u64 ms);
   u64 time_ms() const;
