@@ -271,9 +271,23 @@ bool in_table(const std::string& name) {
   return false;
 }
 
-std::string bounded(const char* text) {
-  if (!text) return {};
-  return std::string(text, strnlen(text, 256));
+// The NUL-terminated text at `address`, read only as far as committed,
+// readable memory goes (a caller may pass anything); empty when there is
+// none.
+std::string text_at(u64 address) {
+  std::string out;
+  while (address >= 0x10000 && out.size() < 256) {
+    MEMORY_BASIC_INFORMATION region;
+    if (!VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof(region)) ||
+        region.State != MEM_COMMIT || (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)))
+      return {};
+    const char* p = reinterpret_cast<const char*>(address);
+    const char* end = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    while (p < end && *p && out.size() < 256) out.push_back(*p++);
+    if (p < end) return out;
+    address = u64(end);
+  }
+  return out;
 }
 
 }  // namespace
@@ -288,7 +302,7 @@ void timecycle_native(u64 hash, game::NativeCallFrame* frame) {
   TimecycleState& state = g_tc->state;
   u64 first = frame->argument_count > 0 && frame->arguments ? frame->arguments[0] : 0;
   if (set) {
-    std::string name = bounded(reinterpret_cast<const char*>(first));
+    std::string name = text_at(first);
     state.calls.push_back("SET " + name);
     // The game sets only a modifier its table has.
     if (in_table(name)) {
