@@ -41,5 +41,8 @@ void remove_game_services();
 void install_controllers(u8* image);
 void remove_controllers();
 bool load_fake_xinput();
+// Writes a guarded profile place: its eight code bytes, then a jump to
+// `target` (inside the image being built).
+void write_guarded_thunk(const zelkor::game::GuardedFunction& function, void* target);
 
 }  // namespace zk_harness

@@ -141,6 +141,12 @@ u16 xinput_buttons(u32 b) {
 
 }  // namespace
 
+void forget_gameinput_for_tests() {
+  g_gameinput = nullptr;
+  g_status = GameInputStatus::Untried;
+  __atomic_store_n(&g_gameinput_state, u8(RESOLVE_UNTRIED), __ATOMIC_RELEASE);
+}
+
 GameInputStatus gameinput_status() {
   u8 state = __atomic_load_n(&g_gameinput_state, __ATOMIC_ACQUIRE);
   if (state == RESOLVE_UNTRIED || state == RESOLVE_BUSY) return GameInputStatus::Untried;
