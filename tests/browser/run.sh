@@ -8,10 +8,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 work="$build/browser"
 mkdir -p "$work"
 
-if [ ! -d "$work/node_modules/playwright-core" ] || [ ! -f "$work/node_modules/vnu-jar/build/dist/vnu.jar" ]; then
-  echo "browser-test: installing playwright-core and the HTML checker"
-  (cd "$work" && npm install --no-audit --no-fund --silent --prefix "$work" \
-    playwright-core@1.66.1 vnu-jar@26.10.12 >/dev/null)
+# Versions that run on the Node.js of Debian 12 (18) as well as on newer ones:
+# playwright-core from 1.62 on refuses Node.js 18.
+tools="playwright-core@1.61.1 vnu-jar@26.10.12"
+if [ "$(cat "$work/npm-tools" 2>/dev/null)" != "$tools" ] ||
+   [ ! -d "$work/node_modules/playwright-core" ] || [ ! -f "$work/node_modules/vnu-jar/build/dist/vnu.jar" ]; then
+  echo "browser-test: installing $tools (on Node.js $(node --version))"
+  rm -rf "$work/node_modules" "$work/package.json" "$work/package-lock.json"
+  # shellcheck disable=SC2086
+  (cd "$work" && npm install --no-audit --no-fund --silent --prefix "$work" $tools >/dev/null)
+  echo "$tools" >"$work/npm-tools"
 fi
 
 # Fresh pages made by the real feed code (photos, a Reel, a Leonida post, an
@@ -52,15 +58,17 @@ assert page.count('<article class="card"') == len(posts)
 print('browser-test: Python reads both feed.json files to the posts the pages show')
 PY
 
-# The markup and style sheet through a real HTML checker (it needs Java).
-if command -v java >/dev/null 2>&1; then
-  java -jar "$work/node_modules/vnu-jar/build/dist/vnu.jar" --errors-only --also-check-css \
-    "$work/fixtures/feed/mods/zelkor-pictavo/gallery.html" \
-    "$work/fixtures/empty/mods/zelkor-pictavo/gallery.html"
-  echo "browser-test: the HTML checker found no errors"
-else
-  echo "browser-test: no Java, the HTML checker is skipped"
+# The markup and style sheet through a real HTML checker. It needs Java,
+# which scripts/setup.sh installs: a machine without it fails here rather
+# than pass unchecked.
+if ! command -v java >/dev/null 2>&1; then
+  echo "browser-test: FAILED (no java for the HTML checker; scripts/setup.sh installs default-jre-headless)"
+  exit 1
 fi
+java -jar "$work/node_modules/vnu-jar/build/dist/vnu.jar" --errors-only --also-check-css \
+  "$work/fixtures/feed/mods/zelkor-pictavo/gallery.html" \
+  "$work/fixtures/empty/mods/zelkor-pictavo/gallery.html"
+echo "browser-test: the HTML checker found no errors"
 
 export ZK_BROWSER_WORK="$work"
 export ZK_BROWSER_FIXTURES="$work/fixtures"
