@@ -5,7 +5,7 @@ set(ZK_DLL_COMPILE_FLAGS
   -O2 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-stack-protector -fno-builtin-malloc -fno-builtin-free -fvisibility=hidden
-  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 set(ZK_DLL_LINK_FLAGS
   -shared -nostdlib -nostartfiles -Wl,-e,0 -Wl,--no-insert-timestamp
   -Wl,--enable-auto-image-base -Wl,--exclude-all-symbols)
