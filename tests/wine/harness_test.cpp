@@ -91,8 +91,8 @@ class HarnessImage : public wine_tests::ModTest {
 TEST_F(HarnessImage, ImportCellsHoldTheKernelFunctions) {
   HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
-    SCOPED_TRACE(cell.function);
-    void* expected = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function));
+    SCOPED_TRACE(cell.function());
+    void* expected = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function()));
     ASSERT_NE(expected, nullptr);
     EXPECT_EQ(at<void*>(cell.offset), expected);
   }
@@ -308,7 +308,7 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
       if (base[offset + i]) return false;
     return true;
   };
-  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function;
+  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function();
   for (const game::NativeInfo* n : game::ALL_NATIVES) EXPECT_TRUE(zero_at(n->handler, 20)) << n->name;
   for (u32 offset : {game::NOTICE_OBJECT, game::NOTICE_SHOW, game::NOTICE_SHOW_FOR, game::NOTICE_CLEAR,
                      game::PLAYER_POINTER, game::SOUND_SET_FOR_HASH.offset, game::SOUND_IN_SET.offset,
@@ -467,6 +467,25 @@ TEST_F(HarnessLink, WriteFileFailsOrWritesShortWhenSwitched) {
     EXPECT_NE((*l->close_handle)(file), 0);
     EXPECT_EQ(Harness::read_file(path), c.content);
   }
+}
+
+TEST_F(HarnessLink, OneWriteOfASequenceCanBeMadeToFail) {
+  load();
+  zelkor::LinkRecord* l = link();
+  std::wstring path = harness.game_path(L"written.txt");
+  harness.set_write_mode(WriteMode::Fail, 2);
+  void* file = (*l->create_file_w)(reinterpret_cast<const zelkor::u16*>(path.c_str()), GENERIC_WRITE,
+                                   0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const bool expected[] = {true, false, true, true};
+  for (bool ok : expected) {
+    u32 written = 99;
+    EXPECT_EQ((*l->write_file)(file, "ab", 2, &written, nullptr) != 0, ok);
+    EXPECT_EQ(written, ok ? 2u : 0u);
+  }
+  EXPECT_NE((*l->close_handle)(file), 0);
+  harness.set_write_mode(WriteMode::Normal);
+  EXPECT_EQ(Harness::read_file(path), "ababab");
 }
 
 TEST(HarnessLoading, EachLoadMapsAFreshCopyWithFreshStatics) {

@@ -193,7 +193,10 @@ class Harness {
   std::wstring game_path(const std::wstring& relative) const;  // game_dir \ relative
   static std::string read_file(const std::wstring& path);     // empty when missing
   static bool file_exists(const std::wstring& path);
-  void set_write_mode(WriteMode mode);
+  // With `only_write` 0 the mode holds for every WriteFile; with n, only the
+  // n-th WriteFile from now gets it (the others work), so one write of a
+  // sequence can fail.
+  void set_write_mode(WriteMode mode, u32 only_write = 0);
   u32 abort_count() const;
 
   // The fake game.

@@ -338,11 +338,14 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        return true;
      }},
     // [SECTION] Files and the environment
-    {"write-mode", "normal|fail|short", "WriteFile works, fails, or writes half",
+    {"write-mode", "normal|fail|short [N]",
+     "WriteFile works, fails, or writes half; with N, only the N-th write from now does",
      [](Scenario& s, const Words& a) {
+       u64 only = 0;
+       if (a.size() == 2 && (!parse_u64(a[1], only) || only == 0 || only > 0xFFFFFFFFu)) return false;
        if (a[0] == "normal") s.harness_.set_write_mode(WriteMode::Normal);
-       else if (a[0] == "fail") s.harness_.set_write_mode(WriteMode::Fail);
-       else if (a[0] == "short") s.harness_.set_write_mode(WriteMode::Short);
+       else if (a[0] == "fail") s.harness_.set_write_mode(WriteMode::Fail, u32(only));
+       else if (a[0] == "short") s.harness_.set_write_mode(WriteMode::Short, u32(only));
        else return false;
        return true;
      }},
