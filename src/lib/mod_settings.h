@@ -67,7 +67,8 @@ struct ModActionInfo {
 };
 constexpr ModActionInfo MOD_ACTIONS[MOD_ACTION_COUNT] = {
     {"snap_photo", "X", "posts a photo of the game to Pictavo, on the profile of the character you play"},
-    {"record_reel", "NumpadMultiply", "starts a Reel (a short series of pictures); pressed again, posts it"},
+    {"record_reel", "NumpadMultiply",
+     "starts a Reel (a picture every 400 ms); pressed again, or at its longest, posts it"},
     {"take_screenshot", "Pause", "saves a full-size screenshot of the game window"},
     {"clean_frame", "NumpadDecimal", "switches the clean frame (no depth of field, no vignette) on or off"},
 };
