@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup dist guide release-test example dll native native-test browser-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
+.PHONY: setup dist guide release-test example dll native native-test browser-test movie-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
 
 setup:
 	@scripts/setup.sh
@@ -65,7 +65,13 @@ wine-test: win64
 browser-test: native
 	@tests/browser/run.sh build/native
 
-test: native-test browser-test tsan-test fuzz-test pe-test wine-test release-test
+# The menu movie: its file, then the movie in a Flash-format player in headless
+# Chromium, with the calls the harness recorded from the real DLL when the
+# Wine tests left them.
+movie-test: native
+	@tests/movie/run.sh build/native
+
+test: native-test browser-test movie-test tsan-test fuzz-test pe-test wine-test release-test
 	@echo "make test: all passed"
 
 # The release package: dist/zelkor-better-pictavo-{version}.zip with the DLL,

@@ -8,17 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work="$build/browser"
 mkdir -p "$work"
 
-# Versions that run on the Node.js of Debian 12 (18) as well as on newer ones:
-# playwright-core from 1.62 on refuses Node.js 18.
-tools="playwright-core@1.61.1 vnu-jar@26.10.12"
-if [ "$(cat "$work/npm-tools" 2>/dev/null)" != "$tools" ] ||
-   [ ! -d "$work/node_modules/playwright-core" ] || [ ! -f "$work/node_modules/vnu-jar/build/dist/vnu.jar" ]; then
-  echo "browser-test: installing $tools (on Node.js $(node --version))"
-  rm -rf "$work/node_modules" "$work/package.json" "$work/package-lock.json"
-  # shellcheck disable=SC2086
-  (cd "$work" && npm install --no-audit --no-fund --silent --prefix "$work" $tools >/dev/null)
-  echo "$tools" >"$work/npm-tools"
-fi
+"$here/npm_packages.sh" "$work"
 
 # Fresh pages made by the real feed code (photos, a Reel, a Leonida post, an
 # empty feed, a hostile hand-edited file).
