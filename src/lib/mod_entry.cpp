@@ -9,7 +9,7 @@ constexpr ModDefinition DEFINITION = {
     {MOD_ID, MOD_VERSION, "Zelkor Community",
      "Screenshots, Pictavo photos and Reels, and a clean frame without depth of field or "
      "vignette."},
-    1,  // the mod's menu (its pages come with the menu work)
+    1,  // the mod's menu (src/menu/)
     declare_mod,
 };
 }  // namespace

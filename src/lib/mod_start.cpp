@@ -4,6 +4,7 @@
 #include "src/lib/clean_frame.h"
 #include "src/lib/mod_actions.h"
 #include "src/lib/mod_feed.h"
+#include "src/menu/mod_menu.h"
 #include "src/feed/posting.h"
 #include "src/platform/paths.h"
 #include "zelkor-rt/base/fmt.h"
@@ -99,6 +100,7 @@ void declare_mod(Registrar& registrar) {
     notice_older_mods(*s);
   }
   register_mod_actions(registrar, mod_config ? &*mod_config : nullptr, state);
+  registrar.add_menu(make_mod_menu(state));
   registrar.on_start(new (mem_alloc(sizeof(StartHook))) StartHook(state));
   registrar.on_unload(new (mem_alloc(sizeof(StopHook))) StopHook(state));
 }

@@ -1,0 +1,857 @@
+// The mod's menu natively, through its real callbacks over a recording world:
+// every page's rows (label, kind letter, value, description) for a fresh
+// state and for a feed with posts of all three profiles, and what each row
+// does when it is selected: sounds, notices, saved settings, stored feed
+// options, files written, pages pushed and refreshed in place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/feed/posting.h"
+#include "src/feed/reactions.h"
+#include "src/menu/mod_menu.h"
+#include "src/menu/mod_pages.h"
+#include "tests/support/fake_feed_env.h"
+#include "tests/support/sample_posts.h"
+#include "zelkor/menu/navigation.h"
+
+using namespace zelkor;
+
+namespace {
+
+std::string s(Str text) { return std::string(text.data(), text.size()); }
+
+const char* const DOT = " \xC2\xB7 ";  // the values' separator, U+00B7
+
+// [SECTION] A recording world -----------------------------------------------------
+class RecordingWorld final : public ModMenuWorld {
+ public:
+  fake_feed::Env env;
+  std::vector<ModSettings> saved;       // every settings file written
+  std::vector<std::string> clean_frame;  // "on Both", "off DofOnly" per application
+  int screenshots = 0;
+
+  FeedEnv& feed_env() override { return env; }
+  void save_settings(const ModSettings& settings) override {
+    saved.push_back(settings);
+    env.events.push_back("settings saved");
+  }
+  void take_screenshot(ModState& state) override {
+    ++screenshots;
+    ++state.saved_count;
+    state.last_screenshot.exists = true;
+    state.last_screenshot.file = String("GTA6_20260101_120000_001.png");
+    state.last_screenshot.width = 1920;
+    state.last_screenshot.height = 1080;
+    env.events.push_back("screenshot");
+  }
+  void apply_clean_frame(ModState& state, const ModStateRef&, Shared&, u64) override {
+    clean_frame.push_back(std::string(state.settings.clean_frame ? "on " : "off ") +
+                          s(clean_frame_mode_name(state.settings.clean_frame_mode)));
+  }
+};
+
+struct Row {
+  char kind;
+  std::string label, value, description;
+  bool operator==(const Row& o) const {
+    return kind == o.kind && label == o.label && value == o.value && description == o.description;
+  }
+};
+void PrintTo(const Row& r, std::ostream* os) {
+  *os << "{'" << r.kind << "', \"" << r.label << "\", \"" << r.value << "\", \"" << r.description
+      << "\"}";
+}
+
+std::vector<Row> rows_of(const MenuPage& page) {
+  std::vector<Row> rows;
+  for (const MenuRow& row : page.rows)
+    rows.push_back({row.kind.letter(), s(row.label), s(row.value), s(row.description)});
+  return rows;
+}
+
+Post post_of(u64 id, Profile profile, PostKind kind, const char* caption, u32 likes) {
+  Post post = sample::post(id, profile, kind);
+  post.caption = String(caption);
+  post.likes = likes;
+  return post;
+}
+
+// [SECTION] The fixture -------------------------------------------------------------
+class ModMenuTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    shared.store.loaded = true;  // an empty store, no file behind it
+    world = new (mem_alloc(sizeof(RecordingWorld))) RecordingWorld();
+    menu = make_mod_menu(cell, world);
+    auto state = cell.borrow();
+    state->settings.output_dir = String("D:\\Shots\\GTA");
+    state->hotkey_labels = hotkey_labels(nullptr);
+    state->feed.game_folder = String("C:\\Game");
+    world->env.player.has_character = true;
+    world->env.player.has_model = true;
+    world->env.player.model = JASON_MODEL;
+  }
+  void TearDown() override { free_object(menu); }
+
+  ModState& state() { return *raw_state(); }
+  ModState* raw_state() {
+    auto borrowed = cell.borrow();
+    return &*borrowed;  // the tests use it between menu calls only
+  }
+
+  // A few posts: Jason's photo #1 and Reel #2, Lucia's photo #3 with a
+  // reaction, a Leonida photo #4 (the latest).
+  void add_sample_feed() {
+    Feed& feed = state().feed;
+    Post jason_photo = post_of(1, Profile::Jason, PostKind::Photo, "Sunset at Ocean Drive", 40);
+    jason_photo.media_files.push(String("media/pictavo_1.bmp"));
+    add_post(feed, jason_photo);
+    Post jason_reel = post_of(2, Profile::Jason, PostKind::Reel, "Night ride", 75);
+    jason_reel.media_files.push(String("media/reel_2_000.bmp"));
+    jason_reel.media_files.push(String("media/reel_2_001.bmp"));
+    jason_reel.media_files.push(String("media/reel_2_002.bmp"));
+    add_post(feed, jason_reel);
+    Post lucia_photo = post_of(3, Profile::Lucia, PostKind::Photo, "Beach day", 12);
+    lucia_photo.reactions.push(Reaction{String("Jason"), String("<3")});
+    add_post(feed, lucia_photo);
+    add_post(feed, post_of(4, Profile::Leonida, PostKind::Photo, "Keys at dawn", 9));
+  }
+
+  void open() {
+    stack.clear();
+    MenuContext context{shared, now};
+    Result<MenuPage> page = menu->open(context);
+    ASSERT_TRUE(page.is_ok());
+    push_page(stack, static_cast<MenuPage&&>(page.value()));
+  }
+  // One key as the framework drives a page: the navigation, then the event.
+  void key(MenuKey k) {
+    Opt<MenuEvent> event = apply_key(stack, k);
+    if (!event) return;
+    MenuContext context{shared, now};
+    ASSERT_TRUE(menu->on_event(context, *event, stack).is_ok());
+  }
+  // Moves the selection to `row` of the top page and selects it.
+  void select(usize row) {
+    top().selected = row;
+    keep_selection_visible(top());
+    key(MenuKey::select());
+  }
+  MenuPage& top() { return stack.back(); }
+  std::vector<std::string>& events() { return world->env.events; }
+  std::string value(usize row) { return s(top().rows[row].value); }
+  std::string label(usize row) { return s(top().rows[row].label); }
+  std::string store_value(const char* key) {
+    Opt<String> v = shared.get(key);
+    return v ? s(*v) : "(none)";
+  }
+  std::vector<std::string> store_keys() {
+    std::vector<std::string> keys;
+    for (const StoreEntry& e : shared.store.entries) keys.push_back(s(e.key));
+    return keys;
+  }
+
+  ModStateRef cell = ModStateRef::make();
+  Shared shared;
+  RecordingWorld* world = nullptr;  // owned by the menu
+  MenuCallbacks* menu = nullptr;
+  MenuStack stack;
+  u64 now = 50000;
+};
+
+const std::vector<std::string> FEED_OPTION_KEYS = {
+    "pictavo.auto_send_partner", "pictavo.reel_duration_idx", "pictavo.caption_style_idx",
+    "pictavo.save_gallery_html"};
+
+}  // namespace
+
+// [SECTION] Pages -----------------------------------------------------------------------
+
+TEST_F(ModMenuTest, MainPageOfAFreshGame) {
+  open();
+  EXPECT_EQ(s(top().title), "Photo/Screenshot");
+  EXPECT_EQ(top().id, 0u);
+  std::vector<Row> expected = {
+      {'1', "Screenshots", "Pause",
+       "Full-resolution PNG/BMP screenshots on a hotkey. Off: the hotkey does nothing."},
+      {'a', "Take Screenshot", std::string("Pause") + DOT + "PNG", "Saves to D:\\Shots\\GTA"},
+      {'s', "Screenshot Settings", "0 this session",
+       "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page."},
+      {'1', "Pictavo", "0 posts",
+       "Photos and Reels posted to Jason's or Lucia's profile. Off: its hotkeys do nothing."},
+      {'a', "Snap & Post Photo", std::string("X") + DOT + "@jason_duval",
+       "Capture the screen and post it to the active protagonist's Pictavo profile."},
+      {'a', "Record Reel", std::string("Num *") + DOT + "max 4s",
+       "Record a short Reel; it is posted when stopped or at its maximum length."},
+      {'s', "Profiles, Sharing & Options", "",
+       "Send posts to contacts, browse both profiles, and Pictavo options."},
+      {'0', "Clean Frame", "Num .",
+       "Turns off depth of field and/or the vignette for clean shots. Hotkey: Num .."},
+      {'a', "Clean Frame Removes", "Depth of field + vignette",
+       "Cycle: depth of field + vignette, depth of field only, vignette only."},
+  };
+  EXPECT_EQ(rows_of(top()), expected);
+  EXPECT_TRUE(events().empty());  // building a page plays and shows nothing
+}
+
+TEST_F(ModMenuTest, MainPageValuesFollowTheState) {
+  struct Case {
+    const char* what;
+    void (*set)(ModState&, fake_feed::Env&);
+    usize row;
+    std::string label, value, description;
+  };
+  const Case cases[] = {
+      {"bmp", [](ModState& m, fake_feed::Env&) { m.settings.format = ImageFormat::Bmp; }, 1,
+       "Take Screenshot", std::string("Pause") + DOT + "BMP", "Saves to D:\\Shots\\GTA"},
+      {"old screenshot mod", [](ModState& m, fake_feed::Env&) { m.old_screenshot_mod = true; }, 1,
+       "Take Screenshot", "Old mod installed", "Saves to D:\\Shots\\GTA"},
+      {"saved count", [](ModState& m, fake_feed::Env&) { m.saved_count = 12; }, 2,
+       "Screenshot Settings", "12 this session",
+       "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page."},
+      {"lucia played",
+       [](ModState&, fake_feed::Env& e) { e.player.model = LUCIA_MODEL; }, 4, "Snap & Post Photo",
+       std::string("X") + DOT + "@lucia_caminos",
+       "Capture the screen and post it to the active protagonist's Pictavo profile."},
+      {"no character", [](ModState&, fake_feed::Env& e) { e.player.has_character = false; }, 4,
+       "Snap & Post Photo", std::string("X") + DOT + "@leonida_local",
+       "Capture the screen and post it to the active protagonist's Pictavo profile."},
+      {"reel 10 s", [](ModState& m, fake_feed::Env&) { m.feed.options.reel_duration_idx = 2; }, 5,
+       "Record Reel", std::string("Num *") + DOT + "max 10s",
+       "Record a short Reel; it is posted when stopped or at its maximum length."},
+      {"recording 7 s",
+       [](ModState& m, fake_feed::Env&) {
+         m.feed.reel = ReelRecording();
+         m.feed.reel->start_ms = 50000 - 7999;
+       },
+       5, "Stop Reel", "REC 00:07",
+       "Record a short Reel; it is posted when stopped or at its maximum length."},
+      {"old clean frame mod", [](ModState& m, fake_feed::Env&) { m.old_clean_frame_mod = true; },
+       7, "Clean Frame", "Num .",
+       "The old No DoF & Vignette mod is still installed; remove it to use Clean frame here."},
+      {"dof only",
+       [](ModState& m, fake_feed::Env&) { m.settings.clean_frame_mode = CleanFrameMode::DofOnly; },
+       8, "Clean Frame Removes", "Depth of field only",
+       "Cycle: depth of field + vignette, depth of field only, vignette only."},
+      {"vignette only",
+       [](ModState& m, fake_feed::Env&) {
+         m.settings.clean_frame_mode = CleanFrameMode::VignetteOnly;
+       },
+       8, "Clean Frame Removes", "Vignette only",
+       "Cycle: depth of field + vignette, depth of field only, vignette only."},
+      {"unbound screenshot key",
+       [](ModState& m, fake_feed::Env&) {
+         m.hotkey_labels.labels[TAKE_SCREENSHOT] = String("no key");
+       },
+       0, "Screenshots", "no key",
+       "Full-resolution PNG/BMP screenshots on a hotkey. Off: the hotkey does nothing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModState fresh;
+    fresh.settings.output_dir = String("D:\\Shots\\GTA");
+    fresh.hotkey_labels = hotkey_labels(nullptr);
+    fake_feed::Env env;
+    env.player.has_character = true;
+    env.player.has_model = true;
+    env.player.model = JASON_MODEL;
+    c.set(fresh, env);
+    MenuPage page = build_main_page(fresh, env, now);
+    ASSERT_EQ(page.rows.size(), 9u);
+    EXPECT_EQ(rows_of(page)[c.row], (Row{page.rows[c.row].kind.letter(), c.label, c.value,
+                                         c.description}));
+  }
+}
+
+TEST_F(ModMenuTest, RecordingCounterHasAtLeastTwoDigits) {
+  const struct {
+    u64 elapsed_ms;
+    const char* text;
+  } cases[] = {{0, "REC 00:00"}, {999, "REC 00:00"}, {1000, "REC 00:01"}, {59999, "REC 00:59"},
+               {125000, "REC 00:125"}};
+  for (const auto& c : cases) {
+    ModState m;
+    m.hotkey_labels = hotkey_labels(nullptr);
+    m.feed.reel = ReelRecording();
+    m.feed.reel->start_ms = 1000000;
+    fake_feed::Env env;
+    MenuPage page = build_main_page(m, env, 1000000 + c.elapsed_ms);
+    EXPECT_EQ(s(page.rows[5].value), c.text) << c.elapsed_ms;
+    EXPECT_EQ(s(page.rows[5].label), "Stop Reel");
+  }
+}
+
+TEST_F(ModMenuTest, ScreenshotSettingsPage) {
+  ModState m;
+  m.settings.output_dir = String("D:\\Shots\\GTA");
+  m.hotkey_labels = hotkey_labels(nullptr);
+  MenuPage page = build_screenshot_settings_page(m);
+  EXPECT_EQ(s(page.title), "Screenshots");
+  EXPECT_EQ(page.id, 5u);
+  std::vector<Row> expected = {
+      {'a', "Image Format", "PNG (lossless)",
+       "Switch between lossless PNG and uncompressed 24-bit BMP."},
+      {'1', "Shutter Sound", "", "Play a confirmation sound when a screenshot is saved."},
+      {'1', "Saved Toast", "", "Show the saved file name and resolution on screen."},
+      {'a', "Destination Folder", "GTA",
+       "D:\\Shots\\GTA (change it on the launcher's setup page)"},
+      {'a', "Filename Prefix", "GTA6_",
+       "Example: GTA6_00000000_000000_001.png (change it on the launcher's setup page)"},
+      {'a', "This Session", "0", "Press Pause to take a screenshot."},
+  };
+  EXPECT_EQ(rows_of(page), expected);
+
+  m.settings.format = ImageFormat::Bmp;
+  m.settings.shutter_sound = false;
+  m.settings.toast_notifications = false;
+  m.settings.prefix = String("Trip_");
+  m.saved_count = 3;
+  m.last_screenshot.exists = true;
+  m.last_screenshot.file = String("Trip_20260102_030405_002.bmp");
+  m.last_screenshot.width = 2560;
+  m.last_screenshot.height = 1440;
+  page = build_screenshot_settings_page(m);
+  expected = {
+      {'a', "Image Format", "BMP (24-bit)",
+       "Switch between lossless PNG and uncompressed 24-bit BMP."},
+      {'0', "Shutter Sound", "", "Play a confirmation sound when a screenshot is saved."},
+      {'0', "Saved Toast", "", "Show the saved file name and resolution on screen."},
+      {'a', "Destination Folder", "GTA",
+       "D:\\Shots\\GTA (change it on the launcher's setup page)"},
+      {'a', "Filename Prefix", "Trip_",
+       "Example: Trip_00000000_000000_001.bmp (change it on the launcher's setup page)"},
+      {'a', "This Session", "3", "Last saved: Trip_20260102_030405_002.bmp (2560x1440)"},
+  };
+  EXPECT_EQ(rows_of(page), expected);
+
+  m.last_screenshot.width = 0;  // the size is not known
+  EXPECT_EQ(s(build_screenshot_settings_page(m).rows[5].description),
+            "Last saved: Trip_20260102_030405_002.bmp");
+}
+
+TEST_F(ModMenuTest, FolderRowShowsTheLastComponent) {
+  const struct {
+    const char* path;
+    const char* last;
+  } cases[] = {{"D:\\Shots\\GTA", "GTA"},
+               {"Shots", "Shots"},
+               {"C:\\", "C:\\"},
+               {"D:\\Shots/Mixed", "Mixed"},
+               {"\\\\server\\share\\pics", "pics"}};
+  for (const auto& c : cases) EXPECT_EQ(s(last_path_component(c.path)), c.last) << c.path;
+}
+
+TEST_F(ModMenuTest, FeedOptionsPage) {
+  ModState m;
+  MenuPage page = build_feed_options_page(m);
+  EXPECT_EQ(s(page.title), "Pictavo");
+  EXPECT_EQ(page.id, 6u);
+  std::vector<Row> expected = {
+      {'s', "Send Latest Post to Contact", "None",
+       "Send your latest photo or Reel to a contact for a delayed <3 reaction."},
+      {'s', "Browse @jason_duval", "0 posts", "Jason's photos, Reels, likes and reactions."},
+      {'s', "Browse @lucia_caminos", "0 posts", "Lucia's photos, Reels, likes and reactions."},
+      {'0', "Auto-Send to Partner", "", "Send every new post or Reel to Lucia/Jason automatically."},
+      {'a', "Reel Max Length", "4s", "Cycle 4s / 6s / 10s."},
+      {'a', "Caption Style", "Auto Location",
+       "Cycle: Auto Location / Vice Vibes / Bonnie & Clyde / Minimal."},
+      {'1', "Save Gallery HTML", "",
+       "Keep mods\\zelkor-pictavo\\gallery.html updated to view photos and Reels in a browser."},
+  };
+  EXPECT_EQ(rows_of(page), expected);
+
+  const struct {
+    u8 reel, style;
+    const char* length;
+    const char* caption;
+  } options[] = {{1, 1, "6s", "Vice Vibes"}, {2, 2, "10s", "Bonnie & Clyde"}, {0, 3, "4s", "Minimal"}};
+  for (const auto& o : options) {
+    m.feed.options.reel_duration_idx = o.reel;
+    m.feed.options.caption_style_idx = o.style;
+    page = build_feed_options_page(m);
+    EXPECT_EQ(s(page.rows[4].value), o.length);
+    EXPECT_EQ(s(page.rows[5].value), o.caption);
+  }
+}
+
+TEST_F(ModMenuTest, PagesAfterSomePosts) {
+  add_sample_feed();
+  ModState& m = state();
+  world->env.player.model = LUCIA_MODEL;
+
+  MenuPage main = build_main_page(m, world->env, now);
+  EXPECT_EQ(s(main.rows[3].value), "4 posts");  // the Leonida post counts here
+
+  MenuPage options = build_feed_options_page(m);
+  EXPECT_EQ(s(options.rows[0].value), "#4 Photo");
+  EXPECT_EQ(s(options.rows[1].value), "2 posts");
+  EXPECT_EQ(s(options.rows[2].value), "1 posts");
+
+  MenuPage jason = build_profile_page(m, Profile::Jason);
+  EXPECT_EQ(s(jason.title), "@jason_duval's Profile");
+  EXPECT_EQ(jason.id, 2u);
+  std::vector<Row> expected = {
+      {'a', "@jason_duval | 1P 1R | 115 Likes", "0 <3",
+       "Vice City to the Keys. Fast cars, late nights, Lucia."},
+      {'s', "[Reel] Night ride", "18:30 | 75 likes", "Reactions: No reactions yet"},
+      {'s', "[Photo] Sunset at Ocean Drive", "18:30 | 40 likes", "Reactions: No reactions yet"},
+  };
+  EXPECT_EQ(rows_of(jason), expected);
+  EXPECT_EQ(m.feed.profile_shown, Profile::Jason);
+  EXPECT_EQ(std::vector<u64>(m.feed.profile_page_posts.begin(), m.feed.profile_page_posts.end()),
+            (std::vector<u64>{2, 1}));
+
+  MenuPage lucia = build_profile_page(m, Profile::Lucia);
+  EXPECT_EQ(s(lucia.title), "@lucia_caminos's Profile");
+  EXPECT_EQ(lucia.id, 3u);
+  expected = {
+      {'a', "@lucia_caminos | 1P 0R | 12 Likes", "1 <3",
+       "Trust? Trust. Leonida born, Vice City made."},
+      {'s', "[Photo] Beach day", "18:30 | 12L 1<3", "Reactions: Jason <3"},
+  };
+  EXPECT_EQ(rows_of(lucia), expected);
+  EXPECT_EQ(m.feed.profile_shown, Profile::Lucia);
+
+  // Leonida's page, which no row opens, lists only hers.
+  MenuPage leonida = build_profile_page(m, Profile::Leonida);
+  EXPECT_EQ(leonida.id, 2u);
+  EXPECT_EQ(s(leonida.rows[1].label), "[Photo] Keys at dawn");
+  EXPECT_EQ(leonida.rows.size(), 2u);
+
+  // The post page of each kind of media.
+  m.feed.selected_post = 2;
+  MenuPage reel = build_post_page(m);
+  EXPECT_EQ(s(reel.title), "Reel #2");
+  EXPECT_EQ(reel.id, 4u);
+  expected = {
+      {'a', "Night ride", "18:30 | 75 likes",
+       "@jason_duval | 3 BMP frames | Reactions: No reactions yet"},
+      {'s', "Send to Contact", "0 <3", "Send this post to Lucia, Jason, or another contact."},
+      {'a', "Delete Post", "Remove", "Delete this post and its saved BMP file(s)."},
+  };
+  EXPECT_EQ(rows_of(reel), expected);
+  m.feed.selected_post = 1;
+  EXPECT_EQ(s(build_post_page(m).rows[0].description),
+            "@jason_duval | BMP saved | Reactions: No reactions yet");
+  m.feed.selected_post = 3;
+  MenuPage photo = build_post_page(m);
+  EXPECT_EQ(s(photo.title), "Photo #3");
+  EXPECT_EQ(s(photo.rows[0].description), "@lucia_caminos | Metadata only | Reactions: Jason <3");
+  EXPECT_EQ(s(photo.rows[1].value), "1 <3");
+  m.feed.selected_post = 99;
+  MenuPage gone = build_post_page(m);
+  EXPECT_EQ(s(gone.title), "Post Not Found");
+  EXPECT_EQ(rows_of(gone), (std::vector<Row>{{'a', "This post was deleted.", "", ""}}));
+
+  // The contact page of Lucia's post: Jason reacted, Cal's reaction pending.
+  m.feed.selected_post = 3;
+  PendingReaction pending;
+  pending.contact = String("cal hampton");  // names compare ignoring case
+  pending.post_id = 3;
+  m.feed.pending.push(static_cast<PendingReaction&&>(pending));
+  MenuPage contacts = build_contact_page(m);
+  EXPECT_EQ(s(contacts.title), "Send Post #3");
+  EXPECT_EQ(contacts.id, 1u);
+  expected = {
+      {'a', "Lucia", "Send", "Send Pictavo #3 to Lucia."},
+      {'a', "Jason", "Reacted <3", "Send Pictavo #3 to Jason."},
+      {'a', "Cal Hampton", "Sending...", "Send Pictavo #3 to Cal Hampton."},
+      {'a', "Boobie Ike", "Send", "Send Pictavo #3 to Boobie Ike."},
+      {'a', "Dre'Quan", "Send", "Send Pictavo #3 to Dre'Quan."},
+      {'a', "Brian Heder", "Send", "Send Pictavo #3 to Brian Heder."},
+      {'a', "Raul Bautista", "Send", "Send Pictavo #3 to Raul Bautista."},
+  };
+  EXPECT_EQ(rows_of(contacts), expected);
+  // Without a selection the latest post is the one sent.
+  m.feed.selected_post.reset();
+  EXPECT_EQ(s(build_contact_page(m).title), "Send Post #4");
+}
+
+TEST_F(ModMenuTest, PagesWithoutPosts) {
+  ModState& m = state();
+  MenuPage jason = build_profile_page(m, Profile::Jason);
+  std::vector<Row> expected = {
+      {'a', "@jason_duval | 0P 0R | 0 Likes", "0 <3",
+       "Vice City to the Keys. Fast cars, late nights, Lucia."},
+      {'a', "No posts on this profile yet", "",
+       "Play as this protagonist and press X or Num * to post."},
+  };
+  EXPECT_EQ(rows_of(jason), expected);
+  EXPECT_TRUE(m.feed.profile_page_posts.empty());
+
+  MenuPage contacts = build_contact_page(m);
+  EXPECT_EQ(s(contacts.title), "Send to Contact");
+  expected = {{'a', "No Pictavo posts yet", "",
+               "Press X to snap a photo or Num * to record a Reel first."}};
+  EXPECT_EQ(rows_of(contacts), expected);
+}
+
+// [SECTION] Main page events ------------------------------------------------------------
+
+TEST_F(ModMenuTest, MainTogglesSaveTheSettingsAndRefreshInPlace) {
+  open();
+  select(0);  // Screenshots off
+  EXPECT_FALSE(state().settings.screenshots);
+  ASSERT_EQ(world->saved.size(), 1u);
+  EXPECT_FALSE(world->saved[0].screenshots);
+  EXPECT_EQ(top().rows[0].kind, MenuRowKind::toggle(false));
+  EXPECT_EQ(top().selected, 0u);
+  EXPECT_EQ(events(), (std::vector<std::string>{"settings saved", "sound ok"}));
+
+  events().clear();
+  select(1);  // Take Screenshot while off
+  EXPECT_EQ(world->screenshots, 0);
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "sound error",
+                          "notice Screenshots is off. Turn it on in the Photo & Screenshot menu."}));
+
+  select(0);  // on again
+  events().clear();
+  select(1);
+  EXPECT_EQ(world->screenshots, 1);
+  EXPECT_EQ(value(2), "1 this session");  // refreshed after the screenshot
+  EXPECT_EQ(top().selected, 1u);
+
+  events().clear();
+  select(7);  // Clean Frame on: applied, then saved
+  EXPECT_TRUE(state().settings.clean_frame);
+  EXPECT_EQ(world->clean_frame, (std::vector<std::string>{"on Both"}));
+  EXPECT_TRUE(world->saved.back().clean_frame);
+  EXPECT_EQ(events(), (std::vector<std::string>{"settings saved", "sound ok"}));
+  EXPECT_EQ(top().rows[7].kind, MenuRowKind::toggle(true));
+  EXPECT_EQ(top().selected, 7u);
+}
+
+TEST_F(ModMenuTest, CleanFrameModeCyclesBackToBoth) {
+  open();
+  const char* values[] = {"Depth of field only", "Vignette only", "Depth of field + vignette"};
+  const char* applied[] = {"off DofOnly", "off VignetteOnly", "off Both"};
+  for (int press = 0; press < 3; ++press) {
+    select(8);
+    EXPECT_EQ(value(8), values[press]);
+    EXPECT_EQ(world->clean_frame.back(), applied[press]);
+    EXPECT_EQ(world->saved.back().clean_frame_mode, state().settings.clean_frame_mode);
+  }
+  EXPECT_EQ(world->saved.size(), 3u);
+  EXPECT_EQ(state().settings.clean_frame_mode, CleanFrameMode::Both);
+}
+
+TEST_F(ModMenuTest, PictavoRowsWithTheFeatureOffOrOn) {
+  open();
+  select(3);  // Pictavo off
+  EXPECT_FALSE(state().settings.pictavo);
+  EXPECT_FALSE(world->saved.back().pictavo);
+  const std::string off = "notice Pictavo is off. Turn it on in the Photo & Screenshot menu.";
+  for (usize row : {usize(4), usize(5)}) {
+    events().clear();
+    select(row);
+    EXPECT_EQ(events(), (std::vector<std::string>{"sound error", off})) << row;
+  }
+  EXPECT_TRUE(state().feed.posts.empty());
+  EXPECT_FALSE(state().feed.reel);
+
+  select(3);  // on again
+  select(4);  // a photo
+  ASSERT_EQ(state().feed.posts.size(), 1u);
+  EXPECT_EQ(state().feed.posts[0].profile, Profile::Jason);
+  EXPECT_EQ(value(3), "1 posts");
+  EXPECT_EQ(top().selected, 4u);
+
+  select(5);  // a Reel starts
+  ASSERT_TRUE(state().feed.reel);
+  EXPECT_EQ(label(5), "Stop Reel");
+  EXPECT_EQ(value(5), "REC 00:00");
+  now += 2000;
+  select(5);  // stopped and posted
+  EXPECT_FALSE(state().feed.reel);
+  EXPECT_EQ(label(5), "Record Reel");
+  EXPECT_EQ(value(3), "2 posts");
+}
+
+TEST_F(ModMenuTest, PictavoOffWhileRecordingPostsTheReelFirst) {
+  open();
+  select(5);
+  ASSERT_TRUE(state().feed.reel);
+  now += 1500;
+  events().clear();
+  select(3);  // Pictavo off
+  EXPECT_FALSE(state().feed.reel);
+  ASSERT_EQ(state().feed.posts.size(), 1u);
+  EXPECT_EQ(state().feed.posts[0].kind, PostKind::Reel);
+  // The Reel's notice, then the settings saved with Pictavo off.
+  ASSERT_GE(events().size(), 3u);
+  std::vector<std::string> tail(events().end() - 2, events().end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"settings saved", "sound ok"}));
+  std::vector<std::string> notices = world->env.notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("Posted Reel (", 0), 0u) << notices[0];
+  EXPECT_FALSE(world->saved.back().pictavo);
+  EXPECT_EQ(label(5), "Record Reel");
+}
+
+TEST_F(ModMenuTest, SubPagesArePushed) {
+  open();
+  select(2);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_EQ(s(top().title), "Screenshots");
+  key(MenuKey::back());
+  select(6);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_EQ(s(top().title), "Pictavo");
+  EXPECT_TRUE(world->saved.empty());
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(ModMenuTest, OtherEventsAreIgnored) {
+  open();
+  MenuContext context{shared, now};
+  for (const MenuEvent& e : {MenuEvent::moved(0, 3), MenuEvent::adjusted(0, true),
+                             MenuEvent::page_closed(0), MenuEvent::menu_closed(),
+                             MenuEvent::search_changed(0, "x"), MenuEvent::activated(9, 0, MenuRowKind::button())}) {
+    MenuStack before = stack;
+    ASSERT_TRUE(menu->on_event(context, e, stack).is_ok());
+    EXPECT_EQ(stack.size(), before.size()) << s(menu_event_text(e));
+  }
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(world->saved.empty());
+}
+
+// [SECTION] Screenshot settings events -------------------------------------------------------
+
+TEST_F(ModMenuTest, ScreenshotSettingsRowsSaveOrDoNothing) {
+  open();
+  select(2);
+  select(0);
+  EXPECT_EQ(state().settings.format, ImageFormat::Bmp);
+  EXPECT_EQ(value(0), "BMP (24-bit)");
+  EXPECT_EQ(s(top().rows[4].description),
+            "Example: GTA6_00000000_000000_001.bmp (change it on the launcher's setup page)");
+  select(0);
+  EXPECT_EQ(state().settings.format, ImageFormat::Png);
+  select(1);
+  EXPECT_FALSE(state().settings.shutter_sound);
+  select(2);
+  EXPECT_FALSE(state().settings.toast_notifications);
+  ASSERT_EQ(world->saved.size(), 4u);
+  EXPECT_FALSE(world->saved[3].toast_notifications);
+  EXPECT_FALSE(world->saved[3].shutter_sound);
+  EXPECT_EQ(top().selected, 2u);
+
+  events().clear();
+  for (usize row : {usize(3), usize(4), usize(5)}) select(row);
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(world->saved.size(), 4u);
+  EXPECT_EQ(stack.size(), 2u);
+}
+
+// [SECTION] Feed options events ----------------------------------------------------------------
+
+TEST_F(ModMenuTest, CyclingOptionsStoresAllFourEachTime) {
+  open();
+  select(6);
+  const char* lengths[] = {"6s", "10s", "4s"};
+  for (int press = 0; press < 3; ++press) {
+    events().clear();
+    select(4);
+    EXPECT_EQ(value(4), lengths[press]);
+    EXPECT_EQ(store_value("pictavo.reel_duration_idx"), std::to_string((press + 1) % 3));
+    EXPECT_EQ(events(), (std::vector<std::string>{"sound ok"}));
+  }
+  EXPECT_EQ(store_keys(), FEED_OPTION_KEYS);  // all four, in their order
+  const char* styles[] = {"Vice Vibes", "Bonnie & Clyde", "Minimal", "Auto Location"};
+  for (int press = 0; press < 4; ++press) {
+    select(5);
+    EXPECT_EQ(value(5), styles[press]);
+    EXPECT_EQ(store_value("pictavo.caption_style_idx"), std::to_string((press + 1) % 4));
+  }
+  EXPECT_EQ(state().feed.options.caption_style_idx, 0);
+  EXPECT_EQ(state().feed.options.reel_duration_idx, 0);
+  EXPECT_EQ(top().selected, 5u);
+
+  select(3);
+  EXPECT_TRUE(state().feed.options.auto_send_partner);
+  EXPECT_EQ(store_value("pictavo.auto_send_partner"), "true");
+  EXPECT_EQ(top().rows[3].kind, MenuRowKind::toggle(true));
+  EXPECT_EQ(store_value("pictavo.save_gallery_html"), "true");
+  EXPECT_TRUE(world->saved.empty());  // the options live in the store, not the settings file
+}
+
+TEST_F(ModMenuTest, SaveGalleryOnWritesThePageAtOnceOffWritesNothing) {
+  open();
+  select(6);
+  select(6);  // off
+  EXPECT_FALSE(state().feed.options.save_gallery_html);
+  EXPECT_TRUE(world->env.writes.empty());
+  EXPECT_EQ(store_value("pictavo.save_gallery_html"), "false");
+  select(6);  // on: written now, with no new post
+  EXPECT_EQ(world->env.count_writes("gallery.html"), 1);
+  EXPECT_EQ(world->env.count_writes("feed.json"), 1);
+  EXPECT_EQ(store_value("pictavo.save_gallery_html"), "true");
+  EXPECT_EQ(top().rows[6].kind, MenuRowKind::toggle(true));
+}
+
+TEST_F(ModMenuTest, WithoutPostsTheContactPageOnlyPlaysTheErrorSound) {
+  open();
+  select(6);
+  EXPECT_EQ(value(0), "None");
+  select(0);
+  EXPECT_EQ(s(top().title), "Send to Contact");
+  ASSERT_EQ(top().rows.size(), 1u);
+  EXPECT_EQ(label(0), "No Pictavo posts yet");
+  EXPECT_FALSE(state().feed.selected_post);
+  events().clear();
+  select(0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"sound error"}));
+  EXPECT_TRUE(state().feed.pending.empty());
+}
+
+TEST_F(ModMenuTest, SendingTheSamePostTwice) {
+  add_sample_feed();
+  open();
+  select(6);
+  select(0);  // the latest post, Leonida's #4
+  EXPECT_EQ(s(top().title), "Send Post #4");
+  ASSERT_TRUE(state().feed.selected_post);
+  EXPECT_EQ(*state().feed.selected_post, 4u);
+  events().clear();
+  select(2);
+  EXPECT_EQ(events(), (std::vector<std::string>{"sound ok", "notice Sent Pictavo #4 to Cal Hampton!"}));
+  EXPECT_EQ(value(2), "Sending...");
+  EXPECT_EQ(top().selected, 2u);
+  events().clear();
+  select(2);
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{"sound error", "notice Already sent #4 to Cal Hampton."}));
+  EXPECT_EQ(state().feed.pending.size(), 1u);
+}
+
+// [SECTION] Profiles and posts -------------------------------------------------------------
+
+TEST_F(ModMenuTest, ProfileRowsOpenPostsOrSayWhy) {
+  add_sample_feed();
+  open();
+  select(6);
+  select(2);  // Lucia
+  EXPECT_EQ(s(top().title), "@lucia_caminos's Profile");
+  events().clear();
+  select(0);
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "sound ok", "notice @lucia_caminos: 1 photos, 0 reels, 12 likes"}));
+  select(1);
+  EXPECT_EQ(s(top().title), "Photo #3");
+  ASSERT_TRUE(state().feed.selected_post);
+  EXPECT_EQ(*state().feed.selected_post, 3u);
+  events().clear();
+  select(0);  // the caption row: nothing
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(stack.size(), 4u);
+  select(1);  // Send to Contact, for this post
+  EXPECT_EQ(s(top().title), "Send Post #3");
+  EXPECT_EQ(value(1), "Reacted <3");
+  events().clear();
+  select(1);
+  EXPECT_EQ(events(), (std::vector<std::string>{"sound error", "notice Jason already reacted to #3."}));
+}
+
+TEST_F(ModMenuTest, TheNoPostsRowPlaysTheErrorSound) {
+  open();
+  select(6);
+  select(1);
+  EXPECT_EQ(label(1), "No posts on this profile yet");
+  events().clear();
+  select(1);
+  EXPECT_EQ(events(), (std::vector<std::string>{"sound error"}));
+  EXPECT_EQ(stack.size(), 3u);
+}
+
+TEST_F(ModMenuTest, DeletingJasonsOnlyPostReturnsToHisEmptyProfile) {
+  {
+    Feed& feed = state().feed;
+    Post jason = post_of(1, Profile::Jason, PostKind::Photo, "Only one", 5);
+    jason.media_files.push(String("media/pictavo_1.bmp"));
+    add_post(feed, jason);
+    add_post(feed, post_of(2, Profile::Lucia, PostKind::Reel, "Lucia's reel", 8));
+  }
+  open();
+  select(6);
+  select(1);  // Jason's profile
+  select(1);  // his post
+  EXPECT_EQ(s(top().title), "Photo #1");
+  events().clear();
+  select(2);  // Delete Post
+  EXPECT_EQ(stack.size(), 3u);
+  EXPECT_EQ(s(top().title), "@jason_duval's Profile");
+  EXPECT_EQ(label(0), "@jason_duval | 0P 0R | 0 Likes");
+  EXPECT_EQ(label(1), "No posts on this profile yet");
+  EXPECT_EQ(top().rows.size(), 2u);
+  EXPECT_EQ(top().selected, 1u);
+  EXPECT_FALSE(state().feed.selected_post);
+  EXPECT_EQ(state().feed.posts.size(), 1u);
+  EXPECT_EQ(world->env.deletes, (std::vector<std::string>{"C:\\Game\\mods\\zelkor-pictavo\\media\\pictavo_1.bmp"}));
+  EXPECT_EQ(world->env.notices(), (std::vector<std::string>{"Deleted Pictavo #1."}));
+
+  key(MenuKey::back());  // the feed options page again
+  EXPECT_EQ(value(1), "1 posts") << "not refreshed until rebuilt";
+  select(0);  // the selection is cleared: the latest remaining post
+  EXPECT_EQ(s(top().title), "Send Post #2");
+}
+
+TEST_F(ModMenuTest, APostDeletedWhileItsPagesAreOpen) {
+  add_sample_feed();
+  open();
+  select(6);
+  select(1);
+  select(1);  // Jason's Reel #2
+  select(1);  // its contact page
+  EXPECT_EQ(s(top().title), "Send Post #2");
+  delete_post(state().feed, world->env, 2);  // gone, as by the 120-post cap
+  events().clear();
+  select(0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"sound error", "notice No Pictavo post selected."}));
+  EXPECT_EQ(label(0), "No Pictavo posts yet");  // rebuilt: the selected post is gone
+  key(MenuKey::back());
+  refresh_top(stack, build_post_page(state()));
+  EXPECT_EQ(label(0), "This post was deleted.");
+}
+
+TEST_F(ModMenuTest, ALeonidaPostIsCountedButListedOnNeitherProfile) {
+  add_post(state().feed, post_of(7, Profile::Leonida, PostKind::Photo, "Somewhere", 3));
+  open();
+  EXPECT_EQ(value(3), "1 posts");
+  select(6);
+  EXPECT_EQ(value(1), "0 posts");
+  EXPECT_EQ(value(2), "0 posts");
+  for (usize profile_row : {usize(1), usize(2)}) {
+    select(profile_row);
+    EXPECT_EQ(label(1), "No posts on this profile yet");
+    key(MenuKey::back());
+  }
+  select(0);
+  EXPECT_EQ(s(top().title), "Send Post #7");
+  events().clear();
+  select(0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"sound ok", "notice Sent Pictavo #7 to Lucia!"}));
+}
+
+TEST_F(ModMenuTest, TheSelectedPostSurvivesClosingTheMenu) {
+  add_sample_feed();
+  open();
+  select(6);
+  select(1);
+  select(2);  // Jason's photo #1
+  key(MenuKey::back());
+  key(MenuKey::back());
+  key(MenuKey::back());
+  key(MenuKey::back());
+  EXPECT_TRUE(stack.empty());
+  open();
+  select(6);
+  // "Send Latest" picks the latest post again, but the selection was kept
+  // until then.
+  ASSERT_TRUE(state().feed.selected_post);
+  EXPECT_EQ(*state().feed.selected_post, 1u);
+  select(0);
+  EXPECT_EQ(*state().feed.selected_post, 4u);
+}
