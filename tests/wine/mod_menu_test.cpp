@@ -1,0 +1,386 @@
+// The mod's menu end to end: the real mod DLL in the harness, its menu opened
+// with a key and walked with the arrow keys, Enter and Escape. What each row
+// did is read back from the notices and sounds the game got, the settings
+// file, the store file, the feed's files and the timecycle calls.
+#include <string>
+#include <vector>
+
+#include "tests/wine/wine_support.h"
+#include "tools/harness/timecycle.h"
+
+using namespace zk_harness;
+using wine_tests::files_in;
+using wine_tests::write_text;
+
+namespace {
+
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 720;
+
+// Jason's photo #1 (with its picture), Lucia's photo #2 with Jason's
+// reaction, Leonida's photo #3 (the latest).
+std::string post_json(int id, const char* profile, const char* media, const char* caption,
+                      int likes, const char* reactions) {
+  return std::string("    {\n      \"id\": ") + std::to_string(id) + ",\n      \"profile\": \"" +
+         profile + "\",\n      \"kind\": \"photo\",\n      \"media_files\": [" + media +
+         "],\n      \"caption\": \"" + caption +
+         "\",\n      \"clock\": \"18:30\",\n      \"x\": 0.00,\n      \"y\": 0.00,\n      \"z\": "
+         "0.00,\n      \"heading\": 0.0,\n      \"likes\": " +
+         std::to_string(likes) + ",\n      \"reactions\": [" + reactions + "]\n    }";
+}
+std::string sample_feed() {
+  return "{\n  \"version\": 1,\n  \"next_id\": 4,\n  \"posts\": [\n" +
+         post_json(1, "jason", "\"media/snap_1.bmp\"", "Sunset at Ocean Drive", 40, "") + ",\n" +
+         post_json(2, "lucia", "", "Beach day", 12, "{\"contact\": \"Jason\", \"emoji\": \"<3\"}") +
+         ",\n" + post_json(3, "leonida", "", "Keys at dawn", 9, "") + "\n  ]\n}\n";
+}
+
+// The store file's four feed options, in the order the menu writes them.
+std::string stored_options(const char* auto_send, int reel, int caption, const char* gallery) {
+  return std::string("pictavo.auto_send_partner\t") + auto_send + "\npictavo.reel_duration_idx\t" +
+         std::to_string(reel) + "\npictavo.caption_style_idx\t" + std::to_string(caption) +
+         "\npictavo.save_gallery_html\t" + gallery + "\n";
+}
+
+class ModMenu : public wine_tests::ModTest {
+ protected:
+  void SetUp() override { release_test_keys(); }
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
+    release_test_keys();
+    window.close();
+  }
+
+  // A fresh game folder with the mod's settings file (and the feed and
+  // older mods' files a test asks for); the menu on F6.
+  void begin(const std::string& feed = "", bool old_mods = false,
+             const std::string& settings = "") {
+    zk_harness::Options options = wine_tests::mod_options();
+    options.embedded_config = "[keys]\nmenu = \"F6\"\n";
+    load(options);
+    CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
+    if (!feed.empty()) {
+      CreateDirectoryW(feed_path(L"").c_str(), nullptr);
+      CreateDirectoryW(feed_path(L"media").c_str(), nullptr);
+      write_text(feed_path(L"feed.json"), feed);
+      write_text(feed_path(L"media\\snap_1.bmp"), "BM");
+    }
+    if (old_mods) {
+      write_text(harness.game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
+      write_text(harness.game_path(L"mods\\zelkor_no_dof_vignette.dll"), "MZ");
+    }
+    write_text(settings_path(), settings.empty() ? "[mod]\noutput_dir = '" +
+                                                       narrow(harness.game_path(L"shots")) + "'\n"
+                                                 : settings);
+    ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+    harness.set_notice_box(true);
+    harness.set_player(true);
+    harness.frames(5);
+  }
+
+  void press(u8 vk) {
+    send_key(vk, true);
+    harness.frames(2);
+    send_key(vk, false);
+    harness.frames(4);  // past the 50 ms bounce
+  }
+  void open() { press(VK_F6); }
+  // Down (or Up for a negative count) that many times, then Enter.
+  void choose(int moves) {
+    for (int i = 0; i < moves; ++i) press(VK_DOWN);
+    for (int i = 0; i > moves; --i) press(VK_UP);
+    press(VK_RETURN);
+  }
+  void back() { press(VK_ESCAPE); }
+  // Frames for a little more than `ms` of the scenario clock.
+  void run_for(u64 ms) { harness.frames(int(ms / 16) + 2); }
+
+  std::wstring feed_path(const std::wstring& name) {
+    return harness.game_path(L"mods\\zelkor-pictavo\\" + name);
+  }
+  std::wstring settings_path() { return harness.game_path(L"mods\\zelkor_better_pictavo.toml"); }
+  std::string store_text() {
+    return Harness::read_file(harness.game_path(L"mods\\zelkor-better-pictavo\\store.txt"));
+  }
+  // The notices shown since the last call, and the sounds played.
+  // Timed texts (a Reel's counter) are left out.
+  std::vector<std::string> new_notices() {
+    std::vector<NoticeCall> all = harness.notices();
+    std::vector<std::string> fresh;
+    for (size_t i = notices_seen_; i < all.size(); ++i)
+      if (all[i].kind == NoticeKind::Show) fresh.push_back(all[i].text);
+    notices_seen_ = all.size();
+    return fresh;
+  }
+  std::vector<std::string> new_sounds() {
+    std::vector<std::string> names;
+    std::vector<SoundPlay> all = harness.sounds();
+    for (size_t i = sounds_seen_; i < all.size(); ++i)
+      names.push_back(all[i].sound_hash == zelkor::game::FRONTEND_SOUND_SUCCESS ? "success"
+                      : all[i].sound_hash == zelkor::game::FRONTEND_SOUND_ERROR ? "error"
+                                                                                 : "other");
+    sounds_seen_ = all.size();
+    return names;
+  }
+  void forget_notices_and_sounds() {
+    new_notices();
+    new_sounds();
+  }
+  bool log_has(const std::string& part) { return harness.debug_contains(part); }
+
+  GameWindow window;
+  size_t notices_seen_ = 0, sounds_seen_ = 0;
+};
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+// [SECTION] Main page ------------------------------------------------------------------------
+
+TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
+  begin();
+  open();
+  choose(0);  // Screenshots off
+  EXPECT_EQ(new_sounds(), Strings{"success"});
+  choose(1);  // Take Screenshot
+  EXPECT_EQ(new_sounds(), Strings{"error"});
+  EXPECT_EQ(new_notices(), Strings{"Screenshots is off. Turn it on in the Photo & Screenshot menu."});
+  EXPECT_TRUE(files_in(harness.game_path(L"shots")).empty());
+  choose(2);  // Pictavo off
+  forget_notices_and_sounds();
+  choose(1);  // Snap & Post Photo
+  choose(1);  // Record Reel
+  EXPECT_EQ(new_sounds(), (Strings{"error", "error"}));
+  EXPECT_EQ(new_notices(), (Strings{"Pictavo is off. Turn it on in the Photo & Screenshot menu.",
+                                    "Pictavo is off. Turn it on in the Photo & Screenshot menu."}));
+  EXPECT_FALSE(Harness::file_exists(feed_path(L"media\\snap_1.bmp")));
+  // Both switches were saved; the next start has them off.
+  std::string settings = Harness::read_file(settings_path());
+  EXPECT_NE(settings.find("screenshots = \"false\""), std::string::npos) << settings;
+  EXPECT_NE(settings.find("pictavo = \"false\""), std::string::npos) << settings;
+
+  // On again: the rows do their work.
+  choose(-2);  // Pictavo
+  choose(-3);  // Screenshots
+  choose(1);   // Take Screenshot
+  EXPECT_EQ(files_in(harness.game_path(L"shots")).size(), 1u);
+  forget_notices_and_sounds();
+  choose(3);  // Snap & Post Photo
+  EXPECT_TRUE(Harness::file_exists(feed_path(L"media\\snap_1.bmp")));
+  Strings notices = new_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("Posted to @jason_duval's Pictavo! (", 0), 0u) << notices[0];
+}
+
+TEST_F(ModMenu, PictavoOffWhileRecordingPostsTheReelFirst) {
+  begin();
+  open();
+  choose(5);  // Record Reel
+  run_for(1200);
+  forget_notices_and_sounds();
+  choose(-2);  // Pictavo off
+  Strings notices = new_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("Posted Reel (", 0), 0u) << notices[0];
+  EXPECT_EQ(new_sounds(), (Strings{"success", "success"}));  // the post, then the saved settings
+  std::string feed = Harness::read_file(feed_path(L"feed.json"));
+  EXPECT_NE(feed.find("\"kind\": \"reel\""), std::string::npos) << feed;
+  EXPECT_NE(Harness::read_file(settings_path()).find("pictavo = \"false\""), std::string::npos);
+  run_for(4000);  // nothing more: the Reel is gone with the feature
+  EXPECT_TRUE(new_notices().empty());
+}
+
+TEST_F(ModMenu, CleanFrameRowsApplyAtOnce) {
+  begin();
+  open();
+  choose(7);  // Clean Frame on
+  EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_both");
+  choose(1);  // Clean Frame Removes: depth of field only, while on
+  EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_no_dof");
+  choose(0);  // vignette only
+  EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_no_vignette");
+  choose(0);  // both again
+  EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_both");
+  Strings calls = timecycle_state().calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("CLEAR")), 0);
+  choose(-1);  // Clean Frame off
+  EXPECT_EQ(timecycle_state().modifier, "");
+  EXPECT_EQ(new_sounds(), (Strings{"success", "success", "success", "success", "success"}));
+  EXPECT_TRUE(new_notices().empty());  // the menu's rows show no notice of their own
+}
+
+TEST_F(ModMenu, WithTheOlderModsTheirRowsDoNothing) {
+  begin("", true);
+  open();
+  choose(1);  // Take Screenshot
+  EXPECT_TRUE(files_in(harness.game_path(L"shots")).empty());
+  EXPECT_EQ(new_notices(), Strings{"Screenshots: remove the old Screenshot Mod first (it still takes them)."});
+  choose(6);  // Clean Frame
+  choose(1);  // Clean Frame Removes
+  EXPECT_TRUE(timecycle_state().calls.empty());
+  EXPECT_EQ(timecycle_state().loads, 0u);
+}
+
+// [SECTION] Settings -----------------------------------------------------------------------
+
+TEST_F(ModMenu, TheSettingsFileIsWhatTheModSavesAndTheNextStartReadsIt) {
+  const std::string first = "[mod]\noutput_dir = 'D:\\Pictures\\Shots'\n";
+  // The mod's own save of the same changes from the same first file.
+  std::string expected;
+  {
+    Harness probe;
+    Options options;
+    options.dll = exe_dir() + L"\\zelkor_settings_probe.dll";
+    ASSERT_TRUE(probe.load(options)) << probe.error();
+    CreateDirectoryW(probe.game_path(L"mods").c_str(), nullptr);
+    write_text(probe.game_path(L"mods\\zelkor_better_pictavo.toml"), first);
+    auto attach = reinterpret_cast<void (*)()>(GetProcAddress(probe.module(), "probe_attach"));
+    auto save = reinterpret_cast<void (*)(const char*)>(
+        GetProcAddress(probe.module(), "probe_save_settings"));
+    ASSERT_TRUE(attach && save);
+    attach();
+    save("[mod]\nscreenshots = false\ndisable_vignette = false\nformat = 'bmp'\nshutter_sound = "
+         "false\ntoast_notifications = false\n");
+    expected = Harness::read_file(probe.game_path(L"mods\\zelkor_better_pictavo.toml"));
+  }
+  ASSERT_NE(expected, first);
+
+  begin("", false, first);
+  open();
+  choose(0);   // Screenshots off
+  choose(8);   // Clean Frame Removes: depth of field only
+  choose(-6);  // Screenshot Settings
+  choose(0);   // Image Format: BMP
+  choose(1);   // Shutter Sound off
+  choose(1);   // Saved Toast off
+  EXPECT_EQ(new_sounds(), Strings(5, "success"));
+  std::string written = Harness::read_file(settings_path());
+  EXPECT_EQ(written, expected);
+
+  // The next start reads it back, with nothing to complete.
+  ASSERT_TRUE(harness.reload());
+  harness.frames(5);
+  EXPECT_TRUE(log_has("screenshots=false dir='D:\\Pictures\\Shots' format=bmp, clean_frame=false "
+                      "DofOnly)"));
+  EXPECT_EQ(Harness::read_file(settings_path()), written);
+}
+
+// [SECTION] Pictavo options -----------------------------------------------------------------
+
+TEST_F(ModMenu, CyclingOptionsStoresThemAndReturnsToTheFirst) {
+  begin();
+  open();
+  choose(6);  // Profiles, Sharing & Options
+  choose(4);  // Reel Max Length: 6s
+  run_for(1100);
+  EXPECT_NE(store_text().find(stored_options("false", 1, 0, "true")), std::string::npos) << store_text();
+  choose(0);
+  choose(0);  // 4s again
+  choose(1);  // Caption Style: Vice Vibes
+  run_for(1100);
+  EXPECT_NE(store_text().find(stored_options("false", 0, 1, "true")), std::string::npos) << store_text();
+  choose(0);
+  choose(0);
+  choose(0);  // Auto Location again
+  choose(-2);  // Auto-Send to Partner on
+  run_for(1100);
+  EXPECT_NE(store_text().find(stored_options("true", 0, 0, "true")), std::string::npos) << store_text();
+  EXPECT_EQ(new_sounds(), Strings(8, "success"));
+
+  // The next start takes them from the store.
+  ASSERT_TRUE(harness.reload());
+  harness.frames(5);
+  press(VK_F6);
+  choose(6);
+  choose(3);  // Auto-Send to Partner off again
+  run_for(1100);
+  EXPECT_NE(store_text().find(stored_options("false", 0, 0, "true")), std::string::npos) << store_text();
+}
+
+TEST_F(ModMenu, SaveGalleryOnWritesThePageAtOnceOffWritesNothing) {
+  begin(sample_feed());
+  DeleteFileW(feed_path(L"gallery.html").c_str());  // written by the start
+  DeleteFileW(feed_path(L"feed.json").c_str());
+  open();
+  choose(6);
+  choose(6);  // Save Gallery HTML off
+  EXPECT_FALSE(Harness::file_exists(feed_path(L"gallery.html")));
+  EXPECT_FALSE(Harness::file_exists(feed_path(L"feed.json")));
+  choose(0);  // on: written now, without a new post
+  std::string page = Harness::read_file(feed_path(L"gallery.html"));
+  EXPECT_NE(page.find("Keys at dawn"), std::string::npos);
+  EXPECT_NE(Harness::read_file(feed_path(L"feed.json")).find("\"next_id\": 4"), std::string::npos);
+  run_for(1100);
+  EXPECT_NE(store_text().find(stored_options("false", 0, 0, "true")), std::string::npos) << store_text();
+}
+
+// [SECTION] Sending and deleting ------------------------------------------------------------
+
+TEST_F(ModMenu, WithoutPostsSendingOnlyPlaysTheErrorSound) {
+  begin();
+  open();
+  choose(6);
+  choose(0);  // Send Latest Post to Contact: "Send to Contact"
+  forget_notices_and_sounds();
+  choose(0);  // "No Pictavo posts yet"
+  EXPECT_EQ(new_sounds(), Strings{"error"});
+  EXPECT_TRUE(new_notices().empty());
+}
+
+TEST_F(ModMenu, SendingTheSamePostToTheSameContactTwice) {
+  begin(sample_feed());
+  open();
+  choose(6);
+  choose(0);  // the latest post, Leonida's #3
+  forget_notices_and_sounds();
+  choose(2);  // Cal Hampton
+  choose(0);  // again
+  EXPECT_EQ(new_sounds(), (Strings{"success", "error"}));
+  EXPECT_EQ(new_notices(), (Strings{"Sent Pictavo #3 to Cal Hampton!", "Already sent #3 to Cal Hampton."}));
+  choose(-1);  // Jason reacted to nothing of Leonida's yet
+  EXPECT_EQ(new_notices(), Strings{"Sent Pictavo #3 to Jason!"});
+  // The reactions arrive later and are saved.
+  run_for(5200);
+  std::string feed = Harness::read_file(feed_path(L"feed.json"));
+  EXPECT_NE(feed.find("{\"contact\": \"Cal Hampton\", \"emoji\": \"<3\"}"), std::string::npos) << feed;
+}
+
+TEST_F(ModMenu, DeletingJasonsOnlyPostReturnsToHisProfile) {
+  begin(sample_feed());
+  open();
+  choose(6);
+  choose(1);  // Browse @jason_duval
+  forget_notices_and_sounds();
+  choose(0);  // the banner row
+  EXPECT_EQ(new_sounds(), Strings{"success"});
+  EXPECT_EQ(new_notices(), Strings{"@jason_duval: 1 photos, 0 reels, 40 likes"});
+  choose(1);  // his photo
+  choose(2);  // Delete Post
+  EXPECT_EQ(new_notices(), Strings{"Deleted Pictavo #1."});
+  EXPECT_FALSE(Harness::file_exists(feed_path(L"media\\snap_1.bmp")));
+  EXPECT_EQ(Harness::read_file(feed_path(L"feed.json")).find("\"id\": 1,"), std::string::npos);
+  // Back on his profile: the "No posts" row (row 1) plays the error sound.
+  forget_notices_and_sounds();
+  choose(0);
+  EXPECT_EQ(new_sounds(), Strings{"error"});
+  EXPECT_TRUE(new_notices().empty());
+  // The selection was cleared: sending picks the latest post, Leonida's.
+  back();
+  choose(-1);  // Send Latest Post to Contact
+  choose(0);   // Lucia
+  EXPECT_EQ(new_notices(), Strings{"Sent Pictavo #3 to Lucia!"});
+}
+
+TEST_F(ModMenu, SendingLuciasPostToJasonWhoReactedAlready) {
+  begin(sample_feed());
+  open();
+  choose(6);
+  choose(2);  // Browse @lucia_caminos
+  choose(1);  // her photo #2
+  choose(1);  // Send to Contact
+  choose(1);  // Jason
+  EXPECT_EQ(new_sounds().back(), "error");
+  EXPECT_EQ(new_notices(), Strings{"Jason already reacted to #2."});
+}
