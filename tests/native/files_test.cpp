@@ -462,10 +462,10 @@ TEST_F(FilesTest, EnvVarThroughTheWindowsTable) {
 }
 
 TEST_F(FilesTest, EnvVarWithoutTheWindowsTableIsAbsent) {
-  reset_windows_table_for_tests();
+  forget_windows_group_for_tests(WinGroup::System);
   set_process_block_for_tests(nullptr);
   EXPECT_FALSE(env_var("PATH").has());
-  reset_windows_table_for_tests();
+  forget_windows_group_for_tests(WinGroup::System);
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ class HarnessImage : public wine_tests::ModTest {
 TEST_F(HarnessImage, ImportCellsHoldTheKernelFunctions) {
   HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
-    SCOPED_TRACE(cell.function);
-    void* expected = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function));
+    SCOPED_TRACE(cell.function());
+    void* expected = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function()));
     ASSERT_NE(expected, nullptr);
     EXPECT_EQ(at<void*>(cell.offset), expected);
   }
@@ -308,7 +308,7 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
       if (base[offset + i]) return false;
     return true;
   };
-  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function;
+  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function();
   for (const game::NativeInfo* n : game::ALL_NATIVES) EXPECT_TRUE(zero_at(n->handler, 20)) << n->name;
   for (u32 offset : {game::NOTICE_OBJECT, game::NOTICE_SHOW, game::NOTICE_SHOW_FOR, game::NOTICE_CLEAR,
                      game::PLAYER_POINTER, game::SOUND_SET_FOR_HASH.offset, game::SOUND_IN_SET.offset,

@@ -402,15 +402,8 @@ void Harness::fill_link() {
   table_ = zelkor::GameTable{};
   std::memcpy(table_.magic, options_.game_table_magic, 8);
   table_.version = options_.game_table_version;
-  for (const auto& cell : zelkor::game::BUILTIN_IMPORT_CELLS) {
-    for (u32 i = 0; i < zelkor::IMPORT_COUNT; ++i) {
-      static const char* const order[zelkor::IMPORT_COUNT] = {
-          "GetFileAttributesW", "CreateDirectoryW", "DeleteFileW",   "MoveFileExW",
-          "FindFirstFileW",     "FindNextFileW",    "FindClose",     "VirtualAlloc",
-          "VirtualQueryEx",     "GetCurrentProcess", "LoadLibraryExW", "LoadLibraryExA"};
-      if (std::strcmp(order[i], cell.function) == 0) table_.import_cells[i] = cell.offset;
-    }
-  }
+  for (const auto& cell : zelkor::game::BUILTIN_IMPORT_CELLS)
+    table_.import_cells[cell.slot] = cell.offset;
   hand_over_game_table(options_.game_table);
   MemoryBarrier();
   l->host_ready = options_.host_ready ? 1 : 0;  // last: the record is complete

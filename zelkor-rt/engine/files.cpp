@@ -1,7 +1,6 @@
 #include "zelkor-rt/engine/files.h"
 
 #include "zelkor-rt/sys/host.h"
-#include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/win32.h"
 
 namespace zelkor {
@@ -9,11 +8,8 @@ namespace zelkor {
 namespace {
 
 // [SECTION] Windows functions
-// Shapes of the file functions that come from the game's import cells.
-using GetFileAttributesWFn = u32(ZK_WINAPI*)(const u16* path);
-using CreateDirectoryWFn = i32(ZK_WINAPI*)(const u16* path, void* security);
-using DeleteFileWFn = i32(ZK_WINAPI*)(const u16* path);
-using MoveFileExWFn = i32(ZK_WINAPI*)(const u16* from, const u16* to, u32 flags);
+// GetFileAttributesW, CreateDirectoryW, DeleteFileW and MoveFileExW come from
+// the game's import cells, each looked up on its first use (sys/windows_functions.h).
 
 constexpr u32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr u32 GENERIC_READ = 0x80000000;
@@ -29,30 +25,6 @@ constexpr u32 MODULE_PATH_UNITS = 520;
 constexpr u32 ENV_VALUE_UNITS = 256;
 constexpr u32 READ_CHUNK = 1024;
 
-// One process-wide slot per looked-up function: 0 untried, 1 unavailable,
-// else the address. Written once; two threads racing on the first lookup
-// would store the same value.
-constexpr u64 SLOT_UNTRIED = 0;
-constexpr u64 SLOT_UNAVAILABLE = 1;
-
-u64 g_get_file_attributes = SLOT_UNTRIED;
-u64 g_create_directory = SLOT_UNTRIED;
-u64 g_delete_file = SLOT_UNTRIED;
-u64 g_move_file_ex = SLOT_UNTRIED;
-
-// The function in `slot`, looking it up on first use. Without a ready host
-// link the call fails and the slot stays untried, so a later call tries again.
-void* slot_function(u64& slot, Str name) {
-  if (!host_link_present()) return nullptr;
-  u64 value = __atomic_load_n(&slot, __ATOMIC_RELAXED);
-  if (value == SLOT_UNTRIED) {
-    Opt<void*> found = resolve_system_function(name);
-    value = found ? reinterpret_cast<u64>(*found) : SLOT_UNAVAILABLE;
-    __atomic_store_n(&slot, value, __ATOMIC_RELAXED);
-  }
-  return value == SLOT_UNAVAILABLE ? nullptr : reinterpret_cast<void*>(value);
-}
-
 // [SECTION] Paths
 
 WString terminated(const WString& path) {
@@ -64,22 +36,20 @@ WString terminated(const WString& path) {
 }
 
 bool exists_z(const u16* path) {
-  auto fn = reinterpret_cast<GetFileAttributesWFn>(slot_function(g_get_file_attributes,
-                                                                 "GetFileAttributesW"));
+  auto fn = windows_function<WinFn::File_GetFileAttributesW>();
   return fn != nullptr && fn(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool create_folder_z(const u16* path) {
   if (exists_z(path)) return true;
-  auto fn = reinterpret_cast<CreateDirectoryWFn>(slot_function(g_create_directory,
-                                                               "CreateDirectoryW"));
+  auto fn = windows_function<WinFn::File_CreateDirectoryW>();
   if (fn == nullptr) return false;
   fn(path, nullptr);  // it may fail because another process made it first
   return exists_z(path);
 }
 
 void delete_z(const u16* path) {
-  auto fn = reinterpret_cast<DeleteFileWFn>(slot_function(g_delete_file, "DeleteFileW"));
+  auto fn = windows_function<WinFn::File_DeleteFileW>();
   if (fn != nullptr) fn(path);
 }
 
@@ -124,8 +94,7 @@ WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
 // is only a mode bit (Wine and Proton, or a privileged account) a move
 // replaces it anyway. The player marked it so: leave it alone everywhere.
 bool read_only_z(const u16* path) {
-  auto fn = reinterpret_cast<GetFileAttributesWFn>(slot_function(g_get_file_attributes,
-                                                                 "GetFileAttributesW"));
+  auto fn = windows_function<WinFn::File_GetFileAttributesW>();
   if (fn == nullptr) return false;
   u32 attributes = fn(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -177,7 +146,7 @@ bool write_atomic_z(const WString& path_z, const void* bytes, usize size) {
 
   WriteOutcome outcome = write_whole_z(temporary.data(), bytes, size);
   if (outcome == WriteOutcome::Written) {
-    auto move = reinterpret_cast<MoveFileExWFn>(slot_function(g_move_file_ex, "MoveFileExW"));
+    auto move = windows_function<WinFn::File_MoveFileExW>();
     if (move != nullptr &&
         move(temporary.data(), path_z.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
@@ -251,7 +220,7 @@ Opt<String> env_var(Str name) {
   WString name_z = to_wide_z(name);
   u16 buffer[ENV_VALUE_UNITS];
   mem_set(buffer, 0, sizeof(buffer));
-  u32 length = table->get_environment_variable_w(name_z.data(), buffer, ENV_VALUE_UNITS);
+  u32 length = table->GetEnvironmentVariableW(name_z.data(), buffer, ENV_VALUE_UNITS);
   if (length == 0 || length >= ENV_VALUE_UNITS) return none;
   return utf16_to_utf8(buffer, length);
 }
@@ -263,11 +232,6 @@ WString mod_file_path(Str mod_id, Str name) {
   return path;
 }
 
-void reset_file_functions_for_tests() {
-  __atomic_store_n(&g_get_file_attributes, SLOT_UNTRIED, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_create_directory, SLOT_UNTRIED, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_delete_file, SLOT_UNTRIED, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_move_file_ex, SLOT_UNTRIED, __ATOMIC_RELAXED);
-}
+void reset_file_functions_for_tests() { forget_windows_group_for_tests(WinGroup::File); }
 
 }  // namespace zelkor

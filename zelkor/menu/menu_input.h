@@ -4,8 +4,8 @@
 // counting twice. Pure: the keyboard state, the pad buttons and the time come in.
 #pragma once
 
+#include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
-#include "zelkor-rt/win32.h"
 #include "zelkor/menu/menu_key.h"
 
 namespace zelkor {
