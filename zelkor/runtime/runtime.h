@@ -7,9 +7,11 @@
 //   shutdown.cpp  what zelkor_unload runs while Running
 #pragma once
 
+#include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/lifecycle.h"
 #include "zelkor-rt/win32.h"
+#include "zelkor/commands.h"
 #include "zelkor/mod.h"
 #include "zelkor/registry.h"
 #include "zelkor/runtime/framework_settings.h"
@@ -38,6 +40,9 @@ struct Runtime {
   Shared shared;               // store, scheduler, time
   ThreadState threads;         // home thread, adoption, foreign presses
   MenuSwitch* menus = nullptr;  // the mod's menus, when the menu layer offers them
+  BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
+  CommandTable commands;       // what other mods may call through the bus
+  EventHandlers event_handlers;  // the mod's handlers of bus events
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.
@@ -54,6 +59,10 @@ void frame_tick(Runtime& runtime, u64 now_ms, u32 thread_id);
 void shutdown_runtime(Runtime& runtime, u64 now_ms);
 // Frees a runtime that a test built (the library itself never frees one).
 void free_runtime_for_tests(Runtime* runtime);
+
+// The exports this mod publishes on the bus: its first menu's opening action
+// (kind 3, with the display name), "pad_host", "pad_chord" and "speech_host".
+Vec<BusOffer> bus_offers(const Runtime& runtime);
 
 // The id without a leading "zelkor_" or "zelkor-", split at "_" and "-" into
 // capitalised words joined with blanks.
