@@ -99,6 +99,8 @@ class Registrar {
   // offers no bus frees them.
   virtual void register_command(Str name, BusCommand* command) { free_object(command); }
   virtual void on_bus_event(BusEventHandler* handler) { free_object(handler); }
+  // One more export on the bus beside the framework's own (kind, name, value).
+  virtual void publish(u8 kind, Str name, Str value) {}
 };
 
 struct ModDefinition {

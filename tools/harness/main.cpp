@@ -13,11 +13,12 @@ using namespace zk_harness;
 namespace {
 
 const char USAGE[] =
-    "usage: harness.exe --dll FILE [--scenario FILE] [options]\n"
+    "usage: harness.exe --dll FILE [--dll FILE...] [--scenario FILE] [options]\n"
+    "  --dll FILE            a mod to load; given again, one more mod (all driven by the same frames)\n"
     "  --game-dir DIR        the game folder (created; default: a fresh folder under %TEMP%)\n"
     "  --no-copy             load the DLL itself, not a fresh copy\n"
     "  --window WxH          open the game window before the scenario\n"
-    "  --config FILE         text for the link record's embedded settings\n"
+    "  --config FILE         text for the embedded settings of the mod named last by --dll\n"
     "  --game-table [VER]    hand over a game table (version VER, default 1)\n"
     "  --mod-slot N          the link record's mod_slot (index | count << 16)\n"
     "  --timestamp N         the game timestamp (default the supported build)\n"
@@ -82,7 +83,10 @@ int wmain(int argc, wchar_t** argv) {
       return true;
     };
     std::wstring v;
-    if (a == L"--dll" && next(v)) options.dll = v;
+    if (a == L"--dll" && next(v)) {
+      if (options.dll.empty()) options.dll = v;
+      else options.more_mods.push_back(ModSpec{v, std::string()});
+    }
     else if (a == L"--scenario" && next(v)) scenario_path = v;
     else if (a == L"--game-dir" && next(v)) options.game_dir = v;
     else if (a == L"--no-copy") options.fresh_copy = false;
@@ -92,7 +96,9 @@ int wmain(int argc, wchar_t** argv) {
         return EXIT_USAGE;
       }
     } else if (a == L"--config" && next(v)) {
-      if (!read_text(v, options.embedded_config)) {
+      std::string& config = options.more_mods.empty() ? options.embedded_config
+                                                      : options.more_mods.back().embedded_config;
+      if (!read_text(v, config)) {
         std::fprintf(stderr, "harness: cannot read %s\n", narrow(v).c_str());
         return EXIT_USAGE;
       }

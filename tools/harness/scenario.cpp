@@ -2,6 +2,7 @@
 #include "tools/harness/scenario.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -239,6 +240,12 @@ bool Scenario::command(const std::vector<std::string>& w) {
     return true;
   }
   if (c == "early-init" && w.size() == 1) return harness_.early_init(), true;
+  if (c == "early-init-all" && w.size() == 1) return harness_.early_init_all_at_once(), true;
+  if (c == "mod" && w.size() == 2 && parse_u64(w[1], n)) {
+    if (!harness_.select_mod(size_t(n))) return error_ = "no mod " + w[1], false;
+    return true;
+  }
+  if (c.rfind("bus-", 0) == 0 || c.rfind("expect-bus-", 0) == 0) return bus_command(w);
   if (c == "unload" && w.size() <= 2) {
     i32 got = harness_.unload();
     std::printf("harness:   zelkor_unload() = %d\n", got);
@@ -359,6 +366,95 @@ bool Scenario::command(const std::vector<std::string>& w) {
   }
   if (c == "print" && w.size() == 2) {
     std::printf("harness: %s\n", w[1].c_str());
+    return true;
+  }
+  return false;
+}
+
+bool Scenario::bus_command(const std::vector<std::string>& w) {
+  const std::string& c = w[0];
+  u64 n = 0, m = 0;
+  long long code = 0;
+  if ((c == "bus-create" || c == "bus-foreign") && w.size() >= 2 && parse_u64(w[1], n) &&
+      n < zelkor::BUS_ADDRESS_COUNT) {
+    bool ok = c == "bus-create" ? w.size() == 2 && bus_create_region(u32(n))
+                                : w.size() == 3 && bus_foreign_region(u32(n), w[2]);
+    if (!ok) return error_ = "cannot reserve the bus address " + w[1], false;
+    return true;
+  }
+  if (c == "bus-slot" && (w.size() == 3 || w.size() == 4) && parse_u64(w[2], n)) {
+    m = harness_.time_ms();
+    if (w.size() == 4 && !parse_u64(w[3], m)) return false;
+    if (!bus_write_slot(w[1], u32(n), m)) return error_ = "no slot for " + w[1], false;
+    return true;
+  }
+  if (c == "bus-fill-slots" && w.size() == 1) {
+    std::printf("harness:   %u slot(s) filled\n", bus_fill_slots(harness_.time_ms()));
+    return true;
+  }
+  if (c == "bus-post" && (w.size() == 4 || w.size() == 5)) {
+    u64 sender = 0, count = 1;
+    if (w[1][0] == '#') {
+      if (!parse_u64(w[1].substr(1), sender) || sender > 0xFFFF) return false;
+    } else {
+      int slot = bus_slot_of(w[1]);
+      if (slot < 0) return error_ = "no bus slot for " + w[1], false;
+      sender = u64(slot) + 1;
+    }
+    if (w.size() == 5 && !parse_u64(w[4], count)) return false;
+    if (!bus_post(u16(sender), w[2], w[3], u32(count))) return error_ = "no bus", false;
+    return true;
+  }
+  if (c == "bus-call" && w.size() >= 4) {
+    // bus-call ID KIND NAME [VALUE...] [capacity N] [expect CODE [REPLY]]
+    long long kind = 0;
+    if (!parse_i64(w[2], kind)) return false;
+    size_t end = w.size();
+    bool check = false, check_reply = false;
+    std::string want_reply;
+    for (size_t i = 4; i < w.size(); ++i) {
+      if (w[i] != "expect") continue;
+      if (i + 2 > w.size() || i + 3 < w.size() || !parse_i64(w[i + 1], code)) return false;
+      check = true;
+      if (i + 3 == w.size()) check_reply = true, want_reply = w[i + 2];
+      end = i;
+      break;
+    }
+    u64 capacity = 4096;
+    if (end >= 6 && w[end - 2] == "capacity") {
+      if (!parse_u64(w[end - 1], capacity)) return false;
+      end -= 2;
+    }
+    std::string args, reply;
+    if (!bus_encode_words(std::vector<std::string>(w.begin() + 4, w.begin() + end), args))
+      return error_ = "bad bus value (int:N num:X bool:0|1 text:T vec:X,Y,Z raw:HEX)", false;
+    i32 got = bus_call(w[1], i32(kind), w[3], args, reply, capacity);
+    std::string shown = got == -3 ? reply : bus_describe_values(reply);
+    std::printf("harness:   %s entry(%lld, %s) = %d, reply \"%s\"\n", w[1].c_str(), kind,
+                w[3].c_str(), got, shown.c_str());
+    if (check) expect(got == code, "bus call " + w[3] + " of " + w[1] + " returns " + std::to_string(code));
+    if (check_reply) expect(shown == want_reply, "reply is \"" + want_reply + "\"");
+    return true;
+  }
+  if (c == "expect-bus-slot" && w.size() == 3 && parse_u64(w[2], n)) {
+    int slot = bus_slot_of(w[1]);
+    u32 generation = slot < 0 ? 0 : bus_region()->slots[slot].generation;
+    expect(slot >= 0 && generation == n, "bus slot of " + w[1] + " has generation " + w[2] + " (" +
+                                             std::to_string(generation) + ")");
+    return true;
+  }
+  if (c == "expect-bus-export" && w.size() == 4) {
+    int slot = bus_slot_of(w[1]);
+    zelkor::BusRegion* r = bus_region();
+    std::string found = "(none)";
+    for (u32 i = 0; r && slot >= 0 && i < zelkor::BUS_EXPORTS; ++i) {
+      const zelkor::BusExport& e = r->exports[i];
+      if (e.owner != slot + 1) continue;
+      if (std::string(e.name, strnlen(e.name, sizeof e.name)) != w[2]) continue;
+      found = std::string(e.value, strnlen(e.value, sizeof e.value));
+    }
+    expect(found == w[3], "bus export " + w[2] + " of " + w[1] + " is \"" + w[3] + "\" (\"" + found +
+                              "\", " + std::to_string(found.size()) + " bytes)");
     return true;
   }
   return false;

@@ -31,6 +31,7 @@ class Scenario {
   void press(const std::string& combo, int hold_frames);
   void key(u8 vk, bool down);
   bool window_command(const std::vector<std::string>& w);
+  bool bus_command(const std::vector<std::string>& w);
 
   Harness& harness_;
   GameWindow& window_;

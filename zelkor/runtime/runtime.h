@@ -43,6 +43,7 @@ struct Runtime {
   BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
   CommandTable commands;       // what other mods may call through the bus
   EventHandlers event_handlers;  // the mod's handlers of bus events
+  Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.
@@ -61,7 +62,8 @@ void shutdown_runtime(Runtime& runtime, u64 now_ms);
 void free_runtime_for_tests(Runtime* runtime);
 
 // The exports this mod publishes on the bus: its first menu's opening action
-// (kind 3, with the display name), "pad_host", "pad_chord" and "speech_host".
+// (kind 3, with the display name), "pad_host", "pad_chord" and "speech_host",
+// then the mod's own.
 Vec<BusOffer> bus_offers(const Runtime& runtime);
 
 // The id without a leading "zelkor_" or "zelkor-", split at "_" and "-" into

@@ -105,6 +105,9 @@ class StartupRegistrar final : public Registrar {
       problems_.push(cat("command `", name, "` refused: the name is empty or already taken"));
   }
   void on_bus_event(BusEventHandler* handler) override { runtime_.event_handlers.add(handler); }
+  void publish(u8 kind, Str name, Str value) override {
+    runtime_.mod_offers.push(BusOffer{kind, String(name), String(value)});
+  }
 
  private:
   Opt<String> lookup(Str key) {
@@ -237,6 +240,7 @@ Vec<BusOffer> bus_offers(const Runtime& rt) {
                        cat(format_pad_chord(rt.settings.pad_menu_chord), ";",
                            u64_text(rt.settings.pad_menu_hold_ms))});
   offers.push(BusOffer{5, String("speech_host"), String("1")});
+  for (const BusOffer& offer : rt.mod_offers) offers.push(offer);
   return offers;
 }
 
