@@ -12,6 +12,7 @@
 namespace zelkor {
 
 struct Shared;  // the runtime's shared state: store, scheduler, menus (zelkor/runtime)
+class MenuCallbacks;  // one menu's callbacks (zelkor/menu/menu_host.h)
 
 // Given to an action's run: when it was first asked for, and now (ms).
 struct ActionContext {
@@ -101,6 +102,10 @@ class Registrar {
   virtual void on_bus_event(BusEventHandler* handler) { free_object(handler); }
   // One more export on the bus beside the framework's own (kind, name, value).
   virtual void publish(u8 kind, Str name, Str value) {}
+  // The mod's menus in order: the first is opened by the action "menu", the
+  // n-th by "menu_{n}". The runtime owns the callbacks; menus beyond the
+  // definition's menu_count are refused (freed, with a problem line).
+  virtual void add_menu(MenuCallbacks* callbacks) = 0;
 };
 
 struct ModDefinition {

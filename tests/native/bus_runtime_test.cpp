@@ -16,6 +16,7 @@
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/entry.h"
 #include "zelkor-rt/sys/resolver.h"
+#include "zelkor-rt/sys/windows_functions.h"
 #include "zelkor/runtime/runtime.h"
 
 using namespace zelkor;
@@ -210,12 +211,13 @@ TEST_F(BusRuntime, VirtualAllocFromTheGameTableOrNotAtAll) {
     std::memcpy(table.magic, GAME_TABLE_MAGIC, 8);
     table.version = c.version;
     for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS) {
-      Str name(cell.function);
+      Str name(cell.function());
       if (name == "VirtualAlloc" && c.table_has_virtual_alloc) table.import_cells[IMPORT_VirtualAlloc] = cell.offset;
       if (name == "VirtualQueryEx") table.import_cells[IMPORT_VirtualQueryEx] = cell.offset;
       if (name == "GetCurrentProcess") table.import_cells[IMPORT_GetCurrentProcess] = cell.offset;
     }
     ZELKOR_GAME_TABLE = &table;
+    forget_windows_group_for_tests(WinGroup::Bus);
     start();
     std::vector<std::string> log = take_log();
     EXPECT_EQ(g_rt->bus.joined(), c.joins);

@@ -15,6 +15,7 @@
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/bus/value.h"
 #include "zelkor-rt/sys/resolver.h"
+#include "zelkor-rt/sys/windows_functions.h"
 
 using namespace zelkor;
 using runtime_test::take_log;
@@ -260,6 +261,7 @@ TEST_F(Bus, WithoutAUsableAddressOrVirtualAllocTheModRunsAlone) {
                                                  "exports stay inside this mod"});
 
   image_->place_import("VirtualAlloc", nullptr);
+  forget_windows_group_for_tests(WinGroup::Bus);  // a fresh load finds no cell
   EXPECT_FALSE(join(member, "zelkor-gamma"));
   EXPECT_EQ(take_log(), std::vector<std::string>{"bus: not available (NoImports); events and "
                                                  "exports stay inside this mod"});

@@ -7,6 +7,7 @@
 
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/bus/read.h"
+#include "zelkor-rt/sys/windows_functions.h"
 
 using namespace zelkor;
 
@@ -40,11 +41,13 @@ Memory::Memory(fake_game::Image& image) {
   image.place_import("GetCurrentProcess", reinterpret_cast<const void*>(&fake_game::current_process));
   set_bus_addresses_for_tests(addresses_);
   reset_bus_find_for_tests();
+  forget_windows_group_for_tests(WinGroup::Bus);
 }
 
 Memory::~Memory() {
   set_bus_addresses_for_tests(nullptr);
   reset_bus_find_for_tests();
+  forget_windows_group_for_tests(WinGroup::Bus);
   g_current = nullptr;
   for (void* block : blocks_) std::free(block);
 }

@@ -9,6 +9,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
+#include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
 
@@ -20,7 +21,7 @@ constexpr u32 PAGE_GUARD_FLAG = 0x100;
 // PAGE_READWRITE, PAGE_WRITECOPY, PAGE_EXECUTE_READWRITE, PAGE_EXECUTE_WRITECOPY.
 constexpr u32 PAGE_WRITABLE_FLAGS = 0x04 | 0x08 | 0x40 | 0x80;
 
-using VirtualAllocCall = void*(ZK_WINAPI*)(void* address, u64 size, u32 type, u32 protect);
+using VirtualAllocCall = decltype(BusFunctions::VirtualAlloc);
 
 const u64* g_test_addresses;  // null: BUS_ADDRESSES
 BusRegion* g_found;           // kept by bus_find
@@ -135,12 +136,12 @@ u32 place_exports(BusRegion& region, u32 slot, const Vec<BusOffer>& offers) {
 }  // namespace
 
 bool BusMember::join(const BusIdentity& me, const Vec<BusOffer>& offers, u64 now_ms) {
-  Opt<void*> found = resolve_system_function("VirtualAlloc");
-  if (!found) {
+  const BusFunctions* functions = bus_functions();
+  if (!functions) {
     log_alone("NoImports");
     return false;
   }
-  auto virtual_alloc = reinterpret_cast<VirtualAllocCall>(*found);
+  VirtualAllocCall virtual_alloc = functions->VirtualAlloc;
   const u64* addresses = candidates();
   u64 address = 0;
   for (u32 i = 0; i < BUS_ADDRESS_COUNT && address == 0; ++i)

@@ -8,7 +8,7 @@
 
 #include "zelkor-rt/bus/read.h"
 #include "zelkor-rt/keys.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/engine/keyboard.h"
 
 namespace zelkor {
 
