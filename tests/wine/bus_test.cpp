@@ -136,14 +136,14 @@ TEST_F(Bus, AReaderThreeHundredEventsBehindGetsTheLast256) {
   harness.frame();
   std::vector<std::string> log = log_of(0);
   EXPECT_TRUE(has_line(log, "events: 44 event(s) from other mods were overwritten before this mod read them"));
-  EXPECT_EQ(std::count(log.begin(), log.end(), "testmod: event flood from zelkor-poster (7 bytes)"), 256);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "testmod: bus event flood from zelkor-poster (7 bytes)"), 256);
 
   ASSERT_TRUE(bus_post(poster, "bad", "", 1));
   ASSERT_TRUE(bus_post(0, "anonymous", "xy", 1));
   (void)harness.take_debug_lines();
   harness.frame();
   EXPECT_EQ(log_of(0), (std::vector<std::string>{"event `bad` handler failed: failed: bad event",
-                                                 "testmod: event anonymous from nobody (2 bytes)"}));
+                                                 "testmod: bus event anonymous from nobody (2 bytes)"}));
 }
 
 TEST_F(Bus, ExportsArePublishedAndALongValueIsCutTo119Bytes) {

@@ -38,6 +38,7 @@ std::wstring Services::game_exe;
 std::vector<NativeCall> Services::natives;
 std::vector<NoticeCall> Services::notices;
 std::vector<SoundPlay> Services::sounds;
+std::vector<ControlsCall> Services::controls;
 
 namespace {
 
@@ -264,6 +265,7 @@ void Services::reset() {
   natives.clear();
   notices.clear();
   sounds.clear();
+  controls.clear();
   write_mode = int(WriteMode::Normal);
   write_only = 0;
   writes_seen = 0;
@@ -364,6 +366,7 @@ bool Harness::load(const Options& options) {
   SetEnvironmentVariableW(L"USERPROFILE", profile.c_str());
   SetEnvironmentVariableW(L"ZELKOR_GAME_DIR", nullptr);
 
+  if (options.fake_xinput) load_fake_xinput();
   if (!build_image()) return false;
   size_t count = 1 + options.more_mods.size();
   if (count > MOD_LIMIT) {
