@@ -216,6 +216,9 @@ class TestMenu final : public MenuCallbacks {
 
   u64 volume_ = 5;
   u64 frames_ = 0;
+};
+
+// [SECTION] On the bus
 #ifndef ZK_TESTMOD_ID
 #define ZK_TESTMOD_ID "zelkor-testmod"
 #endif
