@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup dll native native-test browser-test movie-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
+.PHONY: setup dll native native-test browser-test movie-test movie-replay-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
 
 setup:
 	@scripts/setup.sh
@@ -56,6 +56,7 @@ pe-test: win64
 	  tests/pe/check_no_constructors.sh $$dll || exit 1; done
 
 wine-test: win64
+	@rm -f build/win64/movie-player/recorded_calls.json
 	@tests/wine/run.sh build/win64
 
 # The gallery page in headless Chromium (pages made by the native build).
@@ -63,12 +64,15 @@ browser-test: native
 	@tests/browser/run.sh build/native
 
 # The menu movie: its file, then the movie in a Flash-format player in headless
-# Chromium, with the calls the harness recorded from the real DLL when the
-# Wine tests left them.
+# Chromium, with the root calls the Wine tests recorded from the real DLL
+# when they are there. make test plays those calls always (after wine-test).
 movie-test: native
-	@tests/movie/run.sh build/native
+	@tests/movie/run.sh build/native $(wildcard build/win64/movie-player/recorded_calls.json)
 
-test: native-test browser-test movie-test tsan-test fuzz-test pe-test wine-test
+movie-replay-test: native wine-test
+	@tests/movie/run.sh build/native build/win64/movie-player/recorded_calls.json
+
+test: native-test browser-test tsan-test fuzz-test pe-test wine-test movie-replay-test
 	@echo "make test: all passed"
 
 # Only what the demo runs: the mod DLL and the harness.

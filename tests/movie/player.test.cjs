@@ -7,8 +7,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const fs = require('node:fs');
-const http = require('node:http');
-const { chromium } = require('playwright-core');
+const { openPlayer, recordedArgs } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
 
 const work = process.env.ZK_MOVIE_WORK;          // site/ and artifacts/ live here
 const replayFile = process.env.ZK_MOVIE_REPLAY;  // calls recorded by the harness, optional
@@ -28,64 +27,31 @@ const rgb = (c) => [(c >> 16) & 255, (c >> 8) & 255, c & 255];
 const DIM_ROW = blend(0x000000, 0.6, PAGE_BG);
 const rowTop = (i) => L.ROWS_TOP + i * L.ROW_H;
 
-// [SECTION] Serving the page, the player and the movie on 127.0.0.1.
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.gfx': 'application/x-shockwave-flash', '.map': 'application/json' };
-let server;
-let base;
-let browser;
+// [SECTION] The player.
+let player;
 let page;
-const consoleLines = [];
 
 before(async () => {
-  const site = path.join(work, 'site');
-  server = http.createServer((req, res) => {
-    const name = path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
-    const file = path.join(site, name);
-    if (!file.startsWith(site + path.sep)) { res.writeHead(403); res.end(); return; }
-    fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
-      res.end(data);
-    });
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  base = `http://127.0.0.1:${server.address().port}`;
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await chromium.launch({ executablePath: process.env.ZK_CHROMIUM, headless: true, args });
-  page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
-  page.on('console', (m) => consoleLines.push({ type: m.type(), text: m.text() }));
-  page.on('pageerror', (e) => consoleLines.push({ type: 'pageerror', text: String(e) }));
-  await page.goto(`${base}/player.html?movie=menu_movie_test.gfx`);
-  await page.waitForFunction(() => window.menuPlayer && typeof window.menuPlayer.zelkor_inspect === 'function',
-    null, { timeout: 30000 });
+  player = await openPlayer({ site: path.join(work, 'site'), movie: 'menu_movie_test.gfx',
+    executablePath: process.env.ZK_CHROMIUM });
+  page = player.page;
   fs.mkdirSync(artifacts, { recursive: true });
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
+  if (player) await player.close();
 });
 
 // [SECTION] Driving the movie and reading what it drew.
-async function call(fn, args) {
-  await page.evaluate(([f, a]) => window.menuPlayer[f](...a), [fn, args]);
-}
-
-async function inspect() {
-  return JSON.parse(await page.evaluate(() => window.menuPlayer.zelkor_inspect()));
-}
+const call = (fn, args) => player.call(fn, args);
+const inspect = () => player.inspect();
 
 // Waits for the player to draw, keeps the screenshot (the part of the stage
 // the menu can cover), and decodes it once with the browser's own image
 // decoder; returns a pixel reader over it.
 const SHOT = { x: 0, y: 0, width: 800, height: 1080 };
 async function shot(name) {
-  await page.evaluate(() => new Promise((ok) => setTimeout(() =>
-    requestAnimationFrame(() => requestAnimationFrame(ok)), 120)));
-  const png = await page.screenshot({ path: path.join(artifacts, name + '.png'), clip: SHOT });
+  const png = await player.screenshot(path.join(artifacts, name + '.png'), SHOT);
   await page.evaluate(async (data) => {
     const blob = await (await fetch('data:image/png;base64,' + data)).blob();
     const bitmap = await createImageBitmap(blob);
@@ -295,7 +261,7 @@ test('the argument lists the library sent are drawn as sent', { skip: !replayFil
   const recorded = JSON.parse(fs.readFileSync(replayFile, 'utf8'));
   assert.ok(recorded.length > 0);
   for (const [n, c] of recorded.entries()) {
-    const args = c.args.map((a) => (a.type === 'null' ? null : a.value));
+    const args = recordedArgs(c);
     await call(c.function, args);
     const s = await shot(`replay_${String(n).padStart(2, '0')}_${c.scenario || 'call'}`);
     const r = await inspect();
@@ -320,6 +286,7 @@ test('the argument lists the library sent are drawn as sent', { skip: !replayFil
 
 // [SECTION] The player's console.
 test('the player logged no error', () => {
+  const consoleLines = player.consoleLines;
   const bad = consoleLines.filter((l) => l.type === 'error' || l.type === 'pageerror'
     || /ERROR|Unknown device font|panic/i.test(l.text));
   assert.deepEqual(bad, []);

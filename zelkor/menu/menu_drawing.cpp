@@ -48,10 +48,19 @@ u32 link_mod_slot() {
   return link ? link->mod_slot : 0;
 }
 Str english_code() { return "en"; }
+// Until the translation tables carry a key, tr answers with the key itself
+// and the English text stands in.
+Str menu_text(Str key) {
+  Str text = tr(key);
+  if (text != key) return text;
+  if (key == "menu.search") return "Search:";
+  if (key == "menu.no_matches") return "No matches";
+  return text;
+}
 }  // namespace
 
 MenuDrawing default_menu_drawing() {
-  return MenuDrawing{nullptr, menu_movie_bytes(), &link_mod_slot, &english_code, &tr};
+  return MenuDrawing{nullptr, menu_movie_bytes(), &link_mod_slot, &english_code, &menu_text};
 }
 
 // [SECTION] The per-frame update
