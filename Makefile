@@ -108,7 +108,7 @@ example: setup
 # Only what the demo runs: the mod DLL and the harness.
 demo: setup
 	@$(WIN64_CONFIGURE)
-	@cmake --build build/win64 -j $(JOBS) --target zelkor_better_pictavo harness
+	@cmake --build build/win64 -j $(JOBS) --target zelkor_better_pictavo zelkor_testmod harness
 	@tools/demo.sh build/win64
 
 bench: setup win64

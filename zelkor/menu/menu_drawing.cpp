@@ -89,10 +89,9 @@ void remember(MenuDrawing& drawing, MenuMovie& m, MovieCall outcome) {
   } else {
     log_line("menu: the movie didn't take the update");
   }
-  // The buffers of both stay in use: swapping keeps them for the next frame.
-  MenuSnapshot kept = static_cast<MenuSnapshot&&>(m.last);
-  m.last = static_cast<MenuSnapshot&&>(m.view);
-  m.view = static_cast<MenuSnapshot&&>(kept);
+  // A copy only when something was sent; `view` keeps its buffers for the
+  // next frame's snapshot.
+  m.last = m.view;
   m.shown_any = true;
 }
 

@@ -5,7 +5,9 @@
 namespace zelkor {
 namespace {
 
+// Most frames bring the same texts again: comparing is cheaper than copying.
 void assign(String& to, Str from) {
+  if (to == from) return;
   to.clear();
   to.append(from);
 }
