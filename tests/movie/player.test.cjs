@@ -132,6 +132,14 @@ test('a page with toggles, a button, a sub-page and a description', async () => 
   assert.deepEqual([field(r, 'title').text, field(r, 'title').bold, field(r, 'title').size], ['Photo/Screenshot', true, 40]);
   assert.ok(await s.count([L.X, 97, 450, 54], L.TEXT) > 200, 'title drawn in white');
   assert.deepEqual([field(r, 'counter').text, field(r, 'search').text], ['2/4', '']);
+  // Where the fields sit, in movie units: title across the banner 25 below
+  // its top, search line from 84 (336 wide) and counter from 420 (90 wide)
+  // 8 below the bar's top.
+  const place = (name) => { const f = field(r, name); return [f.x, f.y, f.width]; };
+  assert.deepEqual(place('title'), [72, 97, 450]);
+  assert.deepEqual(place('search'), [84, 180, 336]);
+  assert.deepEqual(place('counter'), [420, 180, 90]);
+  assert.deepEqual(place('detail2'), [320, rowTop(2) + 7, 190]);
 
   // Rows at 38-unit steps; the selected one in white with dark text.
   for (let i = 0; i < 4; i++) {
