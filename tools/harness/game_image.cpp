@@ -319,6 +319,7 @@ bool install_game_services(u8* image) {
   u8* ped = player_ped();
   std::memcpy(g_player_object + game::PLAYER_PED, &ped, 8);
   install_movie_store(image);
+  install_controllers(image);
   install_timecycle(image);
   return true;
 }
@@ -331,6 +332,7 @@ void remove_game_services() {
     g_churn.handler = nullptr;
     if (g_image) protect_key_page(PAGE_EXECUTE_READWRITE);
   }
+  remove_controllers();
   delete g_natives;
   g_natives = nullptr;
   remove_timecycle();
