@@ -266,12 +266,12 @@ test('zelkor_hide takes the menu off the stage', async () => {
 
 // [SECTION] Calls the harness recorded from the real library.
 test('the argument lists the library sent are drawn as sent', { skip: !replayFile && 'no recorded calls' }, async () => {
-  const recorded = JSON.parse(fs.readFileSync(replayFile, 'utf8'));
+  const recorded = JSON.parse(fs.readFileSync(replayFile, 'utf8')).filter((c) => c.outcome === 'done');
   assert.ok(recorded.length > 0);
   for (const [n, c] of recorded.entries()) {
     const args = recordedArgs(c);
     await call(c.function, args);
-    const s = await shot(`replay_${String(n).padStart(2, '0')}_${c.scenario || 'call'}`);
+    const s = await shot(`replay_${String(n).padStart(2, '0')}_${c.function}`);
     const r = await inspect();
     assertEmbeddedFonts(r);
     if (c.function === 'zelkor_hide') {

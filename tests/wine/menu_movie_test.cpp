@@ -2,8 +2,9 @@
 // store: what the test mod's menu sends to the movie as it is opened, walked
 // and closed, the movie's name and scene, every failure of the store's
 // steps, and not-ready answers. The root calls of the walk are kept as JSON
-// (movie-player/recorded_calls.json beside wine_tests.exe) for the player
-// test, which plays them into the real movie.
+// (movie-player/recorded_calls.json beside wine_tests.exe) with those of the
+// search and tab tests, for the player test, which plays them into the real
+// movie.
 #include <cstdio>
 
 #include "tests/wine/wine_support.h"
@@ -21,6 +22,17 @@ std::string root_set(const char* counter, const char* rows, int selected) {
          ", '', 'Search:', 'No matches')";
 }
 
+// The calls of the tests that keep theirs, together, for the player test.
+std::vector<MovieRootCall>& kept_calls() {
+  static std::vector<MovieRootCall> calls;
+  return calls;
+}
+void keep_for_player(const std::vector<MovieRootCall>& calls) {
+  kept_calls().insert(kept_calls().end(), calls.begin(), calls.end());
+  CreateDirectoryW((exe_dir() + L"\\movie-player").c_str(), nullptr);
+  wine_tests::write_text(exe_dir() + L"\\movie-player\\recorded_calls.json", movie_calls_json(kept_calls()));
+}
+
 class MenuMovie : public testing::Test {
  protected:
   void SetUp() override { release_test_keys(); }
@@ -33,10 +45,10 @@ class MenuMovie : public testing::Test {
     window.close();
   }
 
-  void load(u32 mod_slot = 0) {
+  void load(u32 mod_slot = 0, const std::string& settings = "") {
     Options o;
     o.dll = exe_dir() + L"\\zelkor_testmod.dll";
-    o.embedded_config = "[keys]\nmenu = \"F6\"\n";
+    o.embedded_config = "[keys]\nmenu = \"F6\"\n" + settings;
     o.mod_slot = mod_slot;
     ASSERT_TRUE(harness.load(o)) << harness.error();
     ASSERT_TRUE(window.open(640, 480));
@@ -123,9 +135,7 @@ TEST_F(MenuMovie, OpenWalkToggleAndCloseSendOneCallPerChange) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("menu: shown")), 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("menu: movie loaded")), 1);
 
-  // The calls as the player test replays them.
-  CreateDirectoryW((exe_dir() + L"\\movie-player").c_str(), nullptr);
-  wine_tests::write_text(exe_dir() + L"\\movie-player\\recorded_calls.json", movie_calls_json(harness.movie_calls()));
+  keep_for_player(harness.movie_calls());
 
   // At unload the scene leaves the store.
   EXPECT_EQ(harness.movie_scenes(), std::vector<u32>{SCENE_BASE});
@@ -155,6 +165,17 @@ TEST_F(MenuMovie, ASearchPageWithoutMatchesSendsAnEmptyRowsText) {
   std::vector<std::string> lines = menu_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "menu: page \"Find\" [en]: Apple | Apricot | Banana | Cherry"),
             lines.end());
+  keep_for_player(harness.movie_calls());
+}
+
+TEST_F(MenuMovie, TabsInALabelAndValueArriveAsSpaces) {
+  load(0, "[mod]\ntab_row = true\n");
+  press(F6_KEY);
+  ASSERT_EQ(calls().size(), 1u);
+  keep_for_player(harness.movie_calls());
+  EXPECT_EQ(calls()[0],
+            "zelkor_set('Testmod', null, '1/6', '0\\tSound\\t\\na\\tSay hello\\t\\ns\\tOptions\\t\\ns\\tFind\\t"
+            "\\na\\tClose\\t\\na\\tTab here\\ta b', 0, '', 'Search:', 'No matches')");
 }
 
 TEST_F(MenuMovie, TheNameAndSceneOfTheSecondOfThreeMods) {
