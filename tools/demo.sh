@@ -83,34 +83,52 @@ wine "$build/harness.exe" --dll "$(wine_path "$build/zelkor_better_pictavo.dll")
   --game-dir "$(wine_path "$out/game")" --scenario "$(wine_path "$out/scenario.txt")" \
   --summary --echo >"$out/harness.txt" 2>&1 || status=$?
 
-# The menu: opened, walked and closed in the harness, with every root call the
-# DLL made of the menu movie saved; the real player draws them afterwards. The
-# mod's own menu when it opens, else the test mod's (the mod's pages are not
-# there yet).
+# The menu: the mod's pages opened, walked and closed in the harness, with
+# every root call the DLL made of the menu movie saved; the real player draws
+# them afterwards. A photo first, so that Jason's profile has a post.
 menu_mod="$build/zelkor_better_pictavo.dll"
-printf 'frames 5\nqueue menu\nframes 3\nmovie-calls-save menu_calls.json\nunload\n' >"$out/menu_probe.txt"
-wine "$build/harness.exe" --dll "$(wine_path "$menu_mod")" --game-dir "$(wine_path "$out/menu-probe")" \
-  --scenario "$(wine_path "$out/menu_probe.txt")" >"$out/menu_probe_run.txt" 2>&1 || true
-if ! grep -q zelkor_set "$out/menu-probe/menu_calls.json" 2>/dev/null; then
-  menu_mod="$build/zelkor_testmod.dll"
-fi
 cat >"$out/menu_scenario.txt" <<'SCENARIO'
 window open 1280 720
 notice-box on
+player on
 frames 10
+press X
+wait 300
 queue menu
 frames 3
+print "the main page, row by row"
+press Down
+press Down
+press Down
+press Down
+press Down
+press Down
+press Down
+press Down
+print "Clean Frame on"
+press Up
+press Enter
+print "the screenshot settings: BMP"
+press Up
+press Up
+press Up
+press Up
+press Up
+press Enter
+press Enter
+press Escape
+print "Profiles, Sharing & Options, then Jason's profile and his photo"
+press Down
+press Down
+press Down
 press Down
 press Enter
 press Down
+press Enter
 press Down
 press Enter
 press Escape
-press Down
-press Enter
-press A
-press P
-frames 3
+press Escape
 press Escape
 press Escape
 frames 5

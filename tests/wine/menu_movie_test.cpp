@@ -10,6 +10,7 @@
 #include "tests/wine/wine_support.h"
 
 using namespace zk_harness;
+using wine_tests::keep_for_player;
 
 namespace {
 
@@ -20,17 +21,6 @@ const char* const ROOT_ROWS = "'0\\tSound\\t\\na\\tSay hello\\t\\ns\\tOptions\\t
 std::string root_set(const char* counter, const char* rows, int selected) {
   return std::string("zelkor_set('Testmod', null, '") + counter + "', " + rows + ", " + std::to_string(selected) +
          ", '', 'Search:', 'No matches')";
-}
-
-// The calls of the tests that keep theirs, together, for the player test.
-std::vector<MovieRootCall>& kept_calls() {
-  static std::vector<MovieRootCall> calls;
-  return calls;
-}
-void keep_for_player(const std::vector<MovieRootCall>& calls) {
-  kept_calls().insert(kept_calls().end(), calls.begin(), calls.end());
-  CreateDirectoryW((exe_dir() + L"\\movie-player").c_str(), nullptr);
-  wine_tests::write_text(exe_dir() + L"\\movie-player\\recorded_calls.json", movie_calls_json(kept_calls()));
 }
 
 class MenuMovie : public testing::Test {

@@ -1,7 +1,11 @@
 // The mod's menu end to end: the real mod DLL in the harness, its menu opened
-// with a key and walked with the arrow keys, Enter and Escape. What each row
-// did is read back from the notices and sounds the game got, the settings
-// file, the store file, the feed's files and the timecycle calls.
+// with a key and walked with the arrow keys, Enter and Escape. What the pages
+// show is read back from the zelkor_set calls the harness's movie store
+// recorded (title, rows with their kind letters and values, selection,
+// description); what each row did from the notices and sounds the game got,
+// the settings file, the store file, the feed's files and the timecycle
+// calls. One call of each page is kept for the player test, which draws it in
+// the real movie.
 #include <string>
 #include <vector>
 
@@ -10,9 +14,14 @@
 
 using namespace zk_harness;
 using wine_tests::files_in;
+using wine_tests::keep_for_player;
 using wine_tests::write_text;
 
 namespace {
+
+using Strings = std::vector<std::string>;
+const std::string DOT = " \xC2\xB7 ";  // U+00B7 between a value's parts
+const std::string FIXED_SETTINGS = "[mod]\noutput_dir = 'D:\\Pictures\\Shots'\n";
 
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 720;
@@ -129,13 +138,247 @@ class ModMenu : public wine_tests::ModTest {
   }
   bool log_has(const std::string& part) { return harness.debug_contains(part); }
 
+  // The first rows shown now.
+  Strings first_rows(size_t n) {
+    Strings rows = shown().rows;
+    if (rows.size() > n) rows.resize(n);
+    return rows;
+  }
+  // What the movie shows now: the last zelkor_set call.
+  struct Shown {
+    std::string title, counter;
+    std::vector<std::string> rows;  // "{kind letter}\t{label}\t{value}"
+    long long selected = -1;
+    std::string description;
+  };
+  Shown shown() {
+    Shown out;
+    std::vector<MovieRootCall> calls = harness.movie_calls();
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c) {
+      if (c->function != "zelkor_set" || c->args.size() < 6) continue;
+      out.title = c->args[0].text;
+      out.counter = c->args[2].text;
+      std::string rows = c->args[3].text;
+      for (size_t from = 0; !rows.empty() && from <= rows.size();) {
+        size_t end = rows.find('\n', from);
+        if (end == std::string::npos) end = rows.size();
+        out.rows.push_back(rows.substr(from, end - from));
+        from = end + 1;
+      }
+      out.selected = c->args[4].integer;
+      out.description = c->args[5].text;
+      break;
+    }
+    return out;
+  }
+  // The description of every row, walking down from the selected row and
+  // round to it again.
+  Strings descriptions() {
+    Strings out;
+    size_t n = shown().rows.size();
+    for (size_t i = 0; i < n; ++i) {
+      out.push_back(shown().description);
+      press(VK_DOWN);
+    }
+    return out;
+  }
+  // The page as shown now, for the player test.
+  void keep_page() {
+    std::vector<MovieRootCall> calls = harness.movie_calls();
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c)
+      if (c->function == "zelkor_set") {
+        keep_for_player({*c});
+        return;
+      }
+    ADD_FAILURE() << "no page was sent to the movie";
+  }
+
   GameWindow window;
   size_t notices_seen_ = 0, sounds_seen_ = 0;
 };
 
-using Strings = std::vector<std::string>;
-
 }  // namespace
+
+// [SECTION] Pages ------------------------------------------------------------------------------
+
+TEST_F(ModMenu, EveryPageOfAFreshGame) {
+  begin("", false, FIXED_SETTINGS);
+  open();
+  Shown main = shown();
+  EXPECT_EQ(main.title, "Photo/Screenshot");
+  EXPECT_EQ(main.counter, "1/9");
+  EXPECT_EQ(main.selected, 0);
+  EXPECT_EQ(main.rows, (Strings{
+                           "1\tScreenshots\tPause",
+                           "a\tTake Screenshot\tPause" + DOT + "PNG",
+                           "s\tScreenshot Settings\t0 this session",
+                           "1\tPictavo\t0 posts",
+                           "a\tSnap & Post Photo\tX" + DOT + "@jason_duval",
+                           "a\tRecord Reel\tNum *" + DOT + "max 4s",
+                           "s\tProfiles, Sharing & Options\t",
+                           "0\tClean Frame\tNum .",
+                           "a\tClean Frame Removes\tDepth of field + vignette",
+                       }));
+  keep_page();
+  EXPECT_EQ(descriptions(),
+            (Strings{
+                "Full-resolution PNG/BMP screenshots on a hotkey. Off: the hotkey does nothing.",
+                "Saves to D:\\Pictures\\Shots",
+                "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page.",
+                "Photos and Reels posted to Jason's or Lucia's profile. Off: its hotkeys do nothing.",
+                "Capture the screen and post it to the active protagonist's Pictavo profile.",
+                "Record a short Reel; it is posted when stopped or at its maximum length.",
+                "Send posts to contacts, browse both profiles, and Pictavo options.",
+                "Turns off depth of field and/or the vignette for clean shots. Hotkey: Num ..",
+                "Cycle: depth of field + vignette, depth of field only, vignette only.",
+            }));
+
+  choose(2);  // Screenshot Settings
+  Shown settings = shown();
+  EXPECT_EQ(settings.title, "Screenshots");
+  EXPECT_EQ(settings.rows, (Strings{"a\tImage Format\tPNG (lossless)", "1\tShutter Sound\t",
+                                    "1\tSaved Toast\t", "a\tDestination Folder\tShots",
+                                    "a\tFilename Prefix\tGTA6_", "a\tThis Session\t0"}));
+  keep_page();
+  EXPECT_EQ(descriptions(),
+            (Strings{"Switch between lossless PNG and uncompressed 24-bit BMP.",
+                     "Play a confirmation sound when a screenshot is saved.",
+                     "Show the saved file name and resolution on screen.",
+                     "D:\\Pictures\\Shots (change it on the launcher's setup page)",
+                     "Example: GTA6_00000000_000000_001.png (change it on the launcher's setup page)",
+                     "Press Pause to take a screenshot."}));
+  back();
+  EXPECT_EQ(shown().title, "Photo/Screenshot");
+  EXPECT_EQ(shown().selected, 2) << "the main page kept its selection";
+
+  choose(4);  // Profiles, Sharing & Options
+  Shown options = shown();
+  EXPECT_EQ(options.title, "Pictavo");
+  EXPECT_EQ(options.rows,
+            (Strings{"s\tSend Latest Post to Contact\tNone", "s\tBrowse @jason_duval\t0 posts",
+                     "s\tBrowse @lucia_caminos\t0 posts", "0\tAuto-Send to Partner\t",
+                     "a\tReel Max Length\t4s", "a\tCaption Style\tAuto Location",
+                     "1\tSave Gallery HTML\t"}));
+  keep_page();
+  EXPECT_EQ(descriptions(),
+            (Strings{"Send your latest photo or Reel to a contact for a delayed <3 reaction.",
+                     "Jason's photos, Reels, likes and reactions.",
+                     "Lucia's photos, Reels, likes and reactions.",
+                     "Send every new post or Reel to Lucia/Jason automatically.",
+                     "Cycle 4s / 6s / 10s.",
+                     "Cycle: Auto Location / Vice Vibes / Bonnie & Clyde / Minimal.",
+                     "Keep mods\\zelkor-pictavo\\gallery.html updated to view photos and Reels in a "
+                     "browser."}));
+
+  choose(0);  // Send Latest Post to Contact, without posts
+  EXPECT_EQ(shown().title, "Send to Contact");
+  EXPECT_EQ(shown().rows, Strings{"a\tNo Pictavo posts yet\t"});
+  EXPECT_EQ(shown().description, "Press X to snap a photo or Num * to record a Reel first.");
+  keep_page();
+  back();
+
+  const struct {
+    int moves;
+    const char* title;
+    const char* banner;
+    const char* bio;
+  } profiles[] = {
+      {1, "@jason_duval's Profile", "a\t@jason_duval | 0P 0R | 0 Likes\t0 <3",
+       "Vice City to the Keys. Fast cars, late nights, Lucia."},
+      {1, "@lucia_caminos's Profile", "a\t@lucia_caminos | 0P 0R | 0 Likes\t0 <3",
+       "Trust? Trust. Leonida born, Vice City made."},
+  };
+  for (const auto& p : profiles) {
+    choose(p.moves);
+    EXPECT_EQ(shown().title, p.title);
+    EXPECT_EQ(shown().rows, (Strings{p.banner, "a\tNo posts on this profile yet\t"}));
+    keep_page();
+    EXPECT_EQ(descriptions(),
+              (Strings{p.bio, "Play as this protagonist and press X or Num * to post."}));
+    back();
+  }
+}
+
+TEST_F(ModMenu, EveryPageAfterSomePosts) {
+  begin(sample_feed(), false, FIXED_SETTINGS);
+  harness.ped().model = zelkor::game::MODEL_LUCIA;
+  harness.write_ped();
+  open();
+  Shown main = shown();
+  ASSERT_EQ(main.rows.size(), 9u);
+  EXPECT_EQ(main.rows[3], "1\tPictavo\t3 posts");  // Leonida's counts here
+  EXPECT_EQ(main.rows[4], "a\tSnap & Post Photo\tX" + DOT + "@lucia_caminos");
+  keep_page();
+
+  choose(6);
+  EXPECT_EQ(first_rows(3),
+            (Strings{"s\tSend Latest Post to Contact\t#3 Photo", "s\tBrowse @jason_duval\t1 posts",
+                     "s\tBrowse @lucia_caminos\t1 posts"}));
+  keep_page();
+
+  choose(1);  // Jason: his photo only
+  EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 1P 0R | 40 Likes\t0 <3",
+                                   "s\t[Photo] Sunset at Ocean Drive\t18:30 | 40 likes"}));
+  keep_page();
+  choose(1);  // the post page
+  EXPECT_EQ(shown().title, "Photo #1");
+  EXPECT_EQ(shown().rows, (Strings{"a\tSunset at Ocean Drive\t18:30 | 40 likes",
+                                   "s\tSend to Contact\t0 <3", "a\tDelete Post\tRemove"}));
+  keep_page();
+  EXPECT_EQ(descriptions(), (Strings{"@jason_duval | BMP saved | Reactions: No reactions yet",
+                                     "Send this post to Lucia, Jason, or another contact.",
+                                     "Delete this post and its saved BMP file(s)."}));
+  back();
+  back();
+
+  choose(1);  // Lucia: her photo with Jason's reaction
+  EXPECT_EQ(shown().rows, (Strings{"a\t@lucia_caminos | 1P 0R | 12 Likes\t1 <3",
+                                   "s\t[Photo] Beach day\t18:30 | 12L 1<3"}));
+  keep_page();
+  press(VK_DOWN);
+  EXPECT_EQ(shown().description, "Reactions: Jason <3");
+  press(VK_RETURN);
+  EXPECT_EQ(shown().title, "Photo #2");
+  EXPECT_EQ(shown().description, "@lucia_caminos | Metadata only | Reactions: Jason <3");
+  choose(1);  // its contact page
+  Shown contacts = shown();
+  EXPECT_EQ(contacts.title, "Send Post #2");
+  EXPECT_EQ(contacts.rows,
+            (Strings{"a\tLucia\tSend", "a\tJason\tReacted <3", "a\tCal Hampton\tSend",
+                     "a\tBoobie Ike\tSend", "a\tDre'Quan\tSend", "a\tBrian Heder\tSend",
+                     "a\tRaul Bautista\tSend"}));
+  EXPECT_EQ(contacts.description, "Send Pictavo #2 to Lucia.");
+  keep_page();
+}
+
+TEST_F(ModMenu, HotkeysOfTheSettingsFileShowFromTheNextStart) {
+  begin("", false, FIXED_SETTINGS);
+  open();
+  EXPECT_EQ(shown().rows[4], "a\tSnap & Post Photo\tX" + DOT + "@jason_duval");
+  std::string text = Harness::read_file(settings_path());
+  size_t keys = text.find("[keys]");
+  ASSERT_NE(keys, std::string::npos) << text;
+  write_text(settings_path(), text.substr(0, keys) +
+                                  "[keys]\nsnap_photo = \"Numpad5\"\nrecord_reel = \"none\"\n"
+                                  "take_screenshot = \"F10, Pause\"\nclean_frame = \"NumpadDecimal\"\n");
+  back();
+  open();
+  EXPECT_EQ(shown().rows[4], "a\tSnap & Post Photo\tX" + DOT + "@jason_duval")
+      << "the labels are those of the start";
+  back();
+  ASSERT_TRUE(harness.reload());
+  harness.set_notice_box(true);
+  harness.set_player(true);
+  harness.frames(5);
+  open();
+  Shown main = shown();
+  ASSERT_EQ(main.rows.size(), 9u);
+  EXPECT_EQ(main.rows[0], "1\tScreenshots\tF10");
+  EXPECT_EQ(main.rows[1], "a\tTake Screenshot\tF10" + DOT + "PNG");
+  EXPECT_EQ(main.rows[4], "a\tSnap & Post Photo\tNum 5" + DOT + "@jason_duval");
+  EXPECT_EQ(main.rows[5], "a\tRecord Reel\tno key" + DOT + "max 4s");
+  EXPECT_EQ(main.rows[7], "0\tClean Frame\tNum .");
+}
 
 // [SECTION] Main page ------------------------------------------------------------------------
 
@@ -214,6 +457,14 @@ TEST_F(ModMenu, CleanFrameRowsApplyAtOnce) {
 TEST_F(ModMenu, WithTheOlderModsTheirRowsDoNothing) {
   begin("", true);
   open();
+  ASSERT_EQ(shown().rows.size(), 9u);
+  EXPECT_EQ(shown().rows[1], "a\tTake Screenshot\tOld mod installed");
+  press(VK_UP);
+  press(VK_UP);
+  EXPECT_EQ(shown().description,
+            "The old No DoF & Vignette mod is still installed; remove it to use Clean frame here.");
+  press(VK_DOWN);
+  press(VK_DOWN);
   choose(1);  // Take Screenshot
   EXPECT_TRUE(files_in(harness.game_path(L"shots")).empty());
   EXPECT_EQ(new_notices(), Strings{"Screenshots: remove the old Screenshot Mod first (it still takes them)."});
@@ -265,6 +516,17 @@ TEST_F(ModMenu, TheSettingsFileIsWhatTheModSavesAndTheNextStartReadsIt) {
   EXPECT_TRUE(log_has("screenshots=false dir='D:\\Pictures\\Shots' format=bmp, clean_frame=false "
                       "DofOnly)"));
   EXPECT_EQ(Harness::read_file(settings_path()), written);
+  harness.set_notice_box(true);
+  harness.set_player(true);
+  open();
+  Shown main = shown();
+  ASSERT_EQ(main.rows.size(), 9u);
+  EXPECT_EQ(main.rows[0], "0\tScreenshots\tPause");
+  EXPECT_EQ(main.rows[1], "a\tTake Screenshot\tPause" + DOT + "BMP");
+  EXPECT_EQ(main.rows[8], "a\tClean Frame Removes\tDepth of field only");
+  choose(2);
+  EXPECT_EQ(first_rows(3),
+            (Strings{"a\tImage Format\tBMP (24-bit)", "0\tShutter Sound\t", "0\tSaved Toast\t"}));
 }
 
 // [SECTION] Pictavo options -----------------------------------------------------------------
@@ -278,12 +540,16 @@ TEST_F(ModMenu, CyclingOptionsStoresThemAndReturnsToTheFirst) {
   EXPECT_NE(store_text().find(stored_options("false", 1, 0, "true")), std::string::npos) << store_text();
   choose(0);
   choose(0);  // 4s again
+  EXPECT_EQ(shown().rows[4], "a\tReel Max Length\t4s");
+  EXPECT_EQ(shown().selected, 4);
   choose(1);  // Caption Style: Vice Vibes
   run_for(1100);
   EXPECT_NE(store_text().find(stored_options("false", 0, 1, "true")), std::string::npos) << store_text();
   choose(0);
   choose(0);
   choose(0);  // Auto Location again
+  EXPECT_EQ(shown().rows[5], "a\tCaption Style\tAuto Location");
+  EXPECT_EQ(shown().selected, 5);
   choose(-2);  // Auto-Send to Partner on
   run_for(1100);
   EXPECT_NE(store_text().find(stored_options("true", 0, 0, "true")), std::string::npos) << store_text();
@@ -322,7 +588,10 @@ TEST_F(ModMenu, WithoutPostsSendingOnlyPlaysTheErrorSound) {
   begin();
   open();
   choose(6);
+  EXPECT_EQ(shown().rows[0], "s\tSend Latest Post to Contact\tNone");
   choose(0);  // Send Latest Post to Contact: "Send to Contact"
+  EXPECT_EQ(shown().title, "Send to Contact");
+  EXPECT_EQ(shown().rows, Strings{"a\tNo Pictavo posts yet\t"});
   forget_notices_and_sounds();
   choose(0);  // "No Pictavo posts yet"
   EXPECT_EQ(new_sounds(), Strings{"error"});
@@ -336,6 +605,7 @@ TEST_F(ModMenu, SendingTheSamePostToTheSameContactTwice) {
   choose(0);  // the latest post, Leonida's #3
   forget_notices_and_sounds();
   choose(2);  // Cal Hampton
+  EXPECT_EQ(shown().rows[2], "a\tCal Hampton\tSending...");
   choose(0);  // again
   EXPECT_EQ(new_sounds(), (Strings{"success", "error"}));
   EXPECT_EQ(new_notices(), (Strings{"Sent Pictavo #3 to Cal Hampton!", "Already sent #3 to Cal Hampton."}));
@@ -359,6 +629,10 @@ TEST_F(ModMenu, DeletingJasonsOnlyPostReturnsToHisProfile) {
   choose(1);  // his photo
   choose(2);  // Delete Post
   EXPECT_EQ(new_notices(), Strings{"Deleted Pictavo #1."});
+  EXPECT_EQ(shown().title, "@jason_duval's Profile");
+  EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 0P 0R | 0 Likes\t0 <3",
+                                   "a\tNo posts on this profile yet\t"}));
+  EXPECT_EQ(shown().selected, 1);
   EXPECT_FALSE(Harness::file_exists(feed_path(L"media\\snap_1.bmp")));
   EXPECT_EQ(Harness::read_file(feed_path(L"feed.json")).find("\"id\": 1,"), std::string::npos);
   // Back on his profile: the "No posts" row (row 1) plays the error sound.
@@ -368,7 +642,9 @@ TEST_F(ModMenu, DeletingJasonsOnlyPostReturnsToHisProfile) {
   EXPECT_TRUE(new_notices().empty());
   // The selection was cleared: sending picks the latest post, Leonida's.
   back();
+  EXPECT_EQ(shown().rows[1], "s\tBrowse @jason_duval\t1 posts") << "rebuilt only when opened";
   choose(-1);  // Send Latest Post to Contact
+  EXPECT_EQ(shown().title, "Send Post #3");
   choose(0);   // Lucia
   EXPECT_EQ(new_notices(), Strings{"Sent Pictavo #3 to Lucia!"});
 }

@@ -46,6 +46,21 @@ inline std::vector<std::wstring> files_in(const std::wstring& folder,
   return names;
 }
 
+// [SECTION] Calls for the player test
+// Root calls of the menu movie kept by the tests that keep theirs, all
+// together in movie-player/recorded_calls.json beside wine_tests.exe: the
+// player test plays them into the real movie and keeps a picture of each.
+inline std::vector<zk_harness::MovieRootCall>& kept_calls() {
+  static std::vector<zk_harness::MovieRootCall> calls;
+  return calls;
+}
+inline void keep_for_player(const std::vector<zk_harness::MovieRootCall>& calls) {
+  kept_calls().insert(kept_calls().end(), calls.begin(), calls.end());
+  CreateDirectoryW((zk_harness::exe_dir() + L"\\movie-player").c_str(), nullptr);
+  write_text(zk_harness::exe_dir() + L"\\movie-player\\recorded_calls.json",
+             zk_harness::movie_calls_json(kept_calls()));
+}
+
 // [SECTION] Another program in front
 // As when the player has switched away (or another mod queues an action then):
 // a window of another process in the foreground. The other process is
