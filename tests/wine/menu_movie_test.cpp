@@ -297,3 +297,19 @@ TEST_F(MenuMovie, ARefusedUpdateIsLoggedOnceAndTheNextChangeIsSent) {
   EXPECT_EQ(harness.movie_calls().size(), 2u);
   EXPECT_EQ(harness.movie_calls().back().outcome, "done");
 }
+
+TEST_F(MenuMovie, ThePhotoModsMenuLoadsTheMovieOnceWithItsMainPage) {
+  Options o = wine_tests::mod_options();
+  ASSERT_TRUE(harness.load(o)) << harness.error();
+  harness.frames(3);
+  ASSERT_EQ(harness.queue_action("menu"), 0);
+  harness.frames(5);
+  EXPECT_FALSE(harness.debug_contains("menu: can't open"));
+  std::vector<MovieLoadRecord> loads = harness.movie_loads();
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].name, "zelkor_menu");
+  ASSERT_FALSE(harness.movie_calls().empty());
+  EXPECT_EQ(harness.movie_calls()[0].function, "zelkor_set");
+  EXPECT_EQ(harness.movie_calls()[0].args[0].text, "Photo/Screenshot");
+  EXPECT_EQ(harness.movie_calls()[0].args[2].text, "1/9");
+}
