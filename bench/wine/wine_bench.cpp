@@ -13,6 +13,13 @@
 //   keyboard_snapshot  the framework's snapshot alone, through the probe DLL,
 //                      and its share of the idle call; game_is_foreground,
 //                      the check inside it
+//   hook_idle_call ... every key / keys in use
+//                      the probe's own hook (the same framework and the mod's
+//                      declaration, as a second mod) with its tick reading
+//                      every key, as it did before, and only the keys some
+//                      reader uses, in alternating rounds; and the speed-up
+//   pad_read           one read of every controller source (the harness's
+//                      fake XInput, no GameInput, no game pad)
 //   screenshot_*       the whole screenshot as the hotkey runs it (capture,
 //                      encode, name search, atomic write, log, sound, notice)
 //                      at 1920x1080, and its stages alone through the probe
@@ -230,6 +237,9 @@ struct Probe {
   void (*log_line)(const char* text);
   i32 (*screenshot_rest)(const char* folder);
   void (*release)();
+  void (*read_every_key)(i32 on);
+  u32 (*read_pad)();
+  void* hook = nullptr;
 
   bool load(const Harness& harness) {
     module = LoadLibraryW((exe_dir() + L"\\zelkor_bench_probe.dll").c_str());
@@ -237,6 +247,12 @@ struct Probe {
     auto* link = reinterpret_cast<zelkor::LinkRecord*>(GetProcAddress(module, "ZELKOR_LINK"));
     if (!link || !bind()) return false;
     std::memcpy(link, harness.link(), sizeof *link);
+    // Its own runtime (started by its hook) writes no log over the mod's.
+    const char settings[] = "[zelkor]\nlog_file = false\n";
+    std::memset(link->embedded_config, 0, sizeof link->embedded_config);
+    std::memcpy(link->embedded_config, settings, sizeof settings - 1);
+    hook = reinterpret_cast<void*>(GetProcAddress(module, "zelkor_input_hook"));
+    if (!hook) return false;
     attach();
     return true;
   }
@@ -251,7 +267,8 @@ struct Probe {
            get("probe_encode", encode) && get("probe_encode_path", encode_path) &&
            get("probe_write", write) && get("probe_open_log", open_log) &&
            get("probe_log_line", log_line) && get("probe_screenshot_rest", screenshot_rest) &&
-           get("probe_release", release);
+           get("probe_release", release) && get("probe_read_every_key", read_every_key) &&
+           get("probe_read_pad", read_pad);
   }
   template <typename F>
   bool get(const char* name, F& out) {
@@ -317,11 +334,47 @@ void report_idle(const char* where, const IdleRun& run) {
   double hook = median(run.hook), snapshot = median(run.snapshot);
   figure(std::string("hook_idle_call ") + where, hook, "us", run.hook.size());
   figure(std::string("keyboard_snapshot ") + where, snapshot, "us", run.snapshot.size(),
-         percent(snapshot, hook) + " of hook_idle_call " + where);
+         "every key, as an opening menu reads it; " + percent(snapshot, hook) +
+             " of hook_idle_call " + where + ", whose tick reads only the keys in use");
   figure(std::string("game_is_foreground ") + where, median(run.check), "us", run.check.size(),
          "inside the snapshot");
   figure("GetAsyncKeyState_x247", median(run.async_keys), "us", run.async_keys.size(),
          std::string("keys 8 to 254 from the benchmark itself, game in the ") + where);
+}
+
+// The probe's hook with its tick reading every key and only the keys in use,
+// round about, and one pad read; the game window in the foreground.
+void time_key_reads(Harness& harness, const Probe& probe) {
+  auto hook = [&](int i) {
+    if (!Harness::call_hook_at(probe.hook, regs_for_frame(u64(i))).ok())
+      fail("a hook call of the probe did not pass the call through intact");
+  };
+  std::vector<double> every, in_use, pad;
+  time_calls(nullptr, HOOK_WARM_UP_CALLS, hook);  // its start-up and first ticks
+  harness.take_debug_lines();
+  u32 pad_seen = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    probe.read_every_key(1);
+    time_calls(&every, PER_ROUND / 4, hook);
+    probe.read_every_key(0);
+    time_calls(&in_use, PER_ROUND / 4, hook);
+    time_calls(&pad, PER_ROUND / 4, [&](int) { pad_seen |= probe.read_pad(); });
+  }
+  probe.read_every_key(0);
+  std::vector<std::string> lines = harness.take_debug_lines();
+  if (!lines.empty()) {
+    fail("the probe's idle hook calls logged something");
+    print_debug_lines(lines);
+  }
+  if (pad_seen != 0) fail("the pad read saw a controller where none is connected");
+  double before = median(every), now = median(in_use);
+  char ratio[64];
+  std::snprintf(ratio, sizeof ratio, "%.1f times faster than every key", now > 0 ? before / now : 0);
+  figure("hook_idle_call foreground, every key", before, "us", every.size(),
+         "the probe's hook, its tick reading keys 8 to 254 as it did before");
+  figure("hook_idle_call foreground, keys in use", now, "us", in_use.size(), ratio);
+  figure("pad_read foreground", median(pad), "us", pad.size(),
+         "fake XInput (4 user slots), GameInput absent, no game pad");
 }
 
 // Whether the mod reads its keys from the game's key-state buffer now: Pause
@@ -515,6 +568,7 @@ void run(GameWindow& window) {
   figure("harness_call pass-through", median(pass), "us", pass.size(),
          "inside hook_idle_call");
   report_idle("foreground", time_idle(harness, probe));
+  time_key_reads(harness, probe);
 
   SharedStages shared;
   ShotFigures png = time_screenshots(harness, probe, stages, false, shared);
@@ -554,6 +608,41 @@ void run(GameWindow& window) {
   back_to_foreground(window);
 }
 
+// Calls of a mod's bus entry function: from the harness into a mod (a command
+// that answers its arguments), and from one mod into another (a command of
+// the first that calls the second's entry function with kind 3, less the
+// harness-to-mod call it is made inside).
+void time_bus_calls() {
+  Harness harness;
+  Options options;
+  options.dll = exe_dir() + L"\\zelkor_testmod.dll";
+  options.more_mods.push_back(ModSpec{exe_dir() + L"\\zelkor_testmod_b.dll", ""});
+  if (!harness.load(options)) {
+    fail("the test mods do not load: " + harness.error());
+    return;
+  }
+  harness.frames(3);
+  std::string echo_args, call_args, reply;
+  bus_encode_words({"int:7", "text:bench"}, echo_args);
+  bus_encode_words({"text:zelkor-testmod-b", "int:3", "text:ping"}, call_args);
+  std::vector<double> direct, across;
+  i32 bad = 0;
+  time_calls(nullptr, HOOK_WARM_UP_CALLS, [&](int) { bad |= bus_call("zelkor-testmod", 1, "echo", echo_args, reply); });
+  for (int round = 0; round < ROUNDS; ++round) {
+    time_calls(&direct, PER_ROUND, [&](int) { bad |= bus_call("zelkor-testmod", 1, "echo", echo_args, reply); });
+    time_calls(&across, PER_ROUND, [&](int) { bad |= bus_call("zelkor-testmod", 1, "call", call_args, reply); });
+    harness.frame();  // mod b takes its queue
+  }
+  if (bad) {
+    fail("a bus entry call did not answer 0");
+    return;
+  }
+  double to_mod = median(direct), mod_to_mod = median(across) - to_mod;
+  figure("bus_entry_call harness_to_mod", to_mod, "us", direct.size(), "a command answering its arguments");
+  figure("bus_entry_call mod_to_mod", mod_to_mod > 0 ? mod_to_mod : 0, "us", across.size(),
+         "kind 3 from one mod's command into another mod");
+}
+
 }  // namespace
 
 // [SECTION] Main ------------------------------------------------------------------------
@@ -566,6 +655,7 @@ int wmain(int argc, wchar_t** argv) {
   GameWindow window;
   if (open_full_screen_window(window)) run(window);
   window.close();
+  time_bus_calls();
   release_test_keys();
   std::printf("wine_bench: done (%s)\n", g_failures ? "failed" : "all figures measured");
   return g_failures ? 1 : 0;

@@ -38,6 +38,7 @@ std::vector<std::string> g_queued;
 std::function<void(Registrar&)> g_extra_declare;  // a test's own declarations
 
 void read_keys(KeySnapshot& keys) { keys = g_keys; }
+void read_keys_of(const KeySet&, KeySnapshot& keys) { keys = g_keys; }
 bool player_from_image() { return default_runtime_seams().player_exists(); }
 Vec<String> take_queued() {
   Vec<String> out;
@@ -123,7 +124,7 @@ class RuntimeTest : public testing::Test {
   Runtime* start(StartMode mode = StartMode::FirstCall, u32 thread = 7) {
     rt = start_runtime(TEST_MOD, mode, mode == StartMode::FirstCall ? thread : 0);
     if (rt) {
-      rt->seams.read_keyboard = read_keys;
+      rt->seams.read_keyboard = read_keys_of;
       rt->seams.take_queued = take_queued;
       rt->seams.player_exists = player_from_image;
     }
@@ -189,6 +190,8 @@ TEST_F(RuntimeTest, StartUpWithNoSettingsLogsTheDefaults) {
       },
       DEFAULT_ACTION_LINES);
   expected.push_back("running actions on thread 4242 (the thread of the first cheat-input call)");
+  // No game image holds a VirtualAlloc cell.
+  expected.push_back("bus: not available (NoImports); events and exports stay inside this mod");
   EXPECT_EQ(take_log(), expected);
   EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
   EXPECT_EQ(rt->settings.pad_menu_chord, 0x22);
@@ -205,9 +208,11 @@ TEST_F(RuntimeTest, StartUpWithNoSettingsLogsTheDefaults) {
 TEST_F(RuntimeTest, EarlyStartUpLeavesTheHomeThreadToTheFirstTick) {
   ASSERT_NE(start(StartMode::Early), nullptr);
   std::vector<std::string> log = take_log();
-  EXPECT_EQ(log.back(),
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2],
             "registered early, before the game's UI loads; actions run on the first cheat-input "
             "call's thread");
+  EXPECT_EQ(log.back(), "bus: not available (NoImports); events and exports stay inside this mod");
   EXPECT_EQ(rt->threads.home_thread, 0u);
   tick(60000, 99);
   tick(60016, 99);
@@ -286,6 +291,7 @@ TEST_F(RuntimeTest, SettingsProblemsAreLoggedInOrderBeforeTheActionLines) {
       "action `pong` on Ctrl+F10",
       "action `bump` on F9",
       "running actions on thread 7 (the thread of the first cheat-input call)",
+      "bus: not available (NoImports); events and exports stay inside this mod",
   };
   EXPECT_EQ(take_log(), expected);
   EXPECT_EQ(g_events, (std::vector<std::string>{"hi", "F9"}));
@@ -528,6 +534,9 @@ TEST_F(RuntimeTest, TheMenuOpensByItsBindingAndOtherHotkeysWaitUntilTheDeadline)
   g_extra_declare = [](Registrar& r) { r.add_menu(make<EventMenu>()); };
   shared_input_state() = SharedInputState{};
   ASSERT_NE(start(), nullptr);
+  // There is no game's movie store natively; drawing has tests of its own.
+  free_object(rt->menus->drawer);
+  rt->menus->drawer = nullptr;
   rt->menus->world.read_keys = read_keys;
   rt->menus->world.block_game_controls = count_block;
   g_blocks = 0;

@@ -5,6 +5,7 @@
 #include "zelkor/registry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -206,6 +207,32 @@ struct ScenarioCommands {
     s.expect(wanted == found, what);
     return true;
   }
+  // A file under the game folder, with its parent folders.
+  static bool write_game_file(Scenario& s, const std::string& relative, const std::string& text) {
+    std::wstring path = s.harness_.game_path(backslashes(relative));
+    size_t cut = path.find_last_of(L'\\');
+    if (cut != std::wstring::npos) {
+      // The parent folders, one by one.
+      for (size_t at = s.harness_.game_dir().size() + 1; at <= cut; ++at)
+        if (path[at] == L'\\') CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    }
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      s.error_ = "cannot write " + relative;
+      return false;
+    }
+    DWORD done = 0;
+    WriteFile(h, text.data(), DWORD(text.size()), &done, nullptr);
+    CloseHandle(h);
+    return true;
+  }
+  // Root calls whose text (movie_call_text) contains `part`.
+  static size_t movie_calls_with(const Scenario& s, const std::string& part) {
+    size_t n = 0;
+    for (const MovieRootCall& c : s.harness_.movie_calls())
+      if (movie_call_text(c).find(part) != std::string::npos) ++n;
+    return n;
+  }
 };
 
 const std::vector<ScenarioCommand> ScenarioCommands::rows = {
@@ -282,6 +309,19 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
      [](Scenario& s, const Words&) {
        s.harness_.early_init();
        return true;
+     }},
+    {"early-init-all", "", "calls zelkor_early_init of every mod at once, each on its own thread",
+     [](Scenario& s, const Words&) {
+       s.harness_.early_init_all_at_once();
+       return true;
+     }},
+    {"mod", "N", "the mod (0 first, in --dll order) that later queue, early-init, unload and reload call",
+     [](Scenario& s, const Words& a) {
+       u64 n = 0;
+       if (!parse_u64(a[0], n)) return false;
+       if (s.harness_.select_mod(size_t(n))) return true;
+       s.error_ = "no mod " + a[0];
+       return false;
      }},
     {"unload", "[CODE]", "calls zelkor_unload; with CODE, expects that result",
      [](Scenario& s, const Words& a) {
@@ -566,23 +606,47 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        return true;
      }},
     {"write-file", "PATH \"TEXT\"", "writes a file under the game folder (settings, for example)",
+     [](Scenario& s, const Words& a) { return ScenarioCommands::write_game_file(s, a[0], a[1]); }},
+    // [SECTION] The movie store
+    {"movie-store", "STEP ok|not-ready|fail|no-memory",
+     "how a step of the game's movie store answers: store, ui, slots, loader, load, slot, instance "
+     "and scene (ok|fail; scene also no-memory), ready (ok|not-ready), attach (ok|not-ready|no-memory), "
+     "call (ok|not-ready|fail)",
      [](Scenario& s, const Words& a) {
-       std::wstring path = s.harness_.game_path(backslashes(a[0]));
-       size_t cut = path.find_last_of(L'\\');
-       if (cut != std::wstring::npos) {
-         // The parent folders, one by one.
-         for (size_t at = s.harness_.game_dir().size() + 1; at <= cut; ++at)
-           if (path[at] == L'\\') CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-       }
-       HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-       if (h == INVALID_HANDLE_VALUE) {
-         s.error_ = "cannot write " + a[0];
+       MovieAnswer answer;
+       for (const MovieStepInfo& step : movie_steps()) {
+         if (a[0] != step.name) continue;
+         if (parse_movie_answer(a[1], answer) && s.harness_.set_movie_answer(step.step, answer)) return true;
+         s.error_ = std::string("the step ") + step.name + " answers " + step.answers;
          return false;
        }
-       DWORD done = 0;
-       WriteFile(h, a[1].data(), DWORD(a[1].size()), &done, nullptr);
-       CloseHandle(h);
+       s.error_ = "unknown movie store step " + a[0];
+       return false;
+     }},
+    {"movie-view", "W H", "the game has one more movie view of this size (at start: one of 1920x1080)",
+     [](Scenario& s, const Words& a) {
+       u64 width = 0, height = 0;
+       if (!parse_u64(a[0], width) || !parse_u64(a[1], height) || width > 0xFFFFFFFF || height > 0xFFFFFFFF)
+         return false;
+       if (s.harness_.add_movie_view(u32(width), u32(height))) return true;
+       s.error_ = "the movie store has no room for another view";
+       return false;
+     }},
+    {"movie-views none", "", "the game has no movie views",
+     [](Scenario& s, const Words&) {
+       s.harness_.clear_movie_views();
        return true;
+     }},
+    {"movie-scene-taken", "ID", "the movie store holds scene ID for someone else",
+     [](Scenario& s, const Words& a) {
+       u64 id = 0;
+       if (!parse_u64(a[0], id) || id > 0xFFFFFFFF) return false;
+       s.harness_.take_movie_scene(u32(id));
+       return true;
+     }},
+    {"movie-calls-save", "PATH", "writes every root call so far as JSON to a file under the game folder",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::write_game_file(s, a[0], movie_calls_json(s.harness_.movie_calls()));
      }},
     // [SECTION] The game's timecycle
     {"timecycle accept", "on|off", "the game's data-file loader accepts memory-file paths, or refuses them",
@@ -654,6 +718,44 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
                     " (" + std::to_string(calls) + ")");
        return true;
      }},
+    {"expect-movie-loaded", "NAME [SCENE_ID]",
+     "the movie store's loader took a movie with a sound header under NAME (with SCENE_ID: in that scene)",
+     [](Scenario& s, const Words& a) {
+       u64 id = 0;
+       if (a.size() == 2 && !parse_u64(a[1], id)) return false;
+       bool found = false;
+       for (const MovieLoadRecord& load : s.harness_.movie_loads())
+         if (load.name == a[0] && load.accepted && (a.size() == 1 || load.scene_id == id)) found = true;
+       return ScenarioCommands::expect_found(s, true, found,
+                                             "movie loaded as " + a[0] + (a.size() == 2 ? " in scene " + a[1] : ""));
+     }},
+    {"expect-movie-call", "\"TEXT\"",
+     "some root call so far contains TEXT, written as zelkor_set('Title', null, '1/3', ...)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, true, ScenarioCommands::movie_calls_with(s, a[0]) > 0,
+                                             "root call " + a[0]);
+     }},
+    {"expect-no-movie-call", "\"TEXT\"", "no root call so far contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, false, ScenarioCommands::movie_calls_with(s, a[0]) > 0,
+                                             "no root call " + a[0]);
+     }},
+    {"expect-last-movie-call", "\"TEXT\"", "the latest root call contains TEXT",
+     [](Scenario& s, const Words& a) {
+       std::vector<MovieRootCall> calls = s.harness_.movie_calls();
+       std::string last = calls.empty() ? std::string("(none)") : movie_call_text(calls.back());
+       s.expect(last.find(a[0]) != std::string::npos, "last root call " + a[0] + " (" + last + ")");
+       return true;
+     }},
+    {"expect-movie-calls", "N [\"TEXT\"]", "exactly N root calls so far (containing TEXT)",
+     [](Scenario& s, const Words& a) {
+       u64 want = 0;
+       if (!parse_u64(a[0], want)) return false;
+       size_t got = ScenarioCommands::movie_calls_with(s, a.size() == 2 ? a[1] : std::string());
+       s.expect(got == want, a[0] + " root call(s)" + (a.size() == 2 ? " with " + a[1] : std::string()) + " (" +
+                                 std::to_string(got) + ")");
+       return true;
+     }},
     {"expect-modifier", "NAME|none [STRENGTH]", "the game's active timecycle modifier (at that strength)",
      [](Scenario& s, const Words& a) {
        f32 strength = 0;
@@ -676,6 +778,99 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
     {"expect-frames-ok", "", "every frame so far passed the registers through",
      [](Scenario& s, const Words&) {
        s.expect(s.harness_.bad_frames() == 0, "every frame passed the registers through");
+       return true;
+     }},
+    // [SECTION] The cross-mod bus
+    {"bus-create", "N", "reserves bus address N (0 to 3) and writes a bus header there, as a creating mod would",
+     [](Scenario& s, const Words& a) {
+       u64 n = 0;
+       if (!parse_u64(a[0], n) || n >= zelkor::BUS_ADDRESS_COUNT) return false;
+       if (bus_create_region(u32(n))) return true;
+       s.error_ = "cannot reserve the bus address " + a[0];
+       return false;
+     }},
+    {"bus-foreign", "N MAGIC", "reserves bus address N with eight other magic bytes at its start",
+     [](Scenario& s, const Words& a) {
+       u64 n = 0;
+       if (!parse_u64(a[0], n) || n >= zelkor::BUS_ADDRESS_COUNT) return false;
+       if (bus_foreign_region(u32(n), a[1])) return true;
+       s.error_ = "cannot reserve the bus address " + a[0];
+       return false;
+     }},
+    {"bus-slot", "ID GENERATION [SEEN]", "a slot for a mod that is not loaded, last seen at SEEN ms (default now)",
+     [](Scenario& s, const Words& a) {
+       u64 generation = 0, seen = s.harness_.time_ms();
+       if (!parse_u64(a[1], generation) || (a.size() == 3 && !parse_u64(a[2], seen))) return false;
+       if (bus_write_slot(a[0], u32(generation), seen)) return true;
+       s.error_ = "no bus slot for " + a[0];
+       return false;
+     }},
+    {"bus-fill-slots", "", "every free slot taken by a made-up mod",
+     [](Scenario& s, const Words&) {
+       std::printf("harness:   %u slot(s) filled\n", bus_fill_slots(s.harness_.time_ms()));
+       return true;
+     }},
+    {"bus-post", "SENDER NAME PAYLOAD [COUNT]",
+     "posts COUNT events (default 1) as another mod would; SENDER is a mod id on the bus or #N",
+     [](Scenario& s, const Words& a) {
+       u64 sender = 0, count = 1;
+       if (a[0][0] == '#') {
+         if (!parse_u64(a[0].substr(1), sender) || sender > 0xFFFF) return false;
+       } else {
+         int slot = bus_slot_of(a[0]);
+         if (slot < 0) return s.error_ = "no bus slot for " + a[0], false;
+         sender = u64(slot) + 1;
+       }
+       if (a.size() == 4 && !parse_u64(a[3], count)) return false;
+       if (bus_post(u16(sender), a[1], a[2], u32(count))) return true;
+       s.error_ = "no bus";
+       return false;
+     }},
+    {"bus-call", "ID KIND NAME [VALUES] [CODE] [REPLY] [CAPACITY]",
+     "calls a mod's entry function through its slot with VALUES (\"int:5 num:1.5 bool:1 text:T "
+     "vec:X,Y,Z raw:HEX\", - for none); with CODE and REPLY, expects them",
+     [](Scenario& s, const Words& a) {
+       long long kind = 0, code = 0;
+       u64 capacity = 4096;
+       if (!parse_i64(a[1], kind)) return false;
+       if (a.size() >= 5 && !parse_i64(a[4], code)) return false;
+       if (a.size() == 7 && !parse_u64(a[6], capacity)) return false;
+       Words values;
+       std::string why;
+       if (a.size() >= 4 && a[3] != "-" && !Scenario::split(a[3], values, why)) return false;
+       std::string args, reply;
+       if (!bus_encode_words(values, args))
+         return s.error_ = "bad bus value (int:N num:X bool:0|1 text:T vec:X,Y,Z raw:HEX)", false;
+       i32 got = bus_call(a[0], i32(kind), a[2], args, reply, capacity);
+       std::string shown = got == -3 ? reply : bus_describe_values(reply);
+       std::printf("harness:   %s entry(%lld, %s) = %d, reply \"%s\"\n", a[0].c_str(), kind, a[2].c_str(),
+                   got, shown.c_str());
+       if (a.size() >= 5) s.expect(got == code, "bus call " + a[2] + " of " + a[0] + " returns " + a[4]);
+       if (a.size() >= 6 && a[5] != "-") s.expect(shown == a[5], "reply is \"" + a[5] + "\"");
+       return true;
+     }},
+    {"expect-bus-slot", "ID GENERATION", "the mod's bus slot has that generation",
+     [](Scenario& s, const Words& a) {
+       u64 want = 0;
+       if (!parse_u64(a[1], want)) return false;
+       int slot = bus_slot_of(a[0]);
+       u32 generation = slot < 0 ? 0 : bus_region()->slots[slot].generation;
+       s.expect(slot >= 0 && generation == want,
+                "bus slot of " + a[0] + " has generation " + a[1] + " (" + std::to_string(generation) + ")");
+       return true;
+     }},
+    {"expect-bus-export", "ID NAME VALUE", "the mod publishes NAME on the bus with that value",
+     [](Scenario& s, const Words& a) {
+       int slot = bus_slot_of(a[0]);
+       zelkor::BusRegion* r = bus_region();
+       std::string found = "(none)";
+       for (u32 i = 0; r && slot >= 0 && i < zelkor::BUS_EXPORTS; ++i) {
+         const zelkor::BusExport& e = r->exports[i];
+         if (e.owner != slot + 1 || std::string(e.name, strnlen(e.name, sizeof e.name)) != a[1]) continue;
+         found = std::string(e.value, strnlen(e.value, sizeof e.value));
+       }
+       s.expect(found == a[2], "bus export " + a[1] + " of " + a[0] + " is \"" + a[2] + "\" (\"" + found +
+                                   "\", " + std::to_string(found.size()) + " bytes)");
        return true;
      }},
     {"print", "\"TEXT\"", "prints TEXT",

@@ -15,6 +15,7 @@ struct Services {
   // Host side.
   static std::mutex mutex;
   static std::vector<std::string> debug_lines;
+  static std::vector<size_t> debug_mods;  // the mod each line came from
   static std::atomic<bool> echo_debug;
   static std::atomic<u64> time_us;        // scenario clock
   static std::atomic<bool> real_clock;
@@ -44,5 +45,12 @@ bool load_fake_xinput();
 // Writes a guarded profile place: its eight code bytes, then a jump to
 // `target` (inside the image being built).
 void write_guarded_thunk(const zelkor::game::GuardedFunction& function, void* target);
+
+// The thunk every function place of the fake game starts with: the eight
+// code bytes, then a jump to `target` (game_image.cpp).
+void write_game_thunk(u32 offset, const u8 (&code)[8], void* target);
+// The movie store (movie_store.cpp), part of the game services.
+void install_movie_store(u8* image);
+void remove_movie_store();
 
 }  // namespace zk_harness

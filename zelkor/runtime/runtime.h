@@ -7,11 +7,14 @@
 //   shutdown.cpp  what zelkor_unload runs while Running
 #pragma once
 
+#include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/lifecycle.h"
 #include "zelkor-rt/pad/pad.h"
+#include "zelkor/commands.h"
 #include "zelkor/menu/menus.h"
+#include "zelkor/pad_menu.h"
 #include "zelkor/mod.h"
 #include "zelkor/registry.h"
 #include "zelkor/runtime/framework_settings.h"
@@ -25,8 +28,9 @@ constexpr Str FRAMEWORK_VERSION_TEXT = "Zelkor 0.2.26-beta.4";
 // What a tick asks of the world. The defaults reach the host and the game;
 // native tests and benchmarks put their own in place.
 struct RuntimeSeams {
-  void (*read_keyboard)(KeySnapshot& keys);
-  void (*read_pad)(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad);
+  // Only the keys of `wanted` need to be read (the others may read as up).
+  void (*read_keyboard)(const KeySet& wanted, KeySnapshot& keys);
+  void (*read_pad)(u64 now_ms, PadSnapshot& pad);
   bool (*player_exists)();
   Vec<String> (*take_queued)();
 };
@@ -41,11 +45,17 @@ struct Runtime {
   Shared shared;               // store, scheduler, time
   ThreadState threads;         // home thread, adoption, foreign presses
   Menus* menus = nullptr;      // the mod's menus (owned; always there once started)
+  BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
+  CommandTable commands;       // what other mods may call through the bus
+  EventHandlers event_handlers;  // the mod's handlers of bus events
+  Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
+  PadMenu pad_menu;            // the controller chord and the menu picker
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.
+  KeySet hotkey_keys{};  // what press detection reads (fixed once bound)
   KeySnapshot keys{};
-  PadSnapshot pad{};
+  PadSnapshot pad{};     // its keyboard word is not read in the tick
   Vec<u32> pressed;
   Vec<u32> run_list;
 
@@ -63,6 +73,20 @@ void frame_tick(Runtime& runtime, u64 now_ms, u32 thread_id);
 void shutdown_runtime(Runtime& runtime, u64 now_ms);
 // Frees a runtime that a test built (the library itself never frees one).
 void free_runtime_for_tests(Runtime* runtime);
+
+// The keys some reader of a tick's snapshot at `now_ms` uses: the hotkeys,
+// and the menus' keys while a menu is open or keeps the game's controls
+// blocked (every key after set_read_every_key(true)).
+KeySet keys_in_use(const Runtime& runtime, u64 now_ms);
+
+// Every tick reads every key, as the tick did before it read only the keys
+// in use: kept so that a benchmark measures both in one run.
+void set_read_every_key(bool on);
+
+// The exports this mod publishes on the bus: its first menu's opening action
+// (kind 3, with the display name), "pad_host", "pad_chord" and "speech_host",
+// then the mod's own.
+Vec<BusOffer> bus_offers(const Runtime& runtime);
 
 // The id without a leading "zelkor_" or "zelkor-", split at "_" and "-" into
 // capitalised words joined with blanks.

@@ -13,10 +13,12 @@ namespace zelkor {
 
 namespace {
 
-void read_keyboard_default(KeySnapshot& keys) { keys = snapshot(); }
-void read_pad_default(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad) {
-  pad = read_pad(keys.keys, now_ms);
-}
+bool g_read_every_key;  // see set_read_every_key
+
+void read_keyboard_default(const KeySet& wanted, KeySnapshot& keys) { keys = snapshot(wanted); }
+void read_pad_default(u64 now_ms, PadSnapshot& pad) { pad = read_pad(now_ms); }
+
+
 
 // While the swallow deadline holds, keys that drove a menu must not reach
 // this mod's hotkeys: only the menus' own opening actions stay pressed.
@@ -60,6 +62,23 @@ void log_verdict(const ThreadVerdict& verdict, const ThreadState& state, u32 thr
                  u64_text(FOREIGN_PRESS_LIMIT_MS), " ms"));
 }
 
+// Step 2 for the bus: the keys of this tick's fired hotkeys are held in this
+// mod's record, and keys that are up again are dropped from it.
+void update_held_keys(Runtime& rt, u64 now_ms) {
+  for (u32 index : rt.pressed)
+    for (const Hotkey& hotkey : rt.registry.entry(index).hotkeys)
+      if (hotkey_matches(rt.keys, hotkey)) rt.bus.hold_keys(binding_keys(hotkey), now_ms);
+  rt.bus.release_keys(rt.keys, now_ms);
+}
+
+void deliver_bus_events(Runtime& rt, u64 now_ms) {
+  BusEventBatch batch = rt.bus.take_events();
+  if (batch.events.empty() || rt.event_handlers.empty()) return;
+  HookContext context{rt.shared, now_ms};
+  for (const BusEventInfo& event : batch.events)
+    rt.event_handlers.deliver(context, BusEventView{event.sender, event.name, event.payload});
+}
+
 // Step 8: the work that must happen on the game's script thread.
 void home_thread_steps(Runtime& rt, u64 now_ms) {
   Shared& shared = rt.shared;
@@ -80,18 +99,32 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   shared.scheduler.run_due(shared, now_ms);
 
   // 8.6 cross-mod events, then game-event and entity handlers (periphery)
+  if (rt.bus.joined()) deliver_bus_events(rt, now_ms);
 
   // 8.7 actions: the retry list, then this tick's run list
   rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
 
   // 8.8 the pad menu's request for the mod's menu; 8.9 pad menu, menus,
   // text prompts and button prompts
+  PadMenuMod me{rt.definition->descriptor.id, rt.display_name, rt.definition->menu_count > 0,
+                rt.settings.pad_menu, rt.settings.pad_menu_chord, rt.settings.pad_menu_hold_ms};
+  rt.pad_menu.decide(rt.bus, me, now_ms);
+  rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
   // 8.10 speech lines and the image overlay (periphery)
   // 8.11 the timing report when due
 }
 
 }  // namespace
+
+void set_read_every_key(bool on) { g_read_every_key = on; }
+
+KeySet keys_in_use(const Runtime& rt, u64 now_ms) {
+  if (g_read_every_key) return KeySet::every_key();
+  KeySet wanted = rt.hotkey_keys;
+  menus_add_keys(*rt.menus, now_ms, wanted);
+  return wanted;
+}
 
 RuntimeSeams default_runtime_seams() {
   return RuntimeSeams{read_keyboard_default, read_pad_default, player_exists_default,
@@ -100,15 +133,17 @@ RuntimeSeams default_runtime_seams() {
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
   // 1. bus heartbeat (when this mod holds a bus slot)
+  rt.bus.heartbeat(now_ms);
 
   // 2. keyboard and hotkey presses
-  rt.seams.read_keyboard(rt.keys);
+  rt.seams.read_keyboard(keys_in_use(rt, now_ms), rt.keys);
   rt.pressed.clear();
   rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
   drop_swallowed_presses(rt, now_ms);
+  if (rt.bus.joined()) update_held_keys(rt, now_ms);
 
   // 3. controllers and the pad-menu chord
-  rt.seams.read_pad(rt.keys, now_ms, rt.pad);
+  rt.seams.read_pad(now_ms, rt.pad);
 
   // 4. names queued by other threads or mods
   take_queued_names(rt);
