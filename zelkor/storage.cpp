@@ -1,6 +1,8 @@
 #include "zelkor/storage.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/hash_index.h"
+#include "zelkor-rt/base/number.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
@@ -44,48 +46,22 @@ void set_entry(Vec<StoreEntry>& entries, Str key, Str value) {
   entries.push(StoreEntry{String(key), String(value)});
 }
 
+Str entry_key(const StoreEntry& entry) { return entry.key; }
+
 // An index of the entries by key while a file is read: looking each line's
 // key up among all earlier ones would make a file of many keys cost the
 // square of its length, long enough to stall the game at its first access.
-// Open addressing over entry index + 1 (0: empty), kept at most half full.
-class KeyIndex {
- public:
-  explicit KeyIndex(Vec<StoreEntry>& entries) : entries_(entries) { grow(); }
+using KeyIndex = HashIndex<StoreEntry, entry_key>;
 
-  void set(Str key, Str value) {
-    if (2 * (entries_.size() + 1) > slots_.size()) grow();
-    u32& slot = slots_[find(key)];
-    if (slot != 0) {
-      entries_[slot - 1].value = String(value);
-      return;
-    }
-    entries_.push(StoreEntry{String(key), String(value)});
-    slot = u32(entries_.size());
+void set_indexed(Vec<StoreEntry>& entries, KeyIndex& index, Str key, Str value) {
+  usize at = index.find(key);
+  if (at != NPOS) {
+    entries[at].value = String(value);
+    return;
   }
-
- private:
-  static u64 hash(Str key) {
-    u64 h = 0xcbf29ce484222325ull;  // FNV-1a
-    for (char c : key) h = (h ^ u8(c)) * 0x100000001b3ull;
-    return h;
-  }
-  // The slot holding `key`, or the empty slot where it belongs.
-  usize find(Str key) const {
-    usize mask = slots_.size() - 1;
-    for (usize i = usize(hash(key)) & mask;; i = (i + 1) & mask)
-      if (slots_[i] == 0 || entries_[slots_[i] - 1].key == key) return i;
-  }
-  void grow() {
-    usize size = 16;
-    while (size < 4 * (entries_.size() + 1)) size *= 2;
-    slots_.clear();
-    slots_.resize(size, 0);
-    for (usize i = 0; i < entries_.size(); ++i) slots_[find(entries_[i].key)] = u32(i + 1);
-  }
-
-  Vec<StoreEntry>& entries_;
-  Vec<u32> slots_;
-};
+  entries.push(StoreEntry{String(key), String(value)});
+  index.add_last();
+}
 
 void ensure_loaded(Store& store) {
   if (!store.loaded) store_load(store);
@@ -145,7 +121,7 @@ u64 parse_store_text(Str text, Vec<StoreEntry>& entries) {
       ++unreadable;
       continue;
     }
-    index.set(key, value);
+    set_indexed(entries, index, key, value);
   }
   return unreadable;
 }
@@ -160,15 +136,10 @@ Opt<i64> parse_store_int(Str text) {
   if (text.empty()) return none;
   // Magnitude up to 2^63 (the most negative number) fits in u64.
   const u64 limit = negative ? u64(1) << 63 : (u64(1) << 63) - 1;
-  u64 value = 0;
-  for (char c : text) {
-    if (!is_ascii_digit(c)) return none;
-    u64 digit = u64(c - '0');
-    if (value > (limit - digit) / 10) return none;
-    value = value * 10 + digit;
-  }
-  if (negative) return i64(0 - value);
-  return i64(value);
+  Opt<u64> value = parse_digits(text, limit);
+  if (!value) return none;
+  if (negative) return i64(0 - *value);
+  return i64(*value);
 }
 
 void store_load(Store& store) {

@@ -1,5 +1,6 @@
 #include "src/lib/mod_settings.h"
 
+#include "zelkor-rt/base/number.h"
 #include "zelkor-rt/keys.h"
 
 namespace zelkor {
@@ -200,15 +201,8 @@ constexpr ModKey MOD_KEYS[] = {
 u32 read_keys_version(const Config& config) {
   Opt<Str> value = settings_value(config, "keys_version");
   if (!value) return 0;
-  Str digits = value->trim();
-  if (digits.empty()) return 0;
-  u64 n = 0;
-  for (char c : digits) {
-    if (!is_ascii_digit(c)) return 0;
-    n = n * 10 + u64(c - '0');
-    if (n > U32_MAX) return 0;
-  }
-  return u32(n);
+  Opt<u64> n = parse_digits(value->trim(), U32_MAX);
+  return n ? u32(*n) : 0;
 }
 
 bool same_bindings(Str a, Str b) {

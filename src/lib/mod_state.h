@@ -5,7 +5,7 @@
 
 #include "src/feed/feed.h"
 #include "src/lib/mod_settings.h"
-#include "src/lib/shared_cell.h"
+#include "zelkor-rt/base/shared_cell.h"
 
 namespace zelkor {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "src/gallery/feed_json.h"
-#include "src/gallery/float_text.h"
 #include "tests/support/fake_host.h"
+#include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/utf.h"
 
 using namespace zelkor;

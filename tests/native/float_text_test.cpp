@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "src/gallery/float_text.h"
+#include "zelkor-rt/base/float_text.h"
 
 using namespace zelkor;
 

@@ -3,7 +3,7 @@
 // [SECTION] Big integer
 // [SECTION] Writing
 // [SECTION] Reading
-#include "src/gallery/float_text.h"
+#include "zelkor-rt/base/float_text.h"
 
 namespace zelkor {
 namespace {

@@ -1,6 +1,6 @@
-// Exact decimal text of 32-bit floats, both ways, without a C runtime:
-// feed.json keeps positions as fixed-point text and must read them back to
-// the nearest float.
+// Exact decimal text of 32-bit floats, both ways, without a C runtime: a
+// file that keeps numbers as fixed-point text (feed.json keeps positions so)
+// reads them back to the nearest float.
 #pragma once
 
 #include "zelkor-rt/base/opt.h"
