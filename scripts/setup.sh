@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libpng-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine xvfb x11-utils
-  python3 chromium
+  python3 chromium libxml2-utils
   haxe fonts-dejavu-core
 )
 

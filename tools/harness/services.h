@@ -36,5 +36,8 @@ struct Services {
 // Builds and tears down the game services inside an image.
 bool install_game_services(u8* image);
 void remove_game_services();
+// Writes a guarded profile place: its eight code bytes, then a jump to
+// `target` (inside the image being built).
+void write_guarded_thunk(const zelkor::game::GuardedFunction& function, void* target);
 
 }  // namespace zk_harness
