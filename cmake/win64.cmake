@@ -5,7 +5,10 @@ set(ZK_DLL_COMPILE_FLAGS
   -O2 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-stack-protector -fno-builtin-malloc -fno-builtin-free -fvisibility=hidden
-  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers
+  # Source paths in the DLL (the FATAL line's file) relative to the tree, so the
+  # released DLL is the same from any checkout and names no build machine's folders.
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 set(ZK_DLL_LINK_FLAGS
   -shared -nostdlib -nostartfiles -Wl,-e,0 -Wl,--no-insert-timestamp
   -Wl,--enable-auto-image-base -Wl,--exclude-all-symbols)
@@ -42,14 +45,27 @@ target_include_directories(zk_framework_dll PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(zk_framework_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_DLL_COMPILE_FLAGS}>)
 target_compile_definitions(zk_framework_dll PUBLIC ZK_DLL_BUILD=1)
 
+# The framework as a static library, libzelkor.a, that every mod DLL links
+# whole: the exports and entry points live in it, and nothing of it may be
+# dropped for being unreferenced.
+add_library(zelkor STATIC $<TARGET_OBJECTS:zk_framework_dll>)
+set_target_properties(zelkor PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 function(zk_add_mod_dll name def_file)
-  add_library(${name} SHARED $<TARGET_OBJECTS:zk_framework_dll> ${ARGN} ${def_file})
+  add_library(${name} SHARED ${ARGN} ${def_file})
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zelkor>")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ZK_DLL_BUILD=1)
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_DLL_COMPILE_FLAGS}>)
   target_link_options(${name} PRIVATE ${ZK_DLL_LINK_FLAGS})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# A mod of one's own on the framework (examples/): its sources, linked with
+# libzelkor.a and the export list all mod DLLs share.
+function(zelkor_add_mod name)
+  zk_add_mod_dll(${name} ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def ${ARGN})
 endfunction()
 
 # The mod's entry file arrives with the mod; until then the DLL carries the
@@ -84,3 +100,9 @@ endif()
 # directory behind even when no function is imported.
 set(CMAKE_C_STANDARD_LIBRARIES "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
+
+# The example mods (a template for mod authors), after the line above: they
+# are mod DLLs and link nothing but the framework.
+if(EXISTS ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt)
+  add_subdirectory(examples)
+endif()
