@@ -74,8 +74,14 @@ set(MOD_ENTRY_SOURCES)
 if(EXISTS ${MOD_ENTRY})
   set(MOD_ENTRY_SOURCES ${MOD_ENTRY})
 endif()
+# The mod's code, compiled once for the mod DLL and the DLLs that probe it
+# (the Wine tests' and the benchmark's).
+add_library(zk_mod_dll OBJECT ${MOD_SOURCES})
+target_include_directories(zk_mod_dll PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(zk_mod_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_DLL_COMPILE_FLAGS}>)
+target_compile_definitions(zk_mod_dll PUBLIC ZK_DLL_BUILD=1)
 zk_add_mod_dll(zelkor_better_pictavo ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def
-  ${MOD_SOURCES} ${MOD_ENTRY_SOURCES})
+  $<TARGET_OBJECTS:zk_mod_dll> ${MOD_ENTRY_SOURCES})
 
 # A second mod on the same framework, used by the harness tests.
 file(GLOB TESTMOD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/testmod/*.cpp)

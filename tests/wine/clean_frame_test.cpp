@@ -404,3 +404,42 @@ TEST(TimecycleScenario, LinesShowAndDriveTheFakeTimecycle) {
 }
 
 }  // namespace
+
+// [SECTION] A mode change while on ----------------------------------------------------------
+// The mod's menu changes the mode and applies; until its pages exist the
+// probe (the mod's own objects, tests/wine/probe_mod) makes the same calls.
+TEST(CleanFrameProbe, ANewModeWhileOnSetsItsModifierWithoutAClearBetween) {
+  Harness harness;
+  Options options;
+  options.dll = exe_dir() + L"\\zelkor_clean_frame_probe.dll";
+  ASSERT_TRUE(harness.load(options)) << harness.error();
+  auto find = [&](const char* name) { return GetProcAddress(harness.module(), name); };
+  auto attach = reinterpret_cast<void (*)()>(find("probe_attach"));
+  auto apply = reinterpret_cast<void (*)(i32, i32, u64)>(find("probe_clean_frame_apply"));
+  auto timers = reinterpret_cast<void (*)(u64)>(find("probe_clean_frame_timers"));
+  auto release = reinterpret_cast<void (*)()>(find("probe_clean_frame_release"));
+  ASSERT_TRUE(attach && apply && timers && release);
+  attach();
+  apply(1, 0, 1000);  // on, Both
+  apply(1, 1, 2000);  // DofOnly
+  TimecycleState s = timecycle_state();
+  EXPECT_EQ(s.calls, (std::vector<std::string>{"SET zelkor_ndv_both", "STRENGTH 1.000",
+                                               "SET zelkor_ndv_no_dof", "STRENGTH 1.000"}));
+  EXPECT_EQ(s.modifier, "zelkor_ndv_no_dof");
+  EXPECT_EQ(s.loads, 1u);
+  // The re-apply task, started by the first application, follows the mode.
+  timers(5999);
+  EXPECT_EQ(timecycle_state().calls.size(), 4u);
+  timers(6000);
+  EXPECT_EQ(timecycle_state().calls.back(), "SET zelkor_ndv_no_dof");
+  apply(1, 2, 7000);  // VignetteOnly
+  EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_no_vignette");
+  apply(0, 2, 8000);  // off
+  EXPECT_EQ(timecycle_state().calls.back(), "CLEAR");
+  release();
+  s = timecycle_state();
+  EXPECT_EQ(std::count(s.calls.begin(), s.calls.end(), std::string("CLEAR")), 1);
+  EXPECT_EQ(s.files_held, 0u);
+  EXPECT_EQ(s.unloads, 1u);
+  EXPECT_TRUE(s.problems.empty()) << s.problems[0];
+}
