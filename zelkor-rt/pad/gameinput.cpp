@@ -1,11 +1,12 @@
 // GameInput: GameInputCreate as the game's import table bound it (ordinal 1
 // of gameinput.dll), else from a loaded GameInput.dll; then the current
 // gamepad reading of any device, mapped to the XInput layout.
+#include "zelkor-rt/base/once.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/pad/pad_abi.h"
 #include "zelkor-rt/pad/pad_sources.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
 
@@ -13,7 +14,7 @@ namespace {
 
 using namespace pad_abi;
 
-u8 g_gameinput_state;  // ResolveState
+u8 g_gameinput_state;  // base/once.h
 GameInput* g_gameinput;
 GameInputStatus g_status;  // written by the resolving thread before it publishes
 
@@ -84,9 +85,7 @@ void* imported_create() {
 
 GameInputStatus resolve() {
   void* create = imported_create();
-  if (!create) {
-    if (void* module = find_module(GAMEINPUT_DLL)) create = find_export(module, "GameInputCreate");
-  }
+  if (!create) create = windows_function_address(WinFn::GameInput_GameInputCreate);
   if (!create) return GameInputStatus::NoCreate;
   GameInput* input = nullptr;
   i32 result = reinterpret_cast<GameInputCreateFn>(create)(&input);
@@ -118,16 +117,15 @@ u16 xinput_buttons(u32 b) {
 
 GameInputStatus gameinput_status() {
   u8 state = __atomic_load_n(&g_gameinput_state, __ATOMIC_ACQUIRE);
-  if (state == RESOLVE_UNTRIED || state == RESOLVE_BUSY) return GameInputStatus::Untried;
+  if (state == ONCE_NOT_TRIED || state == ONCE_BUILDING) return GameInputStatus::Untried;
   return g_status;
 }
 
 void read_gameinput(PadState& out, GameInputStatus& status) {
-  if (resolve_begin(g_gameinput_state)) {
-    g_status = resolve();
-    resolve_publish(g_gameinput_state, g_status == GameInputStatus::NoReading);
-  }
-  if (__atomic_load_n(&g_gameinput_state, __ATOMIC_ACQUIRE) != RESOLVE_READY) {
+  if (!build_once(g_gameinput_state, [] {
+        g_status = resolve();
+        return g_status == GameInputStatus::NoReading;
+      })) {
     status = g_status;
     return;
   }

@@ -4,6 +4,7 @@
 #include "zelkor-rt/sys/windows_functions.h"
 
 #include "zelkor-rt/base/mem.h"
+#include "zelkor-rt/base/once.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/sys/resolver.h"
@@ -15,12 +16,7 @@ namespace {
 
 // [SECTION] Build state
 
-// One byte per group (and per row of an EachOnItsOwn group).
-constexpr u8 NOT_TRIED = 0;
-constexpr u8 BUILDING = 1;
-constexpr u8 READY = 2;
-constexpr u8 UNAVAILABLE = 3;
-
+// One byte per group (and per row of an EachOnItsOwn group), base/once.h.
 struct LookupState {
   WindowsFunctions functions;
   u8 group_state[WIN_GROUP_COUNT];
@@ -28,34 +24,6 @@ struct LookupState {
   u32 builds[WIN_GROUP_COUNT];
 };
 LookupState g_lookup;
-
-inline void cpu_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// Runs `build` once for the byte `state` (one thread builds, the others wait
-// for it) and tells whether it succeeded.
-template <typename Build>
-bool once(u8& state, Build build) {
-  for (;;) {
-    u8 now = __atomic_load_n(&state, __ATOMIC_ACQUIRE);
-    if (now == READY) return true;
-    if (now == UNAVAILABLE) return false;
-    if (now == NOT_TRIED) {
-      u8 expected = NOT_TRIED;
-      if (__atomic_compare_exchange_n(&state, &expected, BUILDING, false, __ATOMIC_ACQ_REL,
-                                      __ATOMIC_ACQUIRE)) {
-        bool ok = build();
-        __atomic_store_n(&state, ok ? READY : UNAVAILABLE, __ATOMIC_RELEASE);
-        return ok;
-      }
-      continue;
-    }
-    cpu_pause();  // another thread is building it
-  }
-}
 
 const WindowsGroup& group_of(WinGroup group) { return WINDOWS_GROUPS[usize(group)]; }
 
@@ -70,6 +38,9 @@ void* group_base(WinGroup group) {
     case WinGroup::File: return &g_lookup.functions.File;
     case WinGroup::Capture: return &g_lookup.functions.Capture;
     case WinGroup::Clock: return &g_lookup.functions.Clock;
+    case WinGroup::Loader: return &g_lookup.functions.Loader;
+    case WinGroup::XInput: return &g_lookup.functions.XInput;
+    case WinGroup::GameInput: return &g_lookup.functions.GameInput;
     case WinGroup::COUNT: break;
   }
   return nullptr;
@@ -80,7 +51,7 @@ void* group_base(WinGroup group) {
 using LoadLibraryExWFn = void*(ZK_WINAPI*)(const u16* name, void* file, u32 flags);
 
 void* load_module(const char* name) {
-  Opt<void*> load = resolve_system_function("LoadLibraryExW");
+  Opt<void*> load = resolve_system_function(IMPORT_CELLS[IMPORT_LoadLibraryExW].function);
   if (!load || !*load) return nullptr;
   WString wide = to_wide_z(name);
   return reinterpret_cast<LoadLibraryExWFn>(*load)(wide.data(), nullptr, 0);
@@ -127,6 +98,7 @@ constexpr bool every_group_fits() {
 static_assert(every_group_fits(), "a group names more modules than GROUP_MODULE_LIMIT");
 static_assert(modules_named(WinGroup::System) == 3, "kernelbase, kernel32 and user32");
 static_assert(modules_named(WinGroup::Capture) == 4, "user32, kernelbase, kernel32 and gdi32");
+static_assert(modules_named(WinGroup::XInput) == 3, "three XInput libraries");
 
 struct GroupModules {
   const char* name[GROUP_MODULE_LIMIT];
@@ -165,6 +137,16 @@ void* look_up(const WindowsFunctionRow& row, const GroupModules& modules) {
     if (base == nullptr) continue;
     if (void* address = find_export(base, row.name)) return address;
   }
+  if (row.where->source != Source::LoadedElseLoadLibraryW) return nullptr;
+  const LoaderFunctions* loader = loader_functions();
+  if (loader == nullptr) return nullptr;
+  for (const char* module : row.where->modules) {
+    if (module == nullptr) break;
+    WString path = to_wide_z(module);
+    void* base = loader->LoadLibraryW(path.data());
+    if (base == nullptr) continue;
+    if (void* address = find_export(base, row.name)) return address;
+  }
   return nullptr;
 }
 
@@ -196,7 +178,7 @@ bool usable_now(WinGroup group) {
 
 const void* windows_group(WinGroup group) {
   if (group_of(group).build != GroupBuild::Whole || !usable_now(group)) return nullptr;
-  bool ok = once(g_lookup.group_state[usize(group)], [group] {
+  bool ok = build_once(g_lookup.group_state[usize(group)], [group] {
     __atomic_fetch_add(&g_lookup.builds[usize(group)], 1, __ATOMIC_RELAXED);
     return build_group(group);
   });
@@ -209,7 +191,7 @@ void* windows_function_address(WinFn function) {
     if (windows_group(row.group) == nullptr) return nullptr;
   } else {
     if (!usable_now(row.group)) return nullptr;
-    bool found = once(g_lookup.row_state[usize(function)], [&row] {
+    bool found = build_once(g_lookup.row_state[usize(function)], [&row] {
       __atomic_fetch_add(&g_lookup.builds[usize(row.group)], 1, __ATOMIC_RELAXED);
       GroupModules modules;
       for (const char* module : row.where->modules)
@@ -228,9 +210,9 @@ void* windows_function_address(WinFn function) {
 void forget_windows_group_for_tests(WinGroup group) {
   for (usize i = 0; i < WIN_FN_COUNT; ++i)
     if (WINDOWS_FUNCTION_ROWS[i].group == group)
-      __atomic_store_n(&g_lookup.row_state[i], NOT_TRIED, __ATOMIC_RELEASE);
+      __atomic_store_n(&g_lookup.row_state[i], ONCE_NOT_TRIED, __ATOMIC_RELEASE);
   __atomic_store_n(&g_lookup.builds[usize(group)], 0, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_lookup.group_state[usize(group)], NOT_TRIED, __ATOMIC_RELEASE);
+  __atomic_store_n(&g_lookup.group_state[usize(group)], ONCE_NOT_TRIED, __ATOMIC_RELEASE);
 }
 
 u32 windows_group_builds_for_tests(WinGroup group) {

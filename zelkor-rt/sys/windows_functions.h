@@ -16,8 +16,9 @@
 // and WinFn::Group_ExportedName. Records a function takes by pointer are
 // `void*` here; their layouts stay with the code that fills them. A new
 // place to look (other modules, another loader) is one more Where constant;
-// a new group is one more list, struct, member of WindowsFunctions and row
-// of WINDOWS_GROUPS.
+// a new group is one more list (and its line in ZK_WINDOWS_FUNCTIONS), a
+// WinGroup, its row of WINDOWS_GROUPS, its struct, its member of
+// WindowsFunctions (group_base in the .cpp) and its accessor.
 #pragma once
 
 #include "zelkor-rt/base/types.h"
@@ -31,6 +32,9 @@ enum class Source : u8 {
   LoadedOrLoad,    // the same, but a listed module not loaded yet is loaded with
                    // LoadLibraryExW (from the game's import cell)
   GameImportCell,  // the game's import cell of that name (sys/resolver.h)
+  LoadedElseLoadLibraryW,  // the first listed module that is loaded and has it;
+                           // else the first listed one LoadLibraryW loads and
+                           // that has it (modules tried in order each time)
 };
 
 constexpr usize WHERE_MODULES = 4;
@@ -46,6 +50,9 @@ constexpr Where USER32 = {Source::LoadedModule, {"user32.dll"}};
 constexpr Where USER32_OR_LOAD = {Source::LoadedOrLoad, {"user32.dll"}};
 constexpr Where GDI32_OR_LOAD = {Source::LoadedOrLoad, {"gdi32.dll"}};
 constexpr Where GAME_IMPORT = {Source::GameImportCell, {}};
+constexpr Where XINPUT = {Source::LoadedElseLoadLibraryW,
+                          {"xinput1_4.dll", "xinput9_1_0.dll", "xinput1_3.dll"}};
+constexpr Where GAMEINPUT = {Source::LoadedModule, {"GameInput.dll"}};
 
 enum class Need : u8 {
   Required,  // its group is unavailable without it
@@ -105,19 +112,32 @@ constexpr Need OPTIONAL = Need::Optional;
 // The time is a SYSTEMTIME (src/encode/screenshot.h, LocalTime).
 #define ZK_CLOCK_FUNCTIONS(X) X(Clock, GetLocalTime, KERNEL, REQUIRED, void, (void* time))
 
+// LoadLibraryW loads the modules of LoadedElseLoadLibraryW rows.
+#define ZK_LOADER_FUNCTIONS(X) X(Loader, LoadLibraryW, KERNEL, REQUIRED, void*, (const u16* path))
+
+// The state is an XINPUT_STATE (zelkor-rt/pad/pad_abi.h).
+#define ZK_XINPUT_FUNCTIONS(X) X(XInput, XInputGetState, XINPUT, REQUIRED, u32, (u32 user, void* state))
+
+// The game's own import of GameInputCreate comes first (zelkor-rt/pad/gameinput.cpp);
+// this is the loaded module's export it falls back on. The out is an IGameInput**.
+#define ZK_GAMEINPUT_FUNCTIONS(X) X(GameInput, GameInputCreate, GAMEINPUT, OPTIONAL, i32, (void* out))
+
 #define ZK_WINDOWS_FUNCTIONS(X)                                                                  \
   ZK_SYSTEM_FUNCTIONS(X)                                                                         \
   ZK_MEMORY_QUERY_FUNCTIONS(X)                                                                   \
   ZK_FILE_FUNCTIONS(X)                                                                           \
   ZK_CAPTURE_FUNCTIONS(X)                                                                        \
-  ZK_CLOCK_FUNCTIONS(X)
+  ZK_CLOCK_FUNCTIONS(X)                                                                          \
+  ZK_LOADER_FUNCTIONS(X)                                                                         \
+  ZK_XINPUT_FUNCTIONS(X)                                                                         \
+  ZK_GAMEINPUT_FUNCTIONS(X)
 
 // [SECTION] Groups and their functions ----------------------------------------
 // A group is looked up once, as a whole, when it is first asked for (or, for
 // File, each function on its own when it is first asked for), and what was
 // found is kept for the load of the library.
 
-enum class WinGroup : u8 { System, MemoryQuery, File, Capture, Clock, COUNT };
+enum class WinGroup : u8 { System, MemoryQuery, File, Capture, Clock, Loader, XInput, GameInput, COUNT };
 
 enum class GroupBuild : u8 {
   Whole,       // all rows at once; unavailable when a required one is missing
@@ -136,6 +156,9 @@ constexpr WindowsGroup WINDOWS_GROUPS[] = {
     {WinGroup::File, GroupBuild::EachOnItsOwn, true},
     {WinGroup::Capture, GroupBuild::Whole, false},
     {WinGroup::Clock, GroupBuild::Whole, false},
+    {WinGroup::Loader, GroupBuild::Whole, false},
+    {WinGroup::XInput, GroupBuild::Whole, false},
+    {WinGroup::GameInput, GroupBuild::Whole, false},
 };
 constexpr usize WIN_GROUP_COUNT = usize(WinGroup::COUNT);
 static_assert(sizeof(WINDOWS_GROUPS) / sizeof(WINDOWS_GROUPS[0]) == WIN_GROUP_COUNT,
@@ -159,6 +182,15 @@ struct CaptureFunctions {
 struct ClockFunctions {
   ZK_CLOCK_FUNCTIONS(ZK_WINDOWS_FIELD)
 };
+struct LoaderFunctions {
+  ZK_LOADER_FUNCTIONS(ZK_WINDOWS_FIELD)
+};
+struct XInputFunctions {
+  ZK_XINPUT_FUNCTIONS(ZK_WINDOWS_FIELD)
+};
+struct GameInputFunctions {
+  ZK_GAMEINPUT_FUNCTIONS(ZK_WINDOWS_FIELD)
+};
 
 // Every group's functions; the member of a group is named as the group.
 struct WindowsFunctions {
@@ -167,6 +199,9 @@ struct WindowsFunctions {
   FileFunctions File;
   CaptureFunctions Capture;
   ClockFunctions Clock;
+  LoaderFunctions Loader;
+  XInputFunctions XInput;
+  GameInputFunctions GameInput;
 };
 
 #undef ZK_WINDOWS_FIELD
@@ -226,6 +261,15 @@ inline const CaptureFunctions* capture_functions() {
 }
 inline const ClockFunctions* clock_functions() {
   return static_cast<const ClockFunctions*>(windows_group(WinGroup::Clock));
+}
+inline const LoaderFunctions* loader_functions() {
+  return static_cast<const LoaderFunctions*>(windows_group(WinGroup::Loader));
+}
+inline const XInputFunctions* xinput_functions() {
+  return static_cast<const XInputFunctions*>(windows_group(WinGroup::XInput));
+}
+inline const GameInputFunctions* gameinput_functions() {
+  return static_cast<const GameInputFunctions*>(windows_group(WinGroup::GameInput));
 }
 
 // One function: for an EachOnItsOwn group looked up on its first use (found
