@@ -2,6 +2,7 @@
 // of gameinput.dll), else from a loaded GameInput.dll; then the current
 // gamepad reading of any device, mapped to the XInput layout.
 #include "zelkor-rt/base/once.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/pad/pad_abi.h"
@@ -14,9 +15,9 @@ namespace {
 
 using namespace pad_abi;
 
-u8 g_gameinput_state;  // base/once.h
-GameInput* g_gameinput;
-GameInputStatus g_status;  // written by the resolving thread before it publishes
+ZK_PER_LOAD u8 g_gameinput_state;  // base/once.h
+ZK_PER_LOAD GameInput* g_gameinput;
+ZK_PER_LOAD GameInputStatus g_status;  // written by the resolving thread before it publishes
 
 constexpr u32 IMPORT_DESCRIPTOR_LIMIT = 4096;
 constexpr u32 IMPORT_THUNK_LIMIT = 65536;

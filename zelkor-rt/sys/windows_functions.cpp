@@ -5,6 +5,7 @@
 
 #include "zelkor-rt/base/mem.h"
 #include "zelkor-rt/base/once.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/sys/resolver.h"
@@ -23,7 +24,7 @@ struct LookupState {
   u8 row_state[WIN_FN_COUNT];
   u32 builds[WIN_GROUP_COUNT];
 };
-LookupState g_lookup;
+ZK_PER_LOAD LookupState g_lookup;
 
 const WindowsGroup& group_of(WinGroup group) { return WINDOWS_GROUPS[usize(group)]; }
 
@@ -205,14 +206,6 @@ void* windows_function_address(WinFn function) {
   void* address;
   mem_copy(&address, field_of(row), sizeof address);
   return address;
-}
-
-void forget_windows_group_for_tests(WinGroup group) {
-  for (usize i = 0; i < WIN_FN_COUNT; ++i)
-    if (WINDOWS_FUNCTION_ROWS[i].group == group)
-      __atomic_store_n(&g_lookup.row_state[i], ONCE_NOT_TRIED, __ATOMIC_RELEASE);
-  __atomic_store_n(&g_lookup.builds[usize(group)], 0, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_lookup.group_state[usize(group)], ONCE_NOT_TRIED, __ATOMIC_RELEASE);
 }
 
 u32 windows_group_builds_for_tests(WinGroup group) {
