@@ -1,5 +1,6 @@
 #include "src/lib/mod_settings.h"
 
+#include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/number.h"
 #include "zelkor-rt/keys.h"
 
@@ -294,7 +295,7 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
   u32 version = read_keys_version(config);
   if (version < KEYS_VERSION) {
     upgrade_old_default_hotkeys(config, version);
-    config_set(config, "mod.keys_version", "4");
+    config_set(config, "mod.keys_version", u64_text(KEYS_VERSION));
   }
 
   for (const ModKey& key : MOD_KEYS)

@@ -149,7 +149,5 @@ Opt<Config> load_mod_settings();
 // Writes the record's ten keys into every candidate's settings file (one
 // that cannot be read as text is left alone).
 void save_mod_settings(const ModSettings& settings);
-// Forgets that a failed write was already logged (tests: a fresh load).
-void reset_mod_settings_log_for_tests();
 
 }  // namespace zelkor

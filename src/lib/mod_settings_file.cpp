@@ -2,6 +2,7 @@
 // has a mods folder.
 #include "src/lib/mod_settings.h"
 #include "src/platform/paths.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
@@ -12,8 +13,8 @@ namespace {
 bool has_mods_folder(Str folder) { return path_exists(Str(join_path(folder, "mods"))); }
 
 // Both loads of a start would fail the same way: each failure is told once.
-bool g_write_failure_logged = false;
-bool g_unusable_file_logged = false;
+ZK_PER_LOAD bool g_write_failure_logged;
+ZK_PER_LOAD bool g_unusable_file_logged;
 
 Opt<Str> view_of(const Opt<String>& text) {
   if (!text) return none;
@@ -71,11 +72,6 @@ Opt<Config> load_mod_settings() {
     if (!result) result = static_cast<Config&&>(done.config);
   }
   return result;
-}
-
-void reset_mod_settings_log_for_tests() {
-  g_write_failure_logged = false;
-  g_unusable_file_logged = false;
 }
 
 void save_mod_settings(const ModSettings& settings) {

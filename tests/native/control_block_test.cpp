@@ -58,9 +58,7 @@ struct ControlBlock : testing::Test {
 
   void SetUp() override {
     g_region_base = image.address(0);
-    reset_memory_query_for_tests();
-    reset_native_checks_for_tests();
-    forget_control_routines_for_tests();
+    fake_host::fresh_load();
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(whole_image_query));
     image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
     image.place_function(game::DISABLE_CONTROL_ACTION.handler,
@@ -72,7 +70,7 @@ struct ControlBlock : testing::Test {
     place(game::CONTROLS_DISABLE_ALL_FOR, reinterpret_cast<const void*>(&disable_all_for));
     fake_host::take_debug_lines();
   }
-  void TearDown() override { forget_control_routines_for_tests(); }
+  void TearDown() override { fake_host::fresh_load(); }
 
   // The routine's first bytes, then a jump to the target.
   void place(const game::CheckedRoutine& routine, const void* target) {
@@ -112,7 +110,7 @@ TEST_F(ControlBlock, ARoutineThatDiffersLeavesOnlyTheActionsWithOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.changed->name);
-    forget_control_routines_for_tests();
+    fake_host::fresh_load();
     place(game::PLAYER_CONTROLS, reinterpret_cast<const void*>(&player_controls));
     place(game::CONTROLS_DISABLE_ALL_FOR, reinterpret_cast<const void*>(&disable_all_for));
     image.put<u8>(c.changed->offset + c.at, 0x90);

@@ -48,7 +48,7 @@ class FilesTest : public testing::Test {
   void TearDown() override {
     fake_host::set_write_mode(fake_host::WriteMode::Normal);
     fs::remove_all(dir_);
-    reset_file_functions_for_tests();
+    fake_host::fresh_load();
   }
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
   // The built-in import cell of a function, in the fake image.
@@ -119,7 +119,7 @@ TEST_F(FilesTest, AFunctionMissingFromTheImportCellsIsLookedUpOnce) {
   fake_files::place(image_);  // resets the slots: found now
   EXPECT_TRUE(path_exists(Str(dir_.c_str())));
 
-  reset_file_functions_for_tests();
+  fake_host::fresh_load();
   clear_cell("GetFileAttributesW");
   EXPECT_FALSE(path_exists(Str(dir_.c_str())));
   // The cell is filled again, but the failed lookup is remembered.
@@ -135,7 +135,7 @@ TEST_F(FilesTest, AnUnreadyLinkFailsTheCallWithoutSpendingTheLookup) {
   EXPECT_TRUE(path_exists(Str(dir_.c_str())));
   EXPECT_TRUE(create_folder(Str(at("new").c_str())));
 
-  reset_file_functions_for_tests();
+  fake_host::fresh_load();
   ZELKOR_LINK.magic[0] = 'X';
   EXPECT_FALSE(path_exists(Str(dir_.c_str())));
   ZELKOR_LINK.magic[0] = 'Z';
@@ -164,7 +164,7 @@ TEST_F(FilesTest, DeleteFileRemovesAndIgnoresMissing) {
   EXPECT_FALSE(fs::exists(at("gone.txt")));
   delete_file(Str(at("gone.txt").c_str()));
   clear_cell("DeleteFileW");
-  reset_file_functions_for_tests();
+  fake_host::fresh_load();
   spill(at("kept.txt"), "x");
   delete_file(Str(at("kept.txt").c_str()));
   EXPECT_TRUE(fs::exists(at("kept.txt")));
@@ -462,10 +462,10 @@ TEST_F(FilesTest, EnvVarThroughTheWindowsTable) {
 }
 
 TEST_F(FilesTest, EnvVarWithoutTheWindowsTableIsAbsent) {
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
   set_process_block_for_tests(nullptr);
   EXPECT_FALSE(env_var("PATH").has());
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
 }
 
 }  // namespace

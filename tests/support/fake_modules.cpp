@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/fake_host.h"
+
 using namespace zelkor;
 
 namespace fake_modules {
@@ -177,9 +179,9 @@ WindowsProcess::WindowsProcess() {
   process_.add(*kernel32_);
   process_.add(*user32_);
   process_.install();
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
 }
 
-WindowsProcess::~WindowsProcess() { forget_windows_group_for_tests(WinGroup::System); }
+WindowsProcess::~WindowsProcess() { fake_host::fresh_load(); }
 
 }  // namespace fake_modules

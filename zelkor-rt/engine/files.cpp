@@ -232,6 +232,4 @@ WString mod_file_path(Str mod_id, Str name) {
   return path;
 }
 
-void reset_file_functions_for_tests() { forget_windows_group_for_tests(WinGroup::File); }
-
 }  // namespace zelkor

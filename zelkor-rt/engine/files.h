@@ -62,7 +62,5 @@ Opt<String> env_var(Str name);
 // game_folder followed by "mods\{mod_id}\{name}".
 WString mod_file_path(Str mod_id, Str name);
 
-// Forgets the looked-up file functions (tests only: a fresh mapping).
-void reset_file_functions_for_tests();
 
 }  // namespace zelkor

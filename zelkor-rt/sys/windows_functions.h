@@ -268,9 +268,7 @@ typename WindowsFunctionType<F>::Type windows_function() {
 
 // [SECTION] Test seams ----------------------------------------------------------
 
-// Forgets what the group found, as a fresh mapping of the library would.
-void forget_windows_group_for_tests(WinGroup group);
-// How many times the group was looked up (not served) since it was forgotten.
+// How many times the group was looked up (not served) in this load.
 u32 windows_group_builds_for_tests(WinGroup group);
 
 }  // namespace zelkor
