@@ -238,7 +238,8 @@ TEST_F(MemoryQuery, FailedResolutionIsRememberedAndNotRetried) {
   install_functions();
   EXPECT_FALSE(query_memory(0x1000));
   EXPECT_EQ(g_query.calls, 0);
-  fake_host::fresh_load();  // a fresh mapping resolves again
+  fake_host::fresh_load();  // a fresh mapping resolves again,
+  refresh_game_table();     // once its first entry has taken the host's table
   EXPECT_TRUE(query_memory(0x1000));
 }
 
