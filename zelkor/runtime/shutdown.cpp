@@ -25,6 +25,9 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // so that nothing of this copy stays on screen.
   notice_clear();
 
+  // The slot keeps its id and generation: a fresh copy takes it back.
+  rt.bus.leave();
+
   log_line("unloaded");
 }
 

@@ -60,6 +60,23 @@ void log_verdict(const ThreadVerdict& verdict, const ThreadState& state, u32 thr
                  u64_text(FOREIGN_PRESS_LIMIT_MS), " ms"));
 }
 
+// For the bus: the keys of this tick's fired hotkeys are held in this
+// mod's record, and keys that are up again are dropped from it.
+void update_held_keys(Runtime& rt, u64 now_ms) {
+  for (u32 index : rt.pressed)
+    for (const Hotkey& hotkey : rt.registry.entry(index).hotkeys)
+      if (hotkey_matches(rt.keys, hotkey)) rt.bus.hold_keys(binding_keys(hotkey), now_ms);
+  rt.bus.release_keys(rt.keys, now_ms);
+}
+
+void deliver_bus_events(Runtime& rt, u64 now_ms) {
+  BusEventBatch batch = rt.bus.take_events();
+  if (batch.events.empty() || rt.event_handlers.empty()) return;
+  HookContext context{rt.shared, now_ms};
+  for (const BusEventInfo& event : batch.events)
+    rt.event_handlers.deliver(context, BusEventView{event.sender, event.name, event.payload});
+}
+
 // The work that must happen on the game's script thread, in this order.
 void home_thread_steps(Runtime& rt, u64 now_ms) {
   Shared& shared = rt.shared;
@@ -73,6 +90,9 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
     shared.scheduler.run_start_hooks(shared, now_ms);
 
   shared.scheduler.run_due(shared, now_ms);
+
+  // Events from other mods.
+  if (rt.bus.joined()) deliver_bus_events(rt, now_ms);
 
   // Actions: the retry list, then this tick's run list.
   rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
@@ -90,11 +110,15 @@ RuntimeSeams default_runtime_seams() {
 }
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
+  // The bus heartbeat (when this mod holds a bus slot).
+  rt.bus.heartbeat(now_ms);
+
   // Keyboard and hotkey presses.
   rt.seams.read_keyboard(rt.keys);
   rt.pressed.clear();
   rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
   drop_swallowed_presses(rt, now_ms);
+  if (rt.bus.joined()) update_held_keys(rt, now_ms);
 
   // Controllers and the pad-menu chord.
   rt.seams.read_pad(rt.keys, now_ms, rt.pad);
