@@ -1,8 +1,8 @@
 #include "zelkor/storage.h"
 
 #include "zelkor-rt/base/fmt.h"
-#include "zelkor-rt/base/hash_index.h"
 #include "zelkor-rt/base/number.h"
+#include "zelkor-rt/base/text_index.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
@@ -46,22 +46,35 @@ void set_entry(Vec<StoreEntry>& entries, Str key, Str value) {
   entries.push(StoreEntry{String(key), String(value)});
 }
 
-Str entry_key(const StoreEntry& entry) { return entry.key; }
-
-// An index of the entries by key while a file is read: looking each line's
-// key up among all earlier ones would make a file of many keys cost the
-// square of its length, long enough to stall the game at its first access.
-using KeyIndex = HashIndex<StoreEntry, entry_key>;
-
-void set_indexed(Vec<StoreEntry>& entries, KeyIndex& index, Str key, Str value) {
-  usize at = index.find(key);
-  if (at != NPOS) {
-    entries[at].value = String(value);
-    return;
+// Sets the pairs of a file through an index of the entries by key: looking
+// each line's key up among all earlier ones would make a file of many keys
+// cost the square of its length, long enough to stall the game at its first
+// access.
+class KeyIndex {
+ public:
+  explicit KeyIndex(Vec<StoreEntry>& entries) : entries_(entries), key_of_{entries} {
+    for (u32 i = 0; i < entries_.size(); ++i) index_.add(entries_[i].key, i, key_of_);
   }
-  entries.push(StoreEntry{String(key), String(value)});
-  index.add_last();
-}
+
+  void set(Str key, Str value) {
+    if (Opt<u32> at = index_.find(key, key_of_)) {
+      entries_[*at].value = String(value);
+      return;
+    }
+    index_.add(key, u32(entries_.size()), key_of_);
+    entries_.push(StoreEntry{String(key), String(value)});
+  }
+
+ private:
+  struct KeyOf {
+    const Vec<StoreEntry>& entries;
+    Str operator()(u32 i) const { return entries[i].key.view(); }
+  };
+
+  Vec<StoreEntry>& entries_;
+  KeyOf key_of_;
+  TextIndex index_;
+};
 
 void ensure_loaded(Store& store) {
   if (!store.loaded) store_load(store);
@@ -121,7 +134,7 @@ u64 parse_store_text(Str text, Vec<StoreEntry>& entries) {
       ++unreadable;
       continue;
     }
-    set_indexed(entries, index, key, value);
+    index.set(key, value);
   }
   return unreadable;
 }
@@ -146,11 +159,20 @@ void store_load(Store& store) {
   store.loaded = true;
   store.entries.clear();
   WString path = mod_file_path(store.mod_id, STORE_FILE);
-  Opt<String> bytes = read_file(path, STORE_READ_LIMIT);
+  Opt<String> bytes = read_file(path, STORE_READ_LIMIT + 1);
   if (!bytes) {
     // A file that is there but cannot be opened (another program holds it)
     // still holds every pair: saving what this load saw would wipe them.
     store.file_kept = path_exists(path);
+    return;
+  }
+  if (bytes->size() > STORE_READ_LIMIT) {
+    // Reading it up to the limit would cut a pair in two and lose the rest
+    // at the next save.
+    store.file_kept = true;
+    store.kept_told = true;
+    log_line(cat("store: ", STORE_FILE, " is longer than ", u64_text(STORE_READ_LIMIT),
+                 " bytes; it is left as it is"));
     return;
   }
   String text = utf8_lossy(*bytes);
@@ -179,19 +201,29 @@ Opt<i64> store_get_int(Store& store, Str key) {
   return parse_store_int(*value);
 }
 
-void store_set(Store& store, Str key, Str value, u64 now_ms) {
+Opt<Error> store_pair_problem(Str key, Str value) {
+  if (key.empty()) return Error::invalid_argument("a store key can't be empty");
+  if (key[0] == '#') return Error::invalid_argument("a store key can't begin with #");
+  if (!utf8_valid(key)) return Error::invalid_argument("a store key must be UTF-8 text");
+  if (!utf8_valid(value)) return Error::invalid_argument("a store value must be UTF-8 text");
+  return none;
+}
+
+Status store_set(Store& store, Str key, Str value, u64 now_ms) {
+  if (Opt<Error> problem = store_pair_problem(key, value)) return *problem;
   ensure_loaded(store);
   set_entry(store.entries, key, value);
   store.dirty = true;
   store.changed_ms = now_ms;
+  return Status::ok();
 }
 
-void store_set_bool(Store& store, Str key, bool value, u64 now_ms) {
-  store_set(store, key, value ? "true" : "false", now_ms);
+Status store_set_bool(Store& store, Str key, bool value, u64 now_ms) {
+  return store_set(store, key, value ? "true" : "false", now_ms);
 }
 
-void store_set_int(Store& store, Str key, i64 value, u64 now_ms) {
-  store_set(store, key, i64_text(value), now_ms);
+Status store_set_int(Store& store, Str key, i64 value, u64 now_ms) {
+  return store_set(store, key, i64_text(value), now_ms);
 }
 
 bool store_flush(Store& store, u64 now_ms) {
@@ -212,6 +244,10 @@ Status store_save(Store& store) {
   mods.push(0);
   if (store.file_kept) {
     status = Error::io("can't read the file; it is left as it is");
+    if (store.kept_told) return status;
+    store.kept_told = true;
+  } else if (text.size() > STORE_READ_LIMIT) {
+    status = Error::io("the store is too long to be read back; the file is left as it is");
   } else if (!create_folder(mods) || !create_folder(mod_folder_path(store.mod_id))) {
     status = Error::io("can't create the mod's folder");
   } else if (!write_file_atomic(mod_file_path(store.mod_id, STORE_FILE), text)) {
