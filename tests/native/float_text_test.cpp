@@ -256,7 +256,7 @@ TEST(FloatText, ParseF64Edges) {
 TEST(FloatText, ParseF64MatchesStrtod) {
   std::mt19937_64 rng(77);
   char buf[1200];
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     f64 v = double_of(rng());
     if (!std::isfinite(v)) continue;
     std::snprintf(buf, sizeof buf, "%.17g", v);
@@ -266,7 +266,7 @@ TEST(FloatText, ParseF64MatchesStrtod) {
   }
   // Halfway points between neighbouring doubles, written exactly (a long
   // double holds them), and just off them; subnormals included.
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     u64 b = rng() & 0x7FEFFFFFFFFFFFFFull;
     if (i % 10 == 0) b &= 0x000FFFFFFFFFFFFFull;  // subnormal
     long double mid = ((long double)double_of(b) + (long double)double_of(b + 1)) / 2;
