@@ -33,6 +33,7 @@ constexpr TextRow ENGLISH[] = {
     {"error.busy", "The other mod is busy, try again"},
     {"error.failed", "Failed: {what}"},
     {"error.not_ready", "Not ready yet"},
+    {"pad.picker_title", "Zelkor Mods"},
 };
 
 struct TextTable {

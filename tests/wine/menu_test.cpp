@@ -71,11 +71,12 @@ class Menu : public testing::Test {
     send_key(vk, false);
     harness.frames(4);  // past the 50 ms bounce
   }
-  std::vector<std::string> lines_with(const std::string& part) const {
+  // The lines (without the debugger copy's "zelkor: ") that begin with `start`.
+  std::vector<std::string> lines_with(const std::string& start) const {
     std::vector<std::string> found;
     for (const std::string& line : harness.debug_lines()) {
-      if (line.find(part) == std::string::npos) continue;
-      found.push_back(line.rfind("zelkor: ", 0) == 0 ? line.substr(8) : line);
+      std::string text = line.rfind("zelkor: ", 0) == 0 ? line.substr(8) : line;
+      if (text.rfind(start, 0) == 0) found.push_back(text);
     }
     return found;
   }

@@ -14,6 +14,7 @@
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor/commands.h"
 #include "zelkor/menu/menus.h"
+#include "zelkor/pad_menu.h"
 #include "zelkor/mod.h"
 #include "zelkor/registry.h"
 #include "zelkor/runtime/framework_settings.h"
@@ -47,6 +48,7 @@ struct Runtime {
   CommandTable commands;       // what other mods may call through the bus
   EventHandlers event_handlers;  // the mod's handlers of bus events
   Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
+  PadMenu pad_menu;            // the controller chord and the menu picker
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.

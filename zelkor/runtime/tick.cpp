@@ -99,6 +99,10 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
 
   // The pad menu's request for the mod's menu, then the pad menu, menus,
   // text prompts and button prompts.
+  PadMenuMod me{rt.definition->descriptor.id, rt.display_name, rt.definition->menu_count > 0,
+                rt.settings.pad_menu, rt.settings.pad_menu_chord, rt.settings.pad_menu_hold_ms};
+  rt.pad_menu.decide(rt.bus, me, now_ms);
+  rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
 }
 
