@@ -96,7 +96,7 @@ const ModDefinition BUS_MOD = {{"zelkor-bus-test", "2.0", "Zelkor Community", "b
 Runtime* g_rt = nullptr;
 Runtime* start_bus_mod(StartMode mode, u32 thread) {
   g_rt = start_runtime(BUS_MOD, mode, thread);
-  if (g_rt) g_rt->seams.read_keyboard = [](KeySnapshot& keys) { keys = g_keys; };
+  if (g_rt) g_rt->seams.read_keyboard = [](const KeySet&, KeySnapshot& keys) { keys = g_keys; };
   return g_rt;
 }
 const RuntimeCalls CALLS = {start_bus_mod, runtime_tick, runtime_has_action, runtime_shutdown};

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "tests/support/fake_host.h"
 #include "zelkor-rt/sys/link.h"
+#include "zelkor-rt/sys/resolver.h"
 
 using namespace zelkor;
 
@@ -33,6 +35,26 @@ void Image::place_function(u64 offset, const void* target) {
 void Image::place_guarded(const game::GuardedFunction& function, const void* target) {
   std::memcpy(base_ + function.offset, function.code, 8);
   place_function(function.offset + 8, target);
+}
+
+namespace {
+u64 g_whole_image_base = 0;
+u64 ZK_WINAPI whole_image_query(void*, const void*, Region* out, u64 size) {
+  if (size < sizeof(Region)) return 0;
+  *out = {};
+  out->base = g_whole_image_base;
+  out->size = game::IMAGE_SIZE;
+  out->state = 0x1000;   // MEM_COMMIT
+  out->protect = 0x40;   // PAGE_EXECUTE_READWRITE
+  return sizeof(Region);
+}
+}  // namespace
+
+void Image::answer_memory_queries() {
+  g_whole_image_base = u64(base_);
+  fake_host::fresh_load();  // the memory query is looked up again
+  place_import("VirtualQueryEx", reinterpret_cast<const void*>(whole_image_query));
+  place_import("GetCurrentProcess", reinterpret_cast<const void*>(current_process));
 }
 
 void Image::place_import(const char* function, const void* target) {
