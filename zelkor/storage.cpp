@@ -159,7 +159,7 @@ void store_load(Store& store) {
   store.loaded = true;
   store.entries.clear();
   WString path = mod_file_path(store.mod_id, STORE_FILE);
-  Opt<String> bytes = read_file(path, STORE_READ_LIMIT + 1);
+  Result<String> bytes = read_file(path, STORE_READ_LIMIT + 1);
   if (!bytes) {
     // A file that is there but cannot be opened (another program holds it)
     // still holds every pair: saving what this load saw would wipe them.

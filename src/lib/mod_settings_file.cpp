@@ -43,7 +43,7 @@ struct SettingsFileText {
 
 SettingsFileText read_settings_file(Str path) {
   SettingsFileText file;
-  Opt<String> bytes = read_file(path, READ_LIMIT_SETTINGS + 1);
+  Result<String> bytes = read_file(path, READ_LIMIT_SETTINGS + 1);
   if (!bytes) {
     file.usable = !path_exists(path);
   } else if (bytes->size() > READ_LIMIT_SETTINGS || !utf8_valid(bytes->view())) {
@@ -100,7 +100,7 @@ void save_mod_settings(const ModSettings& settings) {
       tell_too_long();
       continue;
     }
-    write_file_atomic(Str(path), Str(text));
+    (void)write_file_atomic(Str(path), Str(text));
   }
 }
 

@@ -92,9 +92,14 @@ class Result {
   Result(T value) : value_(static_cast<T&&>(value)) {}
   Result(Error error) : error_(static_cast<Error&&>(error)) {}
   bool is_ok() const { return value_.has(); }
+  bool has() const { return value_.has(); }
   explicit operator bool() const { return is_ok(); }
   T& value() { return *value_; }
   const T& value() const { return *value_; }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
   const Error& error() const { return *error_; }
 
  private:

@@ -87,7 +87,8 @@ constexpr Need OPTIONAL = Need::Optional;
   X(File, GetFileAttributesW, GAME_IMPORT, OPTIONAL, u32, (const u16* path))                       \
   X(File, CreateDirectoryW, GAME_IMPORT, OPTIONAL, i32, (const u16* path, void* security))         \
   X(File, DeleteFileW, GAME_IMPORT, OPTIONAL, i32, (const u16* path))                              \
-  X(File, MoveFileExW, GAME_IMPORT, OPTIONAL, i32, (const u16* from, const u16* to, u32 flags))
+  X(File, MoveFileExW, GAME_IMPORT, OPTIONAL, i32, (const u16* from, const u16* to, u32 flags))  \
+  X(File, GetLastError, KERNEL, OPTIONAL, u32, ())
 
 // Rect is a RECT, Point a POINT, info a BITMAPINFO (src/platform/capture.cpp).
 #define ZK_CAPTURE_FUNCTIONS(X)                                                                  \

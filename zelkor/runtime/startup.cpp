@@ -62,7 +62,7 @@ void open_log(const FrameworkSettings& settings, const WString& folder, Str mod_
     log_open(game_path(folder, "zelkor.log").data());
     return;
   }
-  create_folder(game_path(folder, "mods"));
+  (void)create_folder(game_path(folder, "mods"));
   if (log_open(game_path(folder, cat("mods\\", mod_id, ".log")).data())) return;
   String fallback = mod_index != 0 ? cat("zelkor-", mod_id, ".log") : String("zelkor.log");
   log_open(game_path(folder, fallback).data());
@@ -71,7 +71,7 @@ void open_log(const FrameworkSettings& settings, const WString& folder, Str mod_
 // Only [keys], [mod] and [mod.*] are taken from the saved file.
 // Returns the number of entries taken.
 u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
-  Opt<String> bytes = read_file(mod_file_path(mod_id, SAVED_SETTINGS_FILE), SETTINGS_READ_LIMIT);
+  Result<String> bytes = read_file(mod_file_path(mod_id, SAVED_SETTINGS_FILE), SETTINGS_READ_LIMIT);
   if (!bytes) return 0;
   Config saved = parse_config(utf8_lossy(*bytes));
   add_parse_errors(saved, SAVED_SETTINGS_FILE, problems);
@@ -179,7 +179,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
 
   // "zelkor.toml" in the game folder wins over the embedded text.
   WString folder = game_folder();
-  Opt<String> file_bytes = read_file(game_path(folder, FRAMEWORK_FILE), SETTINGS_READ_LIMIT);
+  Result<String> file_bytes = read_file(game_path(folder, FRAMEWORK_FILE), SETTINGS_READ_LIMIT);
   if (file_bytes) {
     Config file = parse_config(utf8_lossy(*file_bytes));
     add_parse_errors(file, FRAMEWORK_FILE, problems);
