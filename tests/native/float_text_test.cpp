@@ -27,17 +27,17 @@ std::string libc_fixed(f32 v, u32 decimals) {
   return buf;
 }
 
-u32 bits_of(f32 v) {
-  u32 b;
-  std::memcpy(&b, &v, 4);
-  return b;
+// The same bytes seen as another type of the same size.
+template <typename To, typename From>
+To bits_as(From from) {
+  static_assert(sizeof(To) == sizeof(From), "same size");
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
 }
 
-f32 float_of(u32 b) {
-  f32 v;
-  std::memcpy(&v, &b, 4);
-  return v;
-}
+u32 bits_of(f32 v) { return bits_as<u32>(v); }
+f32 float_of(u32 b) { return bits_as<f32>(b); }
 
 }  // namespace
 
@@ -210,17 +210,8 @@ TEST(FloatText, FixedTextReadsBackToTheRoundedValue) {
 
 namespace {
 
-u64 bits_of64(f64 v) {
-  u64 b;
-  std::memcpy(&b, &v, 8);
-  return b;
-}
-
-f64 double_of(u64 b) {
-  f64 v;
-  std::memcpy(&v, &b, 8);
-  return v;
-}
+u64 bits_of64(f64 v) { return bits_as<u64>(v); }
+f64 double_of(u64 b) { return bits_as<f64>(b); }
 
 // parse_f64 agrees with strtod, which reads to the nearest double; a value
 // strtod takes to infinity is absent.

@@ -39,6 +39,7 @@ void* group_base(WinGroup group) {
     case WinGroup::File: return &g_lookup.functions.File;
     case WinGroup::Capture: return &g_lookup.functions.Capture;
     case WinGroup::Clock: return &g_lookup.functions.Clock;
+    case WinGroup::Loader: return &g_lookup.functions.Loader;
     case WinGroup::XInput: return &g_lookup.functions.XInput;
     case WinGroup::GameInput: return &g_lookup.functions.GameInput;
     case WinGroup::Bus: return &g_lookup.functions.Bus;
@@ -58,19 +59,12 @@ void* load_module(const char* name) {
   return reinterpret_cast<LoadLibraryExWFn>(*load)(wide.data(), nullptr, 0);
 }
 
-using LoadLibraryWFn = void*(ZK_WINAPI*)(const u16* path);
-
-// LoadLibraryW itself, from the modules every process has.
+// LoadLibraryW itself is the Loader group's.
 void* load_module_w(const char* name) {
-  void* load = nullptr;
-  for (const char* module : KERNEL.modules) {
-    if (module == nullptr) break;
-    if (void* base = find_module(module)) load = find_export(base, "LoadLibraryW");
-    if (load != nullptr) break;
-  }
-  if (load == nullptr) return nullptr;
+  const LoaderFunctions* loader = loader_functions();
+  if (loader == nullptr) return nullptr;
   WString wide = to_wide_z(name);
-  return reinterpret_cast<LoadLibraryWFn>(load)(wide.data());
+  return loader->LoadLibraryW(wide.data());
 }
 
 // The modules one group build has found, so each is looked for (and loaded)
