@@ -59,13 +59,10 @@ class StopHook final : public Hook {
 
 // The framework's settings for this mod, as far as the record reads them.
 Config framework_mod_settings(Registrar& registrar) {
-  static constexpr const char* names[] = {
-      "pictavo",       "screenshots",         "clean_frame", "output_dir",  "format",
-      "prefix",        "shutter_sound",       "toast_notifications",
-      "disable_dof",   "disable_vignette"};
   Config config;
-  for (const char* name : names)
-    if (Opt<String> value = registrar.setting(name)) config_set(config, cat("mod.", name), *value);
+  for (const ModKey& key : MOD_KEYS)
+    if (Opt<String> value = registrar.setting(key.name))
+      config_set(config, cat("mod.", key.name), *value);
   return config;
 }
 
