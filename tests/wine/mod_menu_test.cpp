@@ -421,9 +421,16 @@ TEST_F(ModMenu, PictavoOffWhileRecordingPostsTheReelFirst) {
   begin();
   open();
   choose(5);  // Record Reel
+  EXPECT_EQ(shown().rows[5], "a\tStop Reel\tREC 00:00");
   run_for(1200);
+  EXPECT_EQ(shown().rows[5], "a\tStop Reel\tREC 00:00") << "the counter moves only when rebuilt";
+  press(VK_UP);
+  press(VK_DOWN);
+  EXPECT_EQ(shown().rows[5], "a\tStop Reel\tREC 00:00") << "moving rebuilds nothing";
+  choose(3);  // Clean Frame Removes: the page is rebuilt
+  EXPECT_EQ(shown().rows[5], "a\tStop Reel\tREC 00:01");
   forget_notices_and_sounds();
-  choose(-2);  // Pictavo off
+  choose(-5);  // Pictavo off
   Strings notices = new_notices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].rfind("Posted Reel (", 0), 0u) << notices[0];
@@ -431,6 +438,7 @@ TEST_F(ModMenu, PictavoOffWhileRecordingPostsTheReelFirst) {
   std::string feed = Harness::read_file(feed_path(L"feed.json"));
   EXPECT_NE(feed.find("\"kind\": \"reel\""), std::string::npos) << feed;
   EXPECT_NE(Harness::read_file(settings_path()).find("pictavo = \"false\""), std::string::npos);
+  EXPECT_EQ(shown().rows[5], "a\tRecord Reel\tNum *" + DOT + "max 4s");
   run_for(4000);  // nothing more: the Reel is gone with the feature
   EXPECT_TRUE(new_notices().empty());
 }
