@@ -10,6 +10,7 @@
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/lifecycle.h"
 #include "zelkor-rt/win32.h"
+#include "zelkor/i18n/game_language.h"
 #include "zelkor/mod.h"
 #include "zelkor/registry.h"
 #include "zelkor/runtime/framework_settings.h"
@@ -26,6 +27,7 @@ struct RuntimeSeams {
   void (*read_keyboard)(KeySnapshot& keys);
   bool (*player_exists)();
   Vec<String> (*take_queued)();
+  GameLanguageAccess game_language;  // the game's language table and settings
 };
 RuntimeSeams default_runtime_seams();
 
@@ -38,6 +40,7 @@ struct Runtime {
   Shared shared;               // store, scheduler, time
   ThreadState threads;         // home thread, adoption, foreign presses
   MenuSwitch* menus = nullptr;  // the mod's menus, when the menu layer offers them
+  GameLanguageSwitch game_language;  // `zelkor.game_language`
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.

@@ -7,7 +7,7 @@
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor/runtime/language.h"
+#include "zelkor/i18n.h"
 #include "zelkor/runtime/runtime.h"
 
 namespace zelkor {
@@ -170,10 +170,10 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   log_line(cat("config: embedded ", u64_text(embedded.size()), " bytes, ", FRAMEWORK_FILE, " ",
                file_bytes ? "read" : "not found"));
 
-  // 9. The framework language.
-  LanguageChoice language = choose_language(settings, rt->settings);
-  log_line(cat("language: ", language.name, " (", language.code, "), menus in ",
-               language.menu_name));
+  // 9. The framework language (logged when it is not English).
+  Opt<Str> language_setting;
+  if (rt->settings.language) language_setting = rt->settings.language->view();
+  start_framework_language(language_setting);
 
   // 10. Disabled by the settings.
   if (!rt->settings.enabled) {
@@ -218,6 +218,9 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   // 16. The runtime runs without a bus for now; the tick and the shutdown
   // skip every bus step.
   rt->seams = default_runtime_seams();
+  Opt<Str> game_language;
+  if (rt->settings.game_language) game_language = rt->settings.game_language->view();
+  start_game_language(rt->game_language, game_language);
   return rt;
 }
 

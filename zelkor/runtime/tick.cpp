@@ -59,7 +59,8 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   // 8.2 store flush, one second after the last change
   store_flush(shared.store, now_ms);
 
-  // 8.3 language upkeep (translations)
+  // 8.3 language upkeep: the game-language switch
+  game_language_upkeep(rt.game_language, now_ms, rt.seams.game_language);
 
   // 8.4 start hooks, once the game has a player
   if (shared.scheduler.has_start_hooks() && rt.seams.player_exists())
@@ -82,7 +83,8 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
 }  // namespace
 
 RuntimeSeams default_runtime_seams() {
-  return RuntimeSeams{read_keyboard_default, player_exists_default, take_queued_actions};
+  return RuntimeSeams{read_keyboard_default, player_exists_default, take_queued_actions,
+                      game_language_access()};
 }
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
