@@ -305,8 +305,11 @@ bool install_game_services(u8* image) {
   g_player_object = static_cast<u8*>(heap_zeroed(0x100));
   u8* ped = player_ped();
   std::memcpy(g_player_object + game::PLAYER_PED, &ped, 8);
+  install_game_language(image);
   return true;
 }
+
+void write_guarded_thunk(u32 offset, const u8 (&code)[8], void* target) { write_thunk(offset, code, target); }
 
 void remove_game_services() {
   if (g_churn.handler) {
@@ -315,6 +318,7 @@ void remove_game_services() {
     g_churn.handler = nullptr;
     if (g_image) protect_key_page(PAGE_EXECUTE_READWRITE);
   }
+  remove_game_language();
   delete g_natives;
   g_natives = nullptr;
   for (Pool*& pool : g_pools) {

@@ -276,6 +276,22 @@ bool Scenario::command(const std::vector<std::string>& w) {
     harness_.write_ped();
     return true;
   }
+  if (c == "game-languages" && w.size() == 2 && on_off(w[1], flag))
+    return harness_.set_game_language_table(flag), true;
+  if (c == "game-languages" && w.size() >= 2)
+    return harness_.set_game_languages(std::vector<std::string>(w.begin() + 1, w.end()));
+  if (c == "game-language-offered" && w.size() == 3 && on_off(w[2], flag))
+    return harness_.set_game_language_offered(w[1], flag);
+  if (c == "game-language" && w.size() == 2) return harness_.set_game_language(w[1]);
+  if (c == "game-settings" && w.size() == 2 && (w[1] == "busy" || w[1] == "idle"))
+    return harness_.set_game_settings_busy(w[1] == "busy"), true;
+  if (c == "game-code" && w.size() == 3 && w[1] == "language" && (w[2] == "differs" || w[2] == "matches"))
+    return harness_.set_language_code_differs(w[2] == "differs"), true;
+  if (c == "expect-game-language" && w.size() == 2) {
+    std::string now = harness_.game_language();
+    expect(now == w[1], "the game runs in " + w[1] + " (" + now + ")");
+    return true;
+  }
   if (c == "key-churn" && w.size() == 2 && on_off(w[1], flag)) return harness_.set_key_counter_churn(flag), true;
   if (c == "clock-time" && (w.size() == 3 || w.size() == 4)) {
     u64 h = 0, m = 0, s = 0;

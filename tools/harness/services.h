@@ -34,5 +34,11 @@ struct Services {
 // Builds and tears down the game services inside an image.
 bool install_game_services(u8* image);
 void remove_game_services();
+// The game-language part of them (game_language.cpp).
+void install_game_language(u8* image);
+void remove_game_language();
+// A function place in the guarded shape: the eight code bytes, then a jump
+// to `target`.
+void write_guarded_thunk(u32 offset, const u8 (&code)[8], void* target);
 
 }  // namespace zk_harness
