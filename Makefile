@@ -10,13 +10,18 @@ CMAKE_GEN := -G Ninja
 setup:
 	@scripts/setup.sh
 
-# The mod DLL, the test mod, the harness and the Wine tests.
-win64: setup
-	@cmake -S . -B build/win64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+# The Windows build folder: the mod DLL, the test mod, the harness and the
+# Wine tests. win64 builds all of it; the targets below build their part.
+WIN64_CONFIGURE = cmake -S . -B build/win64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+
+win64: setup
+	@$(WIN64_CONFIGURE)
 	@cmake --build build/win64 -j $(JOBS)
 
-dll: win64
+dll: setup
+	@$(WIN64_CONFIGURE)
+	@cmake --build build/win64 -j $(JOBS) --target zelkor_better_pictavo
 	@ls -l build/win64/zelkor_better_pictavo.dll
 
 # Native unit tests with AddressSanitizer and UBSan.
@@ -60,7 +65,10 @@ browser-test: native
 test: native-test browser-test tsan-test fuzz-test pe-test wine-test
 	@echo "make test: all passed"
 
-demo: win64
+# Only what the demo runs: the mod DLL and the harness.
+demo: setup
+	@$(WIN64_CONFIGURE)
+	@cmake --build build/win64 -j $(JOBS) --target zelkor_better_pictavo harness
 	@tools/demo.sh build/win64
 
 bench: setup win64

@@ -1,8 +1,6 @@
 #include "zelkor-rt/win32.h"
 
 #include "zelkor-rt/base/utf.h"
-#include "zelkor-rt/engine/game_profile.h"
-#include "zelkor-rt/sys/host.h"
 
 namespace zelkor {
 
@@ -108,94 +106,7 @@ void* follow_forwarder(const ExportView& view, u32 function_rva, u32 depth) {
   return find_export(target, function, depth + 1);
 }
 
-// [SECTION] Table build
-
-u8 g_table_state = 0;  // 0 not tried, 1 being built, 2 ready, 3 unavailable
-WindowsTable g_table = {};
-u32 g_table_builds = 0;
-
-constexpr u8 TABLE_NOT_TRIED = 0;
-constexpr u8 TABLE_BUILDING = 1;
-constexpr u8 TABLE_READY = 2;
-constexpr u8 TABLE_UNAVAILABLE = 3;
-constexpr usize FIRST_USER32_SLOT = 7;
-
-inline void cpu_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-bool build_table(WindowsTable& out) {
-  void* kernelbase = find_module("kernelbase.dll");
-  void* kernel32 = find_module("kernel32.dll");
-  void* user32 = find_module("user32.dll");
-  if (user32 == nullptr) return false;
-  void* slots[WINDOWS_TABLE_SLOTS];
-  for (usize i = 0; i < WINDOWS_TABLE_SLOTS; ++i) {
-    Str name(WINDOWS_TABLE_NAMES[i]);
-    void* address = nullptr;
-    if (i < FIRST_USER32_SLOT) {
-      if (kernelbase) address = find_export(kernelbase, name);
-      if (!address && kernel32) address = find_export(kernel32, name);
-    } else {
-      address = find_export(user32, name);
-    }
-    if (address == nullptr) return false;
-    slots[i] = address;
-  }
-  mem_copy(&out, slots, sizeof(out));
-  return true;
-}
-
-// [SECTION] Keyboard
-
-constexpr u8 VK_LSHIFT = 0xA0;  // left variants; the right one follows each
-constexpr u8 VK_LCONTROL = 0xA2;
-constexpr u8 VK_LMENU = 0xA4;
-constexpr usize KEY_STATE_COPIES = 4;
-
-KeyCounterReader g_counter_reader = nullptr;
-
-u32 read_counter(const volatile u32* counter) {
-  KeyCounterReader reader = __atomic_load_n(&g_counter_reader, __ATOMIC_ACQUIRE);
-  return reader ? reader(counter) : *counter;
-}
-
-bool byte_down(const KeySnapshot& keys, u8 vk) { return (keys.keys[vk] & 0x80) != 0; }
-
-void snapshot_async(const WindowsTable& table, KeySnapshot& out) {
-  for (u32 vk = 8; vk <= 254; ++vk)
-    if (table.get_async_key_state(i32(vk)) & 0x8000) out.keys[vk] = 0x80;
-}
-
-// The game keeps two arrays and flips a counter; a copy counts when the
-// counter reads the same before and after it.
-void snapshot_game_buffer(u64 game_base, KeySnapshot& out) {
-  const volatile u8* arrays =
-      reinterpret_cast<const volatile u8*>(game_base + game::KEY_STATE_ARRAYS);
-  const volatile u32* counter =
-      reinterpret_cast<const volatile u32*>(game_base + game::KEY_STATE_COUNTER);
-  u8 copy[512];
-  u32 after = 0;
-  for (usize attempt = 0; attempt < KEY_STATE_COPIES; ++attempt) {
-    u32 before = read_counter(counter);
-    for (usize i = 0; i < sizeof(copy); ++i) copy[i] = arrays[i];
-    after = read_counter(counter);
-    if (before == after) break;
-  }
-  mem_copy(out.keys, copy + (after & 1) * 256, 256);
-}
-
 }  // namespace
-
-const char* const WINDOWS_TABLE_NAMES[WINDOWS_TABLE_SLOTS] = {
-    "VirtualAlloc",          "VirtualFree",         "VirtualProtect",
-    "FlushInstructionCache", "GetCurrentProcess",   "GetCurrentProcessId",
-    "GetEnvironmentVariableW", "GetAsyncKeyState",  "GetForegroundWindow",
-    "GetWindowThreadProcessId", "GetWindowLongPtrW", "SetWindowLongPtrW",
-    "CallWindowProcW",
-};
 
 void* find_module(Str name) {
   const ProcessBlock* block = current_process_block();
@@ -230,80 +141,18 @@ void* find_export(const void* module_base, Str name, u32 depth) {
   return nullptr;
 }
 
-const WindowsTable* windows_table() {
-  for (;;) {
-    u8 state = __atomic_load_n(&g_table_state, __ATOMIC_ACQUIRE);
-    if (state == TABLE_READY) return &g_table;
-    if (state == TABLE_UNAVAILABLE) return nullptr;
-    if (state == TABLE_NOT_TRIED) {
-      u8 expected = TABLE_NOT_TRIED;
-      if (__atomic_compare_exchange_n(&g_table_state, &expected, TABLE_BUILDING, false,
-                                      __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
-        __atomic_fetch_add(&g_table_builds, 1, __ATOMIC_RELAXED);
-        WindowsTable built;
-        bool ok = build_table(built);
-        if (ok) g_table = built;
-        __atomic_store_n(&g_table_state, ok ? TABLE_READY : TABLE_UNAVAILABLE, __ATOMIC_RELEASE);
-      }
-      continue;
-    }
-    cpu_pause();  // another thread is building it
-  }
-}
-
 bool game_is_foreground() {
   const WindowsTable* table = windows_table();
   if (table == nullptr) return false;
-  void* window = table->get_foreground_window();
+  void* window = table->GetForegroundWindow();
   if (window == nullptr) return false;
   u32 owner = 0;
-  table->get_window_thread_process_id(window, &owner);
-  return owner == table->get_current_process_id();
-}
-
-KeySnapshot snapshot() {
-  KeySnapshot out;
-  mem_set(out.keys, 0, sizeof(out.keys));
-  if (game_is_foreground()) {
-    snapshot_async(*windows_table(), out);
-    return out;
-  }
-  // The buffer's place holds only for the supported build.
-  LinkRecord* link = host_link();
-  if (link == nullptr || link->game_base == 0 || link->game_timestamp != SUPPORTED_GAME_TIMESTAMP)
-    return out;
-  snapshot_game_buffer(link->game_base, out);
-  return out;
-}
-
-bool key_down(const KeySnapshot& keys, u8 code) {
-  u8 vk = key_vk(code);
-  if (vk == 0) return false;
-  if (byte_down(keys, vk)) return true;
-  u8 left = code == KEY_SHIFT ? VK_LSHIFT : code == KEY_CTRL ? VK_LCONTROL
-          : code == KEY_ALT   ? VK_LMENU  : 0;
-  return left != 0 && (byte_down(keys, left) || byte_down(keys, u8(left + 1)));
-}
-
-bool hotkey_matches(const KeySnapshot& keys, Hotkey hotkey) {
-  return key_down(keys, hotkey.key) && key_down(keys, KEY_CTRL) == (hotkey.ctrl != 0) &&
-         key_down(keys, KEY_SHIFT) == (hotkey.shift != 0) &&
-         key_down(keys, KEY_ALT) == (hotkey.alt != 0);
+  table->GetWindowThreadProcessId(window, &owner);
+  return owner == table->GetCurrentProcessId();
 }
 
 void set_process_block_for_tests(const ProcessBlock* block) {
   __atomic_store_n(&g_test_process_block, block, __ATOMIC_RELEASE);
-}
-
-void reset_windows_table_for_tests() {
-  __atomic_store_n(&g_table_builds, 0, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_table_state, TABLE_NOT_TRIED, __ATOMIC_RELEASE);
-}
-
-u32 windows_table_builds_for_tests() { return __atomic_load_n(&g_table_builds, __ATOMIC_RELAXED); }
-
-void set_key_counter_reader_for_tests(KeyCounterReader reader) {
-  __atomic_store_n(&g_counter_reader, reader, __ATOMIC_RELEASE);
 }
 
 }  // namespace zelkor

@@ -7,6 +7,7 @@
 #include "src/platform/capture.h"
 #include "src/platform/paths.h"
 #include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/win32.h"

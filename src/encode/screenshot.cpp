@@ -11,7 +11,7 @@
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
 namespace {
@@ -23,24 +23,6 @@ void report_screenshot_failure(const ModState& state, Str reason) {
   log_line(cat("photo-screenshot: screenshot failed: ", reason));
   if (state.settings.shutter_sound) play_ui_sound(UiSound::Error);
   if (state.settings.toast_notifications) show_toast(cat("Screenshot failed: ", reason, "."));
-}
-
-// GetLocalTime, looked up once: 0 not tried, 1 not found, else the address.
-using GetLocalTimeFn = void(ZK_WINAPI*)(LocalTime* out);
-u64 g_get_local_time = 0;
-
-GetLocalTimeFn get_local_time_function() {
-  if (g_get_local_time == 0) {
-    void* found = nullptr;
-    static constexpr const char* modules[] = {"kernelbase.dll", "kernel32.dll"};
-    for (const char* module : modules) {
-      void* base = find_module(module);
-      if (base) found = find_export(base, "GetLocalTime");
-      if (found) break;
-    }
-    g_get_local_time = found ? u64(found) : 1;
-  }
-  return g_get_local_time == 1 ? nullptr : reinterpret_cast<GetLocalTimeFn>(g_get_local_time);
 }
 
 // The front-end sound player is a profile place: checked once per load.
@@ -89,7 +71,7 @@ String expand_env_path(Str text) {
 LocalTime local_time() {
   LocalTime time;
   mem_set(&time, 0, sizeof(time));
-  if (GetLocalTimeFn get = get_local_time_function()) get(&time);
+  if (const ClockFunctions* clock = clock_functions()) clock->GetLocalTime(&time);
   return time;
 }
 
@@ -137,7 +119,7 @@ void play_ui_sound(UiSound sound) {
 void show_toast(Str text) { notice_show(text); }
 
 void reset_screenshot_lookups_for_tests() {
-  g_get_local_time = 0;
+  forget_windows_group_for_tests(WinGroup::Clock);
   g_sound_guard = GameGuard{};
 }
 

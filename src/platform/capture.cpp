@@ -1,15 +1,15 @@
-// The GDI capture. The Windows functions come from user32.dll and gdi32.dll
-// found among the loaded modules (or loaded with LoadLibraryExW through the
-// game's import cell) and GetCurrentProcessId from kernelbase.dll or
-// kernel32.dll, resolved once per load of the library.
+// The GDI capture. Its Windows functions are the Capture group of
+// zelkor-rt/sys/windows_functions.h: user32.dll and gdi32.dll found among the
+// loaded modules (or loaded with LoadLibraryExW through the game's import
+// cell) and GetCurrentProcessId from kernelbase.dll or kernel32.dll, looked
+// up once per load of the library.
 #include "src/platform/capture.h"
 
 #include "src/encode/bmp.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/resolver.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
 namespace {
@@ -38,96 +38,12 @@ struct BitmapInfo {  // BITMAPINFOHEADER and one colour entry
 };
 static_assert(__builtin_offsetof(BitmapInfo, colors) == 40, "BITMAPINFOHEADER is 40 bytes");
 
-using GetForegroundWindowFn = void*(ZK_WINAPI*)();
-using GetWindowThreadProcessIdFn = u32(ZK_WINAPI*)(void* window, u32* process_id);
-using GetCurrentProcessIdFn = u32(ZK_WINAPI*)();
-using GetClientRectFn = i32(ZK_WINAPI*)(void* window, Rect* rect);
-using GetDCFn = void*(ZK_WINAPI*)(void* window);
-using ReleaseDCFn = i32(ZK_WINAPI*)(void* window, void* dc);
-using PrintWindowFn = i32(ZK_WINAPI*)(void* window, void* dc, u32 flags);
-using ClientToScreenFn = i32(ZK_WINAPI*)(void* window, Point* point);
-using CreateCompatibleDCFn = void*(ZK_WINAPI*)(void* dc);
-using DeleteDCFn = i32(ZK_WINAPI*)(void* dc);
-using CreateCompatibleBitmapFn = void*(ZK_WINAPI*)(void* dc, i32 width, i32 height);
-using SelectObjectFn = void*(ZK_WINAPI*)(void* dc, void* object);
-using DeleteObjectFn = i32(ZK_WINAPI*)(void* object);
-using BitBltFn = i32(ZK_WINAPI*)(void* dst, i32 x, i32 y, i32 width, i32 height, void* src, i32 sx,
-                                 i32 sy, u32 rop);
-using GetDIBitsFn = i32(ZK_WINAPI*)(void* dc, void* bitmap, u32 start, u32 lines, void* bits,
-                                    BitmapInfo* info, u32 usage);
-using LoadLibraryExWFn = void*(ZK_WINAPI*)(const u16* name, void* file, u32 flags);
-
-struct GdiFunctions {
-  GetForegroundWindowFn get_foreground_window;
-  GetWindowThreadProcessIdFn get_window_thread_process_id;
-  GetCurrentProcessIdFn get_current_process_id;
-  GetClientRectFn get_client_rect;
-  GetDCFn get_dc;
-  ReleaseDCFn release_dc;
-  PrintWindowFn print_window;        // optional
-  ClientToScreenFn client_to_screen;  // optional
-  CreateCompatibleDCFn create_compatible_dc;
-  DeleteDCFn delete_dc;
-  CreateCompatibleBitmapFn create_compatible_bitmap;
-  SelectObjectFn select_object;
-  DeleteObjectFn delete_object;
-  BitBltFn bit_blt;
-  GetDIBitsFn get_di_bits;
-};
-
-// 0 not tried, 1 ready, 2 unavailable (remembered for the whole load).
-u8 g_gdi_state = 0;
-GdiFunctions g_gdi;
 // The way named in the last "capturing with" line (-1: none yet).
 i32 g_way_logged = -1;
 
 constexpr u32 SRCCOPY = 0x00CC0020;
 constexpr u32 DIB_RGB_COLORS = 0;
 constexpr u32 PW_CLIENTONLY_RENDERFULLCONTENT = 3;
-
-void* module_base(const char* name) {
-  if (void* base = find_module(name)) return base;
-  Opt<void*> load = resolve_system_function("LoadLibraryExW");
-  if (!load || !*load) return nullptr;
-  WString wide = to_wide_z(name);
-  return reinterpret_cast<LoadLibraryExWFn>(*load)(wide.data(), nullptr, 0);
-}
-
-template <typename Fn>
-bool find(void* module, const char* name, Fn& out) {
-  out = module ? reinterpret_cast<Fn>(find_export(module, name)) : nullptr;
-  return out != nullptr;
-}
-
-// Always loaded in a Windows process, so never loaded here.
-bool find_in_kernel(const char* name, GetCurrentProcessIdFn& out) {
-  return find(find_module("kernelbase.dll"), name, out) ||
-         find(find_module("kernel32.dll"), name, out);
-}
-
-const GdiFunctions* gdi() {
-  if (g_gdi_state == 0) {
-    void* user32 = module_base("user32.dll");
-    void* gdi32 = module_base("gdi32.dll");
-    GdiFunctions& f = g_gdi;
-    // All or nothing: the capture is off for this load when one is missing.
-    bool ok = find(user32, "GetForegroundWindow", f.get_foreground_window) &&
-              find(user32, "GetWindowThreadProcessId", f.get_window_thread_process_id) &&
-              find_in_kernel("GetCurrentProcessId", f.get_current_process_id) &&
-              find(user32, "GetClientRect", f.get_client_rect) &&
-              find(user32, "GetDC", f.get_dc) && find(user32, "ReleaseDC", f.release_dc) &&
-              find(gdi32, "CreateCompatibleDC", f.create_compatible_dc) &&
-              find(gdi32, "DeleteDC", f.delete_dc) &&
-              find(gdi32, "CreateCompatibleBitmap", f.create_compatible_bitmap) &&
-              find(gdi32, "SelectObject", f.select_object) &&
-              find(gdi32, "DeleteObject", f.delete_object) && find(gdi32, "BitBlt", f.bit_blt) &&
-              find(gdi32, "GetDIBits", f.get_di_bits);
-    find(user32, "PrintWindow", f.print_window);
-    find(user32, "ClientToScreen", f.client_to_screen);
-    g_gdi_state = ok ? 1 : 2;
-  }
-  return g_gdi_state == 1 ? &g_gdi : nullptr;
-}
 
 // [SECTION] The three ways
 
@@ -136,32 +52,32 @@ constexpr const char* WAY_NAMES[WAY_COUNT] = {"screen BitBlt", "PrintWindow (ful
                                               "window BitBlt"};
 
 // One way's copy of the client area as 32-bit top-down pixels, or none.
-Opt<Vec<u8>> copy_with(const GdiFunctions& f, Way way, void* window, u32 width, u32 height) {
+Opt<Vec<u8>> copy_with(const CaptureFunctions& f, Way way, void* window, u32 width, u32 height) {
   Point corner = {0, 0};
   if (way == SCREEN_BITBLT) {
-    if (!f.client_to_screen || !f.client_to_screen(window, &corner)) return none;
+    if (!f.ClientToScreen || !f.ClientToScreen(window, &corner)) return none;
   }
   void* source_window = way == SCREEN_BITBLT ? nullptr : window;
-  void* source = f.get_dc(source_window);
+  void* source = f.GetDC(source_window);
   if (!source) return none;
-  void* memory = f.create_compatible_dc(source);
+  void* memory = f.CreateCompatibleDC(source);
   if (!memory) {
-    f.release_dc(source_window, source);
+    f.ReleaseDC(source_window, source);
     return none;
   }
-  void* bitmap = f.create_compatible_bitmap(source, i32(width), i32(height));
+  void* bitmap = f.CreateCompatibleBitmap(source, i32(width), i32(height));
   if (!bitmap) {
-    f.delete_dc(memory);
-    f.release_dc(source_window, source);
+    f.DeleteDC(memory);
+    f.ReleaseDC(source_window, source);
     return none;
   }
-  void* previous = f.select_object(memory, bitmap);
+  void* previous = f.SelectObject(memory, bitmap);
   bool copied;
   if (way == PRINT_WINDOW)
-    copied = f.print_window && f.print_window(window, memory, PW_CLIENTONLY_RENDERFULLCONTENT);
+    copied = f.PrintWindow && f.PrintWindow(window, memory, PW_CLIENTONLY_RENDERFULLCONTENT);
   else
-    copied = f.bit_blt(memory, 0, 0, i32(width), i32(height), source, corner.x, corner.y, SRCCOPY);
-  if (previous) f.select_object(memory, previous);
+    copied = f.BitBlt(memory, 0, 0, i32(width), i32(height), source, corner.x, corner.y, SRCCOPY);
+  if (previous) f.SelectObject(memory, previous);
 
   Opt<Vec<u8>> pixels;
   if (copied) {
@@ -178,7 +94,7 @@ Opt<Vec<u8>> copy_with(const GdiFunctions& f, Way way, void* window, u32 width, 
     info.planes = 1;
     info.bit_count = 32;
     const i32 lines =
-        f.get_di_bits(memory, bitmap, 0, height, buffer.data(), &info, DIB_RGB_COLORS);
+        f.GetDIBits(memory, bitmap, 0, height, buffer.data(), &info, DIB_RGB_COLORS);
     if (lines >= 1) {
       // Rows it did not deliver are black rather than old heap contents.
       if (u32(lines) < height)
@@ -186,9 +102,9 @@ Opt<Vec<u8>> copy_with(const GdiFunctions& f, Way way, void* window, u32 width, 
       pixels = static_cast<Vec<u8>&&>(buffer);
     }
   }
-  f.delete_object(bitmap);
-  f.delete_dc(memory);
-  f.release_dc(source_window, source);
+  f.DeleteObject(bitmap);
+  f.DeleteDC(memory);
+  f.ReleaseDC(source_window, source);
   return pixels;
 }
 
@@ -211,18 +127,18 @@ void append_bgr(String& line, const Vec<u8>& pixels) {
 }  // namespace
 
 Opt<CapturedImage> capture_game_window() {
-  const GdiFunctions* f = gdi();
+  const CaptureFunctions* f = capture_functions();
   if (!f) return none;
-  void* window = f->get_foreground_window();
+  void* window = f->GetForegroundWindow();
   if (!window) return none;
   // A screen copy would show the other program in front, and even a copy of
   // its window is its contents, not the game's: nothing of another process
   // goes into the player's pictures.
   u32 owner = 0;
-  if (!f->get_window_thread_process_id(window, &owner)) return none;
-  if (owner != f->get_current_process_id()) return none;
+  if (!f->GetWindowThreadProcessId(window, &owner)) return none;
+  if (owner != f->GetCurrentProcessId()) return none;
   Rect rect;
-  if (!f->get_client_rect(window, &rect)) return none;
+  if (!f->GetClientRect(window, &rect)) return none;
   i64 w = i64(rect.right) - rect.left, h = i64(rect.bottom) - rect.top;
   if (w < 1 || h < 1 || w > CAPTURE_MAX_WIDTH || h > CAPTURE_MAX_HEIGHT) return none;
   u32 width = u32(w), height = u32(h);
@@ -296,8 +212,7 @@ Opt<Vec<u8>> capture_scaled(u32 max_width) {
 }
 
 void reset_capture_for_tests() {
-  g_gdi_state = 0;
-  g_gdi = GdiFunctions{};
+  forget_windows_group_for_tests(WinGroup::Capture);
   g_way_logged = -1;
 }
 

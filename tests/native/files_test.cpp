@@ -13,6 +13,7 @@
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_modules.h"
+#include "tests/support/file_faults.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/sys/host.h"
 
@@ -290,6 +291,136 @@ TEST_F(FilesTest, AReadOnlyTargetIsLeftUnchanged) {
   EXPECT_EQ(slurp(target), "new");
 }
 
+// A write, flush or close of the temporary file that fails is a failed
+// write: the temporary file goes, the old file stays, the answer is false.
+TEST_F(FilesTest, AFailedFlushOrCloseOfTheTemporaryFileKeepsTheOldFile) {
+  using file_faults::Function;
+  for (Function function : {Function::Write, Function::Flush, Function::Close}) {
+    SCOPED_TRACE(file_faults::name(function));
+    std::string target = at("feed.json");
+    spill(target, "old contents");
+    file_faults::arm({{function, 1, file_faults::Kind::Fail}});
+    EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str("new contents")));
+    file_faults::disarm();
+    EXPECT_EQ(slurp(target), "old contents");
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    EXPECT_EQ(fake_files::calls().move, 0u);
+  }
+}
+
+// Writing in place truncates first: when the write then fails or comes up
+// short, the old bytes are written back (a folder at "{target}.tmp" makes
+// the temporary file impossible, so the write goes in place at once).
+TEST_F(FilesTest, AFailedInPlaceWritePutsTheOldBytesBack) {
+  using file_faults::Function;
+  using file_faults::Kind;
+  struct Case {
+    const char* what;
+    file_faults::Plan plan;
+    const char* before;  // nullptr: no file
+  } cases[] = {
+      {"short write", {{Function::Write, 1, Kind::Short}}, "old contents"},
+      {"failed write", {{Function::Write, 1, Kind::Fail}}, "old contents"},
+      {"failed flush", {{Function::Flush, 1, Kind::Fail}}, "old contents"},
+      {"failed close", {{Function::Close, 2, Kind::Fail}}, "old contents"},  // 1 is the read's
+      {"short write of a new file", {{Function::Write, 1, Kind::Short}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string target = at("settings.toml");
+    fs::remove(target);
+    if (c.before) spill(target, c.before);
+    fs::create_directory(target + ".tmp");
+    file_faults::arm(c.plan);
+    EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str("new and longer contents")));
+    file_faults::disarm();
+    if (c.before) {
+      EXPECT_EQ(slurp(target), c.before);
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    fs::remove(target + ".tmp");
+  }
+}
+
+TEST_F(FilesTest, AnUnreadableOldFileIsNotWrittenInPlace) {
+  std::string target = at("store.txt");
+  spill(target, "old");
+  fs::create_directory(target + ".tmp");
+  // CreateFileW #1 is the temporary file's (a folder: refused), #2 the read.
+  file_faults::arm({{file_faults::Function::Create, 2, file_faults::Kind::Fail}});
+  EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str("new")));
+  file_faults::disarm();
+  EXPECT_EQ(slurp(target), "old");
+}
+
+// Every plan of one or two failing calls, over every call the write makes
+// (the calls of the fallback paths are found by running the single faults
+// first): the target holds its old bytes or the new ones, never anything
+// else, and the answer is true exactly when it holds the new ones.
+TEST_F(FilesTest, UnderEveryPlanOfOneOrTwoFaultsTheTargetIsOldOrNew) {
+  using file_faults::Function;
+  using file_faults::Kind;
+  const std::string old_bytes = "the player's old settings, 41 bytes long";
+  const std::string new_bytes = "new";
+  struct Setup {
+    const char* what;
+    bool target_there;
+    bool folder_at_temporary;  // the temporary file cannot be created
+    bool move_fails;           // as while another program holds the target
+  } setups[] = {
+      {"replacing a file", true, false, false},
+      {"a new file", false, false, false},
+      {"a folder at the temporary path", true, true, false},
+      {"a new file, folder at the temporary path", false, true, false},
+      {"the move refused", true, false, true},
+  };
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.what);
+    std::string target = at("t/feed.json");
+    auto run = [&](const file_faults::Plan& plan) {
+      fs::remove_all(at("t"));
+      fs::create_directory(at("t"));
+      if (setup.target_there) spill(target, old_bytes);
+      if (setup.folder_at_temporary) fs::create_directory(target + ".tmp");
+      fake_files::set_move_fails(setup.move_fails);
+      file_faults::arm(plan);
+      bool answer = write_file_atomic(Str(target.c_str()), Str(new_bytes.c_str()));
+      std::vector<file_faults::Call> calls = file_faults::calls();
+      file_faults::disarm();
+      fake_files::set_move_fails(false);
+      bool there = fs::exists(target);
+      std::string now = there ? slurp(target) : "";
+      bool holds_new = there && now == new_bytes;
+      bool holds_old = setup.target_there ? there && now == old_bytes : !there;
+      EXPECT_TRUE(holds_new || holds_old)
+          << file_faults::describe(plan) << ": the target holds \"" << now << "\"";
+      EXPECT_EQ(answer, holds_new) << file_faults::describe(plan);
+      return calls;
+    };
+    auto faults_for = [](const file_faults::Call& call) {
+      std::vector<file_faults::Fault> out{{call.function, call.number, Kind::Fail}};
+      if (call.function == Function::Write) out.push_back({call.function, call.number, Kind::Short});
+      return out;
+    };
+    unsigned plans = 0;
+    std::vector<file_faults::Call> plain = run({});
+    for (usize first = 0; first < plain.size(); ++first) {
+      for (const file_faults::Fault& a : faults_for(plain[first])) {
+        std::vector<file_faults::Call> after_a = run({a});
+        ++plans;
+        for (usize second = first + 1; second < after_a.size(); ++second) {
+          for (const file_faults::Fault& b : faults_for(after_a[second])) {
+            run({a, b});
+            ++plans;
+          }
+        }
+      }
+    }
+    EXPECT_GT(plans, plain.size()) << "the fallback paths were reached";
+  }
+}
+
 TEST_F(FilesTest, WideOverloadsTakePathsWithoutTerminator) {
   fake_host::set_module_file_name(u"");
   WString path = to_wide_z(Str(at("wide.txt").c_str()));
@@ -331,10 +462,10 @@ TEST_F(FilesTest, EnvVarThroughTheWindowsTable) {
 }
 
 TEST_F(FilesTest, EnvVarWithoutTheWindowsTableIsAbsent) {
-  reset_windows_table_for_tests();
+  forget_windows_group_for_tests(WinGroup::System);
   set_process_block_for_tests(nullptr);
   EXPECT_FALSE(env_var("PATH").has());
-  reset_windows_table_for_tests();
+  forget_windows_group_for_tests(WinGroup::System);
 }
 
 }  // namespace

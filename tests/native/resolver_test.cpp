@@ -17,12 +17,6 @@ using namespace zelkor;
 
 namespace {
 
-const char* const TABLE_ORDER[IMPORT_COUNT] = {
-    "GetFileAttributesW", "CreateDirectoryW", "DeleteFileW",   "MoveFileExW",
-    "FindFirstFileW",     "FindNextFileW",    "FindClose",     "VirtualAlloc",
-    "VirtualQueryEx",     "GetCurrentProcess", "LoadLibraryExW", "LoadLibraryExA",
-};
-
 // Distinct fake function addresses.
 u64 fake_address(u32 i) { return 0x7ff000001000ull + i * 0x10; }
 
@@ -89,8 +83,8 @@ TEST_F(Resolver, BuiltinCellsOfTheSupportedBuild) {
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) builtin_cell(cell.offset) = fake_address(i++);
   i = 0;
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
-    SCOPED_TRACE(cell.function);
-    EXPECT_EQ(resolve(cell.function), Opt<u64>(fake_address(i++)));
+    SCOPED_TRACE(cell.function());
+    EXPECT_EQ(resolve(cell.function()), Opt<u64>(fake_address(i++)));
   }
   // Exact, case-sensitive names; nothing outside the table.
   EXPECT_FALSE(resolve("virtualqueryex"));
@@ -108,7 +102,7 @@ TEST_F(Resolver, OtherBuildWithoutTableFindsNothing) {
   use_builtin_image();
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) builtin_cell(cell.offset) = 0x1234;
   ZELKOR_LINK.game_timestamp = SUPPORTED_GAME_TIMESTAMP + 1;
-  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_FALSE(resolve(cell.function));
+  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_FALSE(resolve(cell.function()));
 }
 
 TEST_F(Resolver, NoLinkFindsNothing) {
@@ -121,11 +115,13 @@ TEST_F(Resolver, GameTableCellsInSlotOrder) {
   use_table();
   ZELKOR_LINK.game_timestamp = 0x12345678;  // the table serves any build
   for (u32 slot = 0; slot < IMPORT_COUNT; ++slot) {
-    SCOPED_TRACE(TABLE_ORDER[slot]);
+    const char* name = IMPORT_CELLS[slot].function;
+    SCOPED_TRACE(name);
     if (slot == IMPORT_FindClose) {
-      EXPECT_FALSE(resolve(TABLE_ORDER[slot]));  // has a slot, never looked up there
+      EXPECT_FALSE(IMPORT_CELLS[slot].through_game_table);
+      EXPECT_FALSE(resolve(name));  // has a slot, never looked up there
     } else {
-      EXPECT_EQ(resolve(TABLE_ORDER[slot]), Opt<u64>(fake_address(slot)));
+      EXPECT_EQ(resolve(name), Opt<u64>(fake_address(slot)));
     }
   }
   EXPECT_FALSE(resolve("GetCurrentProcessId"));

@@ -12,6 +12,7 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_modules.h"
 #include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/win32.h"
 
@@ -186,11 +187,11 @@ TEST(WindowsTable, BuiltFromKernelbaseKernel32AndUser32) {
   const WindowsTable* table = windows_table();
   ASSERT_NE(table, nullptr);
   // GetCurrentProcessId is only in kernel32: found there after kernelbase.
-  EXPECT_EQ(table->get_current_process_id(), 4242u);
+  EXPECT_EQ(table->GetCurrentProcessId(), 4242u);
   fake_modules::windows_state().current_process_id = 7;
-  EXPECT_EQ(table->get_current_process_id(), 7u);
+  EXPECT_EQ(table->GetCurrentProcessId(), 7u);
   EXPECT_EQ(windows_table(), table);
-  EXPECT_EQ(windows_table_builds_for_tests(), 1u);
+  EXPECT_EQ(windows_group_builds_for_tests(WinGroup::System), 1u);
 }
 
 TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
@@ -207,7 +208,7 @@ TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
     Process no_user32;
     no_user32.add(k32);
     no_user32.install();
-    reset_windows_table_for_tests();
+    forget_windows_group_for_tests(WinGroup::System);
     EXPECT_EQ(windows_table(), nullptr);
   }
   {
@@ -215,7 +216,7 @@ TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
     one_missing.add(k32);
     one_missing.add(user_missing_one);
     one_missing.install();
-    reset_windows_table_for_tests();
+    forget_windows_group_for_tests(WinGroup::System);
     EXPECT_EQ(windows_table(), nullptr);
   }
   Process complete;  // no kernelbase: kernel32 alone serves slots 0 to 6
@@ -223,10 +224,10 @@ TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
   complete.add(user_full);
   complete.install();
   EXPECT_EQ(windows_table(), nullptr) << "unavailable stays for this mapping";
-  EXPECT_EQ(windows_table_builds_for_tests(), 1u);
-  reset_windows_table_for_tests();
+  EXPECT_EQ(windows_group_builds_for_tests(WinGroup::System), 1u);
+  forget_windows_group_for_tests(WinGroup::System);
   EXPECT_NE(windows_table(), nullptr);
-  reset_windows_table_for_tests();
+  forget_windows_group_for_tests(WinGroup::System);
 }
 
 TEST(WindowsTable, ThreadsAskingAtOnceShareOneBuild) {
@@ -248,8 +249,8 @@ TEST(WindowsTable, ThreadsAskingAtOnceShareOneBuild) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t, seen[0]);
   }
-  EXPECT_EQ(windows_table_builds_for_tests(), 1u);
-  EXPECT_EQ(seen[0]->get_current_process_id(), 4242u);
+  EXPECT_EQ(windows_group_builds_for_tests(WinGroup::System), 1u);
+  EXPECT_EQ(seen[0]->GetCurrentProcessId(), 4242u);
 }
 
 // [SECTION] Foreground and snapshot
@@ -306,7 +307,7 @@ TEST_F(KeyboardTest, BackgroundSnapshotReadsTheArrayTheCounterSelects) {
 
 TEST_F(KeyboardTest, WithoutTheTableTheGameBufferIsRead) {
   set_process_block_for_tests(nullptr);
-  reset_windows_table_for_tests();
+  forget_windows_group_for_tests(WinGroup::System);
   arrays()[0x13] = 0x80;
   set_counter(0);
   EXPECT_EQ(snapshot().keys[0x13], 0x80);

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "tests/support/fake_host.h"
+#include "tests/support/file_faults.h"
 #include "zelkor-rt/engine/files.h"
 
 using namespace zelkor;
@@ -39,11 +40,17 @@ i32 ZK_WINAPI create_directory(const u16* path, void*) {
 
 i32 ZK_WINAPI delete_file(const u16* path) {
   ++g_delete;
-  return unlink(fake_host::linux_path(path).c_str()) == 0;
+  std::string p = fake_host::linux_path(path);
+  if (file_faults::strike(file_faults::Function::Delete, p) != file_faults::Outcome::Normal)
+    return 0;
+  return unlink(p.c_str()) == 0;
 }
 
 i32 ZK_WINAPI move_file_ex(const u16* from, const u16* to, u32 flags) {
   ++g_move;
+  if (file_faults::strike(file_faults::Function::Move, fake_host::linux_path(from)) !=
+      file_faults::Outcome::Normal)
+    return 0;
   if (g_move_fails) return 0;
   std::string target = fake_host::linux_path(to);
   struct stat st;

@@ -37,7 +37,7 @@ void Image::place_guarded(const game::GuardedFunction& function, const void* tar
 
 void Image::place_import(const char* function, const void* target) {
   for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS) {
-    if (std::strcmp(cell.function, function) == 0) {
+    if (std::strcmp(cell.function(), function) == 0) {
       put<u64>(cell.offset, u64(target));
       return;
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "tests/support/file_faults.h"
 #include "zelkor-rt/sys/host.h"
 
 using namespace zelkor;
@@ -95,6 +96,8 @@ constexpr u32 GENERIC_READ = 0x80000000;
 void* ZK_WINAPI host_create_file(const u16* path, u32 access, u32, void*, u32 disposition, u32,
                                  void*) {
   std::string p = utf16_path(path);
+  if (file_faults::strike(file_faults::Function::Create, p) != file_faults::Outcome::Normal)
+    return INVALID_HANDLE;
   int flags = (access & GENERIC_READ) ? O_RDONLY : O_WRONLY;
   if (disposition == 2) flags |= O_CREAT | O_TRUNC;  // CREATE_ALWAYS
   int fd = open(p.c_str(), flags | O_CLOEXEC, 0644);
@@ -113,6 +116,15 @@ i32 ZK_WINAPI host_read(void* h, void* buf, u32 size, u32* read, void*) {
 }
 i32 ZK_WINAPI host_write(void* h, const void* buf, u32 size, u32* written, void*) {
   int mode = g_write_mode.load();
+  switch (file_faults::strike(file_faults::Function::Write)) {
+    case file_faults::Outcome::Normal: break;
+    case file_faults::Outcome::Fail: mode = int(WriteMode::Fail); break;
+    case file_faults::Outcome::Short: {
+      ssize_t n = ::write(fd_of(h), buf, size / 2);
+      *written = n < 0 ? 0 : u32(n);
+      return n >= 0;
+    }
+  }
   if (mode == int(WriteMode::Fail)) {
     *written = 0;
     return 0;
@@ -126,8 +138,15 @@ i32 ZK_WINAPI host_write(void* h, const void* buf, u32 size, u32* written, void*
   *written = u32(n);
   return 1;
 }
-i32 ZK_WINAPI host_flush(void* h) { return fsync(fd_of(h)) == 0; }
-i32 ZK_WINAPI host_close(void* h) { return close(fd_of(h)) == 0; }
+i32 ZK_WINAPI host_flush(void* h) {
+  if (file_faults::strike(file_faults::Function::Flush) != file_faults::Outcome::Normal) return 0;
+  return fsync(fd_of(h)) == 0;
+}
+// A close that reports failure still lets the handle go (nothing leaks).
+i32 ZK_WINAPI host_close(void* h) {
+  bool fail = file_faults::strike(file_faults::Function::Close) != file_faults::Outcome::Normal;
+  return close(fd_of(h)) == 0 && !fail;
+}
 // The "game executable" of native programs lives in the current folder
 // unless a test names another. Like Windows, a name that does not fit is cut
 // to the buffer and the buffer's size is returned.
@@ -200,6 +219,7 @@ void install() {
   g_debug.clear();
   g_write_mode = 0;
   g_module_name = DEFAULT_MODULE_NAME;
+  file_faults::disarm();
 }
 
 void set_time_ms(unsigned long long ms) {

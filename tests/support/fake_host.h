@@ -24,7 +24,8 @@ void use_real_clock();
 std::vector<std::string> take_debug_lines();
 
 // Files: CreateFileW and friends map a UTF-16 path (with \ or /) onto the
-// Linux file system. A hook can make WriteFile fail or write short.
+// Linux file system. A hook can make WriteFile fail or write short; the
+// injector of file_faults.h fails chosen calls (install() disarms it).
 enum class WriteMode { Normal, Fail, Short };
 void set_write_mode(WriteMode mode);
 // The path GetModuleFileNameW reports for the game's executable (UTF-16 as

@@ -177,9 +177,9 @@ WindowsProcess::WindowsProcess() {
   process_.add(*kernel32_);
   process_.add(*user32_);
   process_.install();
-  reset_windows_table_for_tests();
+  forget_windows_group_for_tests(WinGroup::System);
 }
 
-WindowsProcess::~WindowsProcess() { reset_windows_table_for_tests(); }
+WindowsProcess::~WindowsProcess() { forget_windows_group_for_tests(WinGroup::System); }
 
 }  // namespace fake_modules

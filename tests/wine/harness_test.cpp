@@ -57,7 +57,7 @@ TEST(HarnessHookCheck, TellsAPassThroughFromEachWayOfBreakingIt) {
     EXPECT_EQ(r.marker_returned, c.marker_returned);
     EXPECT_EQ(r.ok(), c.handler_called && c.args_intact && c.stack_intact &&
                           c.callee_saved_intact && c.marker_returned);
-    if (c.hook == &test_hook_clobber_r12) EXPECT_EQ(zk_hook_bad_records, bad_before + 1);
+    if (c.hook == &test_hook_clobber_r12) { EXPECT_EQ(zk_hook_bad_records, bad_before + 1); }
   }
 }
 
@@ -91,8 +91,8 @@ class HarnessImage : public wine_tests::ModTest {
 TEST_F(HarnessImage, ImportCellsHoldTheKernelFunctions) {
   HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
-    SCOPED_TRACE(cell.function);
-    void* expected = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function));
+    SCOPED_TRACE(cell.function());
+    void* expected = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function()));
     ASSERT_NE(expected, nullptr);
     EXPECT_EQ(at<void*>(cell.offset), expected);
   }
@@ -120,10 +120,10 @@ TEST_F(HarnessImage, EveryNativeAnswersAtItsHandlerAndRecordsItsArguments) {
     EXPECT_EQ(calls[0].args, (std::vector<u64>{7, 0x100000002, 3}));
     EXPECT_EQ(calls[0].result_count, 1u);
     EXPECT_EQ(calls[0].thread_id, GetCurrentThreadId());
-    if (native == &game::GET_CLOCK_HOURS) EXPECT_EQ(results[0], 21u);
-    if (native == &game::GET_CLOCK_MINUTES) EXPECT_EQ(results[0], 7u);
-    if (native == &game::GET_CLOCK_SECONDS) EXPECT_EQ(results[0], 30u);
-    if (native == &game::GET_GAME_TIMER) EXPECT_EQ(results[0], harness.time_ms());
+    if (native == &game::GET_CLOCK_HOURS) { EXPECT_EQ(results[0], 21u); }
+    if (native == &game::GET_CLOCK_MINUTES) { EXPECT_EQ(results[0], 7u); }
+    if (native == &game::GET_CLOCK_SECONDS) { EXPECT_EQ(results[0], 30u); }
+    if (native == &game::GET_GAME_TIMER) { EXPECT_EQ(results[0], harness.time_ms()); }
     if (native == &game::IS_PED_ARMED) {
       EXPECT_EQ(results[0], 1u);
       EXPECT_EQ(results[1], 0xABCDEFu);
@@ -308,7 +308,7 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
       if (base[offset + i]) return false;
     return true;
   };
-  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function;
+  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function();
   for (const game::NativeInfo* n : game::ALL_NATIVES) EXPECT_TRUE(zero_at(n->handler, 20)) << n->name;
   for (u32 offset : {game::NOTICE_OBJECT, game::NOTICE_SHOW, game::NOTICE_SHOW_FOR, game::NOTICE_CLEAR,
                      game::PLAYER_POINTER, game::SOUND_SET_FOR_HASH.offset, game::SOUND_IN_SET.offset,
@@ -467,6 +467,25 @@ TEST_F(HarnessLink, WriteFileFailsOrWritesShortWhenSwitched) {
     EXPECT_NE((*l->close_handle)(file), 0);
     EXPECT_EQ(Harness::read_file(path), c.content);
   }
+}
+
+TEST_F(HarnessLink, OneWriteOfASequenceCanBeMadeToFail) {
+  load();
+  zelkor::LinkRecord* l = link();
+  std::wstring path = harness.game_path(L"written.txt");
+  harness.set_write_mode(WriteMode::Fail, 2);
+  void* file = (*l->create_file_w)(reinterpret_cast<const zelkor::u16*>(path.c_str()), GENERIC_WRITE,
+                                   0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const bool expected[] = {true, false, true, true};
+  for (bool ok : expected) {
+    u32 written = 99;
+    EXPECT_EQ((*l->write_file)(file, "ab", 2, &written, nullptr) != 0, ok);
+    EXPECT_EQ(written, ok ? 2u : 0u);
+  }
+  EXPECT_NE((*l->close_handle)(file), 0);
+  harness.set_write_mode(WriteMode::Normal);
+  EXPECT_EQ(Harness::read_file(path), "ababab");
 }
 
 TEST(HarnessLoading, EachLoadMapsAFreshCopyWithFreshStatics) {
@@ -656,33 +675,72 @@ TEST(HarnessScenario, SplitsWordsAndQuotedText) {
 
 struct ScenarioCase {
   const char* name;
+  const wchar_t* dll;      // beside the tests
+  const wchar_t* options;  // more of the command line
   const char* text;
   int exit_code;
   const char* output;
+  const char* absent = nullptr;  // output that must not appear
 };
 
 TEST(HarnessScenario, ExitCodeTellsSuccessFailedExpectationsAndBadLines) {
+  const wchar_t* const MOD = L"zelkor_better_pictavo.dll";
+  const wchar_t* const TESTMOD = L"zelkor_testmod.dll";
   const ScenarioCase cases[] = {
-      {"passes", "frames 3\nexpect-frames-ok\nexpect-no-log \"never said\"\nunload\n", EXIT_OK,
+      {"passes", MOD, L"", "frames 3\nexpect-frames-ok\nexpect-no-log \"never said\"\nunload\n", EXIT_OK,
        "done, 0 failed expectations"},
-      {"expectation fails", "frames 2\nexpect-notice \"nothing shown\"\n", EXIT_EXPECT_FAILED,
+      {"expectation fails", MOD, L"", "frames 2\nexpect-notice \"nothing shown\"\n", EXIT_EXPECT_FAILED,
        "FAILED: notice shown: \"nothing shown\""},
-      {"bad line", "frames 2\nfly to the moon\n", EXIT_USAGE, ":2: cannot understand this line"},
-      {"natives counted", "frames 2\nexpect-native OUTFIT_REQUEST_IS_LOADED 0\n", EXIT_OK,
+      {"bad line", MOD, L"", "frames 2\nfly to the moon\n", EXIT_USAGE, ":2: cannot understand this line"},
+      {"natives counted", MOD, L"", "frames 2\nexpect-native OUTFIT_REQUEST_IS_LOADED 0\n", EXIT_OK,
        "ok: native OUTFIT_REQUEST_IS_LOADED called 0 times (0)"},
-      {"file written by the scenario", "write-file mods/a.toml \"x = 1\"\nexpect-file mods\\a.toml\n", EXIT_OK,
-       "ok: file exists"},
+      {"file written by the scenario", MOD, L"", "write-file mods/a.toml \"x = 1\"\nexpect-file mods\\a.toml\n",
+       EXIT_OK, "ok: file exists"},
+      // A misspelled key is a bad line in every command that takes one.
+      {"misspelled key pressed", MOD, L"", "frames 2\npress Paus\nexpect-frames-ok\n", EXIT_USAGE,
+       ":2: unknown key Paus: press Paus"},
+      {"misspelled key in a combination", MOD, L"", "frames 2\n\npress Ctrl+Shfit+F12\n", EXIT_USAGE,
+       ":3: unknown key Shfit: press Ctrl+Shfit+F12"},
+      {"misspelled key held", MOD, L"", "hold Pause\nrelease Pase\n", EXIT_USAGE, ":2: unknown key Pase: release Pase"},
+      {"press without a key", MOD, L"", "press\n", EXIT_USAGE, ":1: press takes KEY [FRAMES]: press"},
+      {"press held one frame", MOD, L"", "press F9 1\n", EXIT_USAGE, ":1: a key is held at least 2 frames"},
+      {"argument left over", MOD, L"", "frames 2\nearly-init now\n", EXIT_USAGE,
+       ":2: early-init takes no arguments: early-init now"},
+      {"sub-command unknown", MOD, L"", "window open\nwindow fly\n", EXIT_USAGE, ":2: cannot understand this line"},
+      // Two presses in a row are two presses: the first one's release is
+      // older than the bounce window when the second goes down.
+      {"two presses in a row", TESTMOD, L"", "frames 5\npress F9\npress F9\nexpect-log \"testmod: ping (run 2)\"\n",
+       EXIT_OK, "ok: log has \"testmod: ping (run 2)\""},
+      {"two presses in a row, shortest hold", TESTMOD, L"",
+       "frames 5\npress F9 2\npress F9 2\npress F9 2\nexpect-log \"testmod: ping (run 3)\"\n", EXIT_OK,
+       "ok: log has \"testmod: ping (run 3)\""},
+      // The window size given twice: the later one wins, with a note; the
+      // screenshot has the later size.
+      {"window size on the command line and in the scenario", MOD, L"--window 1280x720",
+       "notice-box on\nplayer on\nframes 10\nwindow open 640 360\nframes 2\npress Pause\nexpect-log \"(640x360, \"\n",
+       EXIT_OK, "note: the game window was open at 1280x720; the later size wins: 640x360"},
+      {"window size twice on the command line", MOD, L"--window 1280x720 --window 320x200",
+       "notice-box on\nplayer on\nframes 10\npress Pause\nexpect-log \"(320x200, \"\n", EXIT_OK,
+       "note: --window given twice: 1280x720, then 320x200; the later size wins"},
+      {"same window size twice says nothing", MOD, L"--window 320x200", "window open 320 200\nframes 2\n", EXIT_OK,
+       "done, 0 failed expectations", "note:"},
+      {"bad window size", MOD, L"--window 1280x", "frames 2\n", EXIT_USAGE, "--window does not take 1280x"},
+      {"unknown option", MOD, L"--windwo 1280x720", "frames 2\n", EXIT_USAGE, "unknown option --windwo"},
+      {"bad number", MOD, L"--mod-slot many", "frames 2\n", EXIT_USAGE, "--mod-slot does not take many"},
   };
   for (const ScenarioCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::wstring file = temp_file(L"zk-scenario-");
     wine_tests::write_text(file, c.text);
-    ProcessResult r = run_process(wine_tests::harness_exe(),
-                                  L"--dll \"" + wine_tests::mod_dll() + L"\" --scenario \"" + file + L"\"");
+    ProcessResult r = run_process(wine_tests::harness_exe(), L"--dll \"" + zk_harness::exe_dir() + L"\\" + c.dll +
+                                                                 L"\" --scenario \"" + file + L"\" " + c.options);
     DeleteFileW(file.c_str());
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+    if (c.absent) {
+      EXPECT_EQ(r.output.find(c.absent), std::string::npos) << r.output;
+    }
   }
 }
 

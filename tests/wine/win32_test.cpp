@@ -303,6 +303,39 @@ TEST_F(Win32, AMoveOntoAnOpenTargetFallsBackToWritingInPlace) {
   }
 }
 
+// Writing in place truncates the target first: when that write then comes up
+// short, the old bytes go back. The temporary file's write is WriteFile #1
+// where the move is refused by a holder; where a folder stands at the
+// temporary path, the in-place write is the first.
+TEST_F(Win32, AShortInPlaceWritePutsTheOldBytesBack) {
+  struct Case {
+    const char* what;
+    bool folder_at_temporary;
+    u32 in_place_write;
+  } cases[] = {{"target held open", false, 2}, {"folder at the temporary path", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string target = game_file("store.txt");
+    ASSERT_EQ(probe.write_file_atomic(target.c_str(), "old contents", 12), 1);
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (c.folder_at_temporary) {
+      ASSERT_TRUE(CreateDirectoryW(widen(target + ".tmp").c_str(), nullptr));
+    } else {
+      holder = CreateFileW(widen(target).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    }
+    harness.set_write_mode(WriteMode::Short, c.in_place_write);
+    EXPECT_EQ(probe.write_file_atomic(target.c_str(), "new and longer contents", 23), 0);
+    harness.set_write_mode(WriteMode::Normal);
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    if (c.folder_at_temporary) RemoveDirectoryW(widen(target + ".tmp").c_str());
+    EXPECT_EQ(Harness::read_file(widen(target)), "old contents");
+    EXPECT_FALSE(Harness::file_exists(widen(target + ".tmp")));
+  }
+}
+
 // A read-only target refuses the move and the in-place write alike: the call
 // fails, the old bytes stay and the temporary file is gone.
 TEST_F(Win32, AReadOnlyTargetIsLeftUnchanged) {

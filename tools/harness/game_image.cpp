@@ -274,7 +274,7 @@ bool install_game_services(u8* image) {
   g_image = image;
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-    void* fn = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function));
+    void* fn = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function()));
     std::memcpy(image + cell.offset, &fn, 8);
   }
   g_natives = new NativeState();

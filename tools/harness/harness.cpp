@@ -30,6 +30,8 @@ std::atomic<bool> Services::echo_debug{false};
 std::atomic<u64> Services::time_us{0};
 std::atomic<bool> Services::real_clock{false};
 std::atomic<int> Services::write_mode{0};
+std::atomic<u32> Services::write_only{0};
+std::atomic<u32> Services::writes_seen{0};
 std::atomic<u32> Services::aborts{0};
 std::wstring Services::game_exe;
 std::vector<NativeCall> Services::natives;
@@ -126,7 +128,11 @@ void WINAPI cell_debug_out(const char* text) {
 
 BOOL WINAPI cell_write_file(HANDLE file, const void* buffer, DWORD size, DWORD* written,
                             OVERLAPPED* overlapped) {
-  switch (WriteMode(Services::write_mode.load())) {
+  u32 number = ++Services::writes_seen;
+  u32 only = Services::write_only.load();
+  WriteMode mode = only == 0 || only == number ? WriteMode(Services::write_mode.load())
+                                               : WriteMode::Normal;
+  switch (mode) {
     case WriteMode::Normal:
       break;
     case WriteMode::Fail:
@@ -244,6 +250,8 @@ void Services::reset() {
   notices.clear();
   sounds.clear();
   write_mode = int(WriteMode::Normal);
+  write_only = 0;
+  writes_seen = 0;
   aborts = 0;
 }
 
@@ -394,15 +402,8 @@ void Harness::fill_link() {
   table_ = zelkor::GameTable{};
   std::memcpy(table_.magic, options_.game_table_magic, 8);
   table_.version = options_.game_table_version;
-  for (const auto& cell : zelkor::game::BUILTIN_IMPORT_CELLS) {
-    for (u32 i = 0; i < zelkor::IMPORT_COUNT; ++i) {
-      static const char* const order[zelkor::IMPORT_COUNT] = {
-          "GetFileAttributesW", "CreateDirectoryW", "DeleteFileW",   "MoveFileExW",
-          "FindFirstFileW",     "FindNextFileW",    "FindClose",     "VirtualAlloc",
-          "VirtualQueryEx",     "GetCurrentProcess", "LoadLibraryExW", "LoadLibraryExA"};
-      if (std::strcmp(order[i], cell.function) == 0) table_.import_cells[i] = cell.offset;
-    }
-  }
+  for (const auto& cell : zelkor::game::BUILTIN_IMPORT_CELLS)
+    table_.import_cells[cell.slot] = cell.offset;
   hand_over_game_table(options_.game_table);
   MemoryBarrier();
   l->host_ready = options_.host_ready ? 1 : 0;  // last: the record is complete
@@ -504,7 +505,13 @@ i32 Harness::unload() {
 // [SECTION] Clock, debugger lines, files ------------------------------------------------
 void Harness::set_time_ms(u64 ms) { Services::time_us = ms * 1000; }
 void Harness::advance_ms(u64 ms) { Services::time_us.fetch_add(ms * 1000); }
-u64 Harness::time_ms() const { return Services::time_us.load() / 1000; }
+u64 Harness::time_ms() const {
+  if (!Services::real_clock.load()) return Services::time_us.load() / 1000;
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return u64(now.QuadPart / (frequency.QuadPart / 1000));
+}
 
 void Harness::arm_clock_gate() {
   if (!g_gate_entered) g_gate_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -562,7 +569,11 @@ bool Harness::file_exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void Harness::set_write_mode(WriteMode mode) { Services::write_mode = int(mode); }
+void Harness::set_write_mode(WriteMode mode, u32 only_write) {
+  Services::write_only = only_write;
+  Services::writes_seen = 0;
+  Services::write_mode = int(mode);
+}
 u32 Harness::abort_count() const { return Services::aborts.load(); }
 
 std::wstring widen(const std::string& utf8) {

@@ -170,7 +170,8 @@ class Harness {
   zelkor::GameTable& game_table() { return table_; }  // contents handed over
   void hand_over_game_table(bool on);                 // sets/clears ZELKOR_GAME_TABLE
 
-  // Clock (scenario mode): absolute ms, and moving it.
+  // Clock (scenario mode): absolute ms, and moving it. time_ms() is the
+  // mod's clock in either mode (the real counter's with --real-clock).
   void set_time_ms(u64 ms);
   void advance_ms(u64 ms);
   u64 time_ms() const;
@@ -192,7 +193,10 @@ class Harness {
   std::wstring game_path(const std::wstring& relative) const;  // game_dir \ relative
   static std::string read_file(const std::wstring& path);     // empty when missing
   static bool file_exists(const std::wstring& path);
-  void set_write_mode(WriteMode mode);
+  // With `only_write` 0 the mode holds for every WriteFile; with n, only the
+  // n-th WriteFile from now gets it (the others work), so one write of a
+  // sequence can fail.
+  void set_write_mode(WriteMode mode, u32 only_write = 0);
   u32 abort_count() const;
 
   // The fake game.

@@ -5,36 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "tools/harness/command_line.h"
 #include "tools/harness/harness.h"
 #include "tools/harness/scenario.h"
 
 using namespace zk_harness;
 
 namespace {
-
-const char USAGE[] =
-    "usage: harness.exe --dll FILE [--scenario FILE] [options]\n"
-    "  --game-dir DIR        the game folder (created; default: a fresh folder under %TEMP%)\n"
-    "  --no-copy             load the DLL itself, not a fresh copy\n"
-    "  --window WxH          open the game window before the scenario\n"
-    "  --config FILE         text for the link record's embedded settings\n"
-    "  --game-table [VER]    hand over a game table (version VER, default 1)\n"
-    "  --mod-slot N          the link record's mod_slot (index | count << 16)\n"
-    "  --timestamp N         the game timestamp (default the supported build)\n"
-    "  --empty-image         a game image holding nothing\n"
-    "  --no-link             fill the link record but leave host_ready 0 (link absent)\n"
-    "  --real-clock          the real performance counter instead of the scenario clock\n"
-    "  --frame-ms N          scenario time per frame (default 16)\n"
-    "  --echo                print every debugger line as it comes\n"
-    "  --summary             print notices, sounds, natives and the game folder's files at the end\n"
-    "  --warm-up             open and close a window, then exit (no DLL)\n"
-    "Without --scenario: 10 frames, then zelkor_unload.\n";
-
-bool read_text(const std::wstring& path, std::string& out) {
-  if (!Harness::file_exists(path)) return false;
-  out = Harness::read_file(path);
-  return true;
-}
 
 void print_summary(Harness& h) {
   std::printf("harness: game folder: %s\n", narrow(h.game_dir()).c_str());
@@ -70,63 +47,33 @@ void print_summary(Harness& h) {
 int wmain(int argc, wchar_t** argv) {
   install_crash_filter();
   setvbuf(stdout, nullptr, _IONBF, 0);
-  Options options;
-  std::wstring scenario_path;
-  int window_w = 0, window_h = 0;
-  bool summary = false;
-  for (int i = 1; i < argc; ++i) {
-    std::wstring a = argv[i];
-    auto next = [&](std::wstring& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::wstring v;
-    if (a == L"--dll" && next(v)) options.dll = v;
-    else if (a == L"--scenario" && next(v)) scenario_path = v;
-    else if (a == L"--game-dir" && next(v)) options.game_dir = v;
-    else if (a == L"--no-copy") options.fresh_copy = false;
-    else if (a == L"--window" && next(v)) {
-      if (swscanf(v.c_str(), L"%dx%d", &window_w, &window_h) != 2 || window_w <= 0 || window_h <= 0) {
-        std::fputs(USAGE, stderr);
-        return EXIT_USAGE;
-      }
-    } else if (a == L"--config" && next(v)) {
-      if (!read_text(v, options.embedded_config)) {
-        std::fprintf(stderr, "harness: cannot read %s\n", narrow(v).c_str());
-        return EXIT_USAGE;
-      }
-    } else if (a == L"--game-table") {
-      options.game_table = true;
-      if (i + 1 < argc && argv[i + 1][0] != L'-') options.game_table_version = u32(wcstoul(argv[++i], nullptr, 0));
-    } else if (a == L"--mod-slot" && next(v)) options.mod_slot = u32(wcstoul(v.c_str(), nullptr, 0));
-    else if (a == L"--timestamp" && next(v)) options.game_timestamp = u32(wcstoul(v.c_str(), nullptr, 0));
-    else if (a == L"--empty-image") options.image = ImageKind::Empty;
-    else if (a == L"--no-link") options.host_ready = false;
-    else if (a == L"--real-clock") options.clock = ClockMode::Real;
-    else if (a == L"--frame-ms" && next(v)) options.frame_ms = wcstoull(v.c_str(), nullptr, 0);
-    else if (a == L"--echo") options.echo_debug = true;
-    else if (a == L"--summary") summary = true;
-    else if (a == L"--warm-up") {
-      // Starts the display side of Wine once (the first window costs seconds).
-      GameWindow window;
-      bool ok = window.open(64, 64);
-      window.close();
-      return ok ? EXIT_OK : EXIT_USAGE;
-    }
-    else {
-      std::fputs(USAGE, stderr);
+  CommandLine line;
+  std::string why;
+  if (!parse_command_line(argc, argv, line, why)) {
+    std::fprintf(stderr, "harness: %s\n\n%s", why.c_str(), usage_text().c_str());
+    return EXIT_USAGE;
+  }
+  if (line.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return EXIT_OK;
+  }
+  if (line.warm_up) {
+    // Starts the display side of Wine once (the first window costs seconds).
+    GameWindow window;
+    bool ok = window.open(64, 64);
+    window.close();
+    return ok ? EXIT_OK : EXIT_USAGE;
+  }
+  for (const std::string& note : line.notes) std::printf("harness: note: %s\n", note.c_str());
+  const Options& options = line.options;
+  const std::wstring& scenario_path = line.scenario_path;
+  std::string scenario_text = "frames 10\nunload\n";
+  if (!scenario_path.empty()) {
+    if (!Harness::file_exists(scenario_path)) {
+      std::fprintf(stderr, "harness: cannot read %s\n", narrow(scenario_path).c_str());
       return EXIT_USAGE;
     }
-  }
-  if (options.dll.empty()) {
-    std::fputs(USAGE, stderr);
-    return EXIT_USAGE;
-  }
-  std::string scenario_text = "frames 10\nunload\n";
-  if (!scenario_path.empty() && !read_text(scenario_path, scenario_text)) {
-    std::fprintf(stderr, "harness: cannot read %s\n", narrow(scenario_path).c_str());
-    return EXIT_USAGE;
+    scenario_text = Harness::read_file(scenario_path);
   }
 
   Harness harness;
@@ -140,14 +87,14 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("harness: the DLL lacks some entry points; calls of them do nothing\n");
   release_test_keys();
   GameWindow window;
-  if (window_w > 0 && !window.open(window_w, window_h)) {
+  if (line.window_width > 0 && !window.open(line.window_width, line.window_height)) {
     std::fprintf(stderr, "harness: cannot open the game window\n");
     return EXIT_USAGE;
   }
   Scenario scenario(harness, window);
   bool understood = scenario.run_text(scenario_text, scenario_path.empty() ? "(default)" : narrow(scenario_path));
   release_test_keys();
-  if (summary) print_summary(harness);
+  if (line.summary) print_summary(harness);
   if (!understood) {
     std::fprintf(stderr, "harness: %s\n", scenario.error().c_str());
     return EXIT_USAGE;

@@ -1,6 +1,8 @@
 // The scenario runner behind harness.exe --scenario.
 #include "tools/harness/scenario.h"
 
+#include "zelkor/registry.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +55,24 @@ bool parse_bgr(const std::vector<std::string>& w, size_t at, Bgr& out) {
   return true;
 }
 
+bool notice_shown(const Harness& harness, const std::string& part) {
+  for (const auto& text : harness.notice_texts())
+    if (text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+bool game_file_found(const Harness& harness, const std::string& relative) {
+  std::wstring pattern = harness.game_path(backslashes(relative));
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
 }  // namespace
 
-bool Scenario::split(const std::string& line, std::vector<std::string>& words, std::string& error) {
+bool Scenario::split(const std::string& line, Words& words, std::string& error) {
   words.clear();
   size_t i = 0;
   while (i < line.size()) {
@@ -94,6 +111,385 @@ bool Scenario::split(const std::string& line, std::vector<std::string>& words, s
   return true;
 }
 
+// [SECTION] The table of commands ---------------------------------------------------------
+// One row per command. A row's run gets the words after its name, counted
+// against its args; returning false without an error says "NAME takes ARGS".
+// New commands go here (and into the README's scenario table).
+struct ScenarioCommands {
+  static const std::vector<ScenarioCommand> rows;
+
+  static bool window_needed(Scenario& s) {
+    if (s.window_.hwnd()) return true;
+    s.error_ = "no game window (window open first)";
+    return false;
+  }
+  static bool expect_found(Scenario& s, bool wanted, bool found, const std::string& what) {
+    s.expect(wanted == found, what);
+    return true;
+  }
+};
+
+const std::vector<ScenarioCommand> ScenarioCommands::rows = {
+    // [SECTION] Time
+    {"frames", "N", "runs N frames (each moves the clock by --frame-ms)",
+     [](Scenario& s, const Words& a) {
+       u64 n = 0;
+       if (!parse_u64(a[0], n)) return false;
+       s.harness_.frames(int(n));
+       return true;
+     }},
+    {"wait", "MS", "runs frames until MS ms of the mod's clock have passed",
+     [](Scenario& s, const Words& a) {
+       u64 n = 0;
+       if (!parse_u64(a[0], n)) return false;
+       u64 until = s.harness_.time_ms() + n;
+       do s.harness_.frame();
+       while (s.harness_.time_ms() < until);
+       return true;
+     }},
+    {"advance", "MS", "moves the scenario clock without a frame",
+     [](Scenario& s, const Words& a) {
+       u64 n = 0;
+       if (!parse_u64(a[0], n)) return false;
+       s.harness_.advance_ms(n);
+       return true;
+     }},
+    {"sleep", "MS", "waits real time",
+     [](Scenario&, const Words& a) {
+       u64 n = 0;
+       if (!parse_u64(a[0], n)) return false;
+       Sleep(DWORD(n));
+       return true;
+     }},
+    // [SECTION] Keys and entry points
+    {"press", "KEY [FRAMES]",
+     "holds a key or combination for FRAMES frames (default 3, at least 2), then keeps it up "
+     "until a next press counts",
+     [](Scenario& s, const Words& a) {
+       std::vector<u8> keys;
+       if (!s.parse_combo(a[0], keys)) return false;
+       u64 hold = 3;
+       if (a.size() == 2 && (!parse_u64(a[1], hold) || hold < 2)) {
+         s.error_ = "a key is held at least 2 frames";
+         return false;
+       }
+       s.press(keys, int(hold));
+       return true;
+     }},
+    {"hold", "KEY", "puts a key down (and leaves it down)",
+     [](Scenario& s, const Words& a) {
+       u8 vk = 0;
+       if (!s.parse_key(a[0], vk)) return false;
+       s.key(vk, true);
+       return true;
+     }},
+    {"release", "KEY", "lets a key up",
+     [](Scenario& s, const Words& a) {
+       u8 vk = 0;
+       if (!s.parse_key(a[0], vk)) return false;
+       s.key(vk, false);
+       return true;
+     }},
+    {"queue", "NAME [CODE]", "zelkor_queue_action from another thread; with CODE, expects that result",
+     [](Scenario& s, const Words& a) {
+       long long code = 0;
+       if (a.size() == 2 && !parse_i64(a[1], code)) return false;
+       i32 got = s.harness_.queue_action_from_thread(a[0]);
+       std::printf("harness:   zelkor_queue_action(%s) = %d\n", a[0].c_str(), got);
+       if (a.size() == 2) s.expect(got == code, "queue " + a[0] + " returns " + a[1]);
+       return true;
+     }},
+    {"early-init", "", "calls zelkor_early_init",
+     [](Scenario& s, const Words&) {
+       s.harness_.early_init();
+       return true;
+     }},
+    {"unload", "[CODE]", "calls zelkor_unload; with CODE, expects that result",
+     [](Scenario& s, const Words& a) {
+       long long code = 0;
+       if (a.size() == 1 && !parse_i64(a[0], code)) return false;
+       i32 got = s.harness_.unload();
+       std::printf("harness:   zelkor_unload() = %d\n", got);
+       if (a.size() == 1) s.expect(got == code, "unload returns " + a[0]);
+       return true;
+     }},
+    {"reload", "", "unloads, then maps a fresh copy of the DLL (same game, same folder)",
+     [](Scenario& s, const Words&) {
+       if (s.harness_.reload()) return true;
+       s.error_ = s.harness_.error();
+       return false;
+     }},
+    // [SECTION] The game window
+    {"window open", "[W H]",
+     "opens the game window (default 1280x720); when it is open already, a size given "
+     "resizes it, with a note",
+     [](Scenario& s, const Words& a) {
+       u64 width = 1280, height = 720;
+       if (a.size() == 2 && (!parse_u64(a[0], width) || !parse_u64(a[1], height) || !width || !height))
+         return false;
+       if (!s.window_.hwnd()) return s.open_window(int(width), int(height));
+       if (a.empty()) return true;
+       int was_w = s.window_.client_width(), was_h = s.window_.client_height();
+       if (was_w == int(width) && was_h == int(height)) return true;
+       s.window_.resize(int(width), int(height));
+       s.note("the game window was open at " + std::to_string(was_w) + "x" + std::to_string(was_h) +
+              "; the later size wins: " + std::to_string(width) + "x" + std::to_string(height));
+       return true;
+     }},
+    {"window show", "", "shows, restores and brings the game window to the front",
+     [](Scenario& s, const Words&) { return ScenarioCommands::window_needed(s) && (s.window_.show(), true); }},
+    {"window minimize", "", "minimises the game window",
+     [](Scenario& s, const Words&) { return ScenarioCommands::window_needed(s) && (s.window_.minimize(), true); }},
+    {"window hide", "", "hides the game window",
+     [](Scenario& s, const Words&) { return ScenarioCommands::window_needed(s) && (s.window_.hide(), true); }},
+    {"window close", "", "closes the game window",
+     [](Scenario& s, const Words&) { return ScenarioCommands::window_needed(s) && (s.window_.close(), true); }},
+    {"window resize", "W H", "gives the game window this client size",
+     [](Scenario& s, const Words& a) {
+       u64 width = 0, height = 0;
+       if (!ScenarioCommands::window_needed(s)) return false;
+       if (!parse_u64(a[0], width) || !parse_u64(a[1], height)) return false;
+       s.window_.resize(int(width), int(height));
+       return true;
+     }},
+    {"window print-client", "on|off", "whether WM_PRINTCLIENT is answered (off: PrintWindow gives flat black)",
+     [](Scenario& s, const Words& a) {
+       bool flag = false;
+       if (!ScenarioCommands::window_needed(s)) return false;
+       if (!on_off(a[0], flag)) return false;
+       s.window_.answer_print_client(flag);
+       return true;
+     }},
+    {"window paint pattern", "", "the window shows its known pattern",
+     [](Scenario& s, const Words&) {
+       return ScenarioCommands::window_needed(s) && (s.window_.set_paint(Paint::Pattern), true);
+     }},
+    {"window paint flat", "[B G R]", "the window shows one colour (default black)",
+     [](Scenario& s, const Words& a) {
+       Bgr colour{0, 0, 0};
+       if (!ScenarioCommands::window_needed(s)) return false;
+       if (!parse_bgr(a, 0, colour)) return false;
+       s.window_.set_paint(Paint::Flat, colour);
+       return true;
+     }},
+    {"window cover", "on|off [B G R]", "a flat window over the game that screen copies see and window copies do not",
+     [](Scenario& s, const Words& a) {
+       Bgr colour{0, 0, 0};
+       bool flag = false;
+       if (!ScenarioCommands::window_needed(s)) return false;
+       if (!on_off(a[0], flag) || !parse_bgr(a, 1, colour)) return false;
+       s.window_.cover(flag, colour);
+       return true;
+     }},
+    // [SECTION] The fake game
+    {"notice-box", "on|off", "the game's notice box exists or not",
+     [](Scenario& s, const Words& a) {
+       bool flag = false;
+       if (!on_off(a[0], flag)) return false;
+       s.harness_.set_notice_box(flag);
+       return true;
+     }},
+    {"player", "on|off", "the player exists or not",
+     [](Scenario& s, const Words& a) {
+       bool flag = false;
+       if (!on_off(a[0], flag)) return false;
+       s.harness_.set_player(flag);
+       return true;
+     }},
+    {"player-model", "jason|lucia|N", "the player ped's model",
+     [](Scenario& s, const Words& a) {
+       u64 model = 0;
+       if (a[0] == "jason") model = zelkor::game::MODEL_JASON;
+       else if (a[0] == "lucia") model = zelkor::game::MODEL_LUCIA;
+       else if (!parse_u64(a[0], model)) return false;
+       s.harness_.ped().model = model;
+       s.harness_.write_ped();
+       return true;
+     }},
+    {"player-position", "X Y Z", "the player ped's position",
+     [](Scenario& s, const Words& a) {
+       PedState p = s.harness_.ped();
+       if (!parse_f32(a[0], p.x) || !parse_f32(a[1], p.y) || !parse_f32(a[2], p.z)) return false;
+       s.harness_.ped() = p;
+       s.harness_.write_ped();
+       return true;
+     }},
+    {"player-facing", "FX FY", "the player ped's forward direction",
+     [](Scenario& s, const Words& a) {
+       PedState p = s.harness_.ped();
+       if (!parse_f32(a[0], p.forward_x) || !parse_f32(a[1], p.forward_y)) return false;
+       s.harness_.ped() = p;
+       s.harness_.write_ped();
+       return true;
+     }},
+    {"game-languages", "on|off", "the game's language table is there or not",
+     [](Scenario& s, const Words& a) {
+       bool flag = false;
+       if (!on_off(a[0], flag)) return false;
+       s.harness_.set_game_language_table(flag);
+       return true;
+     }},
+    {"game-languages set", "CODES", "the table holds these languages of the catalogue, in order (en,de,fr)",
+     [](Scenario& s, const Words& a) {
+       std::vector<std::string> codes;
+       std::istringstream in(a[0]);
+       for (std::string code; std::getline(in, code, ',');) codes.push_back(code);
+       return s.harness_.set_game_languages(codes);
+     }},
+    {"game-language-offered", "CODE on|off", "whether this edition offers the language by itself",
+     [](Scenario& s, const Words& a) {
+       bool flag = false;
+       return on_off(a[1], flag) && s.harness_.set_game_language_offered(a[0], flag);
+     }},
+    {"game-language", "CODE", "the language the game runs in",
+     [](Scenario& s, const Words& a) { return s.harness_.set_game_language(a[0]); }},
+    {"game-settings", "busy|idle", "the game's settings object is changing something, or idle",
+     [](Scenario& s, const Words& a) {
+       if (a[0] != "busy" && a[0] != "idle") return false;
+       s.harness_.set_game_settings_busy(a[0] == "busy");
+       return true;
+     }},
+    {"game-code language", "differs|matches",
+     "one code byte of the language functions differs from the profile (the build check fails)",
+     [](Scenario& s, const Words& a) {
+       if (a[0] != "differs" && a[0] != "matches") return false;
+       s.harness_.set_language_code_differs(a[0] == "differs");
+       return true;
+     }},
+    {"key-churn", "on|off",
+     "every read of the game's key-state counter sees a new value (the n-th copy holds only the key 'A' + n)",
+     [](Scenario& s, const Words& a) {
+       bool flag = false;
+       if (!on_off(a[0], flag)) return false;
+       s.harness_.set_key_counter_churn(flag);
+       return true;
+     }},
+    {"clock-time", "H M [S]", "what GET_CLOCK_HOURS, _MINUTES and _SECONDS return",
+     [](Scenario& s, const Words& a) {
+       u64 h = 0, m = 0, sec = 0;
+       if (!parse_u64(a[0], h) || !parse_u64(a[1], m) || (a.size() == 3 && !parse_u64(a[2], sec))) return false;
+       s.harness_.set_clock_time(u32(h), u32(m), u32(sec));
+       return true;
+     }},
+    // [SECTION] Files and the environment
+    {"write-mode", "normal|fail|short [N]",
+     "WriteFile works, fails, or writes half; with N, only the N-th write from now does",
+     [](Scenario& s, const Words& a) {
+       u64 only = 0;
+       if (a.size() == 2 && (!parse_u64(a[1], only) || only == 0 || only > 0xFFFFFFFFu)) return false;
+       if (a[0] == "normal") s.harness_.set_write_mode(WriteMode::Normal);
+       else if (a[0] == "fail") s.harness_.set_write_mode(WriteMode::Fail, u32(only));
+       else if (a[0] == "short") s.harness_.set_write_mode(WriteMode::Short, u32(only));
+       else return false;
+       return true;
+     }},
+    {"env", "NAME [VALUE]", "sets (or clears) an environment variable",
+     [](Scenario&, const Words& a) {
+       std::wstring name = widen(a[0]);
+       std::wstring value = a.size() == 2 ? widen(a[1]) : std::wstring();
+       SetEnvironmentVariableW(name.c_str(), a.size() == 2 ? value.c_str() : nullptr);
+       return true;
+     }},
+    {"write-file", "PATH \"TEXT\"", "writes a file under the game folder (settings, for example)",
+     [](Scenario& s, const Words& a) {
+       std::wstring path = s.harness_.game_path(backslashes(a[0]));
+       size_t cut = path.find_last_of(L'\\');
+       if (cut != std::wstring::npos) {
+         // The parent folders, one by one.
+         for (size_t at = s.harness_.game_dir().size() + 1; at <= cut; ++at)
+           if (path[at] == L'\\') CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+       }
+       HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+       if (h == INVALID_HANDLE_VALUE) {
+         s.error_ = "cannot write " + a[0];
+         return false;
+       }
+       DWORD done = 0;
+       WriteFile(h, a[1].data(), DWORD(a[1].size()), &done, nullptr);
+       CloseHandle(h);
+       return true;
+     }},
+    // [SECTION] Expectations
+    {"expect-log", "\"TEXT\"", "some debugger line contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, true, s.harness_.debug_contains(a[0]), "log has \"" + a[0] + "\"");
+     }},
+    {"expect-no-log", "\"TEXT\"", "no debugger line contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, false, s.harness_.debug_contains(a[0]), "log lacks \"" + a[0] + "\"");
+     }},
+    {"expect-notice", "\"TEXT\"", "some notice shown contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, true, notice_shown(s.harness_, a[0]),
+                                             "notice shown: \"" + a[0] + "\"");
+     }},
+    {"expect-no-notice", "\"TEXT\"", "no notice shown contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, false, notice_shown(s.harness_, a[0]), "no notice: \"" + a[0] + "\"");
+     }},
+    {"expect-sound", "success|error|HASH", "a front-end sound of the set was played",
+     [](Scenario& s, const Words& a) {
+       u64 hash = 0;
+       if (a[0] == "success") hash = zelkor::game::FRONTEND_SOUND_SUCCESS;
+       else if (a[0] == "error") hash = zelkor::game::FRONTEND_SOUND_ERROR;
+       else if (!parse_u64(a[0], hash)) return false;
+       bool found = false;
+       for (const auto& played : s.harness_.sounds())
+         if (played.sound_hash == hash && played.set_hash == zelkor::game::FRONTEND_SOUND_SET) found = true;
+       return ScenarioCommands::expect_found(s, true, found, "sound played: " + a[0]);
+     }},
+    {"expect-file", "PATH", "a file under the game folder exists (* allowed in the last part)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, true, game_file_found(s.harness_, a[0]), "file exists: " + a[0]);
+     }},
+    {"expect-no-file", "PATH", "no such file under the game folder (* allowed in the last part)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, false, game_file_found(s.harness_, a[0]), "no file: " + a[0]);
+     }},
+    {"expect-native", "NAME [COUNT]", "the native was called (COUNT times)",
+     [](Scenario& s, const Words& a) {
+       u64 want = 0;
+       if (a.size() == 2 && !parse_u64(a[1], want)) return false;
+       size_t calls = s.harness_.native_calls(a[0]).size();
+       s.expect(a.size() == 2 ? calls == want : calls > 0,
+                "native " + a[0] + " called " + (a.size() == 2 ? a[1] + " times" : std::string("at least once")) +
+                    " (" + std::to_string(calls) + ")");
+       return true;
+     }},
+    {"expect-game-language", "CODE", "the game runs in that language",
+     [](Scenario& s, const Words& a) {
+       std::string now = s.harness_.game_language();
+       s.expect(now == a[0], "the game runs in " + a[0] + " (" + now + ")");
+       return true;
+     }},
+    {"expect-frames-ok", "", "every frame so far passed the registers through",
+     [](Scenario& s, const Words&) {
+       s.expect(s.harness_.bad_frames() == 0, "every frame passed the registers through");
+       return true;
+     }},
+    {"print", "\"TEXT\"", "prints TEXT",
+     [](Scenario&, const Words& a) {
+       std::printf("harness: %s\n", a[0].c_str());
+       return true;
+     }},
+};
+
+const std::vector<ScenarioCommand>& scenario_commands() { return ScenarioCommands::rows; }
+
+void argument_counts(const ScenarioCommand& command, size_t& least, size_t& most) {
+  least = most = 0;
+  bool optional = false;
+  std::istringstream in(command.args);
+  std::string word;
+  while (in >> word) {
+    if (word.front() == '[') optional = true;
+    ++most;
+    if (!optional) ++least;
+    if (word.back() == ']') optional = false;
+  }
+}
+
+// [SECTION] Running lines --------------------------------------------------------------------
 bool Scenario::run_text(const std::string& text, const std::string& source_name) {
   source_ = source_name;
   std::istringstream in(text);
@@ -107,7 +503,7 @@ bool Scenario::run_text(const std::string& text, const std::string& source_name)
 }
 
 bool Scenario::run_line(const std::string& line) {
-  std::vector<std::string> words;
+  Words words;
   std::string why;
   if (!split(line, words, why)) {
     error_ = source_ + ":" + std::to_string(line_number_) + ": " + why;
@@ -124,6 +520,34 @@ bool Scenario::run_line(const std::string& line) {
   return true;
 }
 
+bool Scenario::command(const Words& w) {
+  // The row with the longest name whose words begin the line.
+  const ScenarioCommand* found = nullptr;
+  size_t name_words = 0;
+  for (const ScenarioCommand& row : scenario_commands()) {
+    Words name;
+    std::string why;
+    split(row.name, name, why);
+    if (name.size() <= name_words || name.size() > w.size()) continue;
+    if (std::equal(name.begin(), name.end(), w.begin())) {
+      found = &row;
+      name_words = name.size();
+    }
+  }
+  if (!found) return false;
+  Words args(w.begin() + long(name_words), w.end());
+  size_t least = 0, most = 0;
+  argument_counts(*found, least, most);
+  std::string usage = std::string(found->name) + (most ? std::string(" takes ") + found->args : " takes no arguments");
+  if (args.size() < least || args.size() > most) {
+    error_ = usage;
+    return false;
+  }
+  if (found->run(*this, args)) return true;
+  if (error_.empty()) error_ = usage;
+  return false;
+}
+
 void Scenario::expect(bool ok, const std::string& what) {
   if (ok) {
     std::printf("harness:   ok: %s\n", what.c_str());
@@ -132,6 +556,39 @@ void Scenario::expect(bool ok, const std::string& what) {
     std::printf("harness:   FAILED: %s (%s:%d)\n", what.c_str(), source_.c_str(), line_number_);
   }
   std::fflush(stdout);
+}
+
+void Scenario::note(const std::string& text) {
+  std::printf("harness:   note: %s (%s:%d)\n", text.c_str(), source_.c_str(), line_number_);
+  std::fflush(stdout);
+}
+
+bool Scenario::open_window(int width, int height) {
+  if (window_.open(width, height)) return true;
+  error_ = "cannot open the game window";
+  return false;
+}
+
+// [SECTION] Keys -------------------------------------------------------------------------------
+bool Scenario::parse_key(const std::string& name, u8& vk) {
+  vk = vk_by_name(name);
+  if (vk) return true;
+  error_ = "unknown key " + (name.empty() ? std::string("(empty)") : name);
+  return false;
+}
+
+bool Scenario::parse_combo(const std::string& combo, std::vector<u8>& keys) {
+  keys.clear();
+  size_t start = 0;
+  for (;;) {
+    size_t plus = combo.find('+', start);
+    u8 vk = 0;
+    if (!parse_key(combo.substr(start, plus == std::string::npos ? std::string::npos : plus - start), vk))
+      return false;
+    keys.push_back(vk);
+    if (plus == std::string::npos) return true;
+    start = plus + 1;
+  }
 }
 
 void Scenario::key(u8 vk, bool down) {
@@ -143,241 +600,20 @@ void Scenario::key(u8 vk, bool down) {
     harness_.set_game_key(vk, down);
 }
 
-void Scenario::press(const std::string& combo, int hold_frames) {
-  std::vector<u8> keys;
-  size_t start = 0;
-  while (start <= combo.size()) {
-    size_t plus = combo.find('+', start);
-    std::string part = combo.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-    keys.push_back(vk_by_name(part));
-    if (plus == std::string::npos) break;
-    start = plus + 1;
-  }
+void Scenario::press(const std::vector<u8>& keys, int hold_frames) {
   for (u8 vk : keys) key(vk, true);
   harness_.frames(hold_frames);
   for (auto it = keys.rbegin(); it != keys.rend(); ++it) key(*it, false);
-  harness_.frames(2);
-}
-
-bool Scenario::window_command(const std::vector<std::string>& w) {
-  if (w.size() < 2) return false;
-  const std::string& what = w[1];
-  u64 a = 0, b = 0;
-  bool flag = false;
-  if (what == "open") {
-    u64 width = 1280, height = 720;
-    if (w.size() == 4 && (!parse_u64(w[2], width) || !parse_u64(w[3], height))) return false;
-    if (w.size() != 2 && w.size() != 4) return false;
-    if (!window_.hwnd() && !window_.open(int(width), int(height))) {
-      error_ = "cannot open the game window";
-      return false;
-    }
-    return true;
+  // The mod records the release at the next frame and ignores a new press
+  // within PRESS_BOUNCE_MS of it: frames run until that window is over, so
+  // that two presses in a row are two presses.
+  harness_.frame();
+  const u64 released_at = harness_.time_ms();
+  int frames_up = 1;
+  while (frames_up < 2 || harness_.time_ms() - released_at < zelkor::PRESS_BOUNCE_MS) {
+    harness_.frame();
+    ++frames_up;
   }
-  if (!window_.hwnd()) {
-    error_ = "no game window (window open first)";
-    return false;
-  }
-  if (what == "show" && w.size() == 2) return window_.show(), true;
-  if (what == "minimize" && w.size() == 2) return window_.minimize(), true;
-  if (what == "hide" && w.size() == 2) return window_.hide(), true;
-  if (what == "close" && w.size() == 2) return window_.close(), true;
-  if (what == "resize" && w.size() == 4 && parse_u64(w[2], a) && parse_u64(w[3], b))
-    return window_.resize(int(a), int(b)), true;
-  if (what == "print-client" && w.size() == 3 && on_off(w[2], flag))
-    return window_.answer_print_client(flag), true;
-  if (what == "paint" && w.size() >= 3) {
-    Bgr colour{0, 0, 0};
-    if (w[2] == "pattern" && w.size() == 3) return window_.set_paint(Paint::Pattern), true;
-    if (w[2] == "flat" && parse_bgr(w, 3, colour)) return window_.set_paint(Paint::Flat, colour), true;
-    return false;
-  }
-  if (what == "cover" && w.size() >= 3 && on_off(w[2], flag)) {
-    Bgr colour{0, 0, 0};
-    if (!parse_bgr(w, 3, colour)) return false;
-    return window_.cover(flag, colour), true;
-  }
-  return false;
-}
-
-bool Scenario::command(const std::vector<std::string>& w) {
-  const std::string& c = w[0];
-  u64 n = 0;
-  long long code = 0;
-  bool flag = false;
-  if (c == "frames" && w.size() == 2 && parse_u64(w[1], n)) return harness_.frames(int(n)), true;
-  if (c == "wait" && w.size() == 2 && parse_u64(w[1], n)) {
-    u64 until = harness_.time_ms() + n;
-    do harness_.frame();
-    while (harness_.time_ms() < until);
-    return true;
-  }
-  if (c == "advance" && w.size() == 2 && parse_u64(w[1], n)) return harness_.advance_ms(n), true;
-  if (c == "sleep" && w.size() == 2 && parse_u64(w[1], n)) return Sleep(DWORD(n)), true;
-  if (c == "press" && (w.size() == 2 || w.size() == 3)) {
-    u64 hold = 3;
-    if (w.size() == 3 && (!parse_u64(w[2], hold) || hold < 2)) {
-      error_ = "a key is held at least 2 frames";
-      return false;
-    }
-    press(w[1], int(hold));
-    return true;
-  }
-  if ((c == "hold" || c == "release") && w.size() == 2) {
-    u8 vk = vk_by_name(w[1]);
-    if (!vk) return error_ = "unknown key " + w[1], false;
-    key(vk, c == "hold");
-    return true;
-  }
-  if (c == "queue" && (w.size() == 2 || w.size() == 3)) {
-    i32 got = harness_.queue_action_from_thread(w[1]);
-    std::printf("harness:   zelkor_queue_action(%s) = %d\n", w[1].c_str(), got);
-    if (w.size() == 3) {
-      if (!parse_i64(w[2], code)) return false;
-      expect(got == code, "queue " + w[1] + " returns " + w[2]);
-    }
-    return true;
-  }
-  if (c == "early-init" && w.size() == 1) return harness_.early_init(), true;
-  if (c == "unload" && w.size() <= 2) {
-    i32 got = harness_.unload();
-    std::printf("harness:   zelkor_unload() = %d\n", got);
-    if (w.size() == 2) {
-      if (!parse_i64(w[1], code)) return false;
-      expect(got == code, "unload returns " + w[1]);
-    }
-    return true;
-  }
-  if (c == "reload" && w.size() == 1) {
-    if (!harness_.reload()) return error_ = harness_.error(), false;
-    return true;
-  }
-  if (c == "window") return window_command(w);
-  if (c == "notice-box" && w.size() == 2 && on_off(w[1], flag)) return harness_.set_notice_box(flag), true;
-  if (c == "player" && w.size() == 2 && on_off(w[1], flag)) return harness_.set_player(flag), true;
-  if (c == "player-model" && w.size() == 2) {
-    u64 model = 0;
-    if (w[1] == "jason") model = zelkor::game::MODEL_JASON;
-    else if (w[1] == "lucia") model = zelkor::game::MODEL_LUCIA;
-    else if (!parse_u64(w[1], model)) return false;
-    harness_.ped().model = model;
-    harness_.write_ped();
-    return true;
-  }
-  if (c == "player-position" && w.size() == 4) {
-    PedState& p = harness_.ped();
-    if (!parse_f32(w[1], p.x) || !parse_f32(w[2], p.y) || !parse_f32(w[3], p.z)) return false;
-    harness_.write_ped();
-    return true;
-  }
-  if (c == "player-facing" && w.size() == 3) {
-    PedState& p = harness_.ped();
-    if (!parse_f32(w[1], p.forward_x) || !parse_f32(w[2], p.forward_y)) return false;
-    harness_.write_ped();
-    return true;
-  }
-  if (c == "game-languages" && w.size() == 2 && on_off(w[1], flag))
-    return harness_.set_game_language_table(flag), true;
-  if (c == "game-languages" && w.size() >= 2)
-    return harness_.set_game_languages(std::vector<std::string>(w.begin() + 1, w.end()));
-  if (c == "game-language-offered" && w.size() == 3 && on_off(w[2], flag))
-    return harness_.set_game_language_offered(w[1], flag);
-  if (c == "game-language" && w.size() == 2) return harness_.set_game_language(w[1]);
-  if (c == "game-settings" && w.size() == 2 && (w[1] == "busy" || w[1] == "idle"))
-    return harness_.set_game_settings_busy(w[1] == "busy"), true;
-  if (c == "game-code" && w.size() == 3 && w[1] == "language" && (w[2] == "differs" || w[2] == "matches"))
-    return harness_.set_language_code_differs(w[2] == "differs"), true;
-  if (c == "expect-game-language" && w.size() == 2) {
-    std::string now = harness_.game_language();
-    expect(now == w[1], "the game runs in " + w[1] + " (" + now + ")");
-    return true;
-  }
-  if (c == "key-churn" && w.size() == 2 && on_off(w[1], flag)) return harness_.set_key_counter_churn(flag), true;
-  if (c == "clock-time" && (w.size() == 3 || w.size() == 4)) {
-    u64 h = 0, m = 0, s = 0;
-    if (!parse_u64(w[1], h) || !parse_u64(w[2], m) || (w.size() == 4 && !parse_u64(w[3], s))) return false;
-    harness_.set_clock_time(u32(h), u32(m), u32(s));
-    return true;
-  }
-  if (c == "write-mode" && w.size() == 2) {
-    if (w[1] == "normal") return harness_.set_write_mode(WriteMode::Normal), true;
-    if (w[1] == "fail") return harness_.set_write_mode(WriteMode::Fail), true;
-    if (w[1] == "short") return harness_.set_write_mode(WriteMode::Short), true;
-    return false;
-  }
-  if (c == "env" && (w.size() == 2 || w.size() == 3)) {
-    std::wstring name = widen(w[1]);
-    std::wstring value = w.size() == 3 ? widen(w[2]) : std::wstring();
-    SetEnvironmentVariableW(name.c_str(), w.size() == 3 ? value.c_str() : nullptr);
-    return true;
-  }
-  if (c == "write-file" && w.size() == 3) {
-    std::wstring path = harness_.game_path(backslashes(w[1]));
-    size_t cut = path.find_last_of(L'\\');
-    if (cut != std::wstring::npos) {
-      // Create the parent folders one by one.
-      for (size_t at = harness_.game_dir().size() + 1; at <= cut; ++at)
-        if (path[at] == L'\\') CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    }
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return error_ = "cannot write " + w[1], false;
-    DWORD done = 0;
-    WriteFile(h, w[2].data(), DWORD(w[2].size()), &done, nullptr);
-    CloseHandle(h);
-    return true;
-  }
-  if ((c == "expect-log" || c == "expect-no-log") && w.size() == 2) {
-    bool found = harness_.debug_contains(w[1]);
-    expect(c == "expect-log" ? found : !found, c == "expect-log" ? "log has \"" + w[1] + "\""
-                                                                 : "log lacks \"" + w[1] + "\"");
-    return true;
-  }
-  if ((c == "expect-notice" || c == "expect-no-notice") && w.size() == 2) {
-    bool found = false;
-    for (const auto& text : harness_.notice_texts())
-      if (text.find(w[1]) != std::string::npos) found = true;
-    expect(c == "expect-notice" ? found : !found,
-           (c == "expect-notice" ? "notice shown: \"" : "no notice: \"") + w[1] + "\"");
-    return true;
-  }
-  if (c == "expect-sound" && w.size() == 2) {
-    u64 hash = 0;
-    if (w[1] == "success") hash = zelkor::game::FRONTEND_SOUND_SUCCESS;
-    else if (w[1] == "error") hash = zelkor::game::FRONTEND_SOUND_ERROR;
-    else if (!parse_u64(w[1], hash)) return false;
-    bool found = false;
-    for (const auto& s : harness_.sounds())
-      if (s.sound_hash == hash && s.set_hash == zelkor::game::FRONTEND_SOUND_SET) found = true;
-    expect(found, "sound played: " + w[1]);
-    return true;
-  }
-  if ((c == "expect-file" || c == "expect-no-file") && w.size() == 2) {
-    std::wstring pattern = harness_.game_path(backslashes(w[1]));
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(pattern.c_str(), &data);
-    bool found = h != INVALID_HANDLE_VALUE;
-    if (found) FindClose(h);
-    expect(c == "expect-file" ? found : !found, (c == "expect-file" ? "file exists: " : "no file: ") + w[1]);
-    return true;
-  }
-  if (c == "expect-native" && (w.size() == 2 || w.size() == 3)) {
-    size_t calls = harness_.native_calls(w[1]).size();
-    u64 want = 0;
-    if (w.size() == 3 && !parse_u64(w[2], want)) return false;
-    expect(w.size() == 3 ? calls == want : calls > 0,
-           "native " + w[1] + " called " + (w.size() == 3 ? w[2] + " times" : std::string("at least once")) +
-               " (" + std::to_string(calls) + ")");
-    return true;
-  }
-  if (c == "expect-frames-ok" && w.size() == 1) {
-    expect(harness_.bad_frames() == 0, "every frame passed the registers through");
-    return true;
-  }
-  if (c == "print" && w.size() == 2) {
-    std::printf("harness: %s\n", w[1].c_str());
-    return true;
-  }
-  return false;
 }
 
 std::vector<std::pair<std::string, u64>> list_game_files(const std::wstring& root) {

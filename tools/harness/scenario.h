@@ -1,6 +1,8 @@
 // Scenario files for harness.exe: one command per line, run in order against
-// a loaded Harness and its game window. The format is documented in the
-// README ("The harness").
+// a loaded Harness and its game window. Every command is one row of the
+// table scenario_commands() returns (name, arguments, what it does, how it
+// runs); the README's scenario table and `harness.exe --help` list the same
+// rows, and a test holds the README to the table.
 #pragma once
 
 #include <string>
@@ -9,6 +11,23 @@
 #include "tools/harness/harness.h"
 
 namespace zk_harness {
+
+class Scenario;
+using Words = std::vector<std::string>;
+
+struct ScenarioCommand {
+  const char* name;  // "press", or a command with its sub-command: "window open"
+  const char* args;  // "KEY [FRAMES]": words in brackets may be left out, A|B is one word
+  const char* does;  // one line for --help
+  // Gets the words after the name, already counted against args. False
+  // with no error set: the arguments are not understood ("NAME takes ARGS").
+  bool (*run)(Scenario& s, const Words& args);
+};
+
+// Every scenario command, in the order --help lists them.
+const std::vector<ScenarioCommand>& scenario_commands();
+// The least and most words that a row's args allow.
+void argument_counts(const ScenarioCommand& command, size_t& least, size_t& most);
 
 class Scenario {
  public:
@@ -23,14 +42,20 @@ class Scenario {
   const std::string& error() const { return error_; }
 
   // Splits a line into words; "quoted text" is one word (\" \\ \n \t inside).
-  static bool split(const std::string& line, std::vector<std::string>& words, std::string& error);
+  static bool split(const std::string& line, Words& words, std::string& error);
 
  private:
-  bool command(const std::vector<std::string>& w);
+  friend struct ScenarioCommands;
+  bool command(const Words& w);
   void expect(bool ok, const std::string& what);
-  void press(const std::string& combo, int hold_frames);
+  // Key names and Ctrl+Shift+F12 style combinations; false with the error
+  // "unknown key NAME" set.
+  bool parse_key(const std::string& name, u8& vk);
+  bool parse_combo(const std::string& combo, std::vector<u8>& keys);
+  void press(const std::vector<u8>& keys, int hold_frames);
   void key(u8 vk, bool down);
-  bool window_command(const std::vector<std::string>& w);
+  bool open_window(int width, int height);
+  void note(const std::string& text);
 
   Harness& harness_;
   GameWindow& window_;

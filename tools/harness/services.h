@@ -19,6 +19,8 @@ struct Services {
   static std::atomic<u64> time_us;        // scenario clock
   static std::atomic<bool> real_clock;
   static std::atomic<int> write_mode;     // WriteMode
+  static std::atomic<u32> write_only;     // 0: every write; n: only the n-th from now
+  static std::atomic<u32> writes_seen;    // writes since the mode was set
   static std::atomic<u32> aborts;
   static std::wstring game_exe;           // what GetModuleFileNameW(NULL) reports
 

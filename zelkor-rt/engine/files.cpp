@@ -1,7 +1,6 @@
 #include "zelkor-rt/engine/files.h"
 
 #include "zelkor-rt/sys/host.h"
-#include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/win32.h"
 
 namespace zelkor {
@@ -9,11 +8,8 @@ namespace zelkor {
 namespace {
 
 // [SECTION] Windows functions
-// Shapes of the file functions that come from the game's import cells.
-using GetFileAttributesWFn = u32(ZK_WINAPI*)(const u16* path);
-using CreateDirectoryWFn = i32(ZK_WINAPI*)(const u16* path, void* security);
-using DeleteFileWFn = i32(ZK_WINAPI*)(const u16* path);
-using MoveFileExWFn = i32(ZK_WINAPI*)(const u16* from, const u16* to, u32 flags);
+// GetFileAttributesW, CreateDirectoryW, DeleteFileW and MoveFileExW come from
+// the game's import cells, each looked up on its first use (sys/windows_functions.h).
 
 constexpr u32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr u32 GENERIC_READ = 0x80000000;
@@ -29,30 +25,6 @@ constexpr u32 MODULE_PATH_UNITS = 520;
 constexpr u32 ENV_VALUE_UNITS = 256;
 constexpr u32 READ_CHUNK = 1024;
 
-// One process-wide slot per looked-up function: 0 untried, 1 unavailable,
-// else the address. Written once; two threads racing on the first lookup
-// would store the same value.
-constexpr u64 SLOT_UNTRIED = 0;
-constexpr u64 SLOT_UNAVAILABLE = 1;
-
-u64 g_get_file_attributes = SLOT_UNTRIED;
-u64 g_create_directory = SLOT_UNTRIED;
-u64 g_delete_file = SLOT_UNTRIED;
-u64 g_move_file_ex = SLOT_UNTRIED;
-
-// The function in `slot`, looking it up on first use. Without a ready host
-// link the call fails and the slot stays untried, so a later call tries again.
-void* slot_function(u64& slot, Str name) {
-  if (!host_link_present()) return nullptr;
-  u64 value = __atomic_load_n(&slot, __ATOMIC_RELAXED);
-  if (value == SLOT_UNTRIED) {
-    Opt<void*> found = resolve_system_function(name);
-    value = found ? reinterpret_cast<u64>(*found) : SLOT_UNAVAILABLE;
-    __atomic_store_n(&slot, value, __ATOMIC_RELAXED);
-  }
-  return value == SLOT_UNAVAILABLE ? nullptr : reinterpret_cast<void*>(value);
-}
-
 // [SECTION] Paths
 
 WString terminated(const WString& path) {
@@ -64,22 +36,20 @@ WString terminated(const WString& path) {
 }
 
 bool exists_z(const u16* path) {
-  auto fn = reinterpret_cast<GetFileAttributesWFn>(slot_function(g_get_file_attributes,
-                                                                 "GetFileAttributesW"));
+  auto fn = windows_function<WinFn::File_GetFileAttributesW>();
   return fn != nullptr && fn(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool create_folder_z(const u16* path) {
   if (exists_z(path)) return true;
-  auto fn = reinterpret_cast<CreateDirectoryWFn>(slot_function(g_create_directory,
-                                                               "CreateDirectoryW"));
+  auto fn = windows_function<WinFn::File_CreateDirectoryW>();
   if (fn == nullptr) return false;
   fn(path, nullptr);  // it may fail because another process made it first
   return exists_z(path);
 }
 
 void delete_z(const u16* path) {
-  auto fn = reinterpret_cast<DeleteFileWFn>(slot_function(g_delete_file, "DeleteFileW"));
+  auto fn = windows_function<WinFn::File_DeleteFileW>();
   if (fn != nullptr) fn(path);
 }
 
@@ -101,7 +71,9 @@ Opt<String> read_z(const u16* path, usize limit) {
 
 enum class WriteOutcome { CannotCreate, WriteFailed, Written };
 
-// Creates (or truncates) the file and writes all bytes with one call.
+// Creates (or truncates) the file and writes all bytes with one call. The
+// bytes count as written only when the write, the flush and the close all
+// succeed: data the system could not flush or close may not be on disk.
 WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
   void* file = host_create_file_w(path, GENERIC_WRITE, SHARE_ALL, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL);
@@ -113,8 +85,8 @@ WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
     u32 written = 0;
     ok = host_write_file(file, bytes, u32(size), &written) && written == size;
   }
-  host_flush_file(file);
-  host_close_handle(file);
+  ok = host_flush_file(file) && ok;
+  ok = host_close_handle(file) && ok;
   return ok ? WriteOutcome::Written : WriteOutcome::WriteFailed;
 }
 
@@ -122,11 +94,46 @@ WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
 // is only a mode bit (Wine and Proton, or a privileged account) a move
 // replaces it anyway. The player marked it so: leave it alone everywhere.
 bool read_only_z(const u16* path) {
-  auto fn = reinterpret_cast<GetFileAttributesWFn>(slot_function(g_get_file_attributes,
-                                                                 "GetFileAttributesW"));
+  auto fn = windows_function<WinFn::File_GetFileAttributesW>();
   if (fn == nullptr) return false;
   u32 attributes = fn(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// Writing in place truncates the file before the new bytes are in, so the
+// old bytes are read first and put back when the write does not get
+// through. The files written here are bounded (settings, store, feed, page,
+// pictures); an old file longer than this is not kept in memory, and not
+// written in place either.
+constexpr usize IN_PLACE_KEEP_LIMIT = 268435456;
+// A put-back that fails is tried once more: after a failed in-place write it
+// is the only copy of the player's bytes.
+constexpr u32 PUT_BACK_TRIES = 2;
+
+bool put_back_z(const u16* path, const Opt<String>& old) {
+  for (u32 i = 0; i < PUT_BACK_TRIES; ++i) {
+    if (old) {
+      if (write_whole_z(path, old->data(), old->size()) == WriteOutcome::Written) return true;
+    } else {
+      delete_z(path);  // there was no file: none is left behind
+      if (!exists_z(path)) return true;
+    }
+  }
+  return false;
+}
+
+bool write_in_place_z(const u16* path, const void* bytes, usize size) {
+  Opt<String> old = read_z(path, IN_PLACE_KEEP_LIMIT + 1);
+  // A file that is there but cannot be read, or is too long to keep, could
+  // not be put back.
+  if (old ? old->size() > IN_PLACE_KEEP_LIMIT : exists_z(path)) return false;
+  switch (write_whole_z(path, bytes, size)) {
+    case WriteOutcome::Written: return true;
+    case WriteOutcome::CannotCreate: return false;  // not opened: not truncated either
+    case WriteOutcome::WriteFailed: break;
+  }
+  put_back_z(path, old);
+  return false;
 }
 
 bool write_atomic_z(const WString& path_z, const void* bytes, usize size) {
@@ -139,17 +146,17 @@ bool write_atomic_z(const WString& path_z, const void* bytes, usize size) {
 
   WriteOutcome outcome = write_whole_z(temporary.data(), bytes, size);
   if (outcome == WriteOutcome::Written) {
-    auto move = reinterpret_cast<MoveFileExWFn>(slot_function(g_move_file_ex, "MoveFileExW"));
+    auto move = windows_function<WinFn::File_MoveFileExW>();
     if (move != nullptr &&
         move(temporary.data(), path_z.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
   }
   delete_z(temporary.data());
-  // When the temporary file was created but the write failed or came up
-  // short, writing in place would first truncate the old file and most
-  // likely fail the same way: keep the old file and report the failure.
+  // When the temporary file was created but its write, flush or close
+  // failed, writing in place would most likely fail the same way: keep the
+  // old file and report the failure.
   if (outcome == WriteOutcome::WriteFailed) return false;
-  return write_whole_z(path_z.data(), bytes, size) == WriteOutcome::Written;
+  return write_in_place_z(path_z.data(), bytes, size);
 }
 
 WString wide_z(Str path) { return to_wide_z(path); }
@@ -213,7 +220,7 @@ Opt<String> env_var(Str name) {
   WString name_z = to_wide_z(name);
   u16 buffer[ENV_VALUE_UNITS];
   mem_set(buffer, 0, sizeof(buffer));
-  u32 length = table->get_environment_variable_w(name_z.data(), buffer, ENV_VALUE_UNITS);
+  u32 length = table->GetEnvironmentVariableW(name_z.data(), buffer, ENV_VALUE_UNITS);
   if (length == 0 || length >= ENV_VALUE_UNITS) return none;
   return utf16_to_utf8(buffer, length);
 }
@@ -225,11 +232,6 @@ WString mod_file_path(Str mod_id, Str name) {
   return path;
 }
 
-void reset_file_functions_for_tests() {
-  __atomic_store_n(&g_get_file_attributes, SLOT_UNTRIED, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_create_directory, SLOT_UNTRIED, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_delete_file, SLOT_UNTRIED, __ATOMIC_RELAXED);
-  __atomic_store_n(&g_move_file_ex, SLOT_UNTRIED, __ATOMIC_RELAXED);
-}
+void reset_file_functions_for_tests() { forget_windows_group_for_tests(WinGroup::File); }
 
 }  // namespace zelkor

@@ -41,9 +41,11 @@ Opt<String> read_file(Str path, usize limit);
 Opt<String> read_file(const WString& path, usize limit);
 
 // Writes "{path}.tmp", then moves it over the path. True when the file now
-// holds exactly these bytes. A failed write of the temporary file leaves the
-// old file as it was; only when the temporary file cannot be created or moved
-// is the file written in place instead.
+// holds exactly these bytes; on false it holds what it held before (or is
+// still missing). A failed write, flush or close of the temporary file
+// leaves the old file as it was; only when the temporary file cannot be
+// created or moved is the file written in place instead, with its old bytes
+// read first and put back when that write fails.
 bool write_file_atomic(Str path, const void* bytes, usize size);
 bool write_file_atomic(const WString& path, const void* bytes, usize size);
 inline bool write_file_atomic(Str path, Str bytes) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "zelkor-rt/base/types.h"
+#include "zelkor-rt/sys/link.h"
 
 namespace zelkor::game {
 
@@ -33,23 +34,24 @@ constexpr u64 IMAGE_SIZE = 0xAC00000;
 // [SECTION] Import cells ---------------------------------------------------
 // Built-in cells of the game's import table (used without a game table).
 struct BuiltinImportCell {
-  const char* function;
+  ImportCell slot;
   const char* module;  // documents where the cell belongs; not searched
   u32 offset;
+  constexpr const char* function() const { return IMPORT_CELLS[slot].function; }
 };
 constexpr BuiltinImportCell BUILTIN_IMPORT_CELLS[] = {
-    {"GetFileAttributesW", "api-ms-win-core-file-l1-1-0.dll", 0x6793950},
-    {"CreateDirectoryW", "api-ms-win-core-file-l1-1-0.dll", 0x67938f8},
-    {"DeleteFileW", "api-ms-win-core-file-l1-1-0.dll", 0x6793908},
-    {"MoveFileExW", "api-ms-win-core-file-l2-1-0.dll", 0x6793d88},
-    {"FindFirstFileW", "api-ms-win-core-file-l1-1-0.dll", 0x6793920},
-    {"FindNextFileW", "api-ms-win-core-file-l1-1-0.dll", 0x6793928},
-    {"FindClose", "api-ms-win-core-file-l1-1-0.dll", 0x6793918},
-    {"VirtualAlloc", "api-ms-win-core-memory-l1-1-0.dll", 0x6793a68},
-    {"VirtualQueryEx", "api-ms-win-core-memory-l1-1-0.dll", 0x6793a78},
-    {"GetCurrentProcess", "api-ms-win-core-processthreads-l1-1-0.dll", 0x67934a8},
-    {"LoadLibraryExW", "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793540},
-    {"LoadLibraryExA", "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793538},
+    {IMPORT_GetFileAttributesW, "api-ms-win-core-file-l1-1-0.dll", 0x6793950},
+    {IMPORT_CreateDirectoryW, "api-ms-win-core-file-l1-1-0.dll", 0x67938f8},
+    {IMPORT_DeleteFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793908},
+    {IMPORT_MoveFileExW, "api-ms-win-core-file-l2-1-0.dll", 0x6793d88},
+    {IMPORT_FindFirstFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793920},
+    {IMPORT_FindNextFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793928},
+    {IMPORT_FindClose, "api-ms-win-core-file-l1-1-0.dll", 0x6793918},
+    {IMPORT_VirtualAlloc, "api-ms-win-core-memory-l1-1-0.dll", 0x6793a68},
+    {IMPORT_VirtualQueryEx, "api-ms-win-core-memory-l1-1-0.dll", 0x6793a78},
+    {IMPORT_GetCurrentProcess, "api-ms-win-core-processthreads-l1-1-0.dll", 0x67934a8},
+    {IMPORT_LoadLibraryExW, "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793540},
+    {IMPORT_LoadLibraryExA, "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793538},
 };
 
 // [SECTION] Natives ----------------------------------------------------------

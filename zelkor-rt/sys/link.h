@@ -88,21 +88,39 @@ static_assert(__builtin_offsetof(LinkRecord, embedded_config) == 232, "embedded 
 constexpr char GAME_TABLE_MAGIC[8] = {'Z', 'L', 'K', 'R', 'G', 'T', 'B', '1'};
 constexpr u32 GAME_TABLE_VERSION = 1;
 
-// Order of the game's import cells in GameTable::import_cells.
+// The game's import cells, in the order of GameTable::import_cells. The second
+// column: whether the resolver looks the function up through a game table
+// (FindClose has its slot in the layout but is not).
+#define ZK_IMPORT_CELLS(X)       \
+  X(GetFileAttributesW, true)    \
+  X(CreateDirectoryW, true)      \
+  X(DeleteFileW, true)           \
+  X(MoveFileExW, true)           \
+  X(FindFirstFileW, true)        \
+  X(FindNextFileW, true)         \
+  X(FindClose, false)            \
+  X(VirtualAlloc, true)          \
+  X(VirtualQueryEx, true)        \
+  X(GetCurrentProcess, true)     \
+  X(LoadLibraryExW, true)        \
+  X(LoadLibraryExA, true)
+
 enum ImportCell : u32 {
-  IMPORT_GetFileAttributesW = 0,
-  IMPORT_CreateDirectoryW = 1,
-  IMPORT_DeleteFileW = 2,
-  IMPORT_MoveFileExW = 3,
-  IMPORT_FindFirstFileW = 4,
-  IMPORT_FindNextFileW = 5,
-  IMPORT_FindClose = 6,
-  IMPORT_VirtualAlloc = 7,
-  IMPORT_VirtualQueryEx = 8,
-  IMPORT_GetCurrentProcess = 9,
-  IMPORT_LoadLibraryExW = 10,
-  IMPORT_LoadLibraryExA = 11,
-  IMPORT_COUNT = 12,
+#define ZK_IMPORT_ID(name, through_table) IMPORT_##name,
+  ZK_IMPORT_CELLS(ZK_IMPORT_ID)
+#undef ZK_IMPORT_ID
+  IMPORT_COUNT,
+};
+static_assert(IMPORT_COUNT == 12, "twelve import cells");
+
+struct ImportCellInfo {
+  const char* function;      // exact, case-sensitive
+  bool through_game_table;
+};
+constexpr ImportCellInfo IMPORT_CELLS[IMPORT_COUNT] = {
+#define ZK_IMPORT_INFO(name, through_table) {#name, through_table},
+    ZK_IMPORT_CELLS(ZK_IMPORT_INFO)
+#undef ZK_IMPORT_INFO
 };
 
 struct GameTable {

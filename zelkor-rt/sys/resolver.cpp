@@ -6,21 +6,13 @@
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/sys/entry.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
 
 namespace {
 
 // [SECTION] Resolver ------------------------------------------------------------
-
-// Names of GameTable::import_cells, in slot order. FindClose has a slot but is
-// never looked up through the table.
-constexpr const char* TABLE_FUNCTIONS[IMPORT_COUNT] = {
-    "GetFileAttributesW", "CreateDirectoryW", "DeleteFileW",   "MoveFileExW",
-    "FindFirstFileW",     "FindNextFileW",    nullptr,         "VirtualAlloc",
-    "VirtualQueryEx",     "GetCurrentProcess", "LoadLibraryExW", "LoadLibraryExA",
-};
-static_assert(IMPORT_FindClose == 6, "FindClose slot");
 
 Opt<void*> read_cell(const LinkRecord* link, u32 offset) {
   if (offset == 0) return none;
@@ -56,34 +48,6 @@ constexpr u32 MEM_COMMIT = 0x1000;
 // The reply must reach past `protect` for the record to be usable.
 constexpr usize MIN_REPLY = 40;
 
-using VirtualQueryExFn = usize(ZK_WINAPI*)(void* process, const void* address,
-                                          MemoryBasicInformation* buffer, usize length);
-using GetCurrentProcessFn = void*(ZK_WINAPI*)();
-
-enum : u8 { QUERY_UNRESOLVED = 0, QUERY_READY = 1, QUERY_FAILED = 2 };
-u8 g_query_state;
-VirtualQueryExFn g_virtual_query_ex;
-GetCurrentProcessFn g_get_current_process;
-
-// Resolves the two functions once; a failure is remembered.
-bool query_functions_ready() {
-  u8 state = __atomic_load_n(&g_query_state, __ATOMIC_ACQUIRE);
-  if (state != QUERY_UNRESOLVED) return state == QUERY_READY;
-  // Two threads may both get here; they resolve the same cells.
-  Opt<void*> query = resolve_system_function("VirtualQueryEx");
-  Opt<void*> process = resolve_system_function("GetCurrentProcess");
-  if (query && process) {
-    __atomic_store_n(&g_virtual_query_ex, reinterpret_cast<VirtualQueryExFn>(*query),
-                     __ATOMIC_RELAXED);
-    __atomic_store_n(&g_get_current_process, reinterpret_cast<GetCurrentProcessFn>(*process),
-                     __ATOMIC_RELAXED);
-    __atomic_store_n(&g_query_state, u8(QUERY_READY), __ATOMIC_RELEASE);
-    return true;
-  }
-  __atomic_store_n(&g_query_state, u8(QUERY_FAILED), __ATOMIC_RELEASE);
-  return false;
-}
-
 }  // namespace
 
 Opt<void*> resolve_system_function(Str name) {
@@ -91,32 +55,30 @@ Opt<void*> resolve_system_function(Str name) {
   if (link == nullptr) return none;
   if (const GameTable* table = accepted_game_table()) {
     for (u32 slot = 0; slot < IMPORT_COUNT; ++slot)
-      if (TABLE_FUNCTIONS[slot] != nullptr && name == Str(TABLE_FUNCTIONS[slot]))
+      if (IMPORT_CELLS[slot].through_game_table && name == Str(IMPORT_CELLS[slot].function))
         return read_cell(link, table->import_cells[slot]);
     return none;
   }
   if (link->game_timestamp != SUPPORTED_GAME_TIMESTAMP) return none;
   for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS)
-    if (name == Str(cell.function)) return read_cell(link, cell.offset);
+    if (name == Str(cell.function())) return read_cell(link, cell.offset);
   return none;
 }
 
 Opt<MemoryRegion> query_memory(u64 address) {
-  // Checked first so that a query made before the host is ready does not
-  // count as a failed resolution for the rest of the mapping.
-  if (!host_link_present()) return none;
-  if (!query_functions_ready()) return none;
-  VirtualQueryExFn query = __atomic_load_n(&g_virtual_query_ex, __ATOMIC_RELAXED);
-  GetCurrentProcessFn process = __atomic_load_n(&g_get_current_process, __ATOMIC_RELAXED);
+  // Without a ready host link nothing is tried, so a query made before the
+  // host is ready does not count as a failed resolution for the rest of the
+  // mapping; a failed resolution is remembered and not retried.
+  const MemoryQueryFunctions* f = memory_query_functions();
+  if (f == nullptr) return none;
   MemoryBasicInformation info = {};
-  usize reply = query(process(), reinterpret_cast<const void*>(address), &info, sizeof info);
+  usize reply = f->VirtualQueryEx(f->GetCurrentProcess(), reinterpret_cast<const void*>(address),
+                                  &info, sizeof info);
   if (reply < MIN_REPLY) return none;
   return MemoryRegion{info.base_address, info.region_size, info.protect,
                       info.state == MEM_COMMIT};
 }
 
-void reset_memory_query_for_tests() {
-  __atomic_store_n(&g_query_state, u8(QUERY_UNRESOLVED), __ATOMIC_RELEASE);
-}
+void reset_memory_query_for_tests() { forget_windows_group_for_tests(WinGroup::MemoryQuery); }
 
 }  // namespace zelkor

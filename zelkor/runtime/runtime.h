@@ -7,9 +7,9 @@
 //   shutdown.cpp  what zelkor_unload runs while Running
 #pragma once
 
+#include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/lifecycle.h"
-#include "zelkor-rt/win32.h"
 #include "zelkor/i18n/game_language.h"
 #include "zelkor/mod.h"
 #include "zelkor/registry.h"

@@ -4,6 +4,7 @@
 #include "src/platform/paths.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/win32.h"
 #include "zelkor/mod.h"
 
@@ -42,7 +43,7 @@ void* probe_find_export(const void* base, const char* name) {
 
 const void* probe_windows_table() { return windows_table(); }
 
-u32 probe_table_builds() { return windows_table_builds_for_tests(); }
+u32 probe_table_builds() { return windows_group_builds_for_tests(WinGroup::System); }
 
 i32 probe_game_is_foreground() { return game_is_foreground(); }
 

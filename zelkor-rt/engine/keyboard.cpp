@@ -1,0 +1,85 @@
+#include "zelkor-rt/engine/keyboard.h"
+
+#include "zelkor-rt/base/mem.h"
+#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/win32.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr u8 VK_LSHIFT = 0xA0;  // left variants; the right one follows each
+constexpr u8 VK_LCONTROL = 0xA2;
+constexpr u8 VK_LMENU = 0xA4;
+constexpr usize KEY_STATE_COPIES = 4;
+
+KeyCounterReader g_counter_reader = nullptr;
+
+u32 read_counter(const volatile u32* counter) {
+  KeyCounterReader reader = __atomic_load_n(&g_counter_reader, __ATOMIC_ACQUIRE);
+  return reader ? reader(counter) : *counter;
+}
+
+bool byte_down(const KeySnapshot& keys, u8 vk) { return (keys.keys[vk] & 0x80) != 0; }
+
+void snapshot_async(const WindowsTable& table, KeySnapshot& out) {
+  for (u32 vk = 8; vk <= 254; ++vk)
+    if (table.GetAsyncKeyState(i32(vk)) & 0x8000) out.keys[vk] = 0x80;
+}
+
+// The game keeps two arrays and flips a counter; a copy counts when the
+// counter reads the same before and after it.
+void snapshot_game_buffer(u64 game_base, KeySnapshot& out) {
+  const volatile u8* arrays =
+      reinterpret_cast<const volatile u8*>(game_base + game::KEY_STATE_ARRAYS);
+  const volatile u32* counter =
+      reinterpret_cast<const volatile u32*>(game_base + game::KEY_STATE_COUNTER);
+  u8 copy[512];
+  u32 after = 0;
+  for (usize attempt = 0; attempt < KEY_STATE_COPIES; ++attempt) {
+    u32 before = read_counter(counter);
+    for (usize i = 0; i < sizeof(copy); ++i) copy[i] = arrays[i];
+    after = read_counter(counter);
+    if (before == after) break;
+  }
+  mem_copy(out.keys, copy + (after & 1) * 256, 256);
+}
+
+}  // namespace
+
+KeySnapshot snapshot() {
+  KeySnapshot out;
+  mem_set(out.keys, 0, sizeof(out.keys));
+  if (game_is_foreground()) {
+    snapshot_async(*windows_table(), out);
+    return out;
+  }
+  // The buffer's place holds only for the supported build.
+  LinkRecord* link = host_link();
+  if (link == nullptr || link->game_base == 0 || link->game_timestamp != SUPPORTED_GAME_TIMESTAMP)
+    return out;
+  snapshot_game_buffer(link->game_base, out);
+  return out;
+}
+
+bool key_down(const KeySnapshot& keys, u8 code) {
+  u8 vk = key_vk(code);
+  if (vk == 0) return false;
+  if (byte_down(keys, vk)) return true;
+  u8 left = code == KEY_SHIFT ? VK_LSHIFT : code == KEY_CTRL ? VK_LCONTROL
+          : code == KEY_ALT   ? VK_LMENU  : 0;
+  return left != 0 && (byte_down(keys, left) || byte_down(keys, u8(left + 1)));
+}
+
+bool hotkey_matches(const KeySnapshot& keys, Hotkey hotkey) {
+  return key_down(keys, hotkey.key) && key_down(keys, KEY_CTRL) == (hotkey.ctrl != 0) &&
+         key_down(keys, KEY_SHIFT) == (hotkey.shift != 0) &&
+         key_down(keys, KEY_ALT) == (hotkey.alt != 0);
+}
+
+void set_key_counter_reader_for_tests(KeyCounterReader reader) {
+  __atomic_store_n(&g_counter_reader, reader, __ATOMIC_RELEASE);
+}
+
+}  // namespace zelkor

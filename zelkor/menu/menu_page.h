@@ -1,0 +1,96 @@
+// Menu rows and pages, and the operations a mod builds and changes them with.
+// A menu is a stack of pages (MenuStack); its last page is the one shown and
+// driven, and an empty stack is a closed menu.
+//
+// Invariants every operation here keeps: at most MENU_WINDOW_ROWS rows are
+// shown from `top`; top <= max(rows - MENU_WINDOW_ROWS, 0); after navigation
+// `selected` lies in [top, top + MENU_WINDOW_ROWS - 1]; a search text holds at
+// most MENU_SEARCH_LIMIT characters (Unicode scalar values).
+#pragma once
+
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/str.h"
+
+namespace zelkor {
+
+constexpr usize MENU_WINDOW_ROWS = 10;  // rows shown at once
+constexpr usize MENU_SEARCH_LIMIT = 40;  // characters a search text may hold
+
+// Reserved page ids of the framework's own pages.
+constexpr u32 PROMPT_PAGE_ID = 165;
+constexpr u32 PICKER_PAGE_ID = 0x5049434B;  // "PICK"
+
+// One byte: 0 and 1 are a toggle off and on, 2 a button, 3 a sub-page (only a
+// look: opening the next page is the mod's work on Activated).
+struct MenuRowKind {
+  u8 code;
+
+  static constexpr MenuRowKind toggle(bool on) { return {u8(on ? 1 : 0)}; }
+  static constexpr MenuRowKind button() { return {2}; }
+  static constexpr MenuRowKind sub_page() { return {3}; }
+
+  bool is_toggle() const { return code <= 1; }
+  bool toggle_on() const { return code == 1; }
+  // The movie's letter: "0" or "1" for a toggle, "a" a button, "s" a sub-page.
+  char letter() const { return code == 0 ? '0' : code == 1 ? '1' : code == 2 ? 'a' : 's'; }
+  bool operator==(MenuRowKind o) const { return code == o.code; }
+  bool operator!=(MenuRowKind o) const { return code != o.code; }
+};
+static_assert(sizeof(MenuRowKind) == 1, "a row kind is one byte");
+
+struct MenuRow {
+  String label;        // left-hand text
+  String value;        // right-hand text (setting, count, hint)
+  String description;  // footer text while the row is selected
+  MenuRowKind kind = MenuRowKind::button();
+
+  static MenuRow button(Str label);
+  static MenuRow toggle(Str label, bool on);
+  static MenuRow sub_page(Str label);
+  // Both replace the text and return the row, so calls chain.
+  MenuRow& set_value(Str text);
+  MenuRow& set_description(Str text);
+
+  bool operator==(const MenuRow& o) const {
+    return label == o.label && value == o.value && description == o.description && kind == o.kind;
+  }
+};
+
+struct MenuPage {
+  String title;
+  Vec<MenuRow> rows;    // may be empty
+  Opt<String> search;   // absent: no search field; present: the text typed so far
+  usize selected = 0;   // selected row; 0 without rows
+  usize top = 0;        // first row of the window
+  u32 id = 0;           // the mod's, reported back in every MenuEvent
+  bool nav_events = false;  // report moves, Left/Right and leaving the page
+
+  // Selection 0, window top 0, no search field, nav_events off.
+  static MenuPage make(u32 id, Str title, Vec<MenuRow> rows);
+  MenuPage& with_search(Str text = Str());
+  MenuPage& with_nav_events(bool on = true);
+};
+
+using MenuStack = Vec<MenuPage>;
+
+// The top page, or null on an empty stack.
+MenuPage* top_page(MenuStack& stack);
+const MenuPage* top_page(const MenuStack& stack);
+void push_page(MenuStack& stack, MenuPage page);
+
+// Moves the window so the selection is inside it and the window does not run
+// past the last row.
+void keep_selection_visible(MenuPage& page);
+
+// Takes the new rows, clamps the selection to them and re-fits the window.
+void set_rows(MenuPage& page, Vec<MenuRow> rows);
+
+// The top page keeps its title, id, search text and selection and takes the
+// new page's rows; the rest of `page` is dropped, and so is all of it on an
+// empty stack. Redraws the page a mod is on after a change.
+void refresh_top(MenuStack& stack, MenuPage page);
+
+// Characters (Unicode scalar values) of UTF-8 text.
+usize utf8_char_count(Str text);
+
+}  // namespace zelkor
