@@ -219,21 +219,6 @@ TEST_F(GameLanguageSwitchTest, NoSettingNoTries) {
 
 namespace {
 
-u64 g_image = 0;
-u64 g_readable_end = 0;
-
-u64 ZK_WINAPI fake_virtual_query(void*, const void* address, fake_game::Region* out, u64 size) {
-  if (size < sizeof(fake_game::Region)) return 0;
-  *out = {};
-  u64 at = u64(address);
-  bool inside = at >= g_image && at < g_readable_end;
-  out->base = inside ? g_image : at;
-  out->size = inside ? g_readable_end - g_image : 0x1000;
-  out->state = inside ? 0x1000 : 0x10000;
-  out->protect = inside ? 0x40 : 0x01;
-  return sizeof(fake_game::Region);
-}
-
 struct Applied {
   u64 object = 0;
   game::GameSettingsBlock block{};
@@ -254,11 +239,7 @@ constexpr u64 SETTINGS = 0x320000;  // the settings object
 class GameLanguageMemory : public testing::Test {
  public:
   void SetUp() override {
-    reset_memory_query_for_tests();
-    g_image = image.address(0);
-    g_readable_end = image.address(game::IMAGE_SIZE);
-    image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
-    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
+    fake_game::answer_memory_queries(image);
     g_applied = Applied{};
     next_name = NAMES;
   }
@@ -337,19 +318,19 @@ TEST_F(GameLanguageMemory, TablesThatAreNotThere) {
       {"count of zero", [](GameLanguageMemory& t) { t.header(0, t.image.address(ENTRIES)); }},
       {"count over 256", [](GameLanguageMemory& t) { t.header(512, t.image.address(ENTRIES)); }},
       {"entries pointer fails the check", [](GameLanguageMemory& t) { t.header(4, t.image.address(ENTRIES) + 4); }},
-      {"entries not readable", [](GameLanguageMemory& t) { g_readable_end = t.image.address(ENTRIES + 64); }},
+      {"entries not readable", [](GameLanguageMemory& t) { fake_game::set_readable_end(t.image.address(ENTRIES + 64)); }},
       {"table pointer unaligned",
        [](GameLanguageMemory& t) { t.image.put<u64>(game::LANGUAGE_TABLE, t.image.address(TABLE) + 2); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_readable_end = image.address(game::IMAGE_SIZE);
+    fake_game::set_readable_end(image.address(game::IMAGE_SIZE));
     standard_table();
     c.spoil(*this);
     EXPECT_EQ(codes(), std::vector<std::string>{"(no table)"});
   }
   // 256 entries of which two are used is a table.
-  g_readable_end = image.address(game::IMAGE_SIZE);
+  fake_game::set_readable_end(image.address(game::IMAGE_SIZE));
   standard_table();
   header(256, image.address(ENTRIES));
   EXPECT_EQ(codes(), (std::vector<std::string>{"en", "de", "pl"}));
@@ -366,7 +347,7 @@ TEST_F(GameLanguageMemory, EntriesWithBadNamesAreLeftOut) {
   // A name that runs into memory that is not there.
   entry(0, 1, true, {"en", "en-US", "English", "English", "a", "b"});
   game::GameLanguageEntry e = image.get<game::GameLanguageEntry>(ENTRIES);
-  e.names[4] = g_readable_end + 0x100;
+  e.names[4] = fake_game::readable_end() + 0x100;
   image.put(ENTRIES, e);
   EXPECT_EQ(codes(), std::vector<std::string>{});
 }

@@ -162,7 +162,7 @@ TEST_F(Languages, ScenarioLinesDriveTheGamesLanguage) {
   std::wstring scenario = stem + L"-scenario.txt", config = stem + L"-config.toml";
   wine_tests::write_text(config, "[zelkor]\ngame_language = pl\n");
   wine_tests::write_text(scenario,
-                         "game-languages en de fr pl\n"
+                         "game-languages set en,de,fr,pl\n"
                          "game-language-offered pl off\n"
                          "game-settings busy\n"
                          "frames 3\n"

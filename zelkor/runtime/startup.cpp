@@ -39,6 +39,11 @@ Str embedded_text(const LinkRecord& link) {
   return utf8_valid(text) ? text : Str();
 }
 
+Opt<Str> view_of(const Opt<String>& text) {
+  if (!text) return none;
+  return text->view();
+}
+
 Str first_component(Str key) {
   usize dot = key.find('.');
   return dot == NPOS ? key : key.prefix(dot);
@@ -171,9 +176,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
                file_bytes ? "read" : "not found"));
 
   // 9. The framework language (logged when it is not English).
-  Opt<Str> language_setting;
-  if (rt->settings.language) language_setting = rt->settings.language->view();
-  start_framework_language(language_setting);
+  start_framework_language(view_of(rt->settings.language));
 
   // 10. Disabled by the settings.
   if (!rt->settings.enabled) {
@@ -218,9 +221,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   // 16. The runtime runs without a bus for now; the tick and the shutdown
   // skip every bus step.
   rt->seams = default_runtime_seams();
-  Opt<Str> game_language;
-  if (rt->settings.game_language) game_language = rt->settings.game_language->view();
-  start_game_language(rt->game_language, game_language);
+  start_game_language(rt->game_language, view_of(rt->settings.game_language));
   return rt;
 }
 
