@@ -11,6 +11,7 @@
 namespace zelkor {
 
 struct Shared;  // the runtime's shared state: store, scheduler, menus (zelkor/runtime)
+class MenuCallbacks;  // one menu's callbacks (zelkor/menu/menu_host.h)
 
 // Given to an action's run: when it was first asked for, and now (ms).
 struct ActionContext {
@@ -70,6 +71,10 @@ class Registrar {
   virtual void register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback) = 0;
   virtual void on_start(Hook* hook) = 0;
   virtual void on_unload(Hook* hook) = 0;
+  // The mod's menus in order: the first is opened by the action "menu", the
+  // n-th by "menu_{n}". The runtime owns the callbacks; menus beyond the
+  // definition's menu_count are refused (freed, with a problem line).
+  virtual void add_menu(MenuCallbacks* callbacks) = 0;
 };
 
 struct ModDefinition {

@@ -19,6 +19,7 @@
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor/registry.h"
+#include "zelkor/menu/menus.h"
 
 using namespace zelkor;
 namespace fs = std::filesystem;
@@ -44,6 +45,8 @@ class FakeRegistrar : public Registrar {
   }
   void on_start(Hook* hook) override { shared.scheduler.on_start(hook); }
   void on_unload(Hook* hook) override { shared.scheduler.on_unload(hook); }
+  void add_menu(MenuCallbacks* callbacks) override { menus.add_host(callbacks, "menu"); }
+  Menus menus;
 
   std::vector<std::string> summary() const {
     std::vector<std::string> out;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "tests/support/fake_mod.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/i18n.h"
@@ -550,3 +552,99 @@ TEST_F(RuntimeTest, ShutdownRunsUnloadHooksBetweenItsTwoLines) {
 }
 
 }  // namespace
+
+// [SECTION] Menus in the tick
+
+namespace {
+
+// A root page of two buttons; every event is kept in g_events.
+struct EventMenu final : MenuCallbacks {
+  Result<MenuPage> open(MenuContext&) override {
+    Vec<MenuRow> rows;
+    rows.push(MenuRow::button("One"));
+    rows.push(MenuRow::button("Two"));
+    return MenuPage::make(5, "Root", static_cast<Vec<MenuRow>&&>(rows));
+  }
+  Status on_event(MenuContext&, const MenuEvent& e, MenuStack&) override {
+    g_events.push_back(str(menu_event_text(e)));
+    return Status::ok();
+  }
+};
+
+int g_blocks;
+void count_block() { ++g_blocks; }
+
+}  // namespace
+
+TEST_F(RuntimeTest, TheMenuOpensByItsBindingAndOtherHotkeysWaitUntilTheDeadline) {
+  set_embedded("[keys]\nmenu = \"F6\"\n");
+  g_extra_declare = [](Registrar& r) { r.add_menu(make<EventMenu>()); };
+  shared_input_state() = SharedInputState{};
+  ASSERT_NE(start(), nullptr);
+  rt->menus->world.read_keys = read_keys;
+  rt->menus->world.block_game_controls = count_block;
+  g_blocks = 0;
+  EXPECT_EQ(rt->menus->host(0).open_bindings.size(), 1u);
+  take_log();
+
+  hold(0x75, true);  // F6 opens the menu
+  tick(60000);
+  hold(0x75, false);
+  EXPECT_TRUE(rt->menus->any_open());
+  EXPECT_EQ(take_log(), std::vector<std::string>{"menu opened; pad sources: xinput/bus none, "
+                                                 "gameinput untried, game pad none, keyboard busy"});
+  tick(60016);
+  hold(0x78, true);  // F9 while the menu is open: ping does not run
+  hold(0x28, true);  // Down
+  tick(60032);
+  hold(0x78, false);
+  hold(0x28, false);
+  tick(60048);
+  hold(0x0D, true);  // Enter
+  tick(60064);
+  hold(0x0D, false);
+  hold(0x1B, true);  // Escape closes
+  tick(60080);
+  hold(0x1B, false);
+  tick(60096);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"Activated(page 5, row 1, a)", "MenuClosed"}));
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"menu: Down", "menu: Select", "menu: Back",
+                                                  "menu: closed"}));
+
+  // F9 within 350 ms of the last frame the menu drove: swallowed.
+  g_events.clear();
+  hold(0x78, true);
+  tick(60200);
+  hold(0x78, false);
+  tick(60216);
+  EXPECT_TRUE(g_events.empty());
+  hold(0x78, true);
+  tick(60500);
+  EXPECT_EQ(g_events, std::vector<std::string>{"ping@60500"});
+  // Blocked every frame from the opening to 350 ms after Escape was let go.
+  EXPECT_EQ(g_blocks, 9);
+}
+
+TEST_F(RuntimeTest, MenusBeyondTheDefinitionsCountAreRefused) {
+  g_extra_declare = [](Registrar& r) {
+    r.add_menu(make<EventMenu>());
+    r.add_menu(make<EventMenu>());
+  };
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(rt->menus->size(), 1u);
+  std::vector<std::string> log = take_log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "config: menu 2 ignored: the mod offers 1 menu(s)"),
+            log.end());
+}
+
+TEST_F(RuntimeTest, AMenuWithoutCallbacksSaysSoWhenOpened) {
+  set_embedded("[keys]\nmenu = \"F6\"\n");
+  ASSERT_NE(start(), nullptr);
+  rt->menus->world.block_game_controls = count_block;
+  take_log();
+  hold(0x75, true);
+  tick(60000);
+  EXPECT_FALSE(rt->menus->any_open());
+  EXPECT_EQ(take_log(),
+            std::vector<std::string>{"menu: can't open: the mod declared no menu for `menu`"});
+}

@@ -19,6 +19,8 @@
 //   [SECTION] Keyboard state
 //   [SECTION] Player and pools
 //   [SECTION] Profile places (guarded)
+//   [SECTION] Controls
+//   [SECTION] Game pads
 //   [SECTION] Game language (profile places)
 #pragma once
 
@@ -204,6 +206,83 @@ constexpr u32 PED_MIN_SIZE = 0xA0;   // bytes a ped spans at least (covers the f
 constexpr u64 MODEL_JASON = 0xFBF1DAE41545B75D;
 constexpr u64 MODEL_LUCIA = 0x6B13B6B43F959856;
 
+// [SECTION] Controls ------------------------------------------------------------------
+// While a menu is up the game's own controls are held back: the local
+// player's controls object, disabled for a number of frames, and every
+// control action disabled one by one through DISABLE_CONTROL_ACTION.
+//
+// The two routines are checked by longer first bytes than the guarded places
+// (13 and 14): a short jump over a marker naming the routine, the body after
+// it. Both take the controls table global (its address) as third argument.
+struct CheckedRoutine {
+  const char* name;
+  u32 offset;
+  u8 length;    // bytes compared
+  u8 code[16];  // the first `length` bytes the library expects
+};
+constexpr CheckedRoutine PLAYER_CONTROLS = {
+    "PLAYER_CONTROLS", 0x2A41F30, 13,
+    {0xEB, 0x0B, 'P', 'L', 'A', 'Y', 'E', 'R', 'C', 'T', 'R', 'L', 'S'}};
+constexpr CheckedRoutine CONTROLS_DISABLE_ALL_FOR = {
+    "CONTROLS_DISABLE_ALL_FOR", 0x2A42A10, 14,
+    {0xEB, 0x0C, 'D', 'I', 'S', 'A', 'B', 'L', 'E', 'C', 'T', 'R', 'L', 'S'}};
+constexpr u32 CONTROLS_TABLE = 0x7A1D3B0;  // the controls table global
+// The local player's controls object (player 0), or null.
+using PlayerControlsFn = void*(ZK_WINAPI*)(u32 player, u32 reserved, void* controls_table);
+using ControlsDisableAllForFn = void(ZK_WINAPI*)(void* controls, u32 frames, void* controls_table);
+constexpr u32 CONTROLS_DISABLE_FRAMES = 120;
+
+// The control actions DISABLE_CONTROL_ACTION is called with (0, action, 1).
+constexpr u32 CONTROL_ACTION_COUNT = 144;
+constexpr u32 CONTROL_ACTIONS[CONTROL_ACTION_COUNT] = {
+    0x4CF871D0, 0xD2EE3B1E, 0x82196002, 0x3ABBE990, 0x2F655CF1, 0x3EABFB7E,
+    0x4CEA17FA, 0xE76DCCFF, 0xF5276872, 0x03C885B4, 0x118B2139, 0x91A0A166,
+    0xBE5FFAE4, 0xCCCF17C2, 0x1D843A0F, 0x2C5A57BB, 0x3A26F354, 0xE28BC41B,
+    0xF17A61F8, 0x0F859E0E, 0x1DD73AB1, 0x9E19BB38, 0xABB2D66A, 0xC6DA0CB8,
+    0xE3B84780, 0xF4896922, 0xE6B5CD9F, 0xF71E6E70, 0x0A4194B6, 0x1C74B91C,
+    0x2BFB5829, 0x3E29FC86, 0x515922E4, 0x63AEC78F, 0xD46B2A46, 0xFA1A75A4,
+    0xE7F9D107, 0xF9C3749A, 0x0B7C980C, 0x114FA3B2, 0x214F43B1, 0x330CE72C,
+    0x44C40A9A, 0x566AADE7, 0xB08E6C7D, 0xA1D8CF12, 0xB0356BCF, 0x558AB67B,
+    0x43901286, 0x78DD7D20, 0x672BD9BD, 0x0CA124A5, 0xFDD28708, 0x2C4E63FF,
+    0xDF9ECB89, 0xD7F13C2E, 0xC2821150, 0x9C9B4583, 0xCCE82620, 0x7F578AFC,
+    0xB17F6F4B, 0x61F3D035, 0x9420B48E, 0x465A1902, 0x232853A3, 0x0C3FA5D2,
+    0x06849A5C, 0x0FB52CC1, 0xF9FB014D, 0xC2E01318, 0xDD89486A, 0xA65F5A13,
+    0xD8AF3EB6, 0x79FC814E, 0x045D1745, 0xBF598D3F, 0xCD8C29A4, 0xC51D98CB,
+    0xCB73A577, 0xA2A9D3E0, 0xB6DAFC42, 0x703DEF09, 0x7EB88BFE, 0x4BC22612,
+    0x0C341F4B, 0x5681B3E5, 0x67BF5660, 0x3FA3862D, 0x5135A951, 0xAB6FDDC4,
+    0xACBAE05A, 0x84BB105B, 0x9700B4E6, 0xD41D2F1E, 0x01F60BDB, 0x3437705D,
+    0x22794CE1, 0x6544D21B, 0x56D73540, 0x08AC98EC, 0x7A54FC3B, 0xA241CC14,
+    0x8FF2A776, 0x41B40AFA, 0x20D970ED, 0x128AD450, 0x4B17C555, 0x3DD5AAD1,
+    0x779B9E5C, 0x5A5263CA, 0x921F5363, 0x84E138E7, 0xBE932C4E, 0xA16BF1FC,
+    0x32498DD9, 0x9B9D607F, 0x8EE6C712, 0x88FEBB42, 0x7B551FEF, 0xE4B0F2A9,
+    0xBFE1A90B, 0xB2080D58, 0x1B7AE03C, 0x0DA64493, 0x08743F67, 0xF6859B8A,
+    0xC92540CA, 0xC0772F6E, 0xAD4A8915, 0xA3837583, 0x922FD2DC, 0x855DB938,
+    0x768F1B9B, 0x4C3DC6F9, 0x725E1525, 0x5BFDE865, 0x4EDF4E28, 0x389A219E,
+    0x2B748753, 0x166C5CEF, 0x0791BF3A, 0xF5CF1BB5, 0xE2FCF611, 0xD16152DA,
+};
+
+// [SECTION] Game pads --------------------------------------------------------------------
+// The game's own pad objects: up to five slots, each a pointer cell (null for
+// an empty slot) to an object recognised by its type marker and connected byte.
+constexpr u32 GAME_PADS = 0x7A1E000;  // GAME_PAD_SLOTS pointer cells
+constexpr u32 GAME_PAD_SLOTS = 5;
+constexpr u32 GAME_PAD_TYPE = 0x44415047;  // "GPAD" read as a little-endian u32
+struct GamePadObject {
+  u32 type;        // GAME_PAD_TYPE
+  u8 connected;    // non-zero while a controller is connected
+  u8 unused_5[3];
+  u16 buttons;     // bits 2..15: GAME_PAD_BUTTON_BITS
+  u16 unused_10;
+  f32 stick_x;     // left stick, -1 .. 1, right positive
+  f32 stick_y;     // left stick, -1 .. 1, down positive
+};
+static_assert(sizeof(GamePadObject) == 20, "game pad object is 20 bytes");
+// The XInput bit of each game pad button bit from 2 to 15: left shoulder,
+// right shoulder, Y, B, A, X, Back, L3, R3, Start, D-pad up, right, down, left.
+constexpr u16 GAME_PAD_BUTTON_BITS[16] = {
+    0,      0,      0x0100, 0x0200, 0x8000, 0x2000, 0x1000, 0x4000,
+    0x0020, 0x0040, 0x0080, 0x0010, 0x0001, 0x0008, 0x0002, 0x0004,
+};
 // [SECTION] Game language (profile places) -------------------------------------------
 // The game's own language: a table of the languages it knows, its settings
 // object (whose block holds the current language id) and the routine that

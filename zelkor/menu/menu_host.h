@@ -49,6 +49,7 @@ struct MenuHost {
   MenuCallbacks* callbacks = nullptr;  // owned; null for a bare host
   u32 index = 0;                       // place in the host list
   String open_action;                  // "menu", "menu_2", ...
+  Vec<Hotkey> open_bindings;           // the hotkeys bound to the opening action
   MenuStack stack;                     // empty: the menu is closed
   Vec<u32> key_queue;                  // menu keys collected this frame
   MenuInput input{};                   // edge detection, repeats, opening marks

@@ -10,7 +10,9 @@
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/lifecycle.h"
+#include "zelkor-rt/pad/pad.h"
 #include "zelkor/i18n/game_language.h"
+#include "zelkor/menu/menus.h"
 #include "zelkor/mod.h"
 #include "zelkor/registry.h"
 #include "zelkor/runtime/framework_settings.h"
@@ -25,6 +27,7 @@ constexpr Str FRAMEWORK_VERSION_TEXT = "Zelkor 0.2.26-beta.4";
 // native tests and benchmarks put their own in place.
 struct RuntimeSeams {
   void (*read_keyboard)(KeySnapshot& keys);
+  void (*read_pad)(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad);
   bool (*player_exists)();
   Vec<String> (*take_queued)();
   GameLanguageAccess game_language;  // the game's language table and settings
@@ -39,14 +42,20 @@ struct Runtime {
   Registry registry;           // actions and their bindings
   Shared shared;               // store, scheduler, time
   ThreadState threads;         // home thread, adoption, foreign presses
-  MenuSwitch* menus = nullptr;  // the mod's menus, when the menu layer offers them
+  Menus* menus = nullptr;      // the mod's menus (owned; always there once started)
   GameLanguageSwitch game_language;  // `zelkor.game_language`
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.
   KeySnapshot keys{};
+  PadSnapshot pad{};
   Vec<u32> pressed;
   Vec<u32> run_list;
+
+  Runtime() = default;
+  ~Runtime() { free_object(menus); }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
 };
 
 // The mod's definition is a parameter so that native tests start the runtime

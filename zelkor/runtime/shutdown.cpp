@@ -20,6 +20,7 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
 
   // Menus closed and their movies removed; the image overlay, speech lines
   // and kept player changes undone (each belongs to its own layer).
+  menus_shutdown(*rt.menus);
 
   // The mod's button prompts go with the menus; the notice box is emptied
   // so that nothing of this copy stays on screen.

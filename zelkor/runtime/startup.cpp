@@ -44,6 +44,11 @@ Opt<Str> view_of(const Opt<String>& text) {
   return text->view();
 }
 
+// "menu" for the first menu, "menu_{n}" for the n-th from the second on.
+String menu_action_name(u32 menu) {
+  return menu == 0 ? String("menu") : cat("menu_", u64_text(u64(menu) + 1));
+}
+
 Str first_component(Str key) {
   usize dot = key.find('.');
   return dot == NPOS ? key : key.prefix(dot);
@@ -90,6 +95,15 @@ u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
   return taken;
 }
 
+// Each host learns the hotkeys of its opening action: they keep the game's
+// controls blocked while held after the menu closed.
+void bind_menu_keys(const Registry& registry, Menus& menus) {
+  for (u32 i = 0; i < registry.size(); ++i) {
+    const Registry::Entry& e = registry.entry(i);
+    if (e.menu >= 0 && u32(e.menu) < menus.size()) menus.host(u32(e.menu)).open_bindings = e.hotkeys;
+  }
+}
+
 // What the mod's declaration step works with.
 class StartupRegistrar final : public Registrar {
  public:
@@ -104,6 +118,17 @@ class StartupRegistrar final : public Registrar {
   }
   void on_start(Hook* hook) override { runtime_.shared.scheduler.on_start(hook); }
   void on_unload(Hook* hook) override { runtime_.shared.scheduler.on_unload(hook); }
+  void add_menu(MenuCallbacks* callbacks) override {
+    Menus& menus = *runtime_.menus;
+    u32 count = runtime_.definition->menu_count;
+    if (menus.size() >= count) {
+      free_object(callbacks);
+      problems_.push(cat("menu ", u64_text(menus.size() + 1), " ignored: the mod offers ",
+                         u64_text(count), " menu(s)"));
+      return;
+    }
+    menus.add_host(callbacks, menu_action_name(u32(menus.size())));
+  }
 
  private:
   Opt<String> lookup(Str key) {
@@ -193,14 +218,18 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
 
   // 12. The mod declares itself: each menu's opening action comes first.
   rt->shared.store.mod_id = String(mod.id);
-  for (u32 menu = 0; menu < definition.menu_count; ++menu) {
-    String name = menu == 0 ? String("menu") : cat("menu_", u64_text(u64(menu) + 1));
-    rt->registry.register_menu_action(name, menu, problems);
-  }
+  for (u32 menu = 0; menu < definition.menu_count; ++menu)
+    rt->registry.register_menu_action(menu_action_name(menu), menu, problems);
+  rt->menus = alloc_object<Menus>();
   StartupRegistrar registrar(*rt, settings, problems);
   if (definition.declare) definition.declare(registrar);
+  // A menu the mod offers but gave no callbacks for still has its action;
+  // opening it says so.
+  while (rt->menus->size() < definition.menu_count)
+    rt->menus->add_host(nullptr, menu_action_name(u32(rt->menus->size())));
   rt->registry.set_model_wait_ms(rt->settings.model_wait_ms);
   rt->registry.bind(settings, rt->mod_count, problems);
+  bind_menu_keys(rt->registry, *rt->menus);
 
   // 13-14. Problems, then one line per action.
   for (const String& problem : problems) log_line(cat("config: ", problem));

@@ -4,6 +4,7 @@
 // the step that meets them.
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/runtime/runtime.h"
@@ -13,6 +14,16 @@ namespace zelkor {
 namespace {
 
 void read_keyboard_default(KeySnapshot& keys) { keys = snapshot(); }
+void read_pad_default(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad) {
+  pad = read_pad(keys.keys, now_ms);
+}
+
+// While the swallow deadline holds, keys that drove a menu must not reach
+// this mod's hotkeys: only the menus' own opening actions stay pressed.
+void drop_swallowed_presses(Runtime& rt, u64 now_ms) {
+  if (!input_swallowed(now_ms)) return;
+  rt.pressed.remove_if([&rt](u32 index) { return rt.registry.entry(index).menu < 0; });
+}
 
 // The game has a player while its player pointer is set. Without a game
 // image (game_base 0) there is none.
@@ -74,8 +85,9 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   // 8.7 actions: the retry list, then this tick's run list
   rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
 
-  // 8.8 the pad menu's request for the mod's menu
-  // 8.9 pad menu, menus, text prompts and button prompts
+  // 8.8 the pad menu's request for the mod's menu; 8.9 pad menu, menus,
+  // text prompts and button prompts
+  menus_frame(*rt.menus, shared, now_ms);
   // 8.10 speech lines and the image overlay (periphery)
   // 8.11 the timing report when due
 }
@@ -83,8 +95,8 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
 }  // namespace
 
 RuntimeSeams default_runtime_seams() {
-  return RuntimeSeams{read_keyboard_default, player_exists_default, take_queued_actions,
-                      game_language_access()};
+  return RuntimeSeams{read_keyboard_default, read_pad_default, player_exists_default,
+                      take_queued_actions, game_language_access()};
 }
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
@@ -94,13 +106,16 @@ void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
   rt.seams.read_keyboard(rt.keys);
   rt.pressed.clear();
   rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
+  drop_swallowed_presses(rt, now_ms);
 
   // 3. controllers and the pad-menu chord
+  rt.seams.read_pad(rt.keys, now_ms, rt.pad);
 
   // 4. names queued by other threads or mods
   take_queued_names(rt);
 
   // 5. menu input (reads only; opens nothing)
+  menus_collect_input(*rt.menus, rt.keys, rt.pad, now_ms);
 
   // 6. thread check; 7. a foreign thread ends its tick here
   rt.run_list.clear();

@@ -1,0 +1,29 @@
+// The game's own pad objects, at the places of the game profile.
+#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/guard.h"
+#include "zelkor-rt/engine/natives.h"
+#include "zelkor-rt/pad/pad_sources.h"
+
+namespace zelkor {
+
+void read_game_pad(PadState& out) {
+  u64 base = game_base();
+  if (!game_pointer_ok(base)) return;
+  for (u32 slot = 0; slot < game::GAME_PAD_SLOTS; ++slot) {
+    u64 cell = base + game::GAME_PADS + u64(slot) * 8;
+    if (!game_memory_readable(cell, 8)) return;
+    u64 object = *reinterpret_cast<const volatile u64*>(cell);
+    if (!game_pointer_ok(object) || !game_memory_readable(object, sizeof(game::GamePadObject)))
+      continue;
+    game::GamePadObject pad;
+    mem_copy(&pad, reinterpret_cast<const void*>(object), sizeof pad);
+    if (pad.type != game::GAME_PAD_TYPE || pad.connected == 0) continue;
+    u16 buttons = 0;
+    for (u32 bit = 2; bit < 16; ++bit)
+      if (pad.buttons & (1u << bit)) buttons = u16(buttons | game::GAME_PAD_BUTTON_BITS[bit]);
+    PadState one{buttons, scale_axis(pad.stick_x), scale_axis(-pad.stick_y), 0, 0, true};
+    merge_pad_state(out, one);
+  }
+}
+
+}  // namespace zelkor

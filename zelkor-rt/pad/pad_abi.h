@@ -1,0 +1,84 @@
+// The controller interfaces as this library calls them: XInput's state
+// record, GameInput's interface tables and gamepad state, and the game's pad
+// objects (their places are in the game profile). The harness builds its
+// fakes from the same shapes.
+#pragma once
+
+#include "zelkor-rt/base/types.h"
+
+namespace zelkor::pad_abi {
+
+// [SECTION] XInput
+constexpr const char* XINPUT_DLLS[] = {"xinput1_4.dll", "xinput9_1_0.dll", "xinput1_3.dll"};
+constexpr u32 XINPUT_USERS = 4;
+constexpr u32 XINPUT_SUCCESS = 0;
+
+struct XInputGamepad {
+  u16 buttons;  // XInput bits
+  u8 left_trigger;
+  u8 right_trigger;
+  i16 thumb_lx, thumb_ly, thumb_rx, thumb_ry;
+};
+struct XInputState {
+  u32 packet;
+  XInputGamepad gamepad;
+};
+static_assert(sizeof(XInputState) == 16, "XINPUT_STATE is 16 bytes");
+using XInputGetStateFn = u32(ZK_WINAPI*)(u32 user, XInputState* state);
+using LoadLibraryWFn = void*(ZK_WINAPI*)(const u16* path);
+
+// [SECTION] GameInput
+// GameInputCreate(IGameInput**) and two interfaces, reached through their
+// function tables (the first three entries are the usual reference counting).
+constexpr const char* GAMEINPUT_IMPORT_DLL = "gameinput.dll";  // compared without case
+constexpr const char* GAMEINPUT_DLL = "GameInput.dll";
+constexpr u16 GAMEINPUT_CREATE_ORDINAL = 1;
+constexpr u32 GAMEINPUT_KIND_GAMEPAD = 0x00040000;
+
+struct GameInputGamepadState {
+  u32 buttons;  // GAMEINPUT_* bits below
+  f32 left_trigger, right_trigger;
+  f32 left_x, left_y, right_x, right_y;
+};
+static_assert(sizeof(GameInputGamepadState) == 28, "gamepad state is 28 bytes");
+
+constexpr u32 GAMEINPUT_MENU = 0x0001, GAMEINPUT_VIEW = 0x0002, GAMEINPUT_A = 0x0004,
+              GAMEINPUT_B = 0x0008, GAMEINPUT_X = 0x0010, GAMEINPUT_Y = 0x0020,
+              GAMEINPUT_DPAD_UP = 0x0040, GAMEINPUT_DPAD_DOWN = 0x0080,
+              GAMEINPUT_DPAD_LEFT = 0x0100, GAMEINPUT_DPAD_RIGHT = 0x0200,
+              GAMEINPUT_LEFT_SHOULDER = 0x0400, GAMEINPUT_RIGHT_SHOULDER = 0x0800,
+              GAMEINPUT_LEFT_THUMB = 0x1000, GAMEINPUT_RIGHT_THUMB = 0x2000;
+
+struct GameInputReading;
+struct GameInputDevice;
+struct GameInput;
+
+struct GameInputReadingVtbl {
+  void* query_interface;
+  u32(ZK_WINAPI* add_ref)(GameInputReading* self);
+  u32(ZK_WINAPI* release)(GameInputReading* self);
+  void* unused_3_to_21[19];
+  bool(ZK_WINAPI* get_gamepad_state)(GameInputReading* self, GameInputGamepadState* state);  // 22
+};
+struct GameInputReading {
+  const GameInputReadingVtbl* vtbl;
+};
+static_assert(__builtin_offsetof(GameInputReadingVtbl, get_gamepad_state) == 22 * 8,
+              "GetGamepadState is entry 22");
+
+struct GameInputVtbl {
+  void* query_interface;
+  u32(ZK_WINAPI* add_ref)(GameInput* self);
+  u32(ZK_WINAPI* release)(GameInput* self);
+  u64(ZK_WINAPI* get_current_timestamp)(GameInput* self);
+  i32(ZK_WINAPI* get_current_reading)(GameInput* self, u32 kind, GameInputDevice* device,
+                                      GameInputReading** reading);  // 4
+};
+struct GameInput {
+  const GameInputVtbl* vtbl;
+};
+static_assert(__builtin_offsetof(GameInputVtbl, get_current_reading) == 4 * 8,
+              "GetCurrentReading is entry 4");
+using GameInputCreateFn = i32(ZK_WINAPI*)(GameInput** out);
+
+}  // namespace zelkor::pad_abi

@@ -1,0 +1,245 @@
+#include "zelkor/menu/menus.h"
+
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/input_state.h"
+#include "zelkor-rt/log.h"
+#include "zelkor/i18n.h"
+#include "zelkor-rt/engine/notice.h"
+#include "zelkor/menu/control_block.h"
+#include "zelkor/menu/navigation.h"
+
+namespace zelkor {
+
+namespace {
+
+// The notice of a menu that cannot be shown, in the framework's language.
+// Until the translation tables carry the key, tr answers with the key itself
+// and the English text stands in.
+Str menu_unsupported_text() {
+  constexpr Str KEY = "runtime.menu_unsupported";
+  Str text = tr(KEY);
+  return text == KEY ? Str("Zelkor: the menu can't be shown in this game build") : text;
+}
+
+void read_keys_default(KeySnapshot& keys) { keys = snapshot(); }
+void read_pad_default(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad) {
+  pad = read_pad(keys.keys, now_ms);
+}
+
+void log_failure(Str prefix, const Error& error) { log_line(cat(prefix, error.log_text())); }
+
+void close_host(MenuHost& host) {
+  host.stack.clear();
+  host.key_queue.clear();
+  menu_input_clear(host.input);
+}
+
+// Step 2 of a host's frame: the keys of this frame, in order.
+void apply_queued_keys(MenuHost& host, MenuContext& context) {
+  Vec<u32> keys = host.key_queue.take();
+  for (u32 code : keys) {
+    if (host.stack.empty()) break;
+    MenuKey key{code};
+    if (!key.is_char()) log_line(cat("menu: ", menu_key_name(key)));
+    Opt<MenuEvent> event = apply_key(host.stack, key);
+    if (!event) continue;
+    if (host.prompt) {
+      host.prompt->on_event(context, *event, host.stack);
+    } else if (host.callbacks) {
+      Status status = host.callbacks->on_event(context, *event, host.stack);
+      if (!status) log_failure("menu: ", status.error());
+    }
+  }
+}
+
+void host_frame(Menus& menus, MenuHost& host, MenuContext& context, bool cancel_prompt) {
+  // 1. The runtime's request to cancel the text prompt.
+  if (cancel_prompt && host.prompt) {
+    host.stack.clear();
+    host.key_queue.clear();
+    host.prompt->cancel(context, host.stack);
+  }
+  // 2. This frame's keys.
+  if (host.is_open()) apply_queued_keys(host, context);
+  host.key_queue.clear();
+  // 3. The prompt is settled once its answer is known.
+  if (host.prompt && host.prompt->settle(context, host.stack)) {
+    free_object(host.prompt);
+    host.prompt = nullptr;
+    menus.prompt_active = false;
+  }
+  // 4. The mod's frame.
+  if (host.is_open() && !host.prompt && host.callbacks)
+    host.callbacks->on_frame(context, host.stack);
+  // 5. Closing is told once.
+  bool open = host.is_open();
+  if (host.was_open && !open) {
+    log_line("menu: closed");
+    if (host.callbacks) host.callbacks->on_closed(context);
+  }
+  host.was_open = open;
+  // 6. The game's controls.
+  if (open) host.controls_blocked_until = context.now_ms + MENU_BLOCK_MS;
+  if (context.now_ms < host.controls_blocked_until)
+    block_controls_this_frame(menus, host.controls_blocked_until);
+  // 7. Drawing.
+  if (menus.drawer) menus.drawer->draw(host, context);
+}
+
+}  // namespace
+
+// [SECTION] Menus ---------------------------------------------------------------
+
+MenuWorld default_menu_world() {
+  return MenuWorld{read_keys_default, read_pad_default, block_game_controls, notice_show};
+}
+
+Menus::Menus() : world(default_menu_world()) {}
+
+Menus::~Menus() {
+  for (MenuHost* host : hosts_) free_object(host);
+  free_object(drawer);
+}
+
+MenuHost& Menus::add_host(MenuCallbacks* callbacks, Str open_action) {
+  MenuHost* host = alloc_object<MenuHost>();
+  host->callbacks = callbacks;
+  host->index = u32(hosts_.size());
+  host->open_action = String(open_action);
+  hosts_.push(host);
+  return *host;
+}
+
+MenuHost* Menus::open_host() {
+  for (MenuHost* host : hosts_)
+    if (host->is_open()) return host;
+  return nullptr;
+}
+
+bool Menus::any_open() const {
+  return hosts_.any([](const MenuHost* host) { return host->is_open(); });
+}
+
+void Menus::toggle(u32 menu, Shared& shared, u64 now_ms) { open_menu(*this, menu, shared, now_ms); }
+
+u16 menu_buttons_of(const PadSnapshot& pad) {
+  u16 buttons = 0;
+  if (pad.main.present)
+    buttons |= menu_pad_buttons(pad.main.buttons, pad.main.stick_x, pad.main.stick_y);
+  if (pad.xinput.present)
+    buttons |= menu_pad_buttons(pad.xinput.buttons, pad.xinput.stick_x, pad.xinput.stick_y);
+  return buttons;
+}
+
+void block_controls_this_frame(Menus& menus, u64 until_ms) {
+  raise_swallow_deadline(until_ms);
+  if (menus.blocked_frame == menus.frame) return;
+  menus.blocked_frame = menus.frame;
+  menus.world.block_game_controls();
+}
+
+// [SECTION] Input -----------------------------------------------------------------
+
+void menus_collect_input(Menus& menus, const KeySnapshot& keys, const PadSnapshot& pad,
+                         u64 now_ms) {
+  ++menus.frame;
+  menus.keys = keys;
+  menus.pad = pad;
+  menus.pad_buttons = menu_buttons_of(pad);
+  MenuHost* host = menus.open_host();
+  if (!host) return;
+  u32 dropped = collect_menu_keys(host->input, keys, menus.pad_buttons, now_ms, host->key_queue);
+  if (dropped > 0)
+    log_line(cat("menu: ", u64_text(dropped), " press(es) read twice counted once"));
+}
+
+// [SECTION] Opening and closing ---------------------------------------------------
+
+void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms) {
+  if (index >= menus.size()) return;
+  MenuHost& host = menus.host(index);
+  MenuContext context{shared, now_ms};
+
+  // 1. Another menu is open.
+  MenuHost* open = menus.open_host();
+  if (open && open != &host) return;
+
+  // 2. The binding toggles: an open menu closes.
+  if (open) {
+    close_host(host);
+    host.controls_blocked_until = now_ms + MENU_BLOCK_MS;
+    block_controls_this_frame(menus, host.controls_blocked_until);
+    if (!host.prompt && host.callbacks) {
+      Status status = host.callbacks->on_event(context, MenuEvent::menu_closed(), host.stack);
+      if (!status) log_failure("menu: ", status.error());
+    }
+    return;
+  }
+
+  // 3. A menu that cannot be shown is not opened again.
+  if (host.cannot_be_shown) {
+    log_line("menu: not opened, it can't be shown (see the earlier `menu:` line)");
+    menus.world.show_notice(menu_unsupported_text());
+    return;
+  }
+
+  // 4. The mod builds the root page.
+  if (!host.callbacks) {
+    log_line(cat("menu: can't open: the mod declared no menu for `", host.open_action, "`"));
+    return;
+  }
+  Result<MenuPage> root = host.callbacks->open(context);
+  if (!root) {
+    log_failure("menu: can't open: ", root.error());
+    return;
+  }
+
+  // 5. Open: what is held now is no press.
+  host.stack.clear();
+  push_page(host.stack, static_cast<MenuPage&&>(root.value()));
+  KeySnapshot keys{};
+  menus.world.read_keys(keys);
+  PadSnapshot pad{};
+  menus.world.read_pad(keys, now_ms, pad);
+  menu_input_open(host.input, keys, menu_buttons_of(pad), now_ms);
+  log_line(cat("menu opened; ", pad_sources_text(pad)));
+  host.key_queue.clear();
+  host.controls_blocked_until = now_ms + MENU_BLOCK_MS;
+  block_controls_this_frame(menus, host.controls_blocked_until);
+}
+
+// [SECTION] Frame -----------------------------------------------------------------
+
+void menus_frame(Menus& menus, Shared& shared, u64 now_ms) {
+  // 8.8 The picker asked for this mod's menu.
+  if (menus.open_first_request) {
+    menus.open_first_request = false;
+    if (menus.size() > 0 && !menus.host(0).is_open()) open_menu(menus, 0, shared, now_ms);
+  }
+
+  // No menu open: recent blocking lives on while what drove a menu is held.
+  if (!menus.any_open()) {
+    for (usize i = 0; i < menus.size(); ++i) {
+      MenuHost& host = menus.host(i);
+      if (now_ms >= host.controls_blocked_until) continue;
+      if (menu_keys_held(menus.keys, host.open_bindings, menus.pad_buttons, menus.picker_chord))
+        host.controls_blocked_until = now_ms + MENU_BLOCK_MS;
+    }
+  }
+
+  bool cancel_prompt = menus.cancel_prompt_request;
+  menus.cancel_prompt_request = false;
+  MenuContext context{shared, now_ms};
+  for (usize i = 0; i < menus.size(); ++i) host_frame(menus, menus.host(i), context, cancel_prompt);
+}
+
+void menus_shutdown(Menus& menus) {
+  for (usize i = 0; i < menus.size(); ++i) {
+    MenuHost& host = menus.host(i);
+    close_host(host);
+    host.was_open = false;
+    if (menus.drawer) menus.drawer->release(host);
+  }
+}
+
+}  // namespace zelkor

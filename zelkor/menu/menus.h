@@ -1,0 +1,98 @@
+// The menus of one mod: its hosts in registration order and their life from
+// frame to frame. The tick collects input for the open menu (step 5), hands
+// presses of an opening action to open_menu (through the registry's
+// MenuSwitch) and runs menus_frame on the home thread.
+//
+// Only one host's menu is open at a time. While a menu is open, and for
+// MENU_BLOCK_MS after it closed (longer while a key or button that drove it is
+// still down), the game's own controls are blocked every frame and the
+// keyboard layer's swallow deadline is raised with them.
+#pragma once
+
+#include "zelkor-rt/pad/pad.h"
+#include "zelkor/menu/menu_host.h"
+#include "zelkor/registry.h"
+
+namespace zelkor {
+
+constexpr u64 MENU_BLOCK_MS = 350;  // controls stay blocked this long after a menu
+
+// What the menus read and act on. The defaults reach the keyboard, the
+// controllers, the game's controls and its notice box; tests put fakes in place.
+struct MenuWorld {
+  void (*read_keys)(KeySnapshot& keys);
+  void (*read_pad)(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad);
+  void (*block_game_controls)();
+  bool (*show_notice)(Str text);
+};
+MenuWorld default_menu_world();
+
+// Drawing (the menu movie): the last step of every host's frame.
+class MenuDrawer {
+ public:
+  virtual ~MenuDrawer() = default;
+  // Shows the host's top page, hides a closed menu; a host whose menu cannot
+  // be shown goes through mark_cannot_be_shown.
+  virtual void draw(MenuHost& host, MenuContext& context) = 0;
+  // The library unloads: the host's movie goes.
+  virtual void release(MenuHost& host) = 0;
+};
+
+class Menus final : public MenuSwitch {
+ public:
+  Menus();
+  ~Menus() override;
+  Menus(const Menus&) = delete;
+  Menus& operator=(const Menus&) = delete;
+
+  // A new host at the end of the list; takes `callbacks` (null: a bare host).
+  MenuHost& add_host(MenuCallbacks* callbacks, Str open_action);
+  usize size() const { return hosts_.size(); }
+  MenuHost& host(usize index) { return *hosts_[index]; }
+  const MenuHost& host(usize index) const { return *hosts_[index]; }
+  // The host whose menu is open, or null.
+  MenuHost* open_host();
+
+  bool any_open() const override;
+  void toggle(u32 menu, Shared& shared, u64 now_ms) override;
+
+  MenuWorld world;
+  MenuDrawer* drawer = nullptr;       // owned; null: nothing is drawn
+  bool open_first_request = false;    // one frame: open the first host (the picker's pick)
+  bool cancel_prompt_request = false; // one frame: cancel the text prompt
+  bool prompt_active = false;         // a text prompt is pending
+  u16 picker_chord = 0;               // buttons of the controller picker's chord
+
+  // This frame's input, from menus_collect_input.
+  KeySnapshot keys{};
+  PadSnapshot pad{};
+  u16 pad_buttons = 0;  // merged, with the stick as the D-pad
+  u64 frame = 0;        // counts input collections
+  u64 blocked_frame = 0;  // the last frame the game's controls were blocked in
+
+ private:
+  Vec<MenuHost*> hosts_;
+};
+
+// The pad's buttons as a menu reads them: every present source, each stick
+// beyond the threshold as its D-pad direction.
+u16 menu_buttons_of(const PadSnapshot& pad);
+
+// Tick step 5: this frame's keys and pad; the open menu's keys are queued.
+void menus_collect_input(Menus& menus, const KeySnapshot& keys, const PadSnapshot& pad,
+                         u64 now_ms);
+
+// Opens the host's menu, or closes it when it is open (the binding toggles).
+void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms);
+
+// Tick step 8.8 and 8.9: the picker's request, then every host's frame.
+void menus_frame(Menus& menus, Shared& shared, u64 now_ms);
+
+// At unload: menus closed without callbacks, movies released.
+void menus_shutdown(Menus& menus);
+
+// The game's controls blocked once in this frame, and the swallow deadline
+// raised to `until_ms`.
+void block_controls_this_frame(Menus& menus, u64 until_ms);
+
+}  // namespace zelkor
