@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup dll native native-test browser-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
+.PHONY: setup dll native native-test browser-test movie-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
 
 setup:
 	@scripts/setup.sh
@@ -62,7 +62,13 @@ wine-test: win64
 browser-test: native
 	@tests/browser/run.sh build/native
 
-test: native-test browser-test tsan-test fuzz-test pe-test wine-test
+# The menu movie: its file, then the movie in a Flash-format player in headless
+# Chromium, with the calls the harness recorded from the real DLL when the
+# Wine tests left them.
+movie-test: native
+	@tests/movie/run.sh build/native
+
+test: native-test browser-test movie-test tsan-test fuzz-test pe-test wine-test
 	@echo "make test: all passed"
 
 # Only what the demo runs: the mod DLL and the harness.

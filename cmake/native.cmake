@@ -22,10 +22,11 @@ if(ZK_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The input hook and the stack probe are plain x86-64 assembly, so native
-# tests run them too (the rest of the assembly is DLL-only).
+# The input hook, the stack probe and the embedded menu movie are plain
+# x86-64 assembly, so native tests run them too (the rest is DLL-only).
 add_library(zk_core STATIC ${FRAMEWORK_SOURCES} ${MOD_SOURCES}
-  ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/input_hook.S ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/stack_probe.S)
+  ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/input_hook.S ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/stack_probe.S
+  ${ZK_MENU_MOVIE_ASM})
 target_include_directories(zk_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(zk_core PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_NATIVE_FLAGS}>)
 
@@ -44,7 +45,8 @@ if(NOT ZK_FUZZ)
   add_executable(unit_tests ${UNIT_TEST_SOURCES})
   target_link_libraries(unit_tests PRIVATE zk_support GTest::gtest Threads::Threads)
   # Tests that run helper scripts of the source tree find them from here.
-  target_compile_definitions(unit_tests PRIVATE ZK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(unit_tests PRIVATE ZK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZK_MENU_MOVIE_FILE="${ZK_MENU_MOVIE}")
   include(GoogleTest)
   gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
 endif()

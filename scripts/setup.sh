@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine xvfb x11-utils
   python3 chromium
+  haxe fonts-dejavu-core
 )
 
 missing=()

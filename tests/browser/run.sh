@@ -8,11 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work="$build/browser"
 mkdir -p "$work"
 
-if [ ! -d "$work/node_modules/playwright-core" ] || [ ! -f "$work/node_modules/vnu-jar/build/dist/vnu.jar" ]; then
-  echo "browser-test: installing playwright-core and the HTML checker"
-  (cd "$work" && npm install --no-audit --no-fund --silent --prefix "$work" \
-    playwright-core@1.66.1 vnu-jar@26.10.12 >/dev/null)
-fi
+"$here/npm_packages.sh" "$work"
 
 # Fresh pages made by the real feed code (photos, a Reel, a Leonida post, an
 # empty feed, a hostile hand-edited file).

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The npm packages the browser and movie-player tests share, installed once
+# into WORK/node_modules: playwright-core (drives the system's Chromium), the
+# HTML checker, and the Flash-format player compiled to WebAssembly.
+#   tests/browser/npm_packages.sh WORK
+set -euo pipefail
+work="$1"
+mkdir -p "$work"
+packages=(playwright-core@1.66.1 vnu-jar@26.10.12 @ruffle-rs/ruffle@0.6.0)
+need=0
+for p in "${packages[@]}"; do
+  name="${p%@*}"
+  version="${p##*@}"
+  file="$work/node_modules/$name/package.json"
+  if [ ! -f "$file" ] || ! grep -q "\"version\": \"$version\"" "$file"; then need=1; fi
+done
+if [ $need -eq 1 ]; then
+  echo "npm packages: installing ${packages[*]}"
+  (cd "$work" && npm install --no-audit --no-fund --silent --prefix "$work" "${packages[@]}" >/dev/null)
+fi
