@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup dll native native-test browser-test movie-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
+.PHONY: setup dist guide release-test example dll native native-test browser-test movie-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
 
 setup:
 	@scripts/setup.sh
@@ -25,8 +25,10 @@ dll: setup
 	@ls -l build/win64/zelkor_better_pictavo.dll
 
 # Native unit tests with AddressSanitizer and UBSan.
+NATIVE_CONFIGURE = cmake -S . -B build/native $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON >/dev/null
+
 native: setup
-	@cmake -S . -B build/native $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON >/dev/null
+	@$(NATIVE_CONFIGURE)
 	@cmake --build build/native -j $(JOBS)
 
 native-test: native
@@ -52,7 +54,8 @@ fuzz: fuzz-build
 # The DLL's PE layout: no imports or entry point, the exact exports, the link record.
 pe-test: win64
 	@python3 tests/pe/check_pe.py build/win64/zelkor_better_pictavo.dll
-	@for dll in build/win64/zelkor_better_pictavo.dll build/win64/zelkor_testmod.dll; do \
+	@python3 tests/pe/check_pe.py build/win64/zelkor_hello.dll
+	@for dll in build/win64/zelkor_better_pictavo.dll build/win64/zelkor_testmod.dll build/win64/zelkor_hello.dll; do \
 	  tests/pe/check_no_constructors.sh $$dll || exit 1; done
 
 wine-test: win64
@@ -68,8 +71,35 @@ browser-test: native
 movie-test: native
 	@tests/movie/run.sh build/native
 
-test: native-test browser-test movie-test tsan-test fuzz-test pe-test wine-test
+test: native-test browser-test movie-test tsan-test fuzz-test pe-test wine-test release-test
 	@echo "make test: all passed"
+
+# The release package: dist/zelkor-better-pictavo-{version}.zip with the DLL,
+# the player's guide (its tables printed from the code's) and SHA256SUMS.txt.
+dist: setup
+	@$(WIN64_CONFIGURE)
+	@cmake --build build/win64 -j $(JOBS) --target zelkor_better_pictavo
+	@$(NATIVE_CONFIGURE)
+	@cmake --build build/native -j $(JOBS) --target guide_tables
+	@python3 tools/dist.py build/win64/zelkor_better_pictavo.dll build/native/guide_tables dist
+
+# Rewrites the generated tables of docs/player-guide.md after a table of the
+# code changed (the package test fails until then).
+guide: setup
+	@$(NATIVE_CONFIGURE)
+	@cmake --build build/native -j $(JOBS) --target guide_tables
+	@python3 tools/guide/make_guide.py build/native/guide_tables --write
+
+# The package and the example mod as their users meet them (under Wine).
+release-test: dist win64
+	@tests/release/run.sh build/win64 build/native dist
+
+# The example mod of examples/ (a template for a mod of one's own) and the
+# harness to run it in.
+example: setup
+	@$(WIN64_CONFIGURE)
+	@cmake --build build/win64 -j $(JOBS) --target zelkor_hello harness
+	@ls -l build/win64/zelkor_hello.dll
 
 # Only what the demo runs: the mod DLL and the harness.
 demo: setup
@@ -84,4 +114,4 @@ bench: setup win64
 	@bench/wine_bench.sh build/win64
 
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -51,6 +51,13 @@ if(NOT ZK_FUZZ)
   gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+# The generated parts of the player's guide, printed from the code's own tables.
+if(NOT ZK_FUZZ)
+  add_executable(guide_tables ${CMAKE_SOURCE_DIR}/tools/guide/guide_tables.cpp)
+  target_link_libraries(guide_tables PRIVATE zk_support)
+  target_compile_options(guide_tables PRIVATE ${ZK_NATIVE_FLAGS})
+endif()
+
 if(ZK_FUZZ)
   file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
   foreach(src ${FUZZ_SOURCES})

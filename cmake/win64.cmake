@@ -5,7 +5,10 @@ set(ZK_DLL_COMPILE_FLAGS
   -O2 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-stack-protector -fno-builtin-malloc -fno-builtin-free -fvisibility=hidden
-  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers
+  # Source paths in the DLL (the FATAL line's file) relative to the tree, so the
+  # released DLL is the same from any checkout and names no build machine's folders.
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 set(ZK_DLL_LINK_FLAGS
   -shared -nostdlib -nostartfiles -Wl,-e,0 -Wl,--no-insert-timestamp
   -Wl,--enable-auto-image-base -Wl,--exclude-all-symbols)
@@ -42,8 +45,15 @@ target_include_directories(zk_framework_dll PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(zk_framework_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_DLL_COMPILE_FLAGS}>)
 target_compile_definitions(zk_framework_dll PUBLIC ZK_DLL_BUILD=1)
 
+# The framework as a static library, libzelkor.a, that every mod DLL links
+# whole: the exports and entry points live in it, and nothing of it may be
+# dropped for being unreferenced.
+add_library(zelkor STATIC $<TARGET_OBJECTS:zk_framework_dll>)
+set_target_properties(zelkor PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 function(zk_add_mod_dll name def_file)
-  add_library(${name} SHARED $<TARGET_OBJECTS:zk_framework_dll> ${ARGN} ${def_file})
+  add_library(${name} SHARED ${ARGN} ${def_file})
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zelkor>")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ZK_DLL_BUILD=1)
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_DLL_COMPILE_FLAGS}>)
@@ -52,14 +62,26 @@ function(zk_add_mod_dll name def_file)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
+# A mod of one's own on the framework (examples/): its sources, linked with
+# libzelkor.a and the export list all mod DLLs share.
+function(zelkor_add_mod name)
+  zk_add_mod_dll(${name} ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def ${ARGN})
+endfunction()
+
 # The mod's entry file arrives with the mod; until then the DLL carries the
 # framework alone.
 set(MOD_ENTRY_SOURCES)
 if(EXISTS ${MOD_ENTRY})
   set(MOD_ENTRY_SOURCES ${MOD_ENTRY})
 endif()
+# The mod's code, compiled once for the mod DLL and the DLLs that probe it
+# (the Wine tests' and the benchmark's).
+add_library(zk_mod_dll OBJECT ${MOD_SOURCES})
+target_include_directories(zk_mod_dll PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(zk_mod_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_DLL_COMPILE_FLAGS}>)
+target_compile_definitions(zk_mod_dll PUBLIC ZK_DLL_BUILD=1)
 zk_add_mod_dll(zelkor_better_pictavo ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def
-  ${MOD_SOURCES} ${MOD_ENTRY_SOURCES})
+  $<TARGET_OBJECTS:zk_mod_dll> ${MOD_ENTRY_SOURCES})
 
 # A second mod on the same framework, used by the harness tests.
 file(GLOB TESTMOD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/testmod/*.cpp)
@@ -84,3 +106,9 @@ endif()
 # directory behind even when no function is imported.
 set(CMAKE_C_STANDARD_LIBRARIES "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
+
+# The example mods (a template for mod authors), after the line above: they
+# are mod DLLs and link nothing but the framework.
+if(EXISTS ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt)
+  add_subdirectory(examples)
+endif()

@@ -8,13 +8,16 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libpng-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine xvfb x11-utils
-  python3 chromium
+  python3 chromium libxml2-utils
   haxe fonts-dejavu-core
 )
 
 missing=()
 # Node.js and npm may come from outside Debian; only install them when absent.
+# Debian 12's Node.js is 18: the npm tools of tests/browser/run.sh are chosen
+# to run on it. The HTML checker there needs Java.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+command -v java >/dev/null 2>&1 || packages+=(default-jre-headless)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

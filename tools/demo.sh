@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo: the real mod DLL in the harness under Wine, with a game window,
-# the screenshot hotkey pressed twice (and the Pictavo keys), then the log,
+# the screenshot hotkey pressed twice (and the Pictavo keys, and the clean
+# frame on and off), then the log,
 # the files written and the notices shown. Everything stays in one folder.
 #   tools/demo.sh BUILD_DIR
 set -euo pipefail
@@ -48,6 +49,21 @@ press NumpadMultiply
 wait 1500
 press NumpadMultiply
 wait 600
+print "clean frame: on (NumpadDecimal), the game's weather over it, set again by the mod, then off"
+press NumpadDecimal
+expect-notice "Clean frame on: Depth of field + vignette"
+expect-modifier zelkor_ndv_both 1.0
+timecycle save-file timecycle_loaded.xml
+timecycle show
+timecycle replace weather_rain
+timecycle show
+wait 5100
+expect-modifier zelkor_ndv_both
+timecycle show
+press NumpadDecimal
+expect-notice "Clean frame off: game default"
+expect-modifier none
+timecycle show
 print "mod.format = bmp, a fresh copy of the mod, the screenshot hotkey once"
 write-file mods/zelkor_better_pictavo.toml "$settings_bmp"
 reload
@@ -57,6 +73,7 @@ frames 30
 press Pause
 wait 300
 unload 0
+expect-timecycle-files 0 1
 SCENARIO
 
 status=0
@@ -145,6 +162,19 @@ for path in sorted(glob.glob(os.path.join(folder, '*.png'))):
 PY
 then
   echo "demo: a PNG did not decode"
+  status=1
+fi
+echo
+echo "=== clean frame ==="
+grep -e '^harness:   timecycle: ' -e '^harness:   ok: modifier ' -e 'FAILED: modifier' "$out/harness.txt" \
+  | sed 's/^harness:   //' || true
+# The file the fake game read from the mod's memory (the mod writes none),
+# read by xmllint and Python's XML reader.
+loaded="$out/game/timecycle_loaded.xml"
+if [ -f "$loaded" ] && xmllint --noout "$loaded" && python3 "$here/../tests/tools/check_clean_frame_xml.py" "$loaded"; then
+  echo "  (xmllint reads it as well-formed XML)"
+else
+  echo "demo: the clean frame's file did not read as its three modifiers"
   status=1
 fi
 echo

@@ -2,6 +2,7 @@
 
 #include "src/encode/screenshot.h"
 #include "src/feed/posting.h"
+#include "src/lib/clean_frame.h"
 #include "src/lib/mod_feed.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/log.h"
@@ -9,7 +10,7 @@
 namespace zelkor {
 namespace {
 
-using Handler = void (*)(ModState& state, u64 now_ms);
+using Handler = void (*)(ModActionCall& call);
 
 // One action object per registered name; each holds its own reference to
 // the state and borrows it for the duration of a run.
@@ -18,7 +19,8 @@ class ModAction final : public Action {
   ModAction(ModStateRef state, Handler handler) : state_(static_cast<ModStateRef&&>(state)), handler_(handler) {}
   Status run(ActionContext& context) override {
     auto state = state_.borrow();
-    handler_(*state, context.now_ms);
+    ModActionCall call{*state, state_, context.shared, context.now_ms};
+    handler_(call);
     return Status::ok();  // failures are reported by the handler itself
   }
 
@@ -77,23 +79,24 @@ void register_mod_actions(Registrar& registrar, const Config* mod_config, const 
   }
 }
 
-void run_take_screenshot(ModState& state, u64) {
+void run_take_screenshot(ModActionCall& call) {
+  ModState& state = call.state;
   if (!state.settings.screenshots || state.old_screenshot_mod) return;
   take_screenshot_action(state);
 }
 
-void run_snap_photo(ModState& state, u64 now_ms) {
+void run_snap_photo(ModActionCall& call) {
   GameFeedEnv env = mod_feed_env();
-  feed_snap_photo(state.feed, env, state.settings.pictavo, now_ms);
+  feed_snap_photo(call.state.feed, env, call.state.settings.pictavo, call.now_ms);
 }
 
-void run_record_reel(ModState& state, u64 now_ms) {
+void run_record_reel(ModActionCall& call) {
   GameFeedEnv env = mod_feed_env();
-  feed_toggle_reel(state.feed, env, state.settings.pictavo, now_ms);
+  feed_toggle_reel(call.state.feed, env, call.state.settings.pictavo, call.now_ms);
 }
 
-void run_clean_frame(ModState& state, u64) {
-  if (state.old_clean_frame_mod) return;
+void run_clean_frame(ModActionCall& call) {
+  toggle_clean_frame(call.state, call.self, call.shared, call.now_ms);
 }
 
 }  // namespace zelkor

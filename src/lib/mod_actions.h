@@ -5,6 +5,7 @@
 
 #include "src/lib/mod_state.h"
 #include "zelkor/mod.h"
+#include "zelkor/shared.h"
 
 namespace zelkor {
 
@@ -13,10 +14,19 @@ namespace zelkor {
 // the framework's value of each hotkey comes from the registrar.
 void register_mod_actions(Registrar& registrar, const Config* mod_config, const ModStateRef& state);
 
+// What a handler is given: the state it borrowed, the reference it borrowed
+// it through (for tasks that keep the state), and the framework's state.
+struct ModActionCall {
+  ModState& state;
+  const ModStateRef& self;
+  Shared& shared;
+  u64 now_ms;
+};
+
 // The handlers behind the actions (also reached from the menu).
-void run_take_screenshot(ModState& state, u64 now_ms);
-void run_snap_photo(ModState& state, u64 now_ms);
-void run_record_reel(ModState& state, u64 now_ms);
-void run_clean_frame(ModState& state, u64 now_ms);
+void run_take_screenshot(ModActionCall& call);
+void run_snap_photo(ModActionCall& call);
+void run_record_reel(ModActionCall& call);
+void run_clean_frame(ModActionCall& call);
 
 }  // namespace zelkor

@@ -182,20 +182,6 @@ constexpr KeysVersionRow KEYS_VERSION_ROWS[] = {
     {"clean_frame", 3, {"Ctrl+F9", "Alt+F9", "Ctrl+Shift+F9"}},
 };
 
-// The ten keys of the mod section in the order they are filled in, with the
-// default text of each.
-struct ModKey {
-  const char* name;
-  const char* default_text;
-};
-constexpr ModKey MOD_KEYS[] = {
-    {"pictavo", "true"},        {"screenshots", "true"},
-    {"clean_frame", "false"},   {"output_dir", DEFAULT_OUTPUT_DIR},
-    {"format", "png"},          {"prefix", DEFAULT_PREFIX},
-    {"shutter_sound", "true"},  {"toast_notifications", "true"},
-    {"disable_dof", "true"},    {"disable_vignette", "true"},
-};
-
 // Decimal, unsigned 32-bit; anything else reads as 0 (an old file).
 u32 read_keys_version(const Config& config) {
   Opt<Str> value = settings_value(config, "keys_version");

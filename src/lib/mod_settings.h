@@ -63,12 +63,14 @@ constexpr u32 MOD_ACTION_COUNT = 4;
 struct ModActionInfo {
   const char* name;
   const char* default_hotkey;
+  const char* what;  // for the player's guide
 };
 constexpr ModActionInfo MOD_ACTIONS[MOD_ACTION_COUNT] = {
-    {"snap_photo", "X"},
-    {"record_reel", "NumpadMultiply"},
-    {"take_screenshot", "Pause"},
-    {"clean_frame", "NumpadDecimal"},
+    {"snap_photo", "X", "posts a photo of the game to Pictavo, on the profile of the character you play"},
+    {"record_reel", "NumpadMultiply",
+     "starts a Reel (a picture every 400 ms); pressed again, or at its longest, posts it"},
+    {"take_screenshot", "Pause", "saves a full-size screenshot of the game window"},
+    {"clean_frame", "NumpadDecimal", "switches the clean frame (no depth of field, no vignette) on or off"},
 };
 
 struct HotkeyLabels {
@@ -87,6 +89,32 @@ String hotkey_label_of(Str binding_text);
 HotkeyLabels hotkey_labels(const Config* config);
 
 // [SECTION] Completing the file
+
+// The ten keys of the mod section in the order they are filled in, with the
+// default text of each; the player's guide is generated from this table.
+struct ModKey {
+  const char* name;
+  const char* default_text;
+  const char* allowed;  // for the player's guide
+  const char* what;     // for the player's guide
+};
+constexpr ModKey MOD_KEYS[] = {
+    {"pictavo", "true", "true, false", "the Pictavo photo feed; false: its hotkeys do nothing"},
+    {"screenshots", "true", "true, false", "the screenshot hotkey saves screenshots"},
+    {"clean_frame", "false", "true, false",
+     "the clean frame is on (the clean_frame hotkey and the menu switch it and save it here)"},
+    {"output_dir", DEFAULT_OUTPUT_DIR, "a folder; %NAME% is replaced by the environment variable NAME",
+     "where screenshots are saved (created when missing); empty: the default"},
+    {"format", "png", "png, bmp (anything else: png)", "the screenshot file format"},
+    {"prefix", DEFAULT_PREFIX,
+     "text, up to 32 bytes; control characters and \" * / : < > ? \\ | are left out",
+     "the start of every screenshot file name; empty: the default"},
+    {"shutter_sound", "true", "true, false", "the game's success sound when a screenshot is saved"},
+    {"toast_notifications", "true", "true, false", "a notice on screen with the file name and size"},
+    {"disable_dof", "true", "true, false", "the clean frame removes the depth of field (blur)"},
+    {"disable_vignette", "true", "true, false",
+     "the clean frame removes the vignette (dark corners); both false: it removes both"},
+};
 
 // What one folder's load decided.
 struct CompletedSettings {

@@ -1,6 +1,7 @@
 #include "src/lib/mod_start.h"
 
 #include "src/encode/screenshot.h"
+#include "src/lib/clean_frame.h"
 #include "src/lib/mod_actions.h"
 #include "src/lib/mod_feed.h"
 #include "src/feed/posting.h"
@@ -31,6 +32,8 @@ class StartHook final : public Hook {
     {
       auto state = state_.borrow();
       mod_start(*state, context.shared, context.now_ms);
+      // 9. The clean frame, when on; its re-apply task keeps a reference.
+      apply_clean_frame(*state, state_, context.shared, context.now_ms);
     }
     // 10. The feed's task holds its own reference to the state.
     schedule_feed_task(state_, context.shared, context.now_ms);
@@ -144,8 +147,8 @@ void mod_start(ModState& state, Shared& shared, u64 now_ms) {
              "idle until it is removed");
   // 8. What is in effect.
   log_line(start_line(state, posts));
-  // 9. The clean frame is applied here when on; 10. the feed's task is
-  // scheduled by the start hook (every 200 ms from now + 200).
+  // 9. The clean frame and 10. the feed's task come from the start hook,
+  // which holds the reference to the state that their tasks keep.
   (void)now_ms;
 }
 
@@ -154,9 +157,9 @@ void mod_stop(ModState& state, Shared& shared, u64 now_ms) {
   // feed saved.
   GameFeedEnv feed_env = mod_feed_env();
   feed_on_unload(state.feed, feed_env, now_ms);
-  // 4. The clean frame is taken back here.
-  (void)shared;
-  (void)now_ms;
+  // 4. The clean frame: its task stopped, the modifier cleared and the file
+  // handed back to the game.
+  release_clean_frame(state, shared);
   log_line(cat("photo-screenshot v", MOD_VERSION, ": unloaded"));
 }
 

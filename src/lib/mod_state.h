@@ -6,6 +6,7 @@
 #include "src/feed/feed.h"
 #include "src/lib/mod_settings.h"
 #include "src/lib/shared_cell.h"
+#include "src/lib/timecycle.h"
 
 namespace zelkor {
 
@@ -20,6 +21,13 @@ struct LastScreenshot {
   u32 height = 0;
 };
 
+// The clean frame's part of the state (src/lib/clean_frame.h).
+struct CleanFrameState {
+  Opt<ModifierFile> file;  // registered at the first application, handed back at unload
+  bool applied = false;    // a modifier the mod set is active
+  Opt<u64> task;           // the re-apply task's timer id while it is scheduled
+};
+
 struct ModState {
   ModSettings settings;           // the user settings
   HotkeyLabels hotkey_labels;     // snap_photo, record_reel, take_screenshot, clean_frame
@@ -30,6 +38,8 @@ struct ModState {
   // The photo feed: posts, the Reel being recorded and the options kept in
   // the store (feed.options).
   Feed feed;
+
+  CleanFrameState clean_frame;
 
   // Screenshots.
   u32 saved_count = 0;  // files saved since the library was loaded, saturating

@@ -6,7 +6,9 @@
 set -euo pipefail
 work="$1"
 mkdir -p "$work"
-packages=(playwright-core@1.66.1 vnu-jar@26.10.12 @ruffle-rs/ruffle@0.6.0)
+# Versions that run on the Node.js of Debian 12 (18) as well as on newer ones:
+# playwright-core from 1.62 on refuses Node.js 18.
+packages=(playwright-core@1.61.1 vnu-jar@26.10.12 @ruffle-rs/ruffle@0.6.0)
 need=0
 for p in "${packages[@]}"; do
   name="${p%@*}"

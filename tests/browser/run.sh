@@ -48,15 +48,17 @@ assert page.count('<article class="card"') == len(posts)
 print('browser-test: Python reads both feed.json files to the posts the pages show')
 PY
 
-# The markup and style sheet through a real HTML checker (it needs Java).
-if command -v java >/dev/null 2>&1; then
-  java -jar "$work/node_modules/vnu-jar/build/dist/vnu.jar" --errors-only --also-check-css \
-    "$work/fixtures/feed/mods/zelkor-pictavo/gallery.html" \
-    "$work/fixtures/empty/mods/zelkor-pictavo/gallery.html"
-  echo "browser-test: the HTML checker found no errors"
-else
-  echo "browser-test: no Java, the HTML checker is skipped"
+# The markup and style sheet through a real HTML checker. It needs Java,
+# which scripts/setup.sh installs: a machine without it fails here rather
+# than pass unchecked.
+if ! command -v java >/dev/null 2>&1; then
+  echo "browser-test: FAILED (no java for the HTML checker; scripts/setup.sh installs default-jre-headless)"
+  exit 1
 fi
+java -jar "$work/node_modules/vnu-jar/build/dist/vnu.jar" --errors-only --also-check-css \
+  "$work/fixtures/feed/mods/zelkor-pictavo/gallery.html" \
+  "$work/fixtures/empty/mods/zelkor-pictavo/gallery.html"
+echo "browser-test: the HTML checker found no errors"
 
 export ZK_BROWSER_WORK="$work"
 export ZK_BROWSER_FIXTURES="$work/fixtures"

@@ -2,6 +2,9 @@
 // the check of section names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 #include "tests/native/runtime_test_support.h"
 #include "zelkor-rt/config.h"
 #include "zelkor/runtime/framework_settings.h"
@@ -150,6 +153,58 @@ TEST(ParseNumber, DecimalForms) {
     EXPECT_EQ(v.has(), c.has) << c.text;
     if (c.has && v) EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
   }
+}
+
+// The player's guide prints each row's default text: written into a settings
+// file, every one of them reads back as the setting's built-in default, and
+// every range the guide prints is the one the reader applies.
+bool same_settings(const FrameworkSettings& a, const FrameworkSettings& b) {
+  return a.enabled == b.enabled && a.log_file == b.log_file && a.model_wait_ms == b.model_wait_ms &&
+         a.update == b.update && a.profile_ms == b.profile_ms && a.profile_actions == b.profile_actions &&
+         a.pad_menu == b.pad_menu && a.pad_menu_hold_ms == b.pad_menu_hold_ms &&
+         a.pad_menu_chord == b.pad_menu_chord && a.game_language.has() == b.game_language.has() &&
+         a.speech.enabled == b.speech.enabled && a.speech.ambient == b.speech.ambient &&
+         a.speech.mode == b.speech.mode && a.speech.size == b.speech.size && a.speech.secs == b.speech.secs &&
+         a.speech.distance == b.speech.distance;
+}
+
+TEST(FrameworkKeys, EachDefaultTextReadsBackAsTheBuiltInDefault) {
+  const FrameworkSettings defaults;
+  for (usize i = 0; i < FRAMEWORK_KEY_COUNT; ++i) {
+    const FrameworkKey& key = FRAMEWORK_KEYS[i];
+    SCOPED_TRACE(std::string(key.section) + "." + key.name);
+    if (!*key.default_text) continue;  // none: the key is absent by default
+    Read r = read(("[" + std::string(key.section) + "]\n" + key.name + " = " + key.default_text + "\n").c_str());
+    EXPECT_TRUE(r.problems.empty()) << (r.problems.empty() ? "" : r.problems[0]);
+    EXPECT_TRUE(same_settings(r.settings, defaults));
+  }
+}
+
+TEST(FrameworkKeys, RangesOfTheTableAreTheOnesApplied) {
+  for (usize i = 0; i < FRAMEWORK_KEY_COUNT; ++i) {
+    const FrameworkKey& key = FRAMEWORK_KEYS[i];
+    if (key.kind != SettingKind::Integer && key.kind != SettingKind::Number) continue;
+    SCOPED_TRACE(std::string(key.section) + "." + key.name);
+    auto problems_for = [&](double value) {
+      char text[64];
+      std::snprintf(text, sizeof text, key.kind == SettingKind::Integer ? "%.0f" : "%g", value);
+      return read(("[" + std::string(key.section) + "]\n" + key.name + " = " + text + "\n").c_str()).problems.size();
+    };
+    EXPECT_EQ(problems_for(key.low), 0u);
+    if (key.high >= 0) {
+      EXPECT_EQ(problems_for(key.high), 0u);
+      EXPECT_EQ(problems_for(key.kind == SettingKind::Integer ? key.high + 1 : key.high + 0.5), 1u);
+    }
+    if (key.low > 0) EXPECT_EQ(problems_for(key.kind == SettingKind::Integer ? key.low - 1 : key.low - 0.25), 1u);
+  }
+}
+
+TEST(FrameworkKeys, EachKeyHasOneRowAndChoicesAreComparedLowerCased) {
+  std::set<std::string> seen;
+  for (usize i = 0; i < FRAMEWORK_KEY_COUNT; ++i)
+    EXPECT_TRUE(seen.insert(std::string(FRAMEWORK_KEYS[i].section) + "." + FRAMEWORK_KEYS[i].name).second);
+  EXPECT_EQ(read("[speech]\nmode = Bubbles\n").settings.speech.mode, SpeechMode::Bubble);
+  EXPECT_EQ(read("[speech]\nmode = loud\n").problems, std::vector<std::string>{"bad value for `speech.mode`: loud"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "src/lib/mod_actions.h"
 #include "src/lib/mod_start.h"
+#include "src/lib/timecycle.h"
 #include "src/platform/paths.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
@@ -252,6 +253,7 @@ class ModStartFolder : public testing::Test {
     image_.put<u64>(game::NOTICE_OBJECT, u64(notice_box_));
     g_notice_calls.clear();
     reset_mod_settings_log_for_tests();
+    reset_timecycle_guard_for_tests();
     std::string pattern = (fs::temp_directory_path() / "zk-modstart-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -265,6 +267,7 @@ class ModStartFolder : public testing::Test {
     fake_host::install();
     fs::remove_all(root_);
     reset_file_functions_for_tests();
+    reset_timecycle_guard_for_tests();
   }
 
   fake_game::Image image_;
@@ -343,13 +346,19 @@ TEST_F(ModStartFolder, DeclaredHooksStartWithTheFrameworksValuesAndStopLast) {
   declare_mod(registrar);
   registrar.shared.now_ms = 5000;
   registrar.shared.scheduler.run_start_hooks(registrar.shared, 5000);
+  // The clean frame is on, and with no game at all its game functions are
+  // not there: the start says so once and goes on.
   EXPECT_EQ(fake_host::take_debug_lines(),
             (std::vector<std::string>{
                 "zelkor: photo-screenshot v0.2.10: started (pictavo=true posts=0, screenshots=true "
                 "dir='%USERPROFILE%\\Pictures\\GTA_Screenshots' format=bmp, clean_frame=true "
-                "VignetteOnly)"}));
+                "VignetteOnly)",
+                "zelkor: game: memory file name at +0x1a41f30 cannot be read; clean frame off",
+                "zelkor: photo-screenshot: clean frame: not supported in this build yet: the "
+                "game's timecycle modifiers"}));
   EXPECT_FALSE(fs::exists(game_ / "mods" / "zelkor_better_pictavo.toml"));
-  // The feed's task is waiting for its first run.
+  // The feed's task is waiting for its first run (no re-apply task: the
+  // clean frame could not be set).
   EXPECT_EQ(registrar.shared.scheduler.pending_count(), 1u);
 
   registrar.shared.scheduler.run_unload_hooks(registrar.shared, 6000);

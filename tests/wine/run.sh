@@ -19,6 +19,10 @@ wine_env_start "$work"
 echo "wine-test: prefix ready in $(( $(date +%s) - start )) s (display $DISPLAY)"
 
 log="$work/wine_tests.log"
+# The clean frame's test leaves the modifier file the fake game read from the
+# mod's memory here, for XML readers we did not write.
+handed="$build/clean_frame_handed.xml"
+rm -f "$handed"
 status=0
 ( cd "$build" && timeout 900 wine "$exe" "$@" ) >"$log" 2>&1 || status=$?
 cat "$log"
@@ -26,6 +30,13 @@ wine_env_check_log wine-test "$log" "^wine_tests: done" \
   "no done marker: the test program did not finish; exit $status"
 if [ "$status" -ne 0 ]; then
   echo "wine-test: FAILED (exit $status)"
+  exit 1
+fi
+if [ -f "$handed" ]; then
+  xmllint --noout "$handed" || { echo "wine-test: xmllint rejects the clean frame's file"; exit 1; }
+  python3 "$here/../tools/check_clean_frame_xml.py" "$handed" || exit 1
+elif [ "$#" -eq 0 ]; then
+  echo "wine-test: FAILED: the clean frame's test left no file for the XML readers"
   exit 1
 fi
 echo "wine-test: passed in $(( $(date +%s) - start )) s"

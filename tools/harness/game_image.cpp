@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "tools/harness/services.h"
+#include "tools/harness/timecycle.h"
 
 namespace zk_harness {
 
@@ -94,6 +95,7 @@ void on_native(size_t index, game::NativeCallFrame* frame) {
   }
   if (frame->results)
     for (size_t i = 0; i < results.size() && i < 8; ++i) frame->results[i] = results[i];
+  timecycle_native(info.hash, frame);
 }
 
 template <size_t I>
@@ -270,6 +272,10 @@ LONG CALLBACK churn_handler(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 // [SECTION] Image and thunks (installation) -----------------------------------------------------
+void write_guarded_thunk(const game::GuardedFunction& function, void* target) {
+  write_thunk(function.offset, function.code, target);
+}
+
 bool install_game_services(u8* image) {
   g_image = image;
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
@@ -305,11 +311,10 @@ bool install_game_services(u8* image) {
   g_player_object = static_cast<u8*>(heap_zeroed(0x100));
   u8* ped = player_ped();
   std::memcpy(g_player_object + game::PLAYER_PED, &ped, 8);
+  install_timecycle(image);
   install_game_language(image);
   return true;
 }
-
-void write_guarded_thunk(u32 offset, const u8 (&code)[8], void* target) { write_thunk(offset, code, target); }
 
 void remove_game_services() {
   if (g_churn.handler) {
@@ -321,6 +326,7 @@ void remove_game_services() {
   remove_game_language();
   delete g_natives;
   g_natives = nullptr;
+  remove_timecycle();
   for (Pool*& pool : g_pools) {
     if (!pool) continue;
     HeapFree(GetProcessHeap(), 0, pool->items);

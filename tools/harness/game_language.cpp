@@ -94,12 +94,9 @@ void install_game_language(u8* image) {
   g_languages.settings->current.language_id = 1;
   std::memcpy(image + game::GAME_SETTINGS, &g_languages.settings, 8);
 
-  write_guarded_thunk(game::LANGUAGE_TABLE_BUILD.offset, game::LANGUAGE_TABLE_BUILD.code,
-                      reinterpret_cast<void*>(&never_called));
-  write_guarded_thunk(game::SETTINGS_CURRENT.offset, game::SETTINGS_CURRENT.code,
-                      reinterpret_cast<void*>(&never_called));
-  write_guarded_thunk(game::SETTINGS_APPLY.offset, game::SETTINGS_APPLY.code,
-                      reinterpret_cast<void*>(&settings_apply));
+  write_guarded_thunk(game::LANGUAGE_TABLE_BUILD, reinterpret_cast<void*>(&never_called));
+  write_guarded_thunk(game::SETTINGS_CURRENT, reinterpret_cast<void*>(&never_called));
+  write_guarded_thunk(game::SETTINGS_APPLY, reinterpret_cast<void*>(&settings_apply));
 }
 
 void remove_game_language() {

@@ -8,6 +8,7 @@
 #include "tools/harness/command_line.h"
 #include "tools/harness/harness.h"
 #include "tools/harness/scenario.h"
+#include "tools/harness/timecycle.h"
 
 using namespace zk_harness;
 
@@ -35,6 +36,8 @@ void print_summary(Harness& h) {
     else ++it->second;
   }
   for (const auto& c : counts) std::printf("  %s x%d\n", c.first.c_str(), c.second);
+  if (h.image_kind() == ImageKind::Full)
+    std::printf("harness: timecycle: %s\n", timecycle_summary().c_str());
   std::printf("harness: files in the game folder:\n");
   for (const auto& f : list_game_files(h.game_dir()))
     std::printf("  %10llu  %s\n", static_cast<unsigned long long>(f.second), f.first.c_str());

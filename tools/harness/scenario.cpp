@@ -1,6 +1,7 @@
 // The scenario runner behind harness.exe --scenario.
 #include "tools/harness/scenario.h"
 
+#include "tools/harness/timecycle.h"
 #include "zelkor/registry.h"
 
 #include <algorithm>
@@ -409,6 +410,29 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        CloseHandle(h);
        return true;
      }},
+    // [SECTION] The game's timecycle
+    {"timecycle accept", "on|off", "the game's data-file loader accepts memory-file paths, or refuses them",
+     [](Scenario&, const Words& a) {
+       bool on = false;
+       if (!on_off(a[0], on)) return false;
+       timecycle_accept(on);
+       return true;
+     }},
+    {"timecycle hide", "NAME", "files loaded from now on lack the modifier NAME",
+     [](Scenario&, const Words& a) { return timecycle_hide(a[0]), true; }},
+    {"timecycle replace", "NAME", "the game sets a modifier of its own (weather, an interior)",
+     [](Scenario&, const Words& a) { return timecycle_replace(a[0]), true; }},
+    {"timecycle show", "", "prints the active modifier and the files the game holds",
+     [](Scenario&, const Words&) {
+       std::printf("harness:   timecycle: %s\n", timecycle_summary().c_str());
+       return true;
+     }},
+    {"timecycle save-file", "PATH", "writes the last modifier file the game loaded under the game folder",
+     [](Scenario& s, const Words& a) {
+       if (timecycle_save_file(s.harness_.game_path(backslashes(a[0])))) return true;
+       s.error_ = "cannot write " + a[0];
+       return false;
+     }},
     // [SECTION] Expectations
     {"expect-log", "\"TEXT\"", "some debugger line contains TEXT",
      [](Scenario& s, const Words& a) {
@@ -460,6 +484,25 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
      [](Scenario& s, const Words& a) {
        std::string now = s.harness_.game_language();
        s.expect(now == a[0], "the game runs in " + a[0] + " (" + now + ")");
+       return true;
+     }},
+    {"expect-modifier", "NAME|none [STRENGTH]", "the game's active timecycle modifier (at that strength)",
+     [](Scenario& s, const Words& a) {
+       f32 strength = 0;
+       if (a.size() == 2 && (a[0] == "none" || !parse_f32(a[1], strength))) return false;
+       bool ok = timecycle_modifier_is(a[0] == "none" ? std::string() : a[0], a.size() == 2 ? &strength : nullptr);
+       s.expect(ok, "modifier " + a[0] + (a.size() == 2 ? " at " + a[1] : "") + " (" + timecycle_summary() + ")");
+       return true;
+     }},
+    {"expect-timecycle-files", "HELD [LOADED]",
+     "the game holds HELD modifier files now (and has loaded LOADED in all)",
+     [](Scenario& s, const Words& a) {
+       u64 held = 0, loaded = 0;
+       if (!parse_u64(a[0], held) || (a.size() == 2 && !parse_u64(a[1], loaded))) return false;
+       TimecycleState state = timecycle_state();
+       bool ok = state.files_held == held && (a.size() == 1 || state.loads == loaded);
+       s.expect(ok, "timecycle files held " + a[0] + (a.size() == 2 ? ", loaded " + a[1] : "") + " (" +
+                        timecycle_summary() + ")");
        return true;
      }},
     {"expect-frames-ok", "", "every frame so far passed the registers through",

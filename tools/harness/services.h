@@ -36,11 +36,11 @@ struct Services {
 // Builds and tears down the game services inside an image.
 bool install_game_services(u8* image);
 void remove_game_services();
+// Writes a guarded profile place: its eight code bytes, then a jump to
+// `target` (inside the image being built).
+void write_guarded_thunk(const zelkor::game::GuardedFunction& function, void* target);
 // The game-language part of them (game_language.cpp).
 void install_game_language(u8* image);
 void remove_game_language();
-// A function place in the guarded shape: the eight code bytes, then a jump
-// to `target`.
-void write_guarded_thunk(u32 offset, const u8 (&code)[8], void* target);
 
 }  // namespace zk_harness

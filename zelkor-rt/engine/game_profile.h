@@ -22,6 +22,7 @@
 //   [SECTION] Controls
 //   [SECTION] Game pads
 //   [SECTION] Game language (profile places)
+//   [SECTION] Timecycle modifiers and data files (guarded)
 #pragma once
 
 #include "zelkor-rt/base/types.h"
@@ -350,5 +351,56 @@ static_assert(__builtin_offsetof(GameSettingsObject, current) == 8, "current set
 // (settings object, a changed copy of its block): the game takes the copy
 // over and reloads what the change touches.
 using SettingsApplyFn = void(ZK_WINAPI*)(GameSettingsObject* settings, const GameSettingsBlock* wanted);
+
+// [SECTION] Timecycle modifiers and data files (guarded) ---------------------------
+// The clean frame hands the game a modifier file from memory and sets its
+// modifiers by name. The game names an in-memory buffer as a memory-file
+// path, its data-file loader accepts that path and loads a data-file entry
+// (the entry stays the game's until it is handed back to the unloader), and
+// the timecycle-modifier table answers whether a modifier of a name hash
+// exists. The table object is the game's (null until the game built it).
+constexpr GuardedFunction MEMORY_FILE_NAME = {
+    "memory file name", 0x1A41F30, {0xEB, 0x06, 'M', 'E', 'M', 'N', 'A', 'M'}};
+constexpr GuardedFunction DATA_FILE_LOADER = {
+    "data-file loader", 0x1C0E2A0, {0xEB, 0x06, 'D', 'F', 'L', 'O', 'D', 'R'}};
+constexpr GuardedFunction DATA_FILE_ACCEPTS = {
+    "data-file accept", 0x1C0E4D0, {0xEB, 0x06, 'D', 'F', 'A', 'C', 'P', 'T'}};
+constexpr GuardedFunction DATA_FILE_LOAD = {
+    "data-file load", 0x1C0E7E0, {0xEB, 0x06, 'D', 'F', 'L', 'O', 'A', 'D'}};
+constexpr GuardedFunction DATA_FILE_UNLOAD = {
+    "data-file unload", 0x1C0EB10, {0xEB, 0x06, 'D', 'F', 'U', 'N', 'L', 'D'}};
+constexpr GuardedFunction STRING_HASH = {
+    "string hash", 0x12B6F40, {0xEB, 0x06, 'S', 'T', 'R', 'H', 'S', 'H'}};
+constexpr GuardedFunction TIMECYCLE_FIND_MODIFIER = {
+    "timecycle modifier lookup", 0x2A5C6E0, {0xEB, 0x06, 'T', 'C', 'M', 'O', 'D', 'X'}};
+constexpr u32 TIMECYCLE_MODIFIER_TABLE = 0x9F3B2D0;  // pointer to the game's modifier table
+
+constexpr u32 MEMORY_FILE_PATH_SIZE = 160;  // bytes the naming may write, its NUL included
+constexpr u32 DATA_FILE_TIMECYCLE_MODIFIERS = 25;  // data-file type of a modifier file
+
+// A data-file entry: zeroed, 16-byte aligned, the path (NUL-terminated) at
+// 0 and the file's type at 144.
+struct alignas(16) DataFileEntry {
+  char path[128];        // 0: at most 127 bytes and a NUL
+  u8 unused_128[16];     // 128
+  u32 type;              // 144: DATA_FILE_TIMECYCLE_MODIFIERS
+  u8 unused_148[108];    // 148
+};
+static_assert(sizeof(DataFileEntry) == 256, "a data-file entry is 256 bytes");
+static_assert(alignof(DataFileEntry) == 16, "a data-file entry is 16-byte aligned");
+static_assert(__builtin_offsetof(DataFileEntry, type) == 144, "the entry's type at 144");
+
+// Writes the NUL-terminated path of `size` bytes at `bytes`, known to the
+// game's file layer by `name`, into `out` (at most `out_size` bytes). The
+// buffer must stay where it is for as long as the game may read the file.
+using MemoryFileNameFn = void(ZK_WINAPI*)(char* out, u32 out_size, const void* bytes, u32 size,
+                                          const char* name);
+using DataFileLoaderFn = void*(ZK_WINAPI*)();  // the loader object, or null
+using DataFileAcceptsFn = bool(ZK_WINAPI*)(void* loader, const char* path);
+using DataFileLoadFn = bool(ZK_WINAPI*)(void* loader, DataFileEntry* entry);
+using DataFileUnloadFn = void(ZK_WINAPI*)(void* loader, DataFileEntry* entry);
+using StringHashFn = u32(ZK_WINAPI*)(const char* text);
+// The modifier's index in the table, or a negative value when it has none.
+using TimecycleFindModifierFn = i32(ZK_WINAPI*)(void* table, u32 name_hash);
 
 }  // namespace zelkor::game

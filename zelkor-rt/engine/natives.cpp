@@ -72,6 +72,8 @@ NativeResults call(const game::NativeInfo& native, const Command& command, u32 r
   return results;
 }
 
+bool native_present(const game::NativeInfo& native) { return handler_present(native); }
+
 NativeResults call_no_args(const game::NativeInfo& native, u32 result_count) {
   return call(native, Command(), result_count);
 }

@@ -31,6 +31,9 @@ u64 game_base();
 // (checked once per native, logged once) is not called: the results stay 0.
 NativeResults call(const game::NativeInfo& native, const Command& command, u32 result_count);
 NativeResults call_no_args(const game::NativeInfo& native, u32 result_count);
+// Whether the native's handler place holds code (the same once-per-native
+// check as call's), for callers that report a missing native themselves.
+bool native_present(const game::NativeInfo& native);
 // Forgets which handlers were found (tests: a fresh load).
 void reset_native_checks_for_tests();
 

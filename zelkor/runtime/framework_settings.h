@@ -37,6 +37,44 @@ struct FrameworkSettings {
   SpeechSettings speech;
 };
 
+// [SECTION] The table of keys
+// One row per key of [zelkor] and [speech]: the reader goes by it, and the
+// player's guide is generated from it (kind, range, default, meaning).
+enum class SettingKind : u8 {
+  Flag,     // true or false
+  Integer,  // unsigned decimal within [low, high] (high < 0: no upper bound)
+  Number,   // decimal number within [low, high]
+  Chord,    // a controller chord
+  Choice,   // one of `choices` ("a|b|c"), compared after lower-casing
+  Text,     // any text
+  Ignored,  // accepted without a message, not used
+};
+
+struct SettingValue {
+  bool flag = false;
+  u64 integer = 0;
+  f64 number = 0;
+  u16 chord = 0;
+  Str text;  // trimmed (lower-cased for a Choice)
+};
+
+struct FrameworkSettings;
+
+struct FrameworkKey {
+  const char* section;       // "zelkor" or "speech"
+  const char* name;
+  SettingKind kind;
+  f64 low, high;             // Integer and Number
+  const char* choices;       // Choice: the accepted words, "|" between
+  const char* default_text;  // as written in zelkor.toml ("" for none)
+  const char* what;          // what it does, for the player's guide; null: not for players
+  void (*store)(FrameworkSettings& out, const SettingValue& value);
+};
+
+// Every row, [zelkor] first, in the order the guide lists them. Constant data.
+extern const FrameworkKey FRAMEWORK_KEYS[];
+extern const usize FRAMEWORK_KEY_COUNT;
+
 // Reads [zelkor], then checks section names, then reads [speech], adding
 // problem texts in that order.
 void read_framework_settings(const Config& settings, FrameworkSettings& out,

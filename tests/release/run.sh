@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The release package and the mod template, checked as their users meet them:
+# the package's contents (check_package.py), the DLL taken out of it run in
+# the harness on an empty game folder, whose fresh settings file must hold
+# the defaults the guide prints, and the example mod's own scenario.
+#   tests/release/run.sh WIN64_BUILD NATIVE_BUILD DIST_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+native=$(cd "$2" && pwd)
+dist=$(cd "$3" && pwd)
+version=$("$native/guide_tables" version)
+package="$dist/zelkor-better-pictavo-$version.zip"
+[ -f "$package" ] || { echo "release-test: $package is missing (make dist)"; exit 1; }
+
+work="$build/release-run"
+rm -rf "$work"
+mkdir -p "$work"
+status=0
+python3 "$here/check_package.py" package "$package" "$build/zelkor_better_pictavo.dll" \
+  "$native/guide_tables" "$work/unpacked" || status=1
+
+export WINE_ENV_BUILD="$build"
+# shellcheck source=../../tools/wine_env.sh
+. "$here/../../tools/wine_env.sh"
+wine_env_start "$work/wine"
+
+# A player's first start: a game folder with an empty mods folder.
+mkdir -p "$work/game/mods"
+printf 'frames 10\nexpect-file mods/zelkor_better_pictavo.toml\nunload 0\n' >"$work/first-start.txt"
+run_harness() {  # LABEL LOG ARGS...
+  local label=$1 log=$2 code=0
+  shift 2
+  timeout 120 wine "$build/harness.exe" "$@" >"$log" 2>&1 || code=$?
+  if [ "$code" -ne 0 ] || grep -q "Unhandled" "$log" || ! grep -q "^harness: done, 0 failed" "$log"; then
+    echo "release-test: FAILED: $label (exit $code)"
+    tail -40 "$log"
+    return 1
+  fi
+  echo "release-test: ok: $label"
+}
+run_harness "the packaged DLL starts in the harness and writes its settings file" "$work/first-start.log" \
+  --dll "$(wine_path "$work/unpacked/zelkor_better_pictavo.dll")" --game-dir "$(wine_path "$work/game")" \
+  --scenario "$(wine_path "$work/first-start.txt")" || status=1
+python3 "$here/check_package.py" defaults "$work/unpacked/README.txt" \
+  "$work/game/mods/zelkor_better_pictavo.toml" || status=1
+
+# The mod template's scenario, exactly as its guide tells to run it.
+run_harness "the example mod's scenario (examples/hello/hello.scenario)" "$work/hello.log" \
+  --dll "$(wine_path "$build/zelkor_hello.dll")" \
+  --scenario "$(wine_path "$here/../../examples/hello/hello.scenario")" || status=1
+
+wine_env_stop
+[ "$status" -eq 0 ] && echo "release-test: passed" || echo "release-test: FAILED"
+exit "$status"
