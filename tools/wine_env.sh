@@ -22,7 +22,7 @@ wine_env_start() {
   local work=$1
   mkdir -p "$work"
   export WINEPREFIX="$work/prefix"
-  export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+  export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;xinput1_4=n,b"
   trap wine_env_stop EXIT
 
   # Xvfb picks a free display itself and writes its number.

@@ -311,6 +311,7 @@ bool install_game_services(u8* image) {
   g_player_object = static_cast<u8*>(heap_zeroed(0x100));
   u8* ped = player_ped();
   std::memcpy(g_player_object + game::PLAYER_PED, &ped, 8);
+  install_controllers(image);
   install_timecycle(image);
   install_game_language(image);
   return true;
@@ -323,6 +324,7 @@ void remove_game_services() {
     g_churn.handler = nullptr;
     if (g_image) protect_key_page(PAGE_EXECUTE_READWRITE);
   }
+  remove_controllers();
   remove_game_language();
   delete g_natives;
   g_natives = nullptr;

@@ -37,6 +37,7 @@ std::wstring Services::game_exe;
 std::vector<NativeCall> Services::natives;
 std::vector<NoticeCall> Services::notices;
 std::vector<SoundPlay> Services::sounds;
+std::vector<ControlsCall> Services::controls;
 
 namespace {
 
@@ -249,6 +250,7 @@ void Services::reset() {
   natives.clear();
   notices.clear();
   sounds.clear();
+  controls.clear();
   write_mode = int(WriteMode::Normal);
   write_only = 0;
   writes_seen = 0;
@@ -324,6 +326,7 @@ bool Harness::load(const Options& options) {
   SetEnvironmentVariableW(L"USERPROFILE", profile.c_str());
   SetEnvironmentVariableW(L"ZELKOR_GAME_DIR", nullptr);
 
+  if (options.fake_xinput) load_fake_xinput();
   if (!build_image()) return false;
   if (!map_dll(options.dll)) return false;
   fill_link();

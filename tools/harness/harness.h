@@ -15,6 +15,7 @@
 //   [SECTION] Harness
 //   [SECTION] Game window
 //   [SECTION] Keyboard
+//   [SECTION] Controllers
 //   [SECTION] Child processes
 #pragma once
 
@@ -35,6 +36,8 @@ using zelkor::i32;
 using zelkor::u32;
 using zelkor::u64;
 using zelkor::u8;
+using zelkor::u16;
+using zelkor::i16;
 
 // Exit codes of harness.exe (and of any process the harness runs in).
 constexpr int EXIT_OK = 0;
@@ -72,6 +75,7 @@ struct Options {
   char game_table_magic[8] = {'Z', 'L', 'K', 'R', 'G', 'T', 'B', '1'};
   bool echo_debug = false;           // echo each debugger line to stderr
   bool host_ready = true;            // false: fill the record but leave host_ready 0 (link absent)
+  bool fake_xinput = true;           // load the fake XInput library first (fake_xinput\xinput1_4.dll)
 };
 
 // [SECTION] Records of what the mod asked of the game -------------------------
@@ -102,6 +106,41 @@ struct PedState {
   u64 model = zelkor::game::MODEL_JASON;
   f32 x = 0, y = 0, z = 0;
   f32 forward_x = 0, forward_y = 1;
+};
+
+// One XInput user slot of the fake library.
+struct FakePad {
+  bool connected = false;
+  u16 buttons = 0;  // XInput bits
+  int16_t stick_x = 0, stick_y = 0;
+  u8 left_trigger = 0, right_trigger = 0;
+};
+
+// How far the fake GameInput lets the mod get.
+enum class GameInputMode {
+  Absent,       // the game's import of it is not bound (as under Wine)
+  CreateFails,  // GameInputCreate fails
+  NoReading,    // created; no gamepad reading
+  Reading,      // created; the scripted gamepad state is read
+};
+
+// One of the game's pad slots.
+struct GamePadSetting {
+  bool present = false;  // the slot's cell points at an object
+  bool connected = true;
+  u32 type = zelkor::game::GAME_PAD_TYPE;
+  u16 buttons = 0;       // the game's own bits (game_pad_bits)
+  f32 stick_x = 0, stick_y = 0;  // -1 .. 1; y down positive, as the game keeps it
+};
+// The game's bits of XInput buttons.
+u16 game_pad_bits(u16 xinput_buttons);
+
+// A call of the game's control routines.
+enum class ControlsCallKind { PlayerControls, DisableAllFor };
+struct ControlsCall {
+  ControlsCallKind kind;
+  u32 value;     // the player index, or the frames
+  bool args_ok;  // the controls table (and object) passed were the game's
 };
 
 // [SECTION] Hook calls -----------------------------------------------------------
@@ -241,6 +280,20 @@ class Harness {
   // exactly the key 'tag_base + n' down. Needs a full image.
   void set_key_counter_churn(bool on, u8 tag_base = 'A');
   u32 key_counter_reads() const;
+
+  // Controllers. XInput is process-wide (the fake library stays loaded).
+  static bool fake_xinput_loaded();
+  static void set_xinput_pad(u32 user, const FakePad& pad);
+  static long xinput_calls();
+  void set_gameinput(GameInputMode mode);
+  void set_gameinput_pad(u32 buttons, f32 left_x, f32 left_y, f32 left_trigger = 0,
+                         f32 right_trigger = 0, bool has_gamepad = true);
+  long gameinput_readings_held() const;  // handed out and not released
+  void set_game_pad(u32 slot, const GamePadSetting& setting);
+  // The game's control routines: what they were asked, and whether the
+  // player's controls object is there.
+  std::vector<ControlsCall> controls_calls() const;
+  void set_player_controls_absent(bool absent);
 
   // Internal: the process-wide instance the cells reach.
   static Harness* current();

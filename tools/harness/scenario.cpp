@@ -116,8 +116,86 @@ bool Scenario::split(const std::string& line, Words& words, std::string& error) 
 // One row per command. A row's run gets the words after its name, counted
 // against its args; returning false without an error says "NAME takes ARGS".
 // New commands go here (and into the README's scenario table).
+// Controller buttons by name: XInput bits, and GameInput's own bits.
+struct PadButtonName {
+  const char* name;
+  u16 xinput;
+  u32 gameinput;
+};
+constexpr PadButtonName PAD_BUTTON_NAMES[] = {
+    {"A", 0x1000, 0x0004},     {"B", 0x2000, 0x0008},      {"X", 0x4000, 0x0010},
+    {"Y", 0x8000, 0x0020},     {"LB", 0x0100, 0x0400},     {"RB", 0x0200, 0x0800},
+    {"L3", 0x0040, 0x1000},    {"R3", 0x0080, 0x2000},     {"View", 0x0020, 0x0002},
+    {"Menu", 0x0010, 0x0001},  {"Up", 0x0001, 0x0040},     {"Down", 0x0002, 0x0080},
+    {"Left", 0x0004, 0x0100},  {"Right", 0x0008, 0x0200},
+};
+
+const PadButtonName* pad_button(const std::string& name) {
+  for (const PadButtonName& b : PAD_BUTTON_NAMES)
+    if (_stricmp(b.name, name.c_str()) == 0) return &b;
+  return nullptr;
+}
+
+// The buttons named from `first` on (all: every button); false on an unknown name.
+bool pad_buttons(Scenario& s, std::string& error, const Words& a, size_t first, u16& xinput,
+                 u32& gameinput) {
+  xinput = 0;
+  gameinput = 0;
+  for (size_t i = first; i < a.size(); ++i) {
+    if (a[i] == "all") {
+      xinput = 0xFFFF;
+      gameinput = 0xFFFFFFFF;
+      continue;
+    }
+    const PadButtonName* b = pad_button(a[i]);
+    if (!b) {
+      error = "unknown button " + a[i] + " (A B X Y LB RB L3 R3 View Menu Up Down Left Right)";
+      return false;
+    }
+    xinput = u16(xinput | b->xinput);
+    gameinput |= b->gameinput;
+  }
+  return true;
+}
+
+bool parse_slot(const std::string& text, u64 limit, u64& out) { return parse_u64(text, out) && out < limit; }
+
+bool parse_axis(const std::string& text, int16_t& out) {
+  long long v = 0;
+  if (!parse_i64(text, v) || v < -32767 || v > 32767) return false;
+  out = int16_t(v);
+  return true;
+}
+
 struct ScenarioCommands {
   static const std::vector<ScenarioCommand> rows;
+
+  // The pad commands: change one XInput slot, then hand it to the fake library.
+  template <typename Change>
+  static bool xinput(Scenario& s, const Words& a, Change change) {
+    u64 user = 0;
+    if (!parse_slot(a[0], 4, user)) return false;
+    if (!Harness::fake_xinput_loaded()) {
+      s.error_ = "the fake XInput library is not loaded";
+      return false;
+    }
+    FakePad& pad = s.pads_[user];
+    if (!change(pad)) return false;
+    Harness::set_xinput_pad(u32(user), pad);
+    return true;
+  }
+  template <typename Change>
+  static bool game_pad(Scenario& s, const Words& a, Change change) {
+    u64 slot = 0;
+    if (!parse_slot(a[0], 5, slot)) return false;
+    GamePadSetting& pad = s.game_pads_[slot];
+    if (!change(pad)) return false;
+    s.harness_.set_game_pad(u32(slot), pad);
+    return true;
+  }
+  static void gameinput_update(Scenario& s) {
+    s.harness_.set_gameinput_pad(s.gameinput_buttons_, s.gameinput_x_, s.gameinput_y_);
+  }
 
   static bool window_needed(Scenario& s) {
     if (s.window_.hwnd()) return true;
@@ -371,6 +449,136 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        if (!parse_u64(a[0], h) || !parse_u64(a[1], m) || (a.size() == 3 && !parse_u64(a[2], sec))) return false;
        s.harness_.set_clock_time(u32(h), u32(m), u32(sec));
        return true;
+     }},
+    // [SECTION] Controllers
+    {"pad hold", "USER BUTTON [BUTTON] [BUTTON] [BUTTON]",
+     "XInput user 0-3 is connected and holds the buttons (A B X Y LB RB L3 R3 View Menu Up Down Left Right)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::xinput(s, a, [&](FakePad& pad) {
+         u16 bits = 0;
+         u32 unused = 0;
+         if (!pad_buttons(s, s.error_, a, 1, bits, unused)) return false;
+         pad.connected = true;
+         pad.buttons = u16(pad.buttons | bits);
+         return true;
+       });
+     }},
+    {"pad release", "USER BUTTON|all [BUTTON] [BUTTON] [BUTTON]", "XInput user 0-3 lets the buttons go",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::xinput(s, a, [&](FakePad& pad) {
+         u16 bits = 0;
+         u32 unused = 0;
+         if (!pad_buttons(s, s.error_, a, 1, bits, unused)) return false;
+         pad.buttons = u16(pad.buttons & ~bits);
+         return true;
+       });
+     }},
+    {"pad stick", "USER X Y", "XInput user 0-3's left stick (-32767 .. 32767, up and right positive)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::xinput(s, a, [&](FakePad& pad) {
+         if (!parse_axis(a[1], pad.stick_x) || !parse_axis(a[2], pad.stick_y)) return false;
+         pad.connected = true;
+         return true;
+       });
+     }},
+    {"pad trigger", "USER LEFT RIGHT", "XInput user 0-3's triggers (0 .. 255)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::xinput(s, a, [&](FakePad& pad) {
+         u64 l = 0, r = 0;
+         if (!parse_u64(a[1], l) || !parse_u64(a[2], r) || l > 255 || r > 255) return false;
+         pad.left_trigger = u8(l), pad.right_trigger = u8(r);
+         pad.connected = true;
+         return true;
+       });
+     }},
+    {"pad connect", "USER on|off", "XInput user 0-3 is connected or not (off also lets everything go)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::xinput(s, a, [&](FakePad& pad) {
+         bool on = false;
+         if (!on_off(a[1], on)) return false;
+         if (on) pad.connected = true;
+         else pad = FakePad{};
+         return true;
+       });
+     }},
+    {"gameinput", "absent|create-fails|no-reading|reading",
+     "how far GameInput gets (absent, as under Wine, by default); read once per load of the mod",
+     [](Scenario& s, const Words& a) {
+       if (a[0] == "absent") s.harness_.set_gameinput(GameInputMode::Absent);
+       else if (a[0] == "create-fails") s.harness_.set_gameinput(GameInputMode::CreateFails);
+       else if (a[0] == "no-reading") s.harness_.set_gameinput(GameInputMode::NoReading);
+       else if (a[0] == "reading") s.harness_.set_gameinput(GameInputMode::Reading);
+       else return false;
+       return true;
+     }},
+    {"gameinput hold", "BUTTON [BUTTON] [BUTTON] [BUTTON]", "GameInput's gamepad holds the buttons",
+     [](Scenario& s, const Words& a) {
+       u16 unused = 0;
+       u32 bits = 0;
+       if (!pad_buttons(s, s.error_, a, 0, unused, bits)) return false;
+       s.gameinput_buttons_ |= bits;
+       ScenarioCommands::gameinput_update(s);
+       return true;
+     }},
+    {"gameinput release", "BUTTON|all [BUTTON] [BUTTON] [BUTTON]", "GameInput's gamepad lets the buttons go",
+     [](Scenario& s, const Words& a) {
+       u16 unused = 0;
+       u32 bits = 0;
+       if (!pad_buttons(s, s.error_, a, 0, unused, bits)) return false;
+       s.gameinput_buttons_ &= ~bits;
+       ScenarioCommands::gameinput_update(s);
+       return true;
+     }},
+    {"gameinput stick", "X Y", "GameInput's left stick (-1 .. 1, up and right positive)",
+     [](Scenario& s, const Words& a) {
+       if (!parse_f32(a[0], s.gameinput_x_) || !parse_f32(a[1], s.gameinput_y_)) return false;
+       ScenarioCommands::gameinput_update(s);
+       return true;
+     }},
+    {"game-pad hold", "SLOT BUTTON [BUTTON] [BUTTON] [BUTTON]",
+     "the game's pad object in slot 0-4 is there, connected, and holds the buttons",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::game_pad(s, a, [&](GamePadSetting& pad) {
+         u16 bits = 0;
+         u32 unused = 0;
+         if (!pad_buttons(s, s.error_, a, 1, bits, unused)) return false;
+         pad.present = true;
+         pad.buttons = u16(pad.buttons | game_pad_bits(bits));
+         return true;
+       });
+     }},
+    {"game-pad release", "SLOT BUTTON|all [BUTTON] [BUTTON] [BUTTON]", "the game's pad in slot 0-4 lets the buttons go",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::game_pad(s, a, [&](GamePadSetting& pad) {
+         u16 bits = 0;
+         u32 unused = 0;
+         if (!pad_buttons(s, s.error_, a, 1, bits, unused)) return false;
+         pad.buttons = u16(pad.buttons & ~game_pad_bits(bits));
+         return true;
+       });
+     }},
+    {"game-pad stick", "SLOT X Y", "the game's pad in slot 0-4: left stick (-1 .. 1, up and right positive)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::game_pad(s, a, [&](GamePadSetting& pad) {
+         f32 x = 0, y = 0;
+         if (!parse_f32(a[1], x) || !parse_f32(a[2], y)) return false;
+         pad.present = true;
+         pad.stick_x = x;
+         pad.stick_y = -y;  // the game keeps down positive
+         return true;
+       });
+     }},
+    {"game-pad slot", "SLOT on|off|disconnected|wrong-type",
+     "the game's pad slot 0-4 holds a connected pad, nothing, a disconnected pad or another object",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::game_pad(s, a, [&](GamePadSetting& pad) {
+         if (a[1] == "off") pad = GamePadSetting{};
+         else if (a[1] == "on") pad.present = true, pad.connected = true, pad.type = zelkor::game::GAME_PAD_TYPE;
+         else if (a[1] == "disconnected") pad.present = true, pad.connected = false;
+         else if (a[1] == "wrong-type") pad.present = true, pad.type = zelkor::game::GAME_PAD_TYPE + 1;
+         else return false;
+         return true;
+       });
      }},
     // [SECTION] Files and the environment
     {"write-mode", "normal|fail|short [N]",

@@ -59,6 +59,10 @@ class Scenario {
 
   Harness& harness_;
   GameWindow& window_;
+  FakePad pads_[4];              // the fake XInput slots as the scenario set them
+  GamePadSetting game_pads_[5];  // the game's pad slots
+  u32 gameinput_buttons_ = 0;    // GameInput's gamepad: buttons and left stick
+  f32 gameinput_x_ = 0, gameinput_y_ = 0;
   int failures_ = 0;
   int line_number_ = 0;
   std::string source_;

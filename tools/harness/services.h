@@ -28,6 +28,7 @@ struct Services {
   static std::vector<NativeCall> natives;
   static std::vector<NoticeCall> notices;
   static std::vector<SoundPlay> sounds;
+  static std::vector<ControlsCall> controls;
 
   static void reset();
   static void fill_cells();  // resolves the host functions (once)
@@ -36,6 +37,10 @@ struct Services {
 // Builds and tears down the game services inside an image.
 bool install_game_services(u8* image);
 void remove_game_services();
+// The controllers and control routines of the game (controllers.cpp).
+void install_controllers(u8* image);
+void remove_controllers();
+bool load_fake_xinput();
 // Writes a guarded profile place: its eight code bytes, then a jump to
 // `target` (inside the image being built).
 void write_guarded_thunk(const zelkor::game::GuardedFunction& function, void* target);

@@ -5,7 +5,7 @@
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/pad/pad_abi.h"
 #include "zelkor-rt/pad/pad_sources.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
 
@@ -13,6 +13,9 @@ namespace {
 
 using namespace pad_abi;
 
+// One byte: a thread that finds another resolving waits for it, and
+// nothing resolves twice.
+enum ResolveState : u8 { RESOLVE_UNTRIED = 0, RESOLVE_BUSY = 1, RESOLVE_READY = 2, RESOLVE_FAILED = 3 };
 u8 g_gameinput_state;  // ResolveState
 GameInput* g_gameinput;
 GameInputStatus g_status;  // written by the resolving thread before it publishes
@@ -85,7 +88,8 @@ void* imported_create() {
 GameInputStatus resolve() {
   void* create = imported_create();
   if (!create) {
-    if (void* module = find_module(GAMEINPUT_DLL)) create = find_export(module, "GameInputCreate");
+    if (const GameInputFunctions* loaded = gameinput_functions())
+      create = reinterpret_cast<void*>(loaded->GameInputCreate);
   }
   if (!create) return GameInputStatus::NoCreate;
   GameInput* input = nullptr;
@@ -93,6 +97,27 @@ GameInputStatus resolve() {
   if (result < 0 || !input) return GameInputStatus::CreateFailed;
   g_gameinput = input;
   return GameInputStatus::NoReading;
+}
+
+// True for the caller that must resolve now (it then publishes); false once
+// the state is settled.
+bool resolve_begin(u8& state) {
+  for (;;) {
+    u8 now = __atomic_load_n(&state, __ATOMIC_ACQUIRE);
+    if (now == RESOLVE_READY || now == RESOLVE_FAILED) return false;
+    if (now == RESOLVE_UNTRIED) {
+      u8 expected = RESOLVE_UNTRIED;
+      if (__atomic_compare_exchange_n(&state, &expected, u8(RESOLVE_BUSY), false, __ATOMIC_ACQ_REL,
+                                      __ATOMIC_ACQUIRE))
+        return true;
+      continue;
+    }
+    __builtin_ia32_pause();  // another thread is resolving
+  }
+}
+
+void resolve_publish(u8& state, bool ready) {
+  __atomic_store_n(&state, u8(ready ? RESOLVE_READY : RESOLVE_FAILED), __ATOMIC_RELEASE);
 }
 
 u16 xinput_buttons(u32 b) {
@@ -115,6 +140,12 @@ u16 xinput_buttons(u32 b) {
 }
 
 }  // namespace
+
+void forget_gameinput_for_tests() {
+  g_gameinput = nullptr;
+  g_status = GameInputStatus::Untried;
+  __atomic_store_n(&g_gameinput_state, u8(RESOLVE_UNTRIED), __ATOMIC_RELEASE);
+}
 
 GameInputStatus gameinput_status() {
   u8 state = __atomic_load_n(&g_gameinput_state, __ATOMIC_ACQUIRE);

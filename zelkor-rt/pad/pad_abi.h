@@ -9,7 +9,7 @@
 namespace zelkor::pad_abi {
 
 // [SECTION] XInput
-constexpr const char* XINPUT_DLLS[] = {"xinput1_4.dll", "xinput9_1_0.dll", "xinput1_3.dll"};
+// The libraries and their order are the XINPUT row of sys/windows_functions.h.
 constexpr u32 XINPUT_USERS = 4;
 constexpr u32 XINPUT_SUCCESS = 0;
 
@@ -25,13 +25,12 @@ struct XInputState {
 };
 static_assert(sizeof(XInputState) == 16, "XINPUT_STATE is 16 bytes");
 using XInputGetStateFn = u32(ZK_WINAPI*)(u32 user, XInputState* state);
-using LoadLibraryWFn = void*(ZK_WINAPI*)(const u16* path);
 
 // [SECTION] GameInput
-// GameInputCreate(IGameInput**) and two interfaces, reached through their
+// GameInputCreate(IGameInput**) (the game's import, else GameInput.dll: the
+// GAMEINPUT row of sys/windows_functions.h) and two interfaces, reached through their
 // function tables (the first three entries are the usual reference counting).
 constexpr const char* GAMEINPUT_IMPORT_DLL = "gameinput.dll";  // compared without case
-constexpr const char* GAMEINPUT_DLL = "GameInput.dll";
 constexpr u16 GAMEINPUT_CREATE_ORDINAL = 1;
 constexpr u32 GAMEINPUT_KIND_GAMEPAD = 0x00040000;
 

@@ -15,12 +15,7 @@ GameInputStatus gameinput_status();
 // The game's own pad objects.
 void read_game_pad(PadState& out);
 
-// One-byte resolution states shared by XInput and GameInput: a thread that
-// finds another resolving waits for it, and nothing resolves twice.
-enum ResolveState : u8 { RESOLVE_UNTRIED = 0, RESOLVE_BUSY = 1, RESOLVE_READY = 2, RESOLVE_FAILED = 3 };
-// True for the caller that must resolve now (it then calls resolve_publish);
-// false once the state is settled (ready or failed).
-bool resolve_begin(u8& state);
-void resolve_publish(u8& state, bool ready);
+// Forgets GameInput's resolution, as a fresh load of the library would.
+void forget_gameinput_for_tests();
 
 }  // namespace zelkor

@@ -70,6 +70,8 @@ void* group_base(WinGroup group) {
     case WinGroup::File: return &g_lookup.functions.File;
     case WinGroup::Capture: return &g_lookup.functions.Capture;
     case WinGroup::Clock: return &g_lookup.functions.Clock;
+    case WinGroup::XInput: return &g_lookup.functions.XInput;
+    case WinGroup::GameInput: return &g_lookup.functions.GameInput;
     case WinGroup::COUNT: break;
   }
   return nullptr;
@@ -84,6 +86,21 @@ void* load_module(const char* name) {
   if (!load || !*load) return nullptr;
   WString wide = to_wide_z(name);
   return reinterpret_cast<LoadLibraryExWFn>(*load)(wide.data(), nullptr, 0);
+}
+
+using LoadLibraryWFn = void*(ZK_WINAPI*)(const u16* path);
+
+// LoadLibraryW itself, from the modules every process has.
+void* load_module_w(const char* name) {
+  void* load = nullptr;
+  for (const char* module : KERNEL.modules) {
+    if (module == nullptr) break;
+    if (void* base = find_module(module)) load = find_export(base, "LoadLibraryW");
+    if (load != nullptr) break;
+  }
+  if (load == nullptr) return nullptr;
+  WString wide = to_wide_z(name);
+  return reinterpret_cast<LoadLibraryWFn>(load)(wide.data());
 }
 
 // The modules one group build has found, so each is looked for (and loaded)
@@ -162,6 +179,13 @@ void* look_up(const WindowsFunctionRow& row, const GroupModules& modules) {
   for (const char* module : row.where->modules) {
     if (module == nullptr) break;
     void* base = modules.find(module);
+    if (base == nullptr) continue;
+    if (void* address = find_export(base, row.name)) return address;
+  }
+  if (row.where->source != Source::LoadedThenLoadW) return nullptr;
+  for (const char* module : row.where->modules) {
+    if (module == nullptr) break;
+    void* base = load_module_w(module);
     if (base == nullptr) continue;
     if (void* address = find_export(base, row.name)) return address;
   }

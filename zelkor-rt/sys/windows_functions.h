@@ -31,6 +31,9 @@ enum class Source : u8 {
   LoadedOrLoad,    // the same, but a listed module not loaded yet is loaded with
                    // LoadLibraryExW (from the game's import cell)
   GameImportCell,  // the game's import cell of that name (sys/resolver.h)
+  LoadedThenLoadW, // the export of the first listed module that is loaded and has it; when
+                   // none is, each module in order is loaded with LoadLibraryW (from
+                   // kernelbase.dll or kernel32.dll) until one has it
 };
 
 constexpr usize WHERE_MODULES = 4;
@@ -46,6 +49,8 @@ constexpr Where USER32 = {Source::LoadedModule, {"user32.dll"}};
 constexpr Where USER32_OR_LOAD = {Source::LoadedOrLoad, {"user32.dll"}};
 constexpr Where GDI32_OR_LOAD = {Source::LoadedOrLoad, {"gdi32.dll"}};
 constexpr Where GAME_IMPORT = {Source::GameImportCell, {}};
+constexpr Where XINPUT = {Source::LoadedThenLoadW, {"xinput1_4.dll", "xinput9_1_0.dll", "xinput1_3.dll"}};
+constexpr Where GAMEINPUT = {Source::LoadedModule, {"GameInput.dll"}};
 
 enum class Need : u8 {
   Required,  // its group is unavailable without it
@@ -105,19 +110,26 @@ constexpr Need OPTIONAL = Need::Optional;
 // The time is a SYSTEMTIME (src/encode/screenshot.h, LocalTime).
 #define ZK_CLOCK_FUNCTIONS(X) X(Clock, GetLocalTime, KERNEL, REQUIRED, void, (void* time))
 
+// Controllers (zelkor-rt/pad): the state is an XINPUT_STATE (pad/pad_abi.h);
+// GameInputCreate is the fallback when the game's own import of it is unbound.
+#define ZK_XINPUT_FUNCTIONS(X) X(XInput, XInputGetState, XINPUT, REQUIRED, u32, (u32 user, void* state))
+#define ZK_GAMEINPUT_FUNCTIONS(X) X(GameInput, GameInputCreate, GAMEINPUT, REQUIRED, i32, (void** out))
+
 #define ZK_WINDOWS_FUNCTIONS(X)                                                                  \
   ZK_SYSTEM_FUNCTIONS(X)                                                                         \
   ZK_MEMORY_QUERY_FUNCTIONS(X)                                                                   \
   ZK_FILE_FUNCTIONS(X)                                                                           \
   ZK_CAPTURE_FUNCTIONS(X)                                                                        \
-  ZK_CLOCK_FUNCTIONS(X)
+  ZK_CLOCK_FUNCTIONS(X)                                                                          \
+  ZK_XINPUT_FUNCTIONS(X)                                                                         \
+  ZK_GAMEINPUT_FUNCTIONS(X)
 
 // [SECTION] Groups and their functions ----------------------------------------
 // A group is looked up once, as a whole, when it is first asked for (or, for
 // File, each function on its own when it is first asked for), and what was
 // found is kept for the load of the library.
 
-enum class WinGroup : u8 { System, MemoryQuery, File, Capture, Clock, COUNT };
+enum class WinGroup : u8 { System, MemoryQuery, File, Capture, Clock, XInput, GameInput, COUNT };
 
 enum class GroupBuild : u8 {
   Whole,       // all rows at once; unavailable when a required one is missing
@@ -136,6 +148,8 @@ constexpr WindowsGroup WINDOWS_GROUPS[] = {
     {WinGroup::File, GroupBuild::EachOnItsOwn, true},
     {WinGroup::Capture, GroupBuild::Whole, false},
     {WinGroup::Clock, GroupBuild::Whole, false},
+    {WinGroup::XInput, GroupBuild::Whole, false},
+    {WinGroup::GameInput, GroupBuild::Whole, false},
 };
 constexpr usize WIN_GROUP_COUNT = usize(WinGroup::COUNT);
 static_assert(sizeof(WINDOWS_GROUPS) / sizeof(WINDOWS_GROUPS[0]) == WIN_GROUP_COUNT,
@@ -159,6 +173,12 @@ struct CaptureFunctions {
 struct ClockFunctions {
   ZK_CLOCK_FUNCTIONS(ZK_WINDOWS_FIELD)
 };
+struct XInputFunctions {
+  ZK_XINPUT_FUNCTIONS(ZK_WINDOWS_FIELD)
+};
+struct GameInputFunctions {
+  ZK_GAMEINPUT_FUNCTIONS(ZK_WINDOWS_FIELD)
+};
 
 // Every group's functions; the member of a group is named as the group.
 struct WindowsFunctions {
@@ -167,6 +187,8 @@ struct WindowsFunctions {
   FileFunctions File;
   CaptureFunctions Capture;
   ClockFunctions Clock;
+  XInputFunctions XInput;
+  GameInputFunctions GameInput;
 };
 
 #undef ZK_WINDOWS_FIELD
@@ -226,6 +248,12 @@ inline const CaptureFunctions* capture_functions() {
 }
 inline const ClockFunctions* clock_functions() {
   return static_cast<const ClockFunctions*>(windows_group(WinGroup::Clock));
+}
+inline const XInputFunctions* xinput_functions() {
+  return static_cast<const XInputFunctions*>(windows_group(WinGroup::XInput));
+}
+inline const GameInputFunctions* gameinput_functions() {
+  return static_cast<const GameInputFunctions*>(windows_group(WinGroup::GameInput));
 }
 
 // One function: for an EachOnItsOwn group looked up on its first use (found

@@ -43,6 +43,8 @@ bool plausible(const void* pointer) {
 
 }  // namespace
 
+void forget_control_routines_for_tests() { g_routines = NOT_CHECKED; }
+
 void block_game_controls() {
   u64 base = host_link_present() ? game_base() : 0;
   if (base != 0 && routines_match(base)) {

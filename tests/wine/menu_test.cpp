@@ -1,0 +1,321 @@
+// Menus and controllers under Wine, with the test mod (tests/testmod) and the
+// harness's fake controllers: the pad-sources text for every source, sticks
+// merged over two pads, GameInput's Menu button, nothing read while another
+// program is in front, walking the menu with keys and with a pad (auto-repeat
+// included), the events the mod receives, and the game's controls blocked
+// until 350 ms after the keys that drove the menu are up.
+#include <algorithm>
+
+#include "tests/wine/wine_support.h"
+
+using namespace zk_harness;
+
+namespace {
+
+constexpr u8 F6_KEY = 0x75;
+constexpr const char* NO_PADS =
+    "menu opened; pad sources: xinput/bus none, gameinput no GameInputCreate, game pad none, "
+    "keyboard idle";
+constexpr u32 FIRST_CONTROL_ACTION = 0x4CF871D0;
+
+FakePad holding(u16 buttons) {
+  FakePad pad;
+  pad.connected = true;
+  pad.buttons = buttons;
+  return pad;
+}
+
+FakePad stick(int16_t x, int16_t y) {
+  FakePad pad;
+  pad.connected = true;
+  pad.stick_x = x;
+  pad.stick_y = y;
+  return pad;
+}
+
+class Menu : public testing::Test {
+ protected:
+  void SetUp() override {
+    release_test_keys();
+    for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
+    for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+    release_test_keys();
+    window.close();
+  }
+
+  // The test mod with its menu on F6, the game window in front, started.
+  void load() {
+    Options o;
+    o.dll = exe_dir() + L"\\zelkor_testmod.dll";
+    o.embedded_config = "[keys]\nmenu = \"F6\"\n";
+    ASSERT_TRUE(harness.load(o)) << harness.error();
+    ASSERT_TRUE(Harness::fake_xinput_loaded()) << "the fake XInput library did not load";
+    ASSERT_TRUE(window.open(640, 480));
+  }
+  void start() {
+    load();
+    harness.frames(3);
+  }
+  // Opens the menu without a key down (a queued name, as another mod would).
+  void open_by_name() {
+    ASSERT_EQ(harness.queue_action("menu"), 0);
+    harness.frame();
+  }
+  void press(u8 vk) {
+    send_key(vk, true);
+    harness.frames(2);
+    send_key(vk, false);
+    harness.frames(4);  // past the 50 ms bounce
+  }
+  std::vector<std::string> lines_with(const std::string& part) const {
+    std::vector<std::string> found;
+    for (const std::string& line : harness.debug_lines()) {
+      if (line.find(part) == std::string::npos) continue;
+      found.push_back(line.rfind("zelkor: ", 0) == 0 ? line.substr(8) : line);
+    }
+    return found;
+  }
+  size_t blocks_so_far() const { return harness.native_calls("DISABLE_CONTROL_ACTION").size(); }
+
+  Harness harness;
+  GameWindow window;
+};
+
+}  // namespace
+
+// [SECTION] Pad sources ------------------------------------------------------------------
+TEST_F(Menu, PadSourcesOfEverySource) {
+  struct Case {
+    const char* name;
+    void (*arrange)(Harness& h);
+    const char* line;
+  } cases[] = {
+      {"no controller", [](Harness&) {}, NO_PADS},
+      {"an XInput pad and a game pad",
+       [](Harness& h) {
+         Harness::set_xinput_pad(2, holding(0x1000 | 0x0200));
+         GamePadSetting pad;
+         pad.present = true;
+         pad.buttons = game_pad_bits(0x0002 | 0x4000);
+         h.set_game_pad(1, pad);
+       },
+       "menu opened; pad sources: xinput/bus 0x1200, gameinput no GameInputCreate, game pad "
+       "0x4002, keyboard idle"},
+      {"a disconnected game pad and one of another type",
+       [](Harness& h) {
+         GamePadSetting pad;
+         pad.present = true;
+         pad.buttons = game_pad_bits(0x1000);
+         pad.connected = false;
+         h.set_game_pad(0, pad);
+         pad.connected = true;
+         pad.type += 1;
+         h.set_game_pad(4, pad);
+       },
+       NO_PADS},
+      {"GameInput's Menu button",
+       [](Harness& h) {
+         h.set_gameinput(GameInputMode::Reading);
+         h.set_gameinput_pad(0x0001, 0, 0);
+         GamePadSetting pad;
+         pad.present = true;
+         pad.buttons = game_pad_bits(0x1000);
+         h.set_game_pad(0, pad);  // not read while GameInput gives a reading
+       },
+       "menu opened; pad sources: xinput/bus none, gameinput 0x0010, game pad none, keyboard "
+       "idle"},
+      {"GameInput's create fails",
+       [](Harness& h) { h.set_gameinput(GameInputMode::CreateFails); },
+       "menu opened; pad sources: xinput/bus none, gameinput create failed, game pad none, "
+       "keyboard idle"},
+      {"GameInput without a reading",
+       [](Harness& h) { h.set_gameinput(GameInputMode::NoReading); },
+       "menu opened; pad sources: xinput/bus none, gameinput no reading, game pad none, keyboard "
+       "idle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o;
+    o.dll = exe_dir() + L"\\zelkor_testmod.dll";
+    ASSERT_TRUE(harness.load(o)) << harness.error();
+    ASSERT_TRUE(window.open(640, 480));
+    c.arrange(harness);
+    harness.frames(2);
+    open_by_name();
+    EXPECT_EQ(lines_with("menu opened"), std::vector<std::string>{c.line});
+    EXPECT_EQ(harness.gameinput_readings_held(), 0);  // every reading released
+    harness.unload();
+    window.close();
+    for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+  }
+}
+
+TEST_F(Menu, AHeldKeyMakesTheKeyboardBusy) {
+  start();
+  send_key(F6_KEY, true);
+  harness.frames(2);
+  send_key(F6_KEY, false);
+  EXPECT_EQ(lines_with("menu opened"),
+            std::vector<std::string>{"menu opened; pad sources: xinput/bus none, gameinput no "
+                                     "GameInputCreate, game pad none, keyboard busy"});
+}
+
+TEST_F(Menu, EverySourceIsAbsentWhileAnotherProgramIsInFront) {
+  load();
+  Harness::set_xinput_pad(0, holding(0x1000));
+  harness.set_gameinput(GameInputMode::Reading);
+  harness.set_gameinput_pad(0x0004, 0, 0);
+  GamePadSetting pad;
+  pad.present = true;
+  pad.buttons = game_pad_bits(0x0001);
+  harness.set_game_pad(0, pad);
+  wine_tests::OtherProcessWindow other;
+  ASSERT_TRUE(other.start());
+  harness.frames(3);
+  open_by_name();
+  harness.frames(2);
+  ASSERT_EQ(harness.queue_action("menu"), 0);  // closed again
+  harness.frames(2);
+  ASSERT_TRUE(wine_tests::back_in_front(other, window));
+  open_by_name();
+  EXPECT_EQ(lines_with("menu opened"),
+            (std::vector<std::string>{
+                "menu opened; pad sources: xinput/bus none, gameinput untried, game pad none, "
+                "keyboard idle",
+                "menu opened; pad sources: xinput/bus 0x1000, gameinput 0x1000, game pad none, "
+                "keyboard idle"}));
+}
+
+// [SECTION] Driving the menu -----------------------------------------------------------
+TEST_F(Menu, WalkedWithKeysTheModHearsEveryEvent) {
+  start();
+  press(F6_KEY);
+  press(VK_DOWN);
+  press(VK_RETURN);  // Say hello
+  press(VK_DOWN);
+  press(VK_RETURN);  // Options
+  press(VK_RIGHT);
+  press(VK_RIGHT);
+  press(VK_LEFT);
+  press(VK_ESCAPE);  // back to the root
+  press(VK_UP);
+  press(VK_UP);
+  press(VK_RETURN);  // Sound
+  press(VK_UP);      // wraps round to Close
+  press(VK_RETURN);  // the mod closes its menu itself
+  harness.frames(2);
+  EXPECT_EQ(lines_with("testmod: "),
+            (std::vector<std::string>{
+                "testmod: event Activated(page 1, row 1, a)",
+                "testmod: hello",
+                "testmod: event Activated(page 1, row 2, s)",
+                "testmod: event Adjusted(page 2, right)",
+                "testmod: volume 6",
+                "testmod: event Adjusted(page 2, right)",
+                "testmod: volume 7",
+                "testmod: event Adjusted(page 2, left)",
+                "testmod: volume 6",
+                "testmod: event PageClosed(page 2)",
+                "testmod: event Toggled(page 1, row 0, on)",
+                "testmod: event Activated(page 1, row 4, a)",
+                "testmod: menu closed after 78 frame(s)",  // on_frame in every frame it was open
+            }));
+  EXPECT_EQ(lines_with("menu: "),
+            (std::vector<std::string>{"menu: Down", "menu: Select", "menu: Down", "menu: Select",
+                                      "menu: Right", "menu: Right", "menu: Left", "menu: Back",
+                                      "menu: Up", "menu: Up", "menu: Select", "menu: Up",
+                                      "menu: Select", "menu: closed"}));
+}
+
+TEST_F(Menu, ASearchPageFiltersItsRows) {
+  start();
+  press(F6_KEY);
+  for (u8 vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) press(vk);  // Find
+  for (u8 vk : {u8('A'), u8('P'), u8(VK_BACK)}) press(vk);
+  press(VK_DOWN);
+  press(VK_RETURN);
+  EXPECT_EQ(lines_with("testmod: "),
+            (std::vector<std::string>{
+                "testmod: event Activated(page 1, row 3, s)",
+                "testmod: event SearchChanged(page 3, \"a\")",
+                "testmod: event SearchChanged(page 3, \"ap\")",
+                "testmod: event SearchChanged(page 3, \"a\")",
+                "testmod: event Activated(page 3, row 1, a)",
+                "testmod: picked Apricot",
+            }));
+}
+
+TEST_F(Menu, APadWalksTheMenuWithRepeats) {
+  start();
+  open_by_name();
+  Harness::set_xinput_pad(1, holding(0x0002));  // D-pad down for 63 frames (1008 ms)
+  harness.frames(63);
+  Harness::set_xinput_pad(1, FakePad{});
+  harness.frames(4);
+  // The press, then repeats 350, 440, ... 980 ms after it.
+  EXPECT_EQ(lines_with("menu: Down").size(), 9u);
+  Harness::set_xinput_pad(1, holding(0x1000));  // A: Select on row 9 of 5 wrapped (row 4, Close)
+  harness.frames(2);
+  Harness::set_xinput_pad(1, FakePad{});
+  harness.frames(2);
+  EXPECT_FALSE(lines_with("testmod: event Activated(page 1, row 4, a)").empty());
+  EXPECT_FALSE(lines_with("menu: closed").empty());
+}
+
+TEST_F(Menu, TwoPadsStickUpAndFurtherDownMoveDown) {
+  start();
+  open_by_name();
+  Harness::set_xinput_pad(0, stick(0, 9000));
+  Harness::set_xinput_pad(3, stick(0, -20000));
+  harness.frames(2);
+  Harness::set_xinput_pad(0, FakePad{});
+  Harness::set_xinput_pad(3, FakePad{});
+  harness.frames(2);
+  EXPECT_EQ(lines_with("menu: "), std::vector<std::string>{"menu: Down"});
+  // Up alone, beyond 16000: Up.
+  Harness::set_xinput_pad(0, stick(0, 16001));
+  harness.frames(2);
+  EXPECT_EQ(lines_with("menu: Up").size(), 1u);
+}
+
+// [SECTION] The game's controls -----------------------------------------------------------
+TEST_F(Menu, TheGamesControlsStayBlockedUntil350MsAfterTheEscapeIsUp) {
+  start();
+  EXPECT_EQ(blocks_so_far(), 0u);
+  press(F6_KEY);
+  size_t per_frame = 144;
+  std::vector<NativeCall> calls = harness.native_calls("DISABLE_CONTROL_ACTION");
+  ASSERT_GE(calls.size(), per_frame);
+  EXPECT_EQ(calls[0].args, (std::vector<u64>{0, FIRST_CONTROL_ACTION, 1}));
+  std::vector<ControlsCall> routines = harness.controls_calls();
+  ASSERT_GE(routines.size(), 2u);
+  EXPECT_EQ(routines[0].kind, ControlsCallKind::PlayerControls);
+  EXPECT_TRUE(routines[0].args_ok);
+  EXPECT_EQ(routines[1].kind, ControlsCallKind::DisableAllFor);
+  EXPECT_EQ(routines[1].value, 120u);
+  EXPECT_TRUE(routines[1].args_ok);
+
+  // Escape closes the menu and stays down for two seconds.
+  send_key(VK_ESCAPE, true);
+  harness.frames(2);
+  ASSERT_FALSE(lines_with("menu: closed").empty());
+  size_t before = blocks_so_far();
+  harness.frames(125);  // 2000 ms
+  EXPECT_EQ(blocks_so_far() - before, 125 * per_frame);
+  send_key(VK_ESCAPE, false);
+  // The frame that sees it up and 350 ms after the last one that saw it down.
+  before = blocks_so_far();
+  harness.frames(40);
+  size_t frames_blocked = (blocks_so_far() - before) / per_frame;
+  EXPECT_GE(frames_blocked, 21u);
+  EXPECT_LE(frames_blocked, 23u);
+  before = blocks_so_far();
+  harness.frames(10);
+  EXPECT_EQ(blocks_so_far(), before);
+  // The Escape never reached this mod's hotkeys either: nothing else ran.
+  EXPECT_TRUE(lines_with("testmod: ping").empty());
+}
