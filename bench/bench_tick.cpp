@@ -7,10 +7,15 @@
 // keyboard, and tick_without_keyboard_ns; BM_IdleTickNoKeyboard and
 // BM_KeyboardSnapshot measure the two parts on their own. The target is an
 // idle tick under 2 us without the keyboard read.
+//
+// BM_IdleTickOnBus is the same tick with this mod joined to the cross-mod bus
+// and two other mods running there (the heartbeat, the held-key check and the
+// event head looked at under the bus lock, no events), keyboard excluded.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "tests/support/fake_bus.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/sys/host.h"
@@ -116,6 +121,43 @@ void BM_KeyboardSnapshot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeyboardSnapshot);
+
+struct BusWorld {
+  fake_bus::Memory* memory = nullptr;
+  Runtime* runtime = nullptr;
+  BusMember others[2];
+};
+
+BusWorld& bus_world() {
+  static BusWorld b;
+  if (!b.runtime) {
+    World& w = world();
+    b.memory = new fake_bus::Memory(*w.image);
+    b.others[0].join(BusIdentity{"zelkor-other-one", "1", 0}, Vec<BusOffer>(), w.now);
+    b.others[1].join(BusIdentity{"zelkor-other-two", "1", 0}, Vec<BusOffer>(), w.now);
+    b.runtime = start_runtime(BENCH_MOD, StartMode::FirstCall, 1);
+    b.runtime->shared.schedule(~u64(0) / 2, alloc_object<Later>());
+    b.runtime->seams.read_keyboard = no_keyboard;
+    (void)fake_host::take_debug_lines();
+  }
+  return b;
+}
+
+void BM_IdleTickOnBus(benchmark::State& state) {
+  BusWorld& b = bus_world();
+  World& w = world();
+  if (!b.runtime->bus.joined()) {
+    state.SkipWithError("the runtime did not join the bus");
+    return;
+  }
+  for (auto _ : state) {
+    w.now += 16;
+    b.others[0].heartbeat(w.now);
+    b.others[1].heartbeat(w.now);
+    frame_tick(*b.runtime, w.now, 1);
+  }
+}
+BENCHMARK(BM_IdleTickOnBus);
 
 }  // namespace
 

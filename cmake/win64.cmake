@@ -85,8 +85,14 @@ zk_add_mod_dll(zelkor_better_pictavo ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.d
 
 # A second mod on the same framework, used by the harness tests.
 file(GLOB TESTMOD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/testmod/*.cpp)
+# Two more builds of it under other ids let one harness process load three
+# mods of the family.
 if(TESTMOD_SOURCES)
   zk_add_mod_dll(zelkor_testmod ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def ${TESTMOD_SOURCES})
+  foreach(variant b c)
+    zk_add_mod_dll(zelkor_testmod_${variant} ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def ${TESTMOD_SOURCES})
+    target_compile_definitions(zelkor_testmod_${variant} PRIVATE ZK_TESTMOD_ID="zelkor-testmod-${variant}")
+  endforeach()
 endif()
 
 # The harness and the Wine tests are ordinary Windows programs.

@@ -5,6 +5,7 @@
 
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/vec.h"
+#include "zelkor-rt/bus/value.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor/error.h"
 
@@ -52,6 +53,29 @@ class Timer {
   virtual TimerNext fire(HookContext& context, u64 now_ms) = 0;
 };
 
+// A command other mods call by name through this mod's bus entry function;
+// it runs on the caller's thread inside the busy flag, with the context of
+// an action. The reply is a list of bus values.
+class BusCommand {
+ public:
+  virtual ~BusCommand() = default;
+  virtual Result<Vec<BusValue>> run(ActionContext& context, const Vec<BusValue>& args) = 0;
+};
+
+// An event another mod posted on the bus, as a handler receives it.
+struct BusEventView {
+  Str sender;   // the sending mod's id ("" when the sender names no slot)
+  Str name;
+  Str payload;  // raw bytes, at most 448
+};
+
+// Called on the home thread for every event the tick reads from the bus.
+class BusEventHandler {
+ public:
+  virtual ~BusEventHandler() = default;
+  virtual Status on_event(HookContext& context, const BusEventView& event) = 0;
+};
+
 struct ModDescriptor {
   const char* id;
   const char* version;
@@ -71,6 +95,13 @@ class Registrar {
   virtual void register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback) = 0;
   virtual void on_start(Hook* hook) = 0;
   virtual void on_unload(Hook* hook) = 0;
+  // Commands for other mods (a name registered twice keeps the first) and
+  // handlers of bus events. The runtime owns the objects; a registrar that
+  // offers no bus frees them.
+  virtual void register_command(Str name, BusCommand* command) { free_object(command); }
+  virtual void on_bus_event(BusEventHandler* handler) { free_object(handler); }
+  // One more export on the bus beside the framework's own (kind, name, value).
+  virtual void publish(u8 kind, Str name, Str value) {}
   // The mod's menus in order: the first is opened by the action "menu", the
   // n-th by "menu_{n}". The runtime owns the callbacks; menus beyond the
   // definition's menu_count are refused (freed, with a problem line).

@@ -554,6 +554,41 @@ void run(GameWindow& window) {
   back_to_foreground(window);
 }
 
+// Calls of a mod's bus entry function: from the harness into a mod (a command
+// that answers its arguments), and from one mod into another (a command of
+// the first that calls the second's entry function with kind 3, less the
+// harness-to-mod call it is made inside).
+void time_bus_calls() {
+  Harness harness;
+  Options options;
+  options.dll = exe_dir() + L"\\zelkor_testmod.dll";
+  options.more_mods.push_back(ModSpec{exe_dir() + L"\\zelkor_testmod_b.dll", ""});
+  if (!harness.load(options)) {
+    fail("the test mods do not load: " + harness.error());
+    return;
+  }
+  harness.frames(3);
+  std::string echo_args, call_args, reply;
+  bus_encode_words({"int:7", "text:bench"}, echo_args);
+  bus_encode_words({"text:zelkor-testmod-b", "int:3", "text:ping"}, call_args);
+  std::vector<double> direct, across;
+  i32 bad = 0;
+  time_calls(nullptr, HOOK_WARM_UP_CALLS, [&](int) { bad |= bus_call("zelkor-testmod", 1, "echo", echo_args, reply); });
+  for (int round = 0; round < ROUNDS; ++round) {
+    time_calls(&direct, PER_ROUND, [&](int) { bad |= bus_call("zelkor-testmod", 1, "echo", echo_args, reply); });
+    time_calls(&across, PER_ROUND, [&](int) { bad |= bus_call("zelkor-testmod", 1, "call", call_args, reply); });
+    harness.frame();  // mod b takes its queue
+  }
+  if (bad) {
+    fail("a bus entry call did not answer 0");
+    return;
+  }
+  double to_mod = median(direct), mod_to_mod = median(across) - to_mod;
+  figure("bus_entry_call harness_to_mod", to_mod, "us", direct.size(), "a command answering its arguments");
+  figure("bus_entry_call mod_to_mod", mod_to_mod > 0 ? mod_to_mod : 0, "us", across.size(),
+         "kind 3 from one mod's command into another mod");
+}
+
 }  // namespace
 
 // [SECTION] Main ------------------------------------------------------------------------
@@ -566,6 +601,7 @@ int wmain(int argc, wchar_t** argv) {
   GameWindow window;
   if (open_full_screen_window(window)) run(window);
   window.close();
+  time_bus_calls();
   release_test_keys();
   std::printf("wine_bench: done (%s)\n", g_failures ? "failed" : "all figures measured");
   return g_failures ? 1 : 0;

@@ -6,6 +6,8 @@
 //   a stored value            `hello.count`, greetings over every session (store.txt)
 //   a timer                   a reminder, `mod.reminder_ms` after the start, until greeted
 //   start and unload hooks    the timer is set up at the start; the unload says goodbye
+//   a one-page menu           "Hello": say hello, the reminder on or off, close
+//                             (opened by the action `menu`; bind it with menu = F7 under [keys])
 //
 // Everything it does goes to the log (zelkor.log) and to the game's notice box,
 // so the scenario in this folder can check it in the harness.
@@ -13,6 +15,7 @@
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/log.h"
+#include "zelkor/menu/menu_host.h"
 #include "zelkor/mod.h"
 #include "zelkor/shared.h"
 
@@ -30,22 +33,64 @@ struct HelloSettings {
 };
 HelloSettings* g_settings = nullptr;
 
+// The action and the menu's first row greet alike.
+void greet(Shared& shared) {
+  i64 count = shared.get_int("hello.count").value_or(0) + 1;
+  shared.set_int("hello.count", count);  // written to store.txt a second later
+  String line = cat(g_settings->greeting, " (greeting ", i64_text(count), ")");
+  log_line(cat("hello: ", line));
+  notice_show(line);
+}
+
 class Greet final : public Action {
  public:
   Status run(ActionContext& c) override {
-    i64 count = c.shared.get_int("hello.count").value_or(0) + 1;
-    c.shared.set_int("hello.count", count);  // written to store.txt a second later
-    String line = cat(g_settings->greeting, " (greeting ", i64_text(count), ")");
-    log_line(cat("hello: ", line));
-    notice_show(line);
+    greet(c.shared);
     return Status::ok();
   }
 };
 
-// Fires once, reminder_ms after the start, unless the player greeted already.
+// The menu: one page. The framework draws it, moves the selection and sends
+// an event when a row is chosen; the mod answers and may change the page.
+class HelloMenu final : public MenuCallbacks {
+ public:
+  Result<MenuPage> open(MenuContext& c) override { return page(c.shared); }
+
+  Status on_event(MenuContext& c, const MenuEvent& e, MenuStack& stack) override {
+    if (e.kind == MenuEventKind::Toggled && e.row == ROW_REMINDER) {
+      c.shared.set_bool("hello.reminder", e.flag);
+      log_line(e.flag ? "hello: reminder on" : "hello: reminder off");
+    } else if (e.kind == MenuEventKind::Activated && e.row == ROW_GREET) {
+      greet(c.shared);
+      refresh_top(stack, page(c.shared));  // the row shows the new count
+    } else if (e.kind == MenuEventKind::Activated && e.row == ROW_CLOSE) {
+      stack.clear();
+    }
+    return Status::ok();
+  }
+
+ private:
+  static constexpr u32 PAGE_ID = 1;
+  static constexpr usize ROW_GREET = 0, ROW_REMINDER = 1, ROW_CLOSE = 2;
+
+  static MenuPage page(Shared& shared) {
+    Vec<MenuRow> rows;
+    rows.push(MenuRow::button("Say hello")
+                  .set_value(i64_text(shared.get_int("hello.count").value_or(0)))
+                  .set_description("Greets, as F8 does"));
+    rows.push(MenuRow::toggle("Reminder", shared.get_bool("hello.reminder").value_or(true))
+                  .set_description("Reminds you to greet at the start"));
+    rows.push(MenuRow::button("Close"));
+    return MenuPage::make(PAGE_ID, "Hello", static_cast<Vec<MenuRow>&&>(rows));
+  }
+};
+
+// Fires once, reminder_ms after the start, unless the player greeted already
+// or switched the reminder off in the menu.
 class Reminder final : public Timer {
  public:
   TimerNext fire(HookContext& c, u64) override {
+    if (!c.shared.get_bool("hello.reminder").value_or(true)) return TimerNext::done();
     if (c.shared.get_int("hello.count").value_or(0) == count_at_start)
       log_line("hello: press F8 to say hello");
     return TimerNext::done();
@@ -84,13 +129,14 @@ void declare(Registrar& registrar) {
   g_settings->reminder_ms = reminder_ms ? *reminder_ms : DEFAULT_REMINDER_MS;
 
   registrar.register_action("greet", parse_key_bindings("F8").hotkeys, alloc_object<Greet>());
+  registrar.add_menu(alloc_object<HelloMenu>());
   registrar.on_start(alloc_object<OnStart>());
   registrar.on_unload(alloc_object<OnUnload>());
 }
 
 constexpr ModDefinition DEFINITION = {
     {"zelkor-hello", "1.0.0", "You", "Says hello: a starting point for a mod on the Zelkor framework."},
-    0,  // menus the mod offers
+    1,  // menus the mod offers: the first opens with the action "menu"
     declare,
 };
 

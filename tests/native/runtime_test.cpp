@@ -190,6 +190,8 @@ TEST_F(RuntimeTest, StartUpWithNoSettingsLogsTheDefaults) {
       },
       DEFAULT_ACTION_LINES);
   expected.push_back("running actions on thread 4242 (the thread of the first cheat-input call)");
+  // No game image holds a VirtualAlloc cell.
+  expected.push_back("bus: not available (NoImports); events and exports stay inside this mod");
   EXPECT_EQ(take_log(), expected);
   EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
   EXPECT_EQ(rt->settings.pad_menu_chord, 0x22);
@@ -206,9 +208,11 @@ TEST_F(RuntimeTest, StartUpWithNoSettingsLogsTheDefaults) {
 TEST_F(RuntimeTest, EarlyStartUpLeavesTheHomeThreadToTheFirstTick) {
   ASSERT_NE(start(StartMode::Early), nullptr);
   std::vector<std::string> log = take_log();
-  EXPECT_EQ(log.back(),
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2],
             "registered early, before the game's UI loads; actions run on the first cheat-input "
             "call's thread");
+  EXPECT_EQ(log.back(), "bus: not available (NoImports); events and exports stay inside this mod");
   EXPECT_EQ(rt->threads.home_thread, 0u);
   tick(60000, 99);
   tick(60016, 99);
@@ -286,6 +290,7 @@ TEST_F(RuntimeTest, SettingsProblemsAreLoggedInOrderBeforeTheActionLines) {
       "action `pong` on Ctrl+F10",
       "action `bump` on F9",
       "running actions on thread 7 (the thread of the first cheat-input call)",
+      "bus: not available (NoImports); events and exports stay inside this mod",
   };
   EXPECT_EQ(take_log(), expected);
   EXPECT_EQ(g_events, (std::vector<std::string>{"hi", "F9"}));

@@ -13,16 +13,25 @@
 //   page 2 "Options"  nav_events: Left/Right change the volume row's value
 //   page 3 "Find"     a search field; the fruit rows are those holding the text
 // Every event is logged as "testmod: event {event}".
+// On the bus it offers the commands echo (its arguments back), fail, big (a
+// 300-byte text), nested (calls its own entry function, answering the code)
+// and call (ID, KIND, NAME: calls another mod's entry function through the
+// bus, answering the code); it logs every bus event ("testmod: bus event",
+// "bad" fails on
+// purpose) and publishes a 200-byte export "testmod_note". Built under
+// several ids (ZK_TESTMOD_ID) so that one process can load more than one.
 //
 // With `mod.register_extra = true` it also registers a name the registry
 // refuses and "ping" a second time, so that a test sees both problems. With
 // `mod.heartbeat = true` its start hook adds a timer that logs
 // "testmod: heartbeat" on every tick of the home thread.
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/menu/menu_key.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/menu/menu_page.h"
+#include "zelkor-rt/sys/entry.h"
 #include "zelkor/mod.h"
 #include "zelkor/shared.h"
 
@@ -209,7 +218,97 @@ class TestMenu final : public MenuCallbacks {
   u64 frames_ = 0;
 };
 
+// [SECTION] On the bus
+#ifndef ZK_TESTMOD_ID
+#define ZK_TESTMOD_ID "zelkor-testmod"
+#endif
+
+class Echo final : public BusCommand {
+ public:
+  Result<Vec<BusValue>> run(ActionContext&, const Vec<BusValue>& args) override { return args; }
+};
+
+class FailCommand final : public BusCommand {
+ public:
+  Result<Vec<BusValue>> run(ActionContext&, const Vec<BusValue>&) override {
+    return Error::failed("the command failed on purpose");
+  }
+};
+
+class Big final : public BusCommand {
+ public:
+  Result<Vec<BusValue>> run(ActionContext&, const Vec<BusValue>&) override {
+    String text;
+    for (int i = 0; i < 300; ++i) text.push('b');
+    Vec<BusValue> out;
+    out.push(BusValue::of_text(text));
+    return out;
+  }
+};
+
+Vec<BusValue> one_int(i64 value) {
+  Vec<BusValue> out;
+  out.push(BusValue::of_int(value));
+  return out;
+}
+
+class Nested final : public BusCommand {
+ public:
+  Result<Vec<BusValue>> run(ActionContext&, const Vec<BusValue>&) override {
+    u8 reply[16];
+    u64 length = 0;
+    return one_int(zelkor_bus_entry(1, "nested", 6, nullptr, 0, reply, sizeof reply, &length));
+  }
+};
+
+using EntryCall = i32(ZK_WINAPI*)(i32, const char*, u64, const u8*, u64, u8*, u64, u64*);
+
+// Another mod's entry function, called as a mod of the family would.
+class CallOther final : public BusCommand {
+ public:
+  Result<Vec<BusValue>> run(ActionContext&, const Vec<BusValue>& args) override {
+    if (args.size() != 3 || args[0].tag != BusValueTag::Text || args[1].tag != BusValueTag::Int ||
+        args[2].tag != BusValueTag::Text)
+      return Error::invalid_argument("call takes a mod id, a kind and a name");
+    BusRegion* region = bus_find();
+    if (!region) return Error::failed("no bus");
+    u64 entry = 0;
+    {
+      HostLockGuard guard(region->header.lock);
+      for (u32 i = 0; i < BUS_SLOTS; ++i)
+        if (region->slots[i].generation != 0 && bus_text(region->slots[i].id, BUS_ID_WIDTH) == args[0].text)
+          entry = region->slots[i].entry;
+    }
+    if (entry == 0) return Error::failed("no such mod");
+    u8 reply[16];
+    u64 length = 0;
+    Str name = args[2].text;
+    return one_int(reinterpret_cast<EntryCall>(entry)(i32(args[1].integer), name.data(), name.size(),
+                                                      nullptr, 0, reply, sizeof reply, &length));
+  }
+};
+
+class EventLog final : public BusEventHandler {
+ public:
+  Status on_event(HookContext&, const BusEventView& e) override {
+    if (e.name == "bad") return Error::failed("bad event");
+    log_line(cat("testmod: bus event ", e.name, " from ", e.sender.empty() ? Str("nobody") : e.sender,
+                 " (", u64_text(e.payload.size()), " bytes)"));
+    return Status::ok();
+  }
+};
+
 void declare(Registrar& registrar) {
+  registrar.register_command("echo", alloc_object<Echo>());
+  registrar.register_command("fail", alloc_object<FailCommand>());
+  registrar.register_command("big", alloc_object<Big>());
+  registrar.register_command("nested", alloc_object<Nested>());
+  registrar.register_command("call", alloc_object<CallOther>());
+  registrar.on_bus_event(alloc_object<EventLog>());
+  String note;
+  for (int i = 0; i < 200; ++i) note.push(char('a' + i % 26));
+  registrar.publish(6, "testmod_note", note);
+
   Opt<String> greeting = registrar.setting("greeting");
   if (greeting) log_line(cat("testmod: greeting ", *greeting));
   registrar.register_action("ping", key(KEY_F9), alloc_object<Ping>());
@@ -229,7 +328,7 @@ void declare(Registrar& registrar) {
 }
 
 constexpr ModDefinition DEFINITION = {
-    {"zelkor-testmod", "1.0.0", "Zelkor Community", "Actions, timers and hooks for the tests."},
+    {ZK_TESTMOD_ID, "1.0.0", "Zelkor Community", "Actions, timers and hooks for the tests."},
     1,
     declare,
 };

@@ -68,7 +68,9 @@ TEST_F(Runtime, StartUpLogWithNoSettingsIsExactWithTimeStamps) {
       "[     0.000] action `fail` (unbound)\r\n"
       "[     0.000] action `bump` on F11\r\n"
       "[     0.000] running actions on thread " +
-      thread + " (the thread of the first cheat-input call)\r\n";
+      thread + " (the thread of the first cheat-input call)\r\n"
+      "[     0.000] bus: at 0x5a4c50000000, mod slot 0 (generation 1), 5 export(s); 0 other mod(s) "
+      "running\r\n";
   EXPECT_EQ(Harness::read_file(harness.game_path(L"zelkor.log")), expected);
   harness.frames(3);  // idle ticks add nothing
   EXPECT_EQ(Harness::read_file(harness.game_path(L"zelkor.log")), expected);

@@ -33,8 +33,12 @@ bool read_text(const std::wstring& path, std::string& out) {
 
 const std::vector<HarnessOption>& harness_options() {
   static const std::vector<HarnessOption> rows = {
-      {"--dll", "FILE", "the mod DLL to load (needed)",
-       [](CommandLine& l, const std::wstring& a) { return l.options.dll = a, true; }},
+      {"--dll", "FILE", "the mod DLL to load (needed); given again, one more mod in the same process",
+       [](CommandLine& l, const std::wstring& a) {
+         if (l.options.dll.empty()) l.options.dll = a;
+         else l.options.more_mods.push_back(ModSpec{a, std::string()});
+         return true;
+       }},
       {"--scenario", "FILE", "the scenario file to run (default: 10 frames, then zelkor_unload)",
        [](CommandLine& l, const std::wstring& a) { return l.scenario_path = a, true; }},
       {"--game-dir", "DIR", "the game folder (created; default: a fresh folder under %TEMP%)",
@@ -53,8 +57,11 @@ const std::vector<HarnessOption>& harness_options() {
          l.window_height = h;
          return true;
        }},
-      {"--config", "FILE", "text for the link record's embedded settings",
-       [](CommandLine& l, const std::wstring& a) { return read_text(a, l.options.embedded_config); }},
+      {"--config", "FILE", "text for the embedded settings of the mod named last by --dll",
+       [](CommandLine& l, const std::wstring& a) {
+         return read_text(a, l.options.more_mods.empty() ? l.options.embedded_config
+                                                         : l.options.more_mods.back().embedded_config);
+       }},
       {"--game-table", "[VER]", "hand over a game table (version VER, default 1)",
        [](CommandLine& l, const std::wstring& a) {
          l.options.game_table = true;

@@ -26,6 +26,7 @@ namespace zk_harness {
 
 std::mutex Services::mutex;
 std::vector<std::string> Services::debug_lines;
+std::vector<size_t> Services::debug_mods;
 std::atomic<bool> Services::echo_debug{false};
 std::atomic<u64> Services::time_us{0};
 std::atomic<bool> Services::real_clock{false};
@@ -115,11 +116,12 @@ BOOL WINAPI cell_qpf(LARGE_INTEGER* out) {
   return TRUE;
 }
 
-void WINAPI cell_debug_out(const char* text) {
+void record_debug_line(size_t mod, const char* text) {
   std::string line = text ? text : "";
   {
     std::lock_guard<std::mutex> lock(Services::mutex);
     Services::debug_lines.push_back(line);
+    Services::debug_mods.push_back(mod);
   }
   if (Services::echo_debug.load()) {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -173,6 +175,18 @@ DWORD WINAPI cell_module_file_name(HMODULE module, wchar_t* buffer, DWORD size) 
   return DWORD(path.size());
 }
 
+// One debugger cell per mod, so that each line is known by its mod.
+template <size_t Mod>
+void WINAPI cell_debug_out(const char* text) {
+  record_debug_line(Mod, text);
+}
+constexpr size_t MOD_LIMIT = 8;
+void* const DEBUG_CELLS[MOD_LIMIT] = {
+    reinterpret_cast<void*>(&cell_debug_out<0>), reinterpret_cast<void*>(&cell_debug_out<1>),
+    reinterpret_cast<void*>(&cell_debug_out<2>), reinterpret_cast<void*>(&cell_debug_out<3>),
+    reinterpret_cast<void*>(&cell_debug_out<4>), reinterpret_cast<void*>(&cell_debug_out<5>),
+    reinterpret_cast<void*>(&cell_debug_out<6>), reinterpret_cast<void*>(&cell_debug_out<7>)};
+
 void* proc(HMODULE module, const char* name) {
   return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
 }
@@ -203,7 +217,7 @@ void fill_cells_once() {
   g_cells.unlock = proc(kernel32, "ReleaseSRWLockExclusive");
   g_cells.qpc = reinterpret_cast<void*>(&cell_qpc);
   g_cells.qpf = reinterpret_cast<void*>(&cell_qpf);
-  g_cells.debug_out = reinterpret_cast<void*>(&cell_debug_out);
+  g_cells.debug_out = DEBUG_CELLS[0];
   g_cells.create_file = proc(kernel32, "CreateFileW");
   g_cells.read_file = proc(kernel32, "ReadFile");
   g_cells.write_file = reinterpret_cast<void*>(&cell_write_file);
@@ -247,6 +261,7 @@ void Services::fill_cells() { fill_cells_once(); }
 void Services::reset() {
   std::lock_guard<std::mutex> lock(mutex);
   debug_lines.clear();
+  debug_mods.clear();
   natives.clear();
   notices.clear();
   sounds.clear();
@@ -278,13 +293,38 @@ HookRegs regs_for_frame(u64 n) {
 Harness* Harness::current() { return g_current; }
 
 Harness::~Harness() {
-  if (module_) {
-    if (unload_) unload();
-    FreeLibrary(module_);
-    module_ = nullptr;
+  for (size_t i = 0; i < mods_.size(); ++i) {
+    selected_ = i;
+    unmap(mods_[i]);
   }
+  // The game process ends with its mods: the next harness starts without a bus.
+  bus_release_regions();
   free_image();
   if (g_current == this) g_current = nullptr;
+}
+
+void Harness::unmap(Mod& mod) {
+  if (!mod.module) return;
+  if (mod.unload) reinterpret_cast<i32 (*)()>(mod.unload)();
+  FreeLibrary(mod.module);
+  mod.module = nullptr;
+  mod.link = nullptr;
+  mod.table_slot = nullptr;
+  mod.hook = mod.early_init = mod.queue_action = mod.unload = nullptr;
+}
+
+bool Harness::select_mod(size_t index) {
+  if (index >= mods_.size()) return false;
+  selected_ = index;
+  return true;
+}
+
+std::vector<std::string> Harness::debug_lines_of(size_t mod) const {
+  std::lock_guard<std::mutex> lock(Services::mutex);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < Services::debug_lines.size(); ++i)
+    if (Services::debug_mods[i] == mod) out.push_back(Services::debug_lines[i]);
+  return out;
 }
 
 bool Harness::load(const Options& options) {
@@ -328,13 +368,27 @@ bool Harness::load(const Options& options) {
 
   if (options.fake_xinput) load_fake_xinput();
   if (!build_image()) return false;
-  if (!map_dll(options.dll)) return false;
-  fill_link();
+  size_t count = 1 + options.more_mods.size();
+  if (count > MOD_LIMIT) {
+    error_ = "at most " + std::to_string(MOD_LIMIT) + " mods";
+    return false;
+  }
+  mods_.assign(count, Mod{});
+  for (size_t i = 0; i < count; ++i) {
+    Mod& mod = mods_[i];
+    mod.dll = i == 0 ? options.dll : options.more_mods[i - 1].dll;
+    mod.embedded_config = i == 0 ? options.embedded_config : options.more_mods[i - 1].embedded_config;
+    mod.mod_slot = count == 1 ? options.mod_slot : u32(i) | (u32(count) << 16);
+    selected_ = i;
+    if (!map_dll(mod)) return false;
+    fill_link(mod, i);
+  }
+  selected_ = 0;
   return true;
 }
 
-bool Harness::map_dll(const std::wstring& path) {
-  std::wstring source = full_path(path);
+bool Harness::map_dll(Mod& mod) {
+  std::wstring source = full_path(mod.dll);
   std::wstring mapped = source;
   if (options_.fresh_copy) {
     std::wstring dir = game_dir_ + L"\\harness-dlls";
@@ -346,97 +400,102 @@ bool Harness::map_dll(const std::wstring& path) {
       return false;
     }
   }
-  module_ = LoadLibraryW(mapped.c_str());
-  if (!module_) {
+  mod.module = LoadLibraryW(mapped.c_str());
+  if (!mod.module) {
     error_ = "cannot load " + narrow(mapped) + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
-  mapped_path_ = mapped;
-  link_ = reinterpret_cast<zelkor::LinkRecord*>(proc(module_, "ZELKOR_LINK"));
-  table_slot_ = reinterpret_cast<const zelkor::GameTable**>(proc(module_, "ZELKOR_GAME_TABLE"));
-  hook_ = proc(module_, "zelkor_input_hook");
-  early_init_ = proc(module_, "zelkor_early_init");
-  queue_action_ = proc(module_, "zelkor_queue_action");
-  unload_ = proc(module_, "zelkor_unload");
-  if (!link_) {
+  mod.mapped_path = mapped;
+  mod.link = reinterpret_cast<zelkor::LinkRecord*>(proc(mod.module, "ZELKOR_LINK"));
+  mod.table_slot = reinterpret_cast<const zelkor::GameTable**>(proc(mod.module, "ZELKOR_GAME_TABLE"));
+  mod.hook = proc(mod.module, "zelkor_input_hook");
+  mod.early_init = proc(mod.module, "zelkor_early_init");
+  mod.queue_action = proc(mod.module, "zelkor_queue_action");
+  mod.unload = proc(mod.module, "zelkor_unload");
+  if (!mod.link) {
     error_ = "the DLL exports no ZELKOR_LINK";
     return false;
   }
-  if (std::memcmp(link_->magic, zelkor::LINK_MAGIC, 8) != 0 ||
-      link_->version != zelkor::LINK_VERSION) {
+  if (std::memcmp(mod.link->magic, zelkor::LINK_MAGIC, 8) != 0 ||
+      mod.link->version != zelkor::LINK_VERSION) {
     error_ = "ZELKOR_LINK does not start with the expected magic and version";
     return false;
   }
   return true;
 }
 
-void Harness::fill_link() {
-  zelkor::LinkRecord* l = link_;
+void Harness::fill_link(Mod& mod, size_t index) {
+  zelkor::LinkRecord* l = mod.link;
+  // Each mod gets cells of its own (the same functions but its debugger
+  // cell), so a host re-pointing one mod's cell leaves the others alone.
+  constexpr size_t CELL_COUNT = sizeof(Cells) / sizeof(void*);
+  mod.cells.assign(CELL_COUNT, nullptr);
+  std::memcpy(mod.cells.data(), &g_cells, sizeof(Cells));
+  Cells& c = *reinterpret_cast<Cells*>(mod.cells.data());
+  c.debug_out = DEBUG_CELLS[index];
   l->game_base = reinterpret_cast<u64>(image_);
   l->game_handler = reinterpret_cast<u64>(&zk_fake_game_handler);
-  point(l->alloc, g_cells.alloc);
-  point(l->free, g_cells.free);
-  point(l->realloc, g_cells.realloc);
-  point(l->abort, g_cells.abort);
-  point(l->memcpy, g_cells.memcpy);
-  point(l->memmove, g_cells.memmove);
-  point(l->memset, g_cells.memset);
-  point(l->memcmp, g_cells.memcmp);
-  point(l->frame_handler, g_cells.frame_handler);
-  point(l->get_current_thread_id, g_cells.thread_id);
-  point(l->sleep, g_cells.sleep);
-  point(l->lock, g_cells.lock);
-  point(l->unlock, g_cells.unlock);
-  point(l->query_performance_counter, g_cells.qpc);
-  point(l->query_performance_frequency, g_cells.qpf);
-  point(l->output_debug_string_a, g_cells.debug_out);
-  point(l->create_file_w, g_cells.create_file);
-  point(l->read_file, g_cells.read_file);
-  point(l->write_file, g_cells.write_file);
-  point(l->flush_file_buffers, g_cells.flush_file);
-  point(l->close_handle, g_cells.close_handle);
-  point(l->get_module_file_name_w, g_cells.module_file_name);
+  point(l->alloc, c.alloc);
+  point(l->free, c.free);
+  point(l->realloc, c.realloc);
+  point(l->abort, c.abort);
+  point(l->memcpy, c.memcpy);
+  point(l->memmove, c.memmove);
+  point(l->memset, c.memset);
+  point(l->memcmp, c.memcmp);
+  point(l->frame_handler, c.frame_handler);
+  point(l->get_current_thread_id, c.thread_id);
+  point(l->sleep, c.sleep);
+  point(l->lock, c.lock);
+  point(l->unlock, c.unlock);
+  point(l->query_performance_counter, c.qpc);
+  point(l->query_performance_frequency, c.qpf);
+  point(l->output_debug_string_a, c.debug_out);
+  point(l->create_file_w, c.create_file);
+  point(l->read_file, c.read_file);
+  point(l->write_file, c.write_file);
+  point(l->flush_file_buffers, c.flush_file);
+  point(l->close_handle, c.close_handle);
+  point(l->get_module_file_name_w, c.module_file_name);
   l->game_timestamp = options_.game_timestamp;
-  l->mod_slot = options_.mod_slot;
+  l->mod_slot = mod.mod_slot;
   std::memset(l->embedded_config, 0, sizeof(l->embedded_config));
-  std::memcpy(l->embedded_config, options_.embedded_config.data(),
-              std::min(options_.embedded_config.size(), sizeof(l->embedded_config)));
+  std::memcpy(l->embedded_config, mod.embedded_config.data(),
+              std::min(mod.embedded_config.size(), sizeof(l->embedded_config)));
 
   table_ = zelkor::GameTable{};
   std::memcpy(table_.magic, options_.game_table_magic, 8);
   table_.version = options_.game_table_version;
   for (const auto& cell : zelkor::game::BUILTIN_IMPORT_CELLS)
     table_.import_cells[cell.slot] = cell.offset;
-  hand_over_game_table(options_.game_table);
+  if (mod.table_slot) *mod.table_slot = options_.game_table ? &table_ : nullptr;
   MemoryBarrier();
   l->host_ready = options_.host_ready ? 1 : 0;  // last: the record is complete
 }
 
 void Harness::hand_over_game_table(bool on) {
-  if (table_slot_) *table_slot_ = on ? &table_ : nullptr;
+  for (Mod& mod : mods_)
+    if (mod.table_slot) *mod.table_slot = on ? &table_ : nullptr;
 }
 
 bool Harness::reload() {
-  if (!module_) return false;
-  if (unload_) unload();
-  FreeLibrary(module_);
-  module_ = nullptr;
-  link_ = nullptr;
-  table_slot_ = nullptr;
-  hook_ = early_init_ = queue_action_ = unload_ = nullptr;
-  if (!map_dll(options_.dll)) return false;
-  fill_link();
+  Mod& mod = sel();
+  if (!mod.module) return false;
+  unmap(mod);
+  if (!map_dll(mod)) return false;
+  fill_link(mod, selected_);
   return true;
 }
 
 bool Harness::has_entry_points() const {
-  return hook_ && early_init_ && queue_action_ && unload_;
+  const Mod& m = sel();
+  return m.hook && m.early_init && m.queue_action && m.unload;
 }
 
 // [SECTION] Entry points and frames ----------------------------------------------------
 HookResult Harness::call_hook(const HookRegs& regs) {
-  if (!hook_) return HookResult{};
-  return call_hook_at(hook_, regs);
+  if (!sel().hook) return HookResult{};
+  return call_hook_at(sel().hook, regs);
 }
 
 HookResult Harness::call_hook_at(void* hook, const HookRegs& regs) {
@@ -464,7 +523,14 @@ HookResult Harness::call_hook_at(void* hook, const HookRegs& regs) {
 HookResult Harness::frame() {
   if (!Services::real_clock.load()) advance_ms(options_.frame_ms);
   GameWindow::pump();
-  HookResult r = call_hook(regs_for_frame(frame_count_));
+  // Every mod's hook sees the frame, in load order; the first result that
+  // did not pass the registers through is the frame's.
+  HookResult r;
+  for (size_t i = 0; i < mods_.size(); ++i) {
+    if (!mods_[i].hook) continue;
+    HookResult one = call_hook_at(mods_[i].hook, regs_for_frame(frame_count_));
+    if (i == 0 || (r.ok() && !one.ok())) r = one;
+  }
   ++frame_count_;
   if (!r.ok()) {
     ++bad_frames_;
@@ -484,13 +550,27 @@ void Harness::frames(int n) {
 }
 
 void Harness::early_init() {
-  if (early_init_) reinterpret_cast<void (*)()>(early_init_)();
+  if (sel().early_init) reinterpret_cast<void (*)()>(sel().early_init)();
+}
+
+void Harness::early_init_all_at_once() {
+  std::atomic<int> waiting{int(mods_.size())};
+  std::vector<std::thread> threads;
+  for (Mod& mod : mods_) {
+    void* entry = mod.early_init;
+    threads.emplace_back([entry, &waiting] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) SwitchToThread();
+      if (entry) reinterpret_cast<void (*)()>(entry)();
+    });
+  }
+  for (std::thread& t : threads) t.join();
 }
 
 i32 Harness::queue_action(const std::string& name) {
-  if (!queue_action_) return -100;
+  if (!sel().queue_action) return -100;
   using Fn = i32 (*)(const u8*, u64);
-  return reinterpret_cast<Fn>(queue_action_)(reinterpret_cast<const u8*>(name.data()), name.size());
+  return reinterpret_cast<Fn>(sel().queue_action)(reinterpret_cast<const u8*>(name.data()), name.size());
 }
 
 i32 Harness::queue_action_from_thread(const std::string& name) {
@@ -501,8 +581,8 @@ i32 Harness::queue_action_from_thread(const std::string& name) {
 }
 
 i32 Harness::unload() {
-  if (!unload_) return -100;
-  return reinterpret_cast<i32 (*)()>(unload_)();
+  if (!sel().unload) return -100;
+  return reinterpret_cast<i32 (*)()>(sel().unload)();
 }
 
 // [SECTION] Clock, debugger lines, files ------------------------------------------------
@@ -542,6 +622,7 @@ std::vector<std::string> Harness::take_debug_lines() {
   std::lock_guard<std::mutex> lock(Services::mutex);
   std::vector<std::string> out;
   out.swap(Services::debug_lines);
+  Services::debug_mods.clear();
   return out;
 }
 

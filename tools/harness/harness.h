@@ -6,7 +6,11 @@
 // scenario runner (harness.exe, scenario.h) on top of it.
 //
 // One Harness lives at a time in a process: the host cells are plain
-// functions that find it through a process-wide pointer.
+// functions that find it through a process-wide pointer. It may load several
+// mods (each its own DLL copy and link record, mod_slot index and count), all
+// driven by the same frames, as a game with several mods of the family is:
+// they meet on the cross-mod bus, which the harness can also read and write
+// as another mod would.
 //
 // Sections:
 //   [SECTION] Options
@@ -16,6 +20,7 @@
 //   [SECTION] Game window
 //   [SECTION] Keyboard
 //   [SECTION] Controllers
+//   [SECTION] Cross-mod bus
 //   [SECTION] Child processes
 #pragma once
 
@@ -26,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "zelkor-rt/bus/layout.h"
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/sys/link.h"
 
@@ -59,8 +65,15 @@ enum class ClockMode {
 
 enum class WriteMode { Normal, Fail, Short };
 
+// A further mod loaded beside the first, with its own embedded settings.
+struct ModSpec {
+  std::wstring dll;
+  std::string embedded_config;
+};
+
 struct Options {
-  std::wstring dll;                  // the mod DLL to load
+  std::wstring dll;                  // the mod DLL to load (mod 0)
+  std::vector<ModSpec> more_mods;    // mods 1, 2, ...: mod_slot becomes index | count << 16
   bool fresh_copy = true;            // load a copy under a fresh name (fresh statics)
   std::wstring game_dir;             // created fresh; empty: a new folder under %TEMP%
   ImageKind image = ImageKind::Full;
@@ -197,15 +210,26 @@ class Harness {
   u64 bad_frames() const { return bad_frames_; }
   u64 frame_count() const { return frame_count_; }
   void early_init();
+  // zelkor_early_init of every mod at once, each on its own thread.
+  void early_init_all_at_once();
   i32 queue_action(const std::string& name);              // from this thread
   i32 queue_action_from_thread(const std::string& name);  // from a new thread, joined
   i32 unload();
   bool has_entry_points() const;
 
+  // Several mods: frames call every mod's hook in load order; the other
+  // entry points, reload(), link() and the records below act on the selected
+  // mod (0 at load).
+  size_t mod_count() const { return mods_.size(); }
+  bool select_mod(size_t index);
+  size_t selected_mod() const { return selected_; }
+  // The debugger lines of one mod (a line's mod is the cell it came through).
+  std::vector<std::string> debug_lines_of(size_t mod) const;
+
   // The loaded module and its records.
-  HMODULE module() const { return module_; }
-  zelkor::LinkRecord* link() const { return link_; }
-  const zelkor::GameTable** game_table_slot() const { return table_slot_; }
+  HMODULE module() const { return sel().module; }
+  zelkor::LinkRecord* link() const { return sel().link; }
+  const zelkor::GameTable** game_table_slot() const { return sel().table_slot; }
   zelkor::GameTable& game_table() { return table_; }  // contents handed over
   void hand_over_game_table(bool on);                 // sets/clears ZELKOR_GAME_TABLE
 
@@ -300,24 +324,35 @@ class Harness {
 
  private:
   friend struct Services;
-  bool map_dll(const std::wstring& path);
-  void fill_link();
+  struct Mod {
+    std::wstring dll;
+    std::string embedded_config;
+    u32 mod_slot = 0;
+    std::wstring mapped_path;
+    HMODULE module = nullptr;
+    zelkor::LinkRecord* link = nullptr;
+    const zelkor::GameTable** table_slot = nullptr;
+    void* hook = nullptr;
+    void* early_init = nullptr;
+    void* queue_action = nullptr;
+    void* unload = nullptr;
+    std::vector<void*> cells;  // this mod's host cells (its own debugger cell)
+  };
+  Mod& sel() { return mods_[selected_]; }
+  const Mod& sel() const { return mods_[selected_]; }
+  bool map_dll(Mod& mod);
+  void fill_link(Mod& mod, size_t index);
+  void unmap(Mod& mod);
   bool build_image();
   void free_image();
 
   Options options_;
   std::string error_;
   std::wstring game_dir_;
-  std::wstring mapped_path_;
   int copy_index_ = 0;
-  HMODULE module_ = nullptr;
-  zelkor::LinkRecord* link_ = nullptr;
-  const zelkor::GameTable** table_slot_ = nullptr;
+  std::vector<Mod> mods_ = std::vector<Mod>(1);
+  size_t selected_ = 0;
   zelkor::GameTable table_{};
-  void* hook_ = nullptr;
-  void* early_init_ = nullptr;
-  void* queue_action_ = nullptr;
-  void* unload_ = nullptr;
   u8* image_ = nullptr;
   bool echo_debug_ = false;
   u64 bad_frames_ = 0;
@@ -396,6 +431,34 @@ void release_test_keys();
 // Virtual-key code by the framework's key names ("Pause", "X", "F5",
 // "NumpadMultiply", "Ctrl", ...); 0 when unknown.
 u8 vk_by_name(const std::string& name);
+
+// [SECTION] Cross-mod bus ------------------------------------------------------------------
+// The region the mods share, read and written from the harness as another
+// mod would (under the region's lock word, with the SRW functions the lock
+// cells use). Addresses by index 0..3 of the candidate list.
+zelkor::BusRegion* bus_region();  // the first candidate holding a bus; null when none
+// A bus header as the creating mod writes it (reserving the address).
+bool bus_create_region(u32 address_index);
+// Reserves the address with eight foreign magic bytes at its start.
+bool bus_foreign_region(u32 address_index, const std::string& magic);
+// Frees every candidate region (a game process that ends; tests start clean).
+void bus_release_regions();
+// A slot for a mod that is not loaded: id, generation and last-seen time
+// (creating the region at the first address when there is none).
+bool bus_write_slot(const std::string& id, u32 generation, u64 last_seen_ms);
+// Every free slot taken by a made-up mod; returns how many were filled.
+u32 bus_fill_slots(u64 last_seen_ms);
+// The slot index of a mod id, or -1.
+int bus_slot_of(const std::string& id);
+// Posts `count` events from the sender (slot index + 1) as another mod would.
+bool bus_post(u16 sender, const std::string& name, const std::string& payload, u32 count = 1);
+// Calls a mod's entry function through its slot. The reply keeps at most
+// `capacity` bytes. -100 when the mod has no slot or entry.
+i32 bus_call(const std::string& id, i32 kind, const std::string& name, const std::string& args,
+             std::string& reply, u64 capacity = 4096);
+// Bus values written as words: int:N, num:X, bool:0|1, text:T, vec:X,Y,Z.
+bool bus_encode_words(const std::vector<std::string>& words, std::string& out);
+std::string bus_describe_values(const std::string& bytes);  // "int:5 text:abc", or "(undecodable)"
 
 // [SECTION] Child processes ------------------------------------------------------------
 struct ProcessResult {

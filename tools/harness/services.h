@@ -15,6 +15,7 @@ struct Services {
   // Host side.
   static std::mutex mutex;
   static std::vector<std::string> debug_lines;
+  static std::vector<size_t> debug_mods;  // the mod each line came from
   static std::atomic<bool> echo_debug;
   static std::atomic<u64> time_us;        // scenario clock
   static std::atomic<bool> real_clock;

@@ -26,6 +26,16 @@ void zelkor_early_init();
 zelkor::i32 zelkor_queue_action(const char* name, zelkor::u64 length);
 // 0 stopped now, 1 nothing was running, -1 stayed busy and was left running.
 zelkor::i32 zelkor_unload();
+// The entry function other mods call through this mod's bus slot (its
+// address is published there, not exported). Kind 3 queues the action
+// `name`; any other kind runs the command `name` with the bus values in
+// `args`. Results: 0 done, -1 bad name or no such command, -2 busy, -3 the
+// command failed (reply: its error text, cut to the capacity), -4 not
+// running, -5 the reply does not fit (nothing copied), -6 bad arguments.
+ZK_WINAPI zelkor::i32 zelkor_bus_entry(zelkor::i32 kind, const char* name, zelkor::u64 name_length,
+                                       const zelkor::u8* args, zelkor::u64 args_length,
+                                       zelkor::u8* reply, zelkor::u64 reply_capacity,
+                                       zelkor::u64* reply_length);
 }
 
 namespace zelkor {
@@ -50,7 +60,7 @@ const GameTable* accepted_game_table();
 void queue_push(Str name);
 
 // [SECTION] Runtime seam for tests --------------------------------------------------
-// The entry points reach the runtime through these four calls. By default they
+// The entry points reach the runtime through these calls. By default they
 // are the functions of sys/lifecycle.h; native tests put a small scripted
 // runtime in their place.
 struct RuntimeCalls {
@@ -58,6 +68,8 @@ struct RuntimeCalls {
   void (*tick)(Runtime* runtime, u64 now_ms);
   bool (*has_action)(Runtime* runtime, Str name);
   void (*shutdown)(Runtime* runtime, u64 now_ms);
+  // Null: runtime_call_command.
+  CommandReply (*command)(Runtime* runtime, Str name, const Vec<BusValue>& args);
 };
 // Null restores the real runtime.
 void set_runtime_calls_for_tests(const RuntimeCalls* calls);

@@ -17,7 +17,7 @@ u8 g_state;          // Lifecycle; changed only while holding the busy flag
 Runtime* g_runtime;  // owned; valid only while Running, never freed
 
 const RuntimeCalls REAL_RUNTIME = {runtime_start, runtime_tick, runtime_has_action,
-                                   runtime_shutdown};
+                                   runtime_shutdown, runtime_call_command};
 const RuntimeCalls* g_calls = &REAL_RUNTIME;
 
 Lifecycle state_now() { return Lifecycle(__atomic_load_n(&g_state, __ATOMIC_ACQUIRE)); }
@@ -28,6 +28,31 @@ void start_up(StartMode mode, u32 thread_id) {
   Runtime* runtime = g_calls->start(mode, thread_id);
   g_runtime = runtime;
   set_state(runtime ? Lifecycle::Running : Lifecycle::Stopped);
+}
+
+// The command step of the bus entry function, with the busy flag held and
+// the runtime Running: decode, run, encode. The reply is copied by the caller
+// after the flag is released.
+i32 run_bus_command(Str name, Str args, String& reply, bool& cut_to_fit) {
+  Opt<Vec<BusValue>> values = decode_bus_values(args);
+  if (!values) return -6;
+  if (!utf8_valid(name)) return -1;
+  auto command = g_calls->command ? g_calls->command : runtime_call_command;
+  CommandReply answer = command(g_runtime, name, *values);
+  switch (answer.outcome) {
+    case CommandOutcome::Done:
+      encode_bus_values(answer.values, reply);
+      return 0;
+    case CommandOutcome::NoSuchCommand:
+      return -1;
+    case CommandOutcome::Busy:
+      return -2;
+    case CommandOutcome::Failed:
+      reply = static_cast<String&&>(answer.failure);
+      cut_to_fit = true;
+      return -3;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -124,4 +149,40 @@ extern "C" i32 zelkor_unload() {
   g_calls->shutdown(g_runtime, clock_ms());
   busy_release();
   return 0;
+}
+
+extern "C" ZK_WINAPI i32 zelkor_bus_entry(i32 kind, const char* name, u64 name_length,
+                                          const u8* args, u64 args_length, u8* reply,
+                                          u64 reply_capacity, u64* reply_length) {
+  if (reply_length) *reply_length = 0;
+  if (reply == nullptr) reply_capacity = 0;
+  if (name == nullptr && name_length != 0) return -1;
+  Str name_text(name ? name : "", usize(name_length));
+  if (kind == 3) {
+    // Queued as zelkor_queue_action does, but without the registry check and
+    // without the busy flag: the next tick resolves the name.
+    if (!utf8_valid(name_text)) return -1;
+    queue_push(name_text);
+    return 0;
+  }
+  if (args == nullptr && args_length != 0) return -6;
+  Str args_bytes(reinterpret_cast<const char*>(args ? args : reinterpret_cast<const u8*>("")),
+                 usize(args_length));
+  if (!busy_try_take()) return -2;
+  if (state_now() != Lifecycle::Running) {
+    busy_release();
+    return -4;
+  }
+  String answer;
+  bool cut_to_fit = false;
+  i32 code = run_bus_command(name_text, args_bytes, answer, cut_to_fit);
+  busy_release();
+  Str bytes = answer;
+  if (bytes.size() > reply_capacity) {
+    if (!cut_to_fit) return -5;
+    bytes = cut_at_char(bytes, usize(reply_capacity));
+  }
+  if (bytes.size() > 0) mem_copy(reply, bytes.data(), bytes.size());
+  if (reply_length) *reply_length = bytes.size();
+  return code;
 }

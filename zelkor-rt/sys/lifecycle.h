@@ -5,6 +5,7 @@
 #pragma once
 
 #include "zelkor-rt/base/str.h"
+#include "zelkor-rt/bus/value.h"
 
 namespace zelkor {
 
@@ -21,6 +22,21 @@ void runtime_tick(Runtime* runtime, u64 now_ms);
 bool runtime_has_action(Runtime* runtime, Str name);
 // The shutdown run by zelkor_unload while the state was Running.
 void runtime_shutdown(Runtime* runtime, u64 now_ms);
+
+// A command another mod called through the bus entry function, run by the
+// runtime inside the busy flag.
+enum class CommandOutcome : u8 {
+  Done,           // `values` hold the reply
+  NoSuchCommand,  // this mod offers no command of that name
+  Busy,           // the command is already running, or the shared state is in use
+  Failed,         // `failure` holds the error's log text
+};
+struct CommandReply {
+  CommandOutcome outcome = CommandOutcome::NoSuchCommand;
+  Vec<BusValue> values;
+  String failure;
+};
+CommandReply runtime_call_command(Runtime* runtime, Str name, const Vec<BusValue>& args);
 
 // The action queue filled by zelkor_queue_action: the tick takes every name
 // queued since the last take (in order), clearing the queued flag first.

@@ -72,6 +72,7 @@ void* group_base(WinGroup group) {
     case WinGroup::Clock: return &g_lookup.functions.Clock;
     case WinGroup::XInput: return &g_lookup.functions.XInput;
     case WinGroup::GameInput: return &g_lookup.functions.GameInput;
+    case WinGroup::Bus: return &g_lookup.functions.Bus;
     case WinGroup::COUNT: break;
   }
   return nullptr;

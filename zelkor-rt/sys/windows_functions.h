@@ -107,6 +107,10 @@ constexpr Need OPTIONAL = Need::Optional;
   X(Capture, PrintWindow, USER32_OR_LOAD, OPTIONAL, i32, (void* window, void* dc, u32 flags))      \
   X(Capture, ClientToScreen, USER32_OR_LOAD, OPTIONAL, i32, (void* window, void* point))
 
+// The cross-mod bus reserves its region at a fixed address (zelkor-rt/bus).
+#define ZK_BUS_FUNCTIONS(X) \
+  X(Bus, VirtualAlloc, GAME_IMPORT, REQUIRED, void*, (void* address, u64 size, u32 type, u32 protect))
+
 // The time is a SYSTEMTIME (src/encode/screenshot.h, LocalTime).
 #define ZK_CLOCK_FUNCTIONS(X) X(Clock, GetLocalTime, KERNEL, REQUIRED, void, (void* time))
 
@@ -122,14 +126,15 @@ constexpr Need OPTIONAL = Need::Optional;
   ZK_CAPTURE_FUNCTIONS(X)                                                                        \
   ZK_CLOCK_FUNCTIONS(X)                                                                          \
   ZK_XINPUT_FUNCTIONS(X)                                                                         \
-  ZK_GAMEINPUT_FUNCTIONS(X)
+  ZK_GAMEINPUT_FUNCTIONS(X) \
+  ZK_BUS_FUNCTIONS(X)
 
 // [SECTION] Groups and their functions ----------------------------------------
 // A group is looked up once, as a whole, when it is first asked for (or, for
 // File, each function on its own when it is first asked for), and what was
 // found is kept for the load of the library.
 
-enum class WinGroup : u8 { System, MemoryQuery, File, Capture, Clock, XInput, GameInput, COUNT };
+enum class WinGroup : u8 { System, MemoryQuery, File, Capture, Clock, XInput, GameInput, Bus, COUNT };
 
 enum class GroupBuild : u8 {
   Whole,       // all rows at once; unavailable when a required one is missing
@@ -150,6 +155,7 @@ constexpr WindowsGroup WINDOWS_GROUPS[] = {
     {WinGroup::Clock, GroupBuild::Whole, false},
     {WinGroup::XInput, GroupBuild::Whole, false},
     {WinGroup::GameInput, GroupBuild::Whole, false},
+    {WinGroup::Bus, GroupBuild::Whole, true},
 };
 constexpr usize WIN_GROUP_COUNT = usize(WinGroup::COUNT);
 static_assert(sizeof(WINDOWS_GROUPS) / sizeof(WINDOWS_GROUPS[0]) == WIN_GROUP_COUNT,
@@ -179,6 +185,9 @@ struct XInputFunctions {
 struct GameInputFunctions {
   ZK_GAMEINPUT_FUNCTIONS(ZK_WINDOWS_FIELD)
 };
+struct BusFunctions {
+  ZK_BUS_FUNCTIONS(ZK_WINDOWS_FIELD)
+};
 
 // Every group's functions; the member of a group is named as the group.
 struct WindowsFunctions {
@@ -189,6 +198,7 @@ struct WindowsFunctions {
   ClockFunctions Clock;
   XInputFunctions XInput;
   GameInputFunctions GameInput;
+  BusFunctions Bus;
 };
 
 #undef ZK_WINDOWS_FIELD
@@ -254,6 +264,9 @@ inline const XInputFunctions* xinput_functions() {
 }
 inline const GameInputFunctions* gameinput_functions() {
   return static_cast<const GameInputFunctions*>(windows_group(WinGroup::GameInput));
+}
+inline const BusFunctions* bus_functions() {
+  return static_cast<const BusFunctions*>(windows_group(WinGroup::Bus));
 }
 
 // One function: for an EachOnItsOwn group looked up on its first use (found

@@ -20,4 +20,11 @@ void runtime_shutdown(Runtime* runtime, u64 now_ms) {
   if (runtime) shutdown_runtime(*runtime, now_ms);
 }
 
+CommandReply runtime_call_command(Runtime* runtime, Str name, const Vec<BusValue>& args) {
+  if (!runtime) return CommandReply{};
+  u64 now = clock_ms();
+  ActionContext context{runtime->shared, now, now};
+  return runtime->commands.call(name, context, args);
+}
+
 }  // namespace zelkor

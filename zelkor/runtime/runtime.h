@@ -7,10 +7,12 @@
 //   shutdown.cpp  what zelkor_unload runs while Running
 #pragma once
 
+#include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/lifecycle.h"
 #include "zelkor-rt/pad/pad.h"
+#include "zelkor/commands.h"
 #include "zelkor/i18n/game_language.h"
 #include "zelkor/menu/menus.h"
 #include "zelkor/mod.h"
@@ -43,6 +45,10 @@ struct Runtime {
   Shared shared;               // store, scheduler, time
   ThreadState threads;         // home thread, adoption, foreign presses
   Menus* menus = nullptr;      // the mod's menus (owned; always there once started)
+  BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
+  CommandTable commands;       // what other mods may call through the bus
+  EventHandlers event_handlers;  // the mod's handlers of bus events
+  Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
   GameLanguageSwitch game_language;  // `zelkor.game_language`
   RuntimeSeams seams{};
 
@@ -66,6 +72,11 @@ void frame_tick(Runtime& runtime, u64 now_ms, u32 thread_id);
 void shutdown_runtime(Runtime& runtime, u64 now_ms);
 // Frees a runtime that a test built (the library itself never frees one).
 void free_runtime_for_tests(Runtime* runtime);
+
+// The exports this mod publishes on the bus: its first menu's opening action
+// (kind 3, with the display name), "pad_host", "pad_chord" and "speech_host",
+// then the mod's own.
+Vec<BusOffer> bus_offers(const Runtime& runtime);
 
 // The id without a leading "zelkor_" or "zelkor-", split at "_" and "-" into
 // capitalised words joined with blanks.

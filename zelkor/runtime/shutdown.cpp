@@ -26,7 +26,8 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // so that nothing of this copy stays on screen.
   notice_clear();
 
-  // The bus exports are freed here once this mod joins the bus.
+  // The slot keeps its id and generation: a fresh copy takes it back.
+  rt.bus.leave();
 
   log_line("unloaded");
 }

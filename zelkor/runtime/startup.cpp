@@ -6,6 +6,7 @@
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
+#include "zelkor-rt/sys/entry.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/i18n.h"
 #include "zelkor/runtime/runtime.h"
@@ -118,6 +119,14 @@ class StartupRegistrar final : public Registrar {
   }
   void on_start(Hook* hook) override { runtime_.shared.scheduler.on_start(hook); }
   void on_unload(Hook* hook) override { runtime_.shared.scheduler.on_unload(hook); }
+  void register_command(Str name, BusCommand* command) override {
+    if (!runtime_.commands.add(name, command))
+      problems_.push(cat("command `", name, "` refused: the name is empty or already taken"));
+  }
+  void on_bus_event(BusEventHandler* handler) override { runtime_.event_handlers.add(handler); }
+  void publish(u8 kind, Str name, Str value) override {
+    runtime_.mod_offers.push(BusOffer{kind, String(name), String(value)});
+  }
   void add_menu(MenuCallbacks* callbacks) override {
     Menus& menus = *runtime_.menus;
     u32 count = runtime_.definition->menu_count;
@@ -247,11 +256,27 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
         "call's thread");
   }
 
-  // 16. The runtime runs without a bus for now; the tick and the shutdown
-  // skip every bus step.
-  rt->seams = default_runtime_seams();
+  // The game-language switch waits for the tick.
   start_game_language(rt->game_language, view_of(rt->settings.game_language));
+
+  // 16. The exports for other mods, and the bus (which logs its own lines);
+  // without it the mod runs alone and the tick skips every bus step.
+  rt->seams = default_runtime_seams();
+  BusIdentity me{mod.id, mod.version, reinterpret_cast<u64>(&zelkor_bus_entry)};
+  rt->bus.join(me, bus_offers(*rt), clock_ms());
   return rt;
+}
+
+Vec<BusOffer> bus_offers(const Runtime& rt) {
+  Vec<BusOffer> offers;
+  if (rt.definition->menu_count > 0) offers.push(BusOffer{3, String("menu"), rt.display_name});
+  offers.push(BusOffer{4, String("pad_host"), String("4")});
+  offers.push(BusOffer{4, String("pad_chord"),
+                       cat(format_pad_chord(rt.settings.pad_menu_chord), ";",
+                           u64_text(rt.settings.pad_menu_hold_ms))});
+  offers.push(BusOffer{5, String("speech_host"), String("1")});
+  for (const BusOffer& offer : rt.mod_offers) offers.push(offer);
+  return offers;
 }
 
 void free_runtime_for_tests(Runtime* runtime) { free_object(runtime); }

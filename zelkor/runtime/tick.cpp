@@ -60,6 +60,23 @@ void log_verdict(const ThreadVerdict& verdict, const ThreadState& state, u32 thr
                  u64_text(FOREIGN_PRESS_LIMIT_MS), " ms"));
 }
 
+// Step 2 for the bus: the keys of this tick's fired hotkeys are held in this
+// mod's record, and keys that are up again are dropped from it.
+void update_held_keys(Runtime& rt, u64 now_ms) {
+  for (u32 index : rt.pressed)
+    for (const Hotkey& hotkey : rt.registry.entry(index).hotkeys)
+      if (hotkey_matches(rt.keys, hotkey)) rt.bus.hold_keys(binding_keys(hotkey), now_ms);
+  rt.bus.release_keys(rt.keys, now_ms);
+}
+
+void deliver_bus_events(Runtime& rt, u64 now_ms) {
+  BusEventBatch batch = rt.bus.take_events();
+  if (batch.events.empty() || rt.event_handlers.empty()) return;
+  HookContext context{rt.shared, now_ms};
+  for (const BusEventInfo& event : batch.events)
+    rt.event_handlers.deliver(context, BusEventView{event.sender, event.name, event.payload});
+}
+
 // Step 8: the work that must happen on the game's script thread.
 void home_thread_steps(Runtime& rt, u64 now_ms) {
   Shared& shared = rt.shared;
@@ -81,6 +98,7 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   shared.scheduler.run_due(shared, now_ms);
 
   // 8.6 cross-mod events, then game-event and entity handlers (periphery)
+  if (rt.bus.joined()) deliver_bus_events(rt, now_ms);
 
   // 8.7 actions: the retry list, then this tick's run list
   rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
@@ -101,12 +119,14 @@ RuntimeSeams default_runtime_seams() {
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
   // 1. bus heartbeat (when this mod holds a bus slot)
+  rt.bus.heartbeat(now_ms);
 
   // 2. keyboard and hotkey presses
   rt.seams.read_keyboard(rt.keys);
   rt.pressed.clear();
   rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
   drop_swallowed_presses(rt, now_ms);
+  if (rt.bus.joined()) update_held_keys(rt, now_ms);
 
   // 3. controllers and the pad-menu chord
   rt.seams.read_pad(rt.keys, now_ms, rt.pad);

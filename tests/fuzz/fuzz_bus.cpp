@@ -1,0 +1,81 @@
+// Any bytes as bus values, and the same bytes tiled over a whole bus region
+// read by every reader of bus memory: no read outside the region or a field
+// (the region is exactly its size on the heap, so ASan sees any overrun),
+// texts always UTF-8 and within their widths, decoded values that encode
+// and decode back to themselves.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/support/fake_host.h"
+#include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/bus/read.h"
+#include "zelkor-rt/bus/value.h"
+
+using namespace zelkor;
+
+namespace {
+
+BusRegion* g_region;
+
+void check_text(const String& text, usize width) {
+  if (text.size() > width * 3 || !utf8_valid(text)) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fake_host::install();
+  g_region = static_cast<BusRegion*>(std::aligned_alloc(64, sizeof(BusRegion)));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Str bytes(reinterpret_cast<const char*>(data), size);
+  Opt<Vec<BusValue>> values = decode_bus_values(bytes);
+  if (values) {
+    // Encoding is canonical (a true is always 1): decoding that gives the
+    // same values again.
+    String again;
+    encode_bus_values(*values, again);
+    Opt<Vec<BusValue>> back = decode_bus_values(again);
+    if (!back || !(*back == *values)) abort();
+  }
+  if (size == 0) return 0;
+
+  u8* raw = reinterpret_cast<u8*>(g_region);
+  for (usize at = 0; at < sizeof(BusRegion); at += size)
+    std::memcpy(raw + at, data, at + size <= sizeof(BusRegion) ? size : sizeof(BusRegion) - at);
+
+  for (u32 i = 0; i < BUS_SLOTS; ++i) {
+    BusSlotInfo slot = bus_read_slot(*g_region, i);
+    check_text(slot.id, BUS_ID_WIDTH);
+    check_text(slot.version, BUS_VERSION_WIDTH);
+    (void)bus_slot_alive(*g_region, i, u64(data[0]) << 40);
+  }
+  for (u32 i = 0; i < BUS_EXPORTS; ++i) {
+    Opt<BusExportInfo> entry = bus_read_export(*g_region, i);
+    if (entry && entry->owner_slot >= BUS_SLOTS) abort();
+  }
+  Vec<BusListing> listing = bus_list_exports(*g_region, 1000);
+  for (const BusListing& l : listing) {
+    check_text(l.mod_id, BUS_ID_WIDTH);
+    check_text(l.name, BUS_NAME_WIDTH);
+    check_text(l.value, BUS_VALUE_WIDTH);
+  }
+  // A reader a few events behind, or far behind, or ahead of the head.
+  u64 head = g_region->header.event_head;
+  u64 behind[] = {0, head - (data[0] % 8), head - 300, head + 1};
+  for (u64 last_read : behind) {
+    BusEventBatch batch = bus_take_events(*g_region, last_read);
+    if (batch.events.size() > BUS_EVENTS || last_read != head) abort();
+    for (const BusEventInfo& e : batch.events) {
+      if (e.payload.size() > BUS_PAYLOAD_WIDTH) abort();
+      check_text(e.name, BUS_NAME_WIDTH);
+      check_text(e.sender, BUS_ID_WIDTH);
+      (void)decode_bus_values(e.payload);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,266 @@
+// Several mods in one harness process on the real bus addresses: two mods
+// starting at once, a foreign region at the first address, every slot taken,
+// reloads with the generation's wrap, a reader 300 events behind, the cut of
+// a long export, kind-3 calls queueing actions across mods, every result code
+// of the entry function, and the start-up line with and without VirtualAlloc.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "tests/wine/wine_support.h"
+
+using namespace zk_harness;
+
+namespace {
+
+constexpr u64 FIRST = 0x5A4C50000000;
+
+std::wstring testmod(const wchar_t* variant = L"") {
+  return exe_dir() + L"\\zelkor_testmod" + variant + L".dll";
+}
+
+std::vector<std::string> messages(std::vector<std::string> lines) {
+  for (std::string& line : lines)
+    if (line.rfind("zelkor: ", 0) == 0) line = line.substr(8);
+  return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string line_starting(const std::vector<std::string>& lines, const std::string& start) {
+  for (const std::string& line : lines)
+    if (line.rfind(start, 0) == 0) return line;
+  return "";
+}
+
+std::string ints(std::initializer_list<long long> values) {
+  std::string out;
+  for (long long v : values) {
+    out.push_back(1);
+    out.append(reinterpret_cast<const char*>(&v), 8);
+  }
+  return out;
+}
+
+class Bus : public testing::Test {
+ protected:
+  // A region left by an earlier test of this process is freed; the
+  // harness frees its own when it ends (after its mods have unloaded).
+  void SetUp() override { bus_release_regions(); }
+
+  void load(std::vector<std::wstring> dlls) {
+    Options o;
+    o.dll = dlls[0];
+    for (size_t i = 1; i < dlls.size(); ++i) o.more_mods.push_back(ModSpec{dlls[i], ""});
+    ASSERT_TRUE(harness.load(o)) << harness.error();
+  }
+  std::vector<std::string> log_of(size_t mod) { return messages(harness.debug_lines_of(mod)); }
+  std::string bus_line(size_t mod) { return line_starting(log_of(mod), "bus: "); }
+
+  Harness harness;
+};
+
+TEST_F(Bus, TwoModsStartingAtOnceShareOneRegionAtTheFirstAddress) {
+  load({testmod(), testmod(L"_b")});
+  harness.early_init_all_at_once();
+  std::string a = bus_line(0), b = bus_line(1);
+  EXPECT_EQ(a.rfind("bus: at 0x5a4c50000000, mod slot ", 0), 0u) << a;
+  EXPECT_EQ(b.rfind("bus: at 0x5a4c50000000, mod slot ", 0), 0u) << b;
+  int slot_a = bus_slot_of("zelkor-testmod"), slot_b = bus_slot_of("zelkor-testmod-b");
+  EXPECT_GE(slot_a, 0);
+  EXPECT_GE(slot_b, 0);
+  EXPECT_NE(slot_a, slot_b);
+  EXPECT_EQ(bus_region(), reinterpret_cast<zelkor::BusRegion*>(FIRST));
+  // The second log line of the start-up order (mod n of count) names each.
+  EXPECT_EQ(log_of(1)[0].rfind("Zelkor 0.2.26-beta.4 running zelkor-testmod-b 1.0.0 (mod 2 of 2)", 0), 0u);
+}
+
+TEST_F(Bus, AForeignRegionAtTheFirstAddressMovesBothModsToTheSecond) {
+  ASSERT_TRUE(bus_foreign_region(0, "FOREIGN!"));
+  load({testmod(), testmod(L"_b")});
+  harness.frame();
+  EXPECT_EQ(bus_line(0),
+            "bus: at 0x5a4c60000000, mod slot 0 (generation 1), 5 export(s); 0 other mod(s) running");
+  EXPECT_EQ(bus_line(1),
+            "bus: at 0x5a4c60000000, mod slot 1 (generation 1), 5 export(s); 1 other mod(s) running");
+  EXPECT_EQ(std::memcmp(reinterpret_cast<void*>(FIRST), "FOREIGN!", 8), 0);
+}
+
+TEST_F(Bus, EverySlotTakenLeavesTheModAlone) {
+  ASSERT_TRUE(bus_create_region(0));
+  EXPECT_EQ(bus_fill_slots(0), 64u);
+  load({testmod()});
+  harness.frame();
+  EXPECT_EQ(bus_line(0), "bus: every mod slot is taken; events and exports stay inside this mod");
+  harness.frames(2);  // the tick runs on without a slot
+  EXPECT_EQ(bus_slot_of("zelkor-testmod"), -1);
+}
+
+TEST_F(Bus, AReloadTakesTheOldSlotBackAndTheGenerationWrapsToOne) {
+  load({wine_tests::mod_dll(), testmod()});
+  harness.frame();
+  ASSERT_EQ(bus_slot_of("zelkor-testmod"), 1);
+  auto owned = [] {
+    int n = 0;
+    for (const zelkor::BusExport& e : bus_region()->exports) n += e.owner == 2;
+    return n;
+  };
+  EXPECT_EQ(owned(), 5);
+  ASSERT_TRUE(harness.select_mod(1));
+  (void)harness.take_debug_lines();
+  ASSERT_TRUE(harness.reload());
+  harness.frame();
+  EXPECT_EQ(bus_line(1),
+            "bus: at 0x5a4c50000000, mod slot 1 (generation 2), 5 export(s); 1 other mod(s) running");
+  EXPECT_EQ(owned(), 5);  // the unload freed the old ones
+
+  bus_region()->slots[1].generation = 0xFFFFFFFF;
+  (void)harness.take_debug_lines();
+  ASSERT_TRUE(harness.reload());
+  harness.frame();
+  EXPECT_EQ(bus_line(1),
+            "bus: at 0x5a4c50000000, mod slot 1 (generation 1), 5 export(s); 1 other mod(s) running");
+  EXPECT_EQ(bus_region()->slots[1].generation, 1u);
+}
+
+TEST_F(Bus, AReaderThreeHundredEventsBehindGetsTheLast256) {
+  load({testmod()});
+  harness.frame();
+  ASSERT_TRUE(bus_write_slot("zelkor-poster", 1, harness.time_ms()));
+  u16 poster = u16(bus_slot_of("zelkor-poster") + 1);
+  ASSERT_TRUE(bus_post(poster, "flood", "payload", 300));
+  (void)harness.take_debug_lines();
+  harness.frame();
+  std::vector<std::string> log = log_of(0);
+  EXPECT_TRUE(has_line(log, "events: 44 event(s) from other mods were overwritten before this mod read them"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "testmod: bus event flood from zelkor-poster (7 bytes)"), 256);
+
+  ASSERT_TRUE(bus_post(poster, "bad", "", 1));
+  ASSERT_TRUE(bus_post(0, "anonymous", "xy", 1));
+  (void)harness.take_debug_lines();
+  harness.frame();
+  EXPECT_EQ(log_of(0), (std::vector<std::string>{"event `bad` handler failed: failed: bad event",
+                                                 "testmod: bus event anonymous from nobody (2 bytes)"}));
+}
+
+TEST_F(Bus, ExportsArePublishedAndALongValueIsCutTo119Bytes) {
+  load({testmod()});
+  harness.frame();
+  const zelkor::BusRegion* r = bus_region();
+  ASSERT_NE(r, nullptr);
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const zelkor::BusExport& e : r->exports)
+    if (e.owner == 1)
+      found.emplace_back(std::string(e.name, strnlen(e.name, sizeof e.name)),
+                         std::string(e.value, strnlen(e.value, sizeof e.value)));
+  std::string note;
+  for (int i = 0; i < 119; ++i) note.push_back(char('a' + i % 26));
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {"menu", "Testmod"},
+                       {"pad_host", "4"},
+                       {"pad_chord", "View + DPadDown;600"},
+                       {"speech_host", "1"},
+                       {"testmod_note", note}}));
+}
+
+TEST_F(Bus, KindThreeCallsQueueActionsAcrossMods) {
+  load({testmod(), testmod(L"_b")});
+  harness.frame();
+  (void)harness.take_debug_lines();
+  // Mod a calls mod b's entry function from its own command.
+  std::string args, reply;
+  ASSERT_TRUE(bus_encode_words({"text:zelkor-testmod-b", "int:3", "text:ping"}, args));
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "call", args, reply), 0);
+  EXPECT_EQ(bus_describe_values(reply), "int:0");
+  args.clear();
+  ASSERT_TRUE(bus_encode_words({"text:zelkor-testmod-b", "int:3", "text:nope"}, args));
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "call", args, reply), 0);
+  // And the harness queues one directly.
+  EXPECT_EQ(bus_call("zelkor-testmod", 3, "bump", "", reply), 0);
+  harness.frame();
+  EXPECT_TRUE(has_line(log_of(1), "testmod: ping (run 1)"));
+  EXPECT_TRUE(has_line(log_of(1), "no action `nope` to run"));
+  EXPECT_TRUE(has_line(log_of(0), "testmod: count 1"));
+  EXPECT_FALSE(has_line(log_of(0), "testmod: ping (run 1)"));
+}
+
+TEST_F(Bus, EachResultCodeOfTheEntryFunction) {
+  load({testmod()});
+  harness.frame();
+  std::string reply;
+  std::string args = ints({5, -7});
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", args, reply), 0);
+  EXPECT_EQ(reply, args);
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "nosuch", "", reply), -1);
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "ech\xff", "", reply), -1);
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "fail", "", reply), -3);
+  EXPECT_EQ(reply, "failed: the command failed on purpose");
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "fail", "", reply, 6), -3);
+  EXPECT_EQ(reply, "failed");
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "nested", "", reply), 0);
+  EXPECT_EQ(bus_describe_values(reply), "int:-2");
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "big", "", reply, 100), -5);
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "big", "", reply, 303), 0);
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", std::string("\x09", 1), reply), -6);
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", std::string("\x01\x02", 2), reply), -6);
+
+  // A tick held inside the mod: a command call finds it busy.
+  harness.arm_clock_gate();
+  std::thread ticking([&] { harness.call_hook(regs_for_frame(99)); });
+  ASSERT_TRUE(harness.wait_clock_gate_entered(5000));
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", "", reply), -2);
+  EXPECT_EQ(bus_call("zelkor-testmod", 3, "ping", "", reply), 0);  // queueing needs no flag
+  harness.open_clock_gate();
+  ticking.join();
+
+  EXPECT_EQ(harness.unload(), 0);
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", "", reply), -4);
+}
+
+TEST_F(Bus, TheStartUpLineFollowsTheThreadLineOrSaysWhyThereIsNoBus) {
+  struct Case {
+    const char* what;
+    bool table;
+    u32 version;
+    bool table_without_virtual_alloc;
+    bool empty_image;
+    std::string expected;
+  } cases[] = {
+      {"built-in cells", false, 1, false, false,
+       "bus: at 0x5a4c50000000, mod slot 0 (generation 1), 5 export(s); 0 other mod(s) running"},
+      {"game table 1", true, 1, false, false,
+       "bus: at 0x5a4c50000000, mod slot 0 (generation 1), 5 export(s); 0 other mod(s) running"},
+      {"game table 2 is ignored", true, 2, false, false,
+       "bus: at 0x5a4c50000000, mod slot 0 (generation 1), 5 export(s); 0 other mod(s) running"},
+      {"game table without VirtualAlloc", true, 1, true, false,
+       "bus: not available (NoImports); events and exports stay inside this mod"},
+      {"empty image", false, 1, false, true,
+       "bus: not available (NoImports); events and exports stay inside this mod"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus_release_regions();
+    Harness h;
+    Options o;
+    o.dll = testmod();
+    o.game_table = c.table;
+    o.game_table_version = c.version;
+    o.image = c.empty_image ? ImageKind::Empty : ImageKind::Full;
+    ASSERT_TRUE(h.load(o)) << h.error();
+    if (c.table_without_virtual_alloc) h.game_table().import_cells[zelkor::IMPORT_VirtualAlloc] = 0;
+    h.frame();
+    std::vector<std::string> log = messages(h.debug_lines());
+    auto thread = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("running actions on thread ", 0) == 0;
+    });
+    ASSERT_NE(thread, log.end());
+    ASSERT_NE(thread + 1, log.end());
+    EXPECT_EQ(*(thread + 1), c.expected);
+  }
+}
+
+}  // namespace

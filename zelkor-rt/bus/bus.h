@@ -1,0 +1,77 @@
+// This mod's place on the cross-mod bus: joining (the region at the first
+// usable candidate address, a slot, the exports), the heartbeat, reading the
+// events other mods post, listing every mod's exports, the keys this mod's
+// hotkeys hold down, and leaving at unload. Every bus problem leaves the mod
+// working alone with the reason logged; nothing here stops a start-up or a
+// tick.
+#pragma once
+
+#include "zelkor-rt/bus/read.h"
+#include "zelkor-rt/keys.h"
+#include "zelkor-rt/engine/keyboard.h"
+
+namespace zelkor {
+
+constexpr u32 BUS_HEADER_LOOKS = 50;      // looks at a region another mod is creating
+constexpr u64 BUS_LISTING_MS = 1000;      // a listing is read at most this often
+
+// One export this mod publishes.
+struct BusOffer {
+  u8 kind;
+  String name;
+  String value;
+};
+
+struct BusIdentity {
+  Str id;
+  Str version;
+  u64 entry;  // the entry function other mods call
+};
+
+class BusMember {
+ public:
+  bool joined() const { return region_ != nullptr; }
+  BusRegion* region() const { return region_; }
+  u32 slot() const { return slot_; }
+  u32 generation() const { return generation_; }
+
+  // The whole join with its log lines; false when the mod runs alone.
+  bool join(const BusIdentity& me, const Vec<BusOffer>& offers, u64 now_ms);
+  // This mod's last-seen time (no lock: only the owner writes it).
+  void heartbeat(u64 now_ms);
+  // The events posted since the last take, read under the bus lock; logs
+  // the ones lost to the ring's wrap.
+  BusEventBatch take_events();
+  // Every export of every mod, read again at most once a second; empty
+  // while not joined.
+  const Vec<BusListing>& listing(u64 now_ms);
+  // A hotkey of this mod fired: its keys are held (claims the held-key
+  // area when it is still free).
+  void hold_keys(BindingKeys keys, u64 now_ms);
+  // Every tick: the keys of this mod's record that are up now are dropped.
+  void release_keys(const KeySnapshot& keys, u64 now_ms);
+  // Unload: this mod's exports are freed and its held keys cleared; the slot
+  // keeps its id and generation for a fresh copy to take back.
+  void leave();
+
+ private:
+  BusRegion* region_ = nullptr;
+  u32 slot_ = 0;
+  u32 generation_ = 0;
+  u64 last_read_ = 0;
+  bool listed_ = false;
+  u64 listed_ms_ = 0;
+  Vec<BusListing> listing_;
+};
+
+// The region without joining (for the controller code): the first candidate
+// whose region passes the acceptance test, without reserving or waiting; a
+// memory query that fails ends the search. Kept once found.
+BusRegion* bus_find();
+
+// Test seams: the four candidate addresses (null: the real ones), and
+// forgetting what bus_find kept.
+void set_bus_addresses_for_tests(const u64* addresses);
+void reset_bus_find_for_tests();
+
+}  // namespace zelkor
