@@ -10,6 +10,7 @@
 #include "zelkor-rt/config.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/text_index.h"
 
 namespace zelkor {
 
@@ -217,20 +218,19 @@ void config_merge(Config& config, const Config& other) {
 
 Vec<SectionEntry> section_entries(const Config& config, Str section) {
   Vec<SectionEntry> out;
+  TextIndex seen;
+  auto name_of = [&](u32 i) { return out[i].name.view(); };
   for (const ConfigEntry& e : config.entries) {
     Str key = e.key.view();
     if (key.size() <= section.size() || !key.starts_with(section) || key[section.size()] != '.')
       continue;
     Str name = key.slice(section.size() + 1);
-    bool replaced = false;
-    for (SectionEntry& seen : out) {
-      if (seen.name == name) {
-        seen.value = e.value;
-        replaced = true;
-        break;
-      }
+    if (Opt<u32> at = seen.find(name, name_of)) {
+      out[*at].value = e.value;
+      continue;
     }
-    if (!replaced) out.push(SectionEntry{String(name), e.value});
+    seen.add(name, u32(out.size()), name_of);
+    out.push(SectionEntry{String(name), e.value});
   }
   return out;
 }
@@ -253,24 +253,53 @@ void append_quoted_config_value(String& out, Str value) {
 }
 
 String config_to_text(const Config& config) {
-  Vec<Str> sections;
-  for (const ConfigEntry& e : config.entries) {
-    Str key = e.key.view();
+  // One pass groups the keys by section (the part before the first dot) and
+  // remembers each key's first place and last value, as section_entries
+  // would give them section by section.
+  struct Section {
+    Str name;
+    Vec<u32> keys;  // into `keys` below, in order of first occurrence
+  };
+  struct Key {
+    Str key;
+    u32 last;  // the entry holding the value
+  };
+  Vec<Section> sections;
+  Vec<Key> keys;
+  TextIndex section_index, key_index;
+  auto section_of = [&](u32 i) { return sections[i].name; };
+  auto key_of = [&](u32 i) { return keys[i].key; };
+  for (u32 i = 0; i < config.entries.size(); ++i) {
+    Str key = config.entries[i].key.view();
     usize dot = key.find('.');
     Str section = dot == NPOS ? key : key.prefix(dot);
-    if (!sections.contains(section)) sections.push(section);
+    Opt<u32> s = section_index.find(section, section_of);
+    if (!s) {
+      s = u32(sections.size());
+      section_index.add(section, *s, section_of);
+      sections.push(Section{section, Vec<u32>()});
+    }
+    if (dot == NPOS) continue;  // a section alone, with no name in it
+    if (Opt<u32> k = key_index.find(key, key_of)) {
+      keys[*k].last = i;
+      continue;
+    }
+    key_index.add(key, u32(keys.size()), key_of);
+    sections[*s].keys.push(u32(keys.size()));
+    keys.push(Key{key, i});
   }
   String out;
   for (usize s = 0; s < sections.size(); ++s) {
     if (s > 0) out.push('\n');
     out.push('[');
-    out.append(sections[s]);
+    out.append(sections[s].name);
     out.append("]\n");
-    for (const SectionEntry& e : section_entries(config, sections[s])) {
-      if (e.name.view().contains('.')) continue;
-      out.append(e.name);
+    for (u32 k : sections[s].keys) {
+      Str name = keys[k].key.slice(sections[s].name.size() + 1);
+      if (name.contains('.')) continue;
+      out.append(name);
       out.append(" = ");
-      append_quoted_config_value(out, e.value);
+      append_quoted_config_value(out, config.entries[keys[k].last].value);
       out.push('\n');
     }
   }

@@ -22,9 +22,9 @@ struct Shared {
   Opt<String> get(Str key) { return store_get(store, key); }
   Opt<bool> get_bool(Str key) { return store_get_bool(store, key); }
   Opt<i64> get_int(Str key) { return store_get_int(store, key); }
-  void set(Str key, Str value) { store_set(store, key, value, now_ms); }
-  void set_bool(Str key, bool value) { store_set_bool(store, key, value, now_ms); }
-  void set_int(Str key, i64 value) { store_set_int(store, key, value, now_ms); }
+  Status set(Str key, Str value) { return store_set(store, key, value, now_ms); }
+  Status set_bool(Str key, bool value) { return store_set_bool(store, key, value, now_ms); }
+  Status set_int(Str key, i64 value) { return store_set_int(store, key, value, now_ms); }
 };
 
 }  // namespace zelkor

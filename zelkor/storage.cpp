@@ -1,6 +1,7 @@
 #include "zelkor/storage.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/text_index.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
@@ -44,47 +45,34 @@ void set_entry(Vec<StoreEntry>& entries, Str key, Str value) {
   entries.push(StoreEntry{String(key), String(value)});
 }
 
-// An index of the entries by key while a file is read: looking each line's
-// key up among all earlier ones would make a file of many keys cost the
-// square of its length, long enough to stall the game at its first access.
-// Open addressing over entry index + 1 (0: empty), kept at most half full.
+// Sets the pairs of a file through an index of the entries by key: looking
+// each line's key up among all earlier ones would make a file of many keys
+// cost the square of its length, long enough to stall the game at its first
+// access.
 class KeyIndex {
  public:
-  explicit KeyIndex(Vec<StoreEntry>& entries) : entries_(entries) { grow(); }
+  explicit KeyIndex(Vec<StoreEntry>& entries) : entries_(entries), key_of_{entries} {
+    for (u32 i = 0; i < entries_.size(); ++i) index_.add(entries_[i].key, i, key_of_);
+  }
 
   void set(Str key, Str value) {
-    if (2 * (entries_.size() + 1) > slots_.size()) grow();
-    u32& slot = slots_[find(key)];
-    if (slot != 0) {
-      entries_[slot - 1].value = String(value);
+    if (Opt<u32> at = index_.find(key, key_of_)) {
+      entries_[*at].value = String(value);
       return;
     }
+    index_.add(key, u32(entries_.size()), key_of_);
     entries_.push(StoreEntry{String(key), String(value)});
-    slot = u32(entries_.size());
   }
 
  private:
-  static u64 hash(Str key) {
-    u64 h = 0xcbf29ce484222325ull;  // FNV-1a
-    for (char c : key) h = (h ^ u8(c)) * 0x100000001b3ull;
-    return h;
-  }
-  // The slot holding `key`, or the empty slot where it belongs.
-  usize find(Str key) const {
-    usize mask = slots_.size() - 1;
-    for (usize i = usize(hash(key)) & mask;; i = (i + 1) & mask)
-      if (slots_[i] == 0 || entries_[slots_[i] - 1].key == key) return i;
-  }
-  void grow() {
-    usize size = 16;
-    while (size < 4 * (entries_.size() + 1)) size *= 2;
-    slots_.clear();
-    slots_.resize(size, 0);
-    for (usize i = 0; i < entries_.size(); ++i) slots_[find(entries_[i].key)] = u32(i + 1);
-  }
+  struct KeyOf {
+    const Vec<StoreEntry>& entries;
+    Str operator()(u32 i) const { return entries[i].key.view(); }
+  };
 
   Vec<StoreEntry>& entries_;
-  Vec<u32> slots_;
+  KeyOf key_of_;
+  TextIndex index_;
 };
 
 void ensure_loaded(Store& store) {
@@ -175,11 +163,20 @@ void store_load(Store& store) {
   store.loaded = true;
   store.entries.clear();
   WString path = mod_file_path(store.mod_id, STORE_FILE);
-  Opt<String> bytes = read_file(path, STORE_READ_LIMIT);
+  Opt<String> bytes = read_file(path, STORE_READ_LIMIT + 1);
   if (!bytes) {
     // A file that is there but cannot be opened (another program holds it)
     // still holds every pair: saving what this load saw would wipe them.
     store.file_kept = path_exists(path);
+    return;
+  }
+  if (bytes->size() > STORE_READ_LIMIT) {
+    // Reading it up to the limit would cut a pair in two and lose the rest
+    // at the next save.
+    store.file_kept = true;
+    store.kept_told = true;
+    log_line(cat("store: ", STORE_FILE, " is longer than ", u64_text(STORE_READ_LIMIT),
+                 " bytes; it is left as it is"));
     return;
   }
   String text = utf8_lossy(*bytes);
@@ -208,19 +205,29 @@ Opt<i64> store_get_int(Store& store, Str key) {
   return parse_store_int(*value);
 }
 
-void store_set(Store& store, Str key, Str value, u64 now_ms) {
+Opt<Error> store_pair_problem(Str key, Str value) {
+  if (key.empty()) return Error::invalid_argument("a store key can't be empty");
+  if (key[0] == '#') return Error::invalid_argument("a store key can't begin with #");
+  if (!utf8_valid(key)) return Error::invalid_argument("a store key must be UTF-8 text");
+  if (!utf8_valid(value)) return Error::invalid_argument("a store value must be UTF-8 text");
+  return none;
+}
+
+Status store_set(Store& store, Str key, Str value, u64 now_ms) {
+  if (Opt<Error> problem = store_pair_problem(key, value)) return *problem;
   ensure_loaded(store);
   set_entry(store.entries, key, value);
   store.dirty = true;
   store.changed_ms = now_ms;
+  return Status::ok();
 }
 
-void store_set_bool(Store& store, Str key, bool value, u64 now_ms) {
-  store_set(store, key, value ? "true" : "false", now_ms);
+Status store_set_bool(Store& store, Str key, bool value, u64 now_ms) {
+  return store_set(store, key, value ? "true" : "false", now_ms);
 }
 
-void store_set_int(Store& store, Str key, i64 value, u64 now_ms) {
-  store_set(store, key, i64_text(value), now_ms);
+Status store_set_int(Store& store, Str key, i64 value, u64 now_ms) {
+  return store_set(store, key, i64_text(value), now_ms);
 }
 
 bool store_flush(Store& store, u64 now_ms) {
@@ -241,6 +248,10 @@ Status store_save(Store& store) {
   mods.push(0);
   if (store.file_kept) {
     status = Error::io("can't read the file; it is left as it is");
+    if (store.kept_told) return status;
+    store.kept_told = true;
+  } else if (text.size() > STORE_READ_LIMIT) {
+    status = Error::io("the store is too long to be read back; the file is left as it is");
   } else if (!create_folder(mods) || !create_folder(mod_folder_path(store.mod_id))) {
     status = Error::io("can't create the mod's folder");
   } else if (!write_file_atomic(mod_file_path(store.mod_id, STORE_FILE), text)) {

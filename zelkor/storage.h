@@ -27,7 +27,8 @@ struct Store {
   Vec<StoreEntry> entries;   // keys unique, in the order first set
   bool dirty = false;        // changed since the last save attempt
   u64 changed_ms = 0;        // time of the latest change
-  bool file_kept = false;    // the file is there but could not be read: never written over
+  bool file_kept = false;    // the file is there but could not be read whole: never written over
+  bool kept_told = false;    // that was logged (once per load of the library)
 };
 
 // Text form. parse_store_text sets every readable pair into `entries` and
@@ -40,17 +41,26 @@ void store_escape(String& out, Str text);
 Opt<String> store_get(Store& store, Str key);
 Opt<bool> store_get_bool(Store& store, Str key);
 Opt<i64> store_get_int(Store& store, Str key);
-void store_set(Store& store, Str key, Str value, u64 now_ms);
-void store_set_bool(Store& store, Str key, bool value, u64 now_ms);
-void store_set_int(Store& store, Str key, i64 value, u64 now_ms);
+// A pair the file could not give back is refused with an invalid-argument
+// error and nothing is stored: an empty key, a key beginning with `#` (read
+// as a comment), or a key or value that is not UTF-8.
+Status store_set(Store& store, Str key, Str value, u64 now_ms);
+Status store_set_bool(Store& store, Str key, bool value, u64 now_ms);
+Status store_set_int(Store& store, Str key, i64 value, u64 now_ms);
+// Why such a pair cannot be stored; absent when it can.
+Opt<Error> store_pair_problem(Str key, Str value);
 
-// Reads the file (missing: empty store); logs the unreadable-line count.
+// Reads the file (missing: empty store); logs the unreadable-line count. A
+// file longer than STORE_READ_LIMIT is not cut: it is kept as it is (logged
+// once) and the store starts empty and is never saved over it.
 void store_load(Store& store);
 // The tick's step: saves when dirty and the latest change is at least
 // STORE_SAVE_DELAY_MS old. Returns whether a save was attempted.
 bool store_flush(Store& store, u64 now_ms);
 // Writes the file now and clears the dirty flag whatever the outcome; a
-// failure is logged as "store: {error}" and returned.
+// failure is logged as "store: {error}" and returned. A text longer than
+// STORE_READ_LIMIT is not written (the next load could not read it whole);
+// a kept file is told once.
 Status store_save(Store& store);
 
 // Signed 64-bit decimal with an optional sign, after trimming.

@@ -102,6 +102,7 @@ struct Feed {
   // (feed.unreadable.json) before the first save replaces it.
   bool keep_unreadable = false;
   bool keep_failure_logged = false;  // "could not be kept aside" is said once
+  bool too_large_logged = false;     // "too large for feed.json" is said once until it fits
 
   // Menu state of the mod's pages.
   Opt<u64> selected_post;

@@ -6,6 +6,8 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/utf.h"
 
+#include <algorithm>  // std::sort, header-only
+
 namespace zelkor {
 
 namespace {
@@ -82,7 +84,39 @@ void keep_posts_made_before_load(Feed& feed, FeedEnv& env, Vec<Post>& earlier) {
   if (feed.reel) feed.reel->id = take_post_id(feed, env);
 }
 
+// The rest of the code takes ids as unique (a delete chosen on a post removes
+// the post of that id and its pictures): a later post repeating an id gets
+// a fresh one, past every id of the file.
+void give_repeated_ids_fresh_ones(Feed& feed, FeedEnv& env) {
+  struct Place {
+    u64 id;
+    usize index;
+    bool operator<(const Place& other) const {
+      return id != other.id ? id < other.id : index < other.index;
+    }
+  };
+  Vec<Place> places;
+  places.reserve(feed.posts.size());
+  for (usize i = 0; i < feed.posts.size(); ++i) places.push(Place{feed.posts[i].id, i});
+  std::sort(places.begin(), places.end());
+  Vec<bool> repeats;
+  repeats.resize(feed.posts.size(), false);
+  bool any = false;
+  for (usize k = 1; k < places.size(); ++k) {
+    if (places[k].id != places[k - 1].id) continue;
+    repeats[places[k].index] = true;
+    any = true;
+  }
+  if (!any) return;
+  for (usize i = 0; i < feed.posts.size(); ++i)
+    if (repeats[i]) feed.posts[i].id = take_post_id(feed, env);
+}
+
 }  // namespace
+
+bool feed_text_fits_reader(Str text, usize posts) {
+  return text.size() <= FEED_FILE_LIMIT && posts <= FEED_JSON_MAX_POSTS;
+}
 
 u64 take_post_id(Feed& feed, FeedEnv& env) {
   u64 id = feed.next_id == 0 ? 1 : feed.next_id;
@@ -116,6 +150,7 @@ void load_feed(Feed& feed, FeedEnv& env) {
   Vec<Post> earlier = std::move(feed.posts);
   feed.posts = std::move(file->posts);
   feed.next_id = file->next_id;
+  give_repeated_ids_fresh_ones(feed, env);
   keep_posts_made_before_load(feed, env, earlier);
 }
 
@@ -135,7 +170,18 @@ void save_feed(Feed& feed, FeedEnv& env) {
       feed.keep_failure_logged = true;
     }
   }
-  if (may_write) env.write_file_atomic(path, feed_json_text(feed));
+  if (may_write) {
+    String text = feed_json_text(feed);
+    if (feed_text_fits_reader(text, feed.posts.size())) {
+      env.write_file_atomic(path, text);
+      feed.too_large_logged = false;
+    } else if (!feed.too_large_logged) {
+      feed.too_large_logged = true;
+      env.log(cat("photo-screenshot: the feed is too large for feed.json (", u64_text(text.size()),
+                  " bytes, ", u64_text(feed.posts.size()),
+                  " posts); the file is left as it is until a save fits"));
+    }
+  }
   if (feed.options.save_gallery_html) write_gallery(feed, env);
 }
 

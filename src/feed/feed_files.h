@@ -18,7 +18,9 @@ bool ensure_feed_folders(Feed& feed, FeedEnv& env);
 // Replaces the feed's posts and next_id with those of feed.json when the
 // whole file can be read (posts made before, at the main menu, follow under
 // new ids); otherwise leaves the feed as it is. A file that exists but
-// cannot be read is remembered so that the first save keeps it.
+// cannot be read is remembered so that the first save keeps it. Of posts
+// sharing an id, the first keeps it and each later one gets a fresh id, as
+// a new post would (its pictures keep their names).
 void load_feed(Feed& feed, FeedEnv& env);
 
 // The id of a new post: next_id (1 when it is 0), moved on past ids whose
@@ -26,8 +28,15 @@ void load_feed(Feed& feed, FeedEnv& env);
 // or was kept aside as unreadable, which still names them. next_id follows.
 u64 take_post_id(Feed& feed, FeedEnv& env);
 
-// Writes feed.json and, when the option is on, gallery.html. Silent.
+// Writes feed.json and, when the option is on, gallery.html. Silent, but
+// for one case: a feed whose text the reader would refuse (longer than
+// FEED_FILE_LIMIT, or more posts than one file may hold) is not written -
+// the file on disk stays, the posts stay in memory, one line is logged, and
+// the next save that fits writes them.
 void save_feed(Feed& feed, FeedEnv& env);
+
+// Whether the reader takes back a feed.json text of a feed of `posts` posts.
+bool feed_text_fits_reader(Str text, usize posts);
 
 // The page, to the feed folder's gallery.html (called by save_feed).
 void write_gallery(Feed& feed, FeedEnv& env);

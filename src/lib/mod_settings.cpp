@@ -1,5 +1,6 @@
 #include "src/lib/mod_settings.h"
 
+#include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/keys.h"
 
 namespace zelkor {
@@ -321,8 +322,9 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
     result.text = String(file_text);
     result.write = false;
   } else {
+    result.write = text.size() <= READ_LIMIT_SETTINGS;
+    result.too_long = !result.write;
     result.text = static_cast<String&&>(text);
-    result.write = true;
   }
   result.config = parse_config(result.text);
   result.config.errors.clear();

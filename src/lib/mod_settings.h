@@ -118,9 +118,10 @@ constexpr ModKey MOD_KEYS[] = {
 
 // What one folder's load decided.
 struct CompletedSettings {
-  Config config;      // as re-read from the text in force
-  String text;        // the text now in force (the file's, or the new one)
-  bool write = false;  // the new text must be written to the settings file
+  Config config;          // as re-read from the text in force
+  String text;            // the text now in force (the file's, or the new one)
+  bool write = false;     // the new text must be written to the settings file
+  bool too_long = false;  // it would have to be, but the reader could not take it back
 };
 
 // The carry-over of the older mods' settings (either may be absent).
@@ -128,7 +129,9 @@ void carry_over_old_settings(Config& config, const Config* old_screenshot,
                              const Config* old_clean_frame);
 
 // Steps of the load for one folder's texts: parse, carry over, upgrade old
-// default hotkeys, fill in missing keys, and decide whether to write.
+// default hotkeys, fill in missing keys, and decide whether to write. A new
+// text longer than READ_LIMIT_SETTINGS is never to be written (the next
+// start would find the file unreadable); the mod runs on it all the same.
 CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
                                         Opt<Str> old_clean_frame_text);
 
@@ -144,10 +147,12 @@ constexpr const char* OLD_CLEAN_FRAME_FILE = "mods\\zelkor_no_dof_vignette.toml"
 // Loads (and completes) the settings file of every candidate folder that has
 // a mods folder; the config of the first, or none. A settings file that is
 // there but cannot be read as UTF-8 text within the read limit counts as
-// empty and is never written over (told once per start).
+// empty and is never written over (told once per start); nor is a text
+// written that would be longer than the limit (told once per start).
 Opt<Config> load_mod_settings();
 // Writes the record's ten keys into every candidate's settings file (one
-// that cannot be read as text is left alone).
+// that cannot be read as text, or whose new text would be too long to be
+// read back, is left alone).
 void save_mod_settings(const ModSettings& settings);
 // Forgets that a failed write was already logged (tests: a fresh load).
 void reset_mod_settings_log_for_tests();

@@ -2,6 +2,7 @@
 // has a mods folder.
 #include "src/lib/mod_settings.h"
 #include "src/platform/paths.h"
+#include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
@@ -14,6 +15,16 @@ bool has_mods_folder(Str folder) { return path_exists(Str(join_path(folder, "mod
 // Both loads of a start would fail the same way: each failure is told once.
 bool g_write_failure_logged = false;
 bool g_unusable_file_logged = false;
+bool g_too_long_logged = false;
+
+// Requoting every value (k=1 becomes k = "1") makes a text longer: one past
+// the read limit is never written, or the next start could not read it.
+void tell_too_long() {
+  if (g_too_long_logged) return;
+  g_too_long_logged = true;
+  log_line(cat("photo-screenshot: ", SETTINGS_FILE, " would grow past ",
+               u64_text(READ_LIMIT_SETTINGS), " bytes; it is left as it is"));
+}
 
 Opt<Str> view_of(const Opt<String>& text) {
   if (!text) return none;
@@ -58,6 +69,7 @@ Opt<Config> load_mod_settings() {
     Opt<String> old_clean_frame = read_text_file(join_path(folder, OLD_CLEAN_FRAME_FILE));
     CompletedSettings done = complete_mod_settings(view_of(file.text), view_of(old_screenshot),
                                                    view_of(old_clean_frame));
+    if (done.too_long && file.usable) tell_too_long();
     if (done.write && file.usable) {
       if (write_file_atomic(Str(path), Str(done.text))) {
         if (old_screenshot || old_clean_frame)
@@ -76,6 +88,7 @@ Opt<Config> load_mod_settings() {
 void reset_mod_settings_log_for_tests() {
   g_write_failure_logged = false;
   g_unusable_file_logged = false;
+  g_too_long_logged = false;
 }
 
 void save_mod_settings(const ModSettings& settings) {
@@ -87,7 +100,12 @@ void save_mod_settings(const ModSettings& settings) {
     Config config = parse_config(file.text ? Str(*file.text) : Str());
     config.errors.clear();
     append_mod_settings(config, settings);
-    write_file_atomic(Str(path), Str(config_to_text(config)));
+    String text = config_to_text(config);
+    if (text.size() > READ_LIMIT_SETTINGS) {
+      tell_too_long();
+      continue;
+    }
+    write_file_atomic(Str(path), Str(text));
   }
 }
 

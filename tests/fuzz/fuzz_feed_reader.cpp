@@ -1,42 +1,20 @@
 // Any bytes: a feed.json the reader accepts, written back and read again, is
 // the same feed (positions as the writer rounds them), and writing that feed
-// gives the same text again.
+// gives the same text again - unless the saver would not write it at all.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "src/gallery/feed_json.h"
-#include "src/gallery/float_text.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/round_trips.h"
 #include "zelkor-rt/base/utf.h"
 
 using namespace zelkor;
 
 namespace {
-
-u32 bits(f32 v) {
-  u32 b;
-  __builtin_memcpy(&b, &v, 4);
-  return b;
-}
-
-// The value the writer's text stands for.
-u32 as_written(f32 v, u32 decimals) {
-  String text;
-  append_fixed(text, v, decimals);
-  Opt<f32> back = parse_f32(text);
-  if (!back) abort();
-  return bits(*back);
-}
-
-bool same_post(const Post& a, const Post& b) {
-  return a.id == b.id && a.profile == b.profile && a.kind == b.kind &&
-         a.media_files == b.media_files && a.caption == b.caption && a.clock == b.clock &&
-         as_written(a.x, 2) == bits(b.x) && as_written(a.y, 2) == bits(b.y) &&
-         as_written(a.z, 2) == bits(b.z) && as_written(a.heading, 1) == bits(b.heading) &&
-         a.likes == b.likes && a.reactions == b.reactions;
-}
 
 // A hostile file nesting 100,000 arrays (and as many objects) inside an
 // unknown member: refused, and without running out of stack on the way.
@@ -72,16 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Reaction& r : p.reactions)
       if (r.contact.empty()) abort();
   }
-  String text = feed_json_text(feed);
-  if (!utf8_valid(text)) abort();
-  Opt<FeedFile> second = parse_feed_json(text);
-  if (!second) abort();
-  if (second->next_id != first->next_id || second->posts.size() != first->posts.size()) abort();
-  for (usize i = 0; i < first->posts.size(); ++i)
-    if (!same_post(first->posts[i], second->posts[i])) abort();
-  Feed again;
-  again.posts = second->posts;
-  again.next_id = second->next_id;
-  if (feed_json_text(again) != text) abort();
+  // What save_feed writes of it (if it writes it) reads back the same.
+  std::string broken = round_trips::feed_text(feed);
+  if (!broken.empty()) {
+    std::fprintf(stderr, "feed round trip: %s\n", broken.c_str());
+    abort();
+  }
   return 0;
 }

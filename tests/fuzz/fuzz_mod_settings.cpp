@@ -1,12 +1,14 @@
 // Any settings file and any two older mods' files: completing never crashes,
-// and completing the text it leaves in force again changes nothing (the load
-// at every start finds its own file complete and writes nothing).
+// never asks to write a text longer than the reader takes, and completing
+// the text it leaves in force again changes nothing (the load at every start
+// finds its own file complete and writes nothing).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "src/lib/mod_settings.h"
 #include "tests/support/fake_host.h"
+#include "zelkor-rt/engine/files.h"
 
 using namespace zelkor;
 
@@ -29,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = end + 1;
   }
   CompletedSettings first = complete_mod_settings(parts[0], parts[1], parts[2]);
+  // A text is written only when the next start can read it back whole.
+  if (first.write && first.text.size() > READ_LIMIT_SETTINGS) std::abort();
+  if (first.too_long && (first.write || first.text.size() <= READ_LIMIT_SETTINGS)) std::abort();
   CompletedSettings again = complete_mod_settings(Str(first.text), parts[1], parts[2]);
   if (again.write || again.text != first.text) std::abort();
   // The record reads whatever the file holds.

@@ -571,3 +571,99 @@ TEST(FeedFiles, NewPostsNeverWriteOverPicturesOfAnEarlierFeed) {
   EXPECT_EQ(plain.feed.posts[0].id, 1u);
   EXPECT_EQ(plain.feed.next_id, 2u);
 }
+
+// A feed.json written compactly by hand or by another tool: 3.75 MB, read
+// whole, but written back in the feed's own layout it would be past the
+// 4 MiB the reader takes, and the next start would keep it aside and show an
+// empty feed. The saver leaves the file as it is (said once), the posts stay
+// in memory, and the first save that fits writes them.
+TEST(FeedFiles, AFeedTooLargeForTheReaderIsNotWrittenUntilItFits) {
+  Rig rig;
+  const std::string caption(915, 'c');
+  std::string text = "{\"next_id\":1,\"posts\":[";
+  for (int id = 1; id <= 4000; ++id) {
+    if (id > 1) text += ",";
+    text += "{\"id\":" + std::to_string(id) + ",\"caption\":\"" + caption + "\"}";
+  }
+  text += "]}";
+  ASSERT_GT(text.size(), 3750000u);
+  ASSERT_LT(text.size(), FEED_FILE_LIMIT);
+  rig.env.files[FEED_FILE] = text;
+  rig.feed.options.save_gallery_html = false;
+  feed_start(rig.feed, rig.env);
+  ASSERT_EQ(rig.feed.posts.size(), 4000u);
+  ASSERT_GT(feed_json_text(rig.feed).size(), FEED_FILE_LIMIT);
+
+  save_feed(rig.feed, rig.env);
+  save_feed(rig.feed, rig.env);
+  EXPECT_TRUE(rig.env.files[FEED_FILE] == text) << "the file is byte for byte as it was";
+  EXPECT_EQ(rig.env.count_writes("feed.json"), 0);
+  EXPECT_EQ(rig.env.files.count("C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json"), 0u);
+  const std::vector<std::string> log = {
+      "photo-screenshot: the feed is too large for feed.json (" +
+      std::to_string(feed_json_text(rig.feed).size()) +
+      " bytes, 4000 posts); the file is left as it is until a save fits"};
+  EXPECT_EQ(rig.env.log_lines, log);
+  EXPECT_EQ(rig.feed.posts.size(), 4000u) << "the posts stay in memory";
+
+  // A new post leaves the newest 120: that feed fits and is written.
+  post_photo(rig.feed, rig.env, 100);
+  EXPECT_EQ(rig.env.count_writes("feed.json"), 1);
+  Opt<FeedFile> saved = rig.saved();
+  ASSERT_TRUE(saved.has());
+  ASSERT_EQ(saved->posts.size(), 120u);
+  EXPECT_EQ(saved->posts[0].id, 3882u);
+  EXPECT_EQ(saved->posts[0].caption, caption.c_str());
+  EXPECT_EQ(rig.env.files[FEED_FILE], str(feed_json_text(rig.feed)));
+  EXPECT_EQ(rig.env.log_lines, log);
+}
+
+// The rest of the code takes ids as unique (a delete chosen on the second of
+// two posts #4 would remove the first and its pictures): at load, the later
+// post of a repeated id gets a fresh id as a new post would - past ids whose
+// pictures are on disk - and keeps its pictures' names.
+TEST(FeedFiles, ARepeatedIdGetsAFreshOneAtLoad) {
+  Rig rig;
+  const std::string text =
+      "{\"next_id\": 5, \"posts\": ["
+      "{\"id\": 4, \"caption\": \"first\", \"media_files\": [\"media/snap_4.bmp\"]}, "
+      "{\"id\": 7, \"caption\": \"seven\"}, "
+      "{\"id\": 4, \"caption\": \"second\", \"media_files\": [\"media/snap_4b.bmp\"]}, "
+      "{\"id\": 7, \"caption\": \"again\"}, "
+      "{\"id\": 4, \"caption\": \"third\"}]}";
+  rig.env.files[FEED_FILE] = text;
+  rig.env.files[std::string(MEDIA) + "snap_9.bmp"] = "a picture of a lost feed";
+  rig.feed.options.save_gallery_html = false;
+  feed_start(rig.feed, rig.env);
+  struct Want {
+    u64 id;
+    const char* caption;
+    const char* media;
+  } want[] = {{4, "first", "media/snap_4.bmp"},
+              {7, "seven", nullptr},
+              {8, "second", "media/snap_4b.bmp"},
+              {10, "again", nullptr},  // 9 has pictures on disk
+              {11, "third", nullptr}};
+  ASSERT_EQ(rig.feed.posts.size(), 5u);
+  for (usize i = 0; i < 5; ++i) {
+    EXPECT_EQ(rig.feed.posts[i].id, want[i].id) << i;
+    EXPECT_EQ(rig.feed.posts[i].caption, want[i].caption) << i;
+    if (want[i].media) {
+      ASSERT_EQ(rig.feed.posts[i].media_files.size(), 1u);
+      EXPECT_EQ(rig.feed.posts[i].media_files[0], want[i].media);
+    }
+  }
+  EXPECT_EQ(rig.feed.next_id, 12u);
+  EXPECT_TRUE(rig.env.files[FEED_FILE] == text) << "the load writes nothing";
+  EXPECT_EQ(find_post(rig.feed, 8)->caption, "second");
+
+  save_feed(rig.feed, rig.env);
+  Opt<FeedFile> saved = rig.saved();
+  ASSERT_TRUE(saved.has());
+  std::vector<u64> ids;
+  for (const Post& post : saved->posts) ids.push_back(post.id);
+  EXPECT_EQ(ids, (std::vector<u64>{4, 7, 8, 10, 11}));
+  EXPECT_EQ(saved->next_id, 12u);
+  post_photo(rig.feed, rig.env, 100);
+  EXPECT_EQ(rig.feed.posts.back().id, 12u);
+}

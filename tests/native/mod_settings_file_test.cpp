@@ -197,3 +197,35 @@ TEST_F(SettingsFileTest, SaveKeepsHotkeysAndOwnKeys) {
             "prefix = \"GTA6_\"\nshutter_sound = \"true\"\ntoast_notifications = \"false\"\n"
             "disable_dof = \"true\"\ndisable_vignette = \"false\"\n");
 }
+
+// Requoting every value (k=1 becomes k = "1") makes a text longer: a file
+// within the read limit whose completed text would not be is never written,
+// or the next start could not read it and would fall back to the defaults.
+// The mod runs on what it computed; this is told once per start.
+TEST_F(SettingsFileTest, ATextThatWouldGrowPastTheReadLimitIsNeverWritten) {
+  std::string text = "[mod]\nformat=bmp\nprefix=Shot_\n[mine]\n";
+  for (int i = 0; text.size() < 59990; ++i) text += "k" + std::to_string(i) + "=1\n";
+  text += "#" + std::string(59998 - text.size(), '-') + "\n";
+  ASSERT_EQ(text.size(), 60000u);
+  spill(settings_file(), text);
+  fake_host::take_debug_lines();
+  Opt<Config> config = load_mod_settings();
+  ASSERT_TRUE(config.has());
+  ModSettings settings;
+  apply_mod_settings(*config, settings);
+  EXPECT_EQ(settings.format, ImageFormat::Bmp);
+  EXPECT_EQ(std::string(settings.prefix.c_str()), "Shot_");
+  Opt<Str> hotkey = config_get(*config, "keys.take_screenshot");
+  ASSERT_TRUE(hotkey.has());
+  EXPECT_EQ(std::string(hotkey->data(), hotkey->size()), "Pause");
+  EXPECT_TRUE(slurp(settings_file()) == text) << "the file is byte for byte as it was";
+
+  load_mod_settings();  // the second load of a start
+  settings.shutter_sound = false;
+  save_mod_settings(settings);  // a menu change: its text is too long as well
+  EXPECT_TRUE(slurp(settings_file()) == text) << "the file is byte for byte as it was";
+  EXPECT_EQ(fake_host::take_debug_lines(),
+            (std::vector<std::string>{"zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml "
+                                      "would grow past 65536 bytes; it is left as it is"}));
+  EXPECT_FALSE(fs::exists(settings_file().string() + ".tmp"));
+}

@@ -210,6 +210,84 @@ TEST_F(StoreFiles, TypedGettersAndSetters) {
   EXPECT_EQ(str(store.entries[0].value), "false");
 }
 
+// A pair the file could not give back after a save and a load is refused
+// where it is set, with nothing stored and nothing to save.
+TEST_F(StoreFiles, PairsTheFileCannotKeepAreRefused) {
+  struct Case {
+    std::string key, value;
+    const char* problem;  // nullptr: taken
+  } cases[] = {
+      {"", "v", "a store key can't be empty"},
+      {"#note", "v", "a store key can't begin with #"},
+      {"k\xFF", "v", "a store key must be UTF-8 text"},
+      {"k", "caf\xC3", "a store value must be UTF-8 text"},
+      {"k", "\xED\xA0\x80", "a store value must be UTF-8 text"},  // a surrogate
+      {"a#b", "", nullptr},
+      {" #", "x", nullptr},
+      {"tab\tand\nline\\", "CR\r LF\n caf\xC3\xA9", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " = " + c.value);
+    Store fresh;
+    fresh.mod_id = String("zelkor-testmod");
+    Status set = store_set(fresh, Str(c.key.data(), c.key.size()), Str(c.value.data(), c.value.size()), 5);
+    if (c.problem) {
+      ASSERT_FALSE(set.is_ok());
+      EXPECT_EQ(set.error(), Error::invalid_argument(c.problem));
+      EXPECT_TRUE(fresh.entries.empty());
+      EXPECT_FALSE(fresh.dirty);
+      continue;
+    }
+    ASSERT_TRUE(set.is_ok());
+    ASSERT_TRUE(store_save(fresh).is_ok());
+    Store again;
+    again.mod_id = String("zelkor-testmod");
+    Opt<String> back = store_get(again, Str(c.key.data(), c.key.size()));
+    ASSERT_TRUE(back.has());
+    EXPECT_EQ(str(*back), c.value);
+  }
+  EXPECT_FALSE(store_set_bool(store, "", true, 0).is_ok());
+  EXPECT_FALSE(store_set_int(store, "#n", 1, 0).is_ok());
+  EXPECT_TRUE(take_log().empty());
+}
+
+// A file longer than the store reads is not cut at the limit (a pair in two,
+// the rest lost at the next save): it is left as it is, told once, and the
+// store keeps its changes in memory only.
+TEST_F(StoreFiles, AFileLongerThanTheReadLimitIsLeftAsItIs) {
+  std::string text = "# Zelkor store 1\npictavo.caption_style_idx\t2\n";
+  std::string pad = "padding\t" + std::string(1000, 'p') + "\n";
+  while (text.size() + pad.size() < STORE_READ_LIMIT) text += pad;
+  text += "straddles.the.limit\t" + std::string(1000, 'v') + "\nafter\tthe limit\n";
+  ASSERT_GT(text.size(), STORE_READ_LIMIT);
+  put_file(text);
+  EXPECT_FALSE(store_get(store, "pictavo.caption_style_idx").has());
+  EXPECT_EQ(take_log(), std::vector<std::string>{
+                            "store: store.txt is longer than 16777216 bytes; it is left as it is"});
+  ASSERT_TRUE(store_set_int(store, "pictavo.reel_duration_idx", 1, 0).is_ok());
+  EXPECT_TRUE(store_flush(store, 1000));
+  Status second = (store_set(store, "k", "v", 2000), store_save(store));
+  EXPECT_FALSE(second.is_ok());
+  EXPECT_TRUE(read_all(store_path()) == text) << "the file is byte for byte as it was";
+  EXPECT_TRUE(take_log().empty()) << "told once, at the load";
+  EXPECT_EQ(*store_get_int(store, "pictavo.reel_duration_idx"), 1);
+}
+
+// What the store would write must be read back whole at the next start:
+// a text longer than the read limit is not written.
+TEST_F(StoreFiles, AStoreTooLongToBeReadBackIsNotWritten) {
+  put_file("# Zelkor store 1\nkept\tyes\n");
+  std::string huge(STORE_READ_LIMIT, 'h');
+  ASSERT_TRUE(store_set(store, "huge", Str(huge.data(), huge.size()), 0).is_ok());
+  Status status = store_save(store);
+  ASSERT_FALSE(status.is_ok());
+  EXPECT_EQ(status.error(),
+            Error::io("the store is too long to be read back; the file is left as it is"));
+  EXPECT_EQ(read_all(store_path()), "# Zelkor store 1\nkept\tyes\n");
+  EXPECT_EQ(take_log(), std::vector<std::string>{"store: file error: the store is too long to be "
+                                                 "read back; the file is left as it is"});
+}
+
 // [SECTION] Saving
 
 TEST_F(StoreFiles, BurstOfChangesGivesOneWriteASecondAfterTheLast) {

@@ -425,6 +425,28 @@ TEST_F(Screenshot, AFreshModsFolderGetsTheCompleteSettingsFile) {
       << narrow(names[0]);
 }
 
+// A settings file within the read limit whose completed text would pass it
+// (every value written again in quotes) is never written, so the next start
+// still reads it; the mod runs on what it read.
+TEST_F(Screenshot, ASettingsFileThatWouldGrowPastTheReadLimitStaysAsItIs) {
+  load_game();
+  std::string text = "[mod]\nprefix=Big_\noutput_dir='" + narrow(shots) + "'\n[mine]\n";
+  for (int i = 0; text.size() < 59990; ++i) text += "k" + std::to_string(i) + "=1\n";
+  text += "#" + std::string(59998 - text.size(), '-') + "\n";
+  ASSERT_EQ(text.size(), 60000u);
+  begin(text);
+  const std::wstring file = harness.game_path(L"mods\\zelkor_better_pictavo.toml");
+  EXPECT_TRUE(Harness::read_file(file) == text) << "the file is byte for byte as it was";
+  EXPECT_EQ(lines_with("would grow past"),
+            std::vector<std::string>{"zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml "
+                                     "would grow past 65536 bytes; it is left as it is"});
+  press_pause();
+  std::vector<std::wstring> names = files_in(shots);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(narrow(names[0]).rfind("Big_", 0), 0u) << narrow(names[0]);
+  EXPECT_TRUE(Harness::read_file(file) == text);
+}
+
 TEST_F(Screenshot, TheOlderModsAreNamedAtStartAndTheStopLineComesLast) {
   load_game();
   write_text(harness.game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");

@@ -1,0 +1,34 @@
+// Round trips of the three writers the player's files come from, as
+// properties: what the store saver, the settings writer and the feed saver
+// write, their reader reads back to the same document, and it is within the
+// reader's limit or it is not written. The fuzz targets and the native
+// property tests check the same functions. Each returns an empty text when
+// the property holds, else what broke.
+#pragma once
+
+#include <string>
+
+#include "src/feed/feed.h"
+#include "zelkor-rt/config.h"
+#include "zelkor/storage.h"
+
+namespace round_trips {
+
+// format_store_text of the pairs is read back (as store_load reads it) to
+// the same pairs in the same order, with no unreadable line; a text longer
+// than STORE_READ_LIMIT must be refused by store_save instead.
+std::string store_pairs(const zelkor::Vec<zelkor::StoreEntry>& entries);
+
+// config_to_text of the config reads back with no errors to the same
+// (name, value) lists, section by section (names holding a further dot are
+// not written; CR is dropped from values).
+std::string settings_text(const zelkor::Config& config);
+
+// feed_json_text of the feed, when feed_text_fits_reader lets save_feed
+// write it, is UTF-8 that parse_feed_json reads back to the same posts
+// (positions as the writer rounds them) and next_id, and that feed written
+// again is the same text. The feed's next_id must be past its ids, as
+// add_post and the reader keep it.
+std::string feed_text(const zelkor::Feed& feed);
+
+}  // namespace round_trips
