@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup dist guide release-test example dll native native-test browser-test movie-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
+.PHONY: setup dist guide release-test example dll native native-test browser-test movie-test movie-replay-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
 
 setup:
 	@scripts/setup.sh
@@ -59,6 +59,7 @@ pe-test: win64
 	  tests/pe/check_no_constructors.sh $$dll || exit 1; done
 
 wine-test: win64
+	@rm -f build/win64/movie-player/recorded_calls.json
 	@tests/wine/run.sh build/win64
 
 # The gallery page in headless Chromium (pages made by the native build).
@@ -66,12 +67,15 @@ browser-test: native
 	@tests/browser/run.sh build/native
 
 # The menu movie: its file, then the movie in a Flash-format player in headless
-# Chromium, with the calls the harness recorded from the real DLL when the
-# Wine tests left them.
+# Chromium, with the root calls the Wine tests recorded from the real DLL
+# when they are there. make test plays those calls always (after wine-test).
 movie-test: native
-	@tests/movie/run.sh build/native
+	@tests/movie/run.sh build/native $(wildcard build/win64/movie-player/recorded_calls.json)
 
-test: native-test browser-test movie-test tsan-test fuzz-test pe-test wine-test release-test
+movie-replay-test: native wine-test
+	@tests/movie/run.sh build/native build/win64/movie-player/recorded_calls.json
+
+test: native-test browser-test tsan-test fuzz-test pe-test wine-test movie-replay-test release-test
 	@echo "make test: all passed"
 
 # The release package: dist/zelkor-better-pictavo-{version}.zip with the DLL,
@@ -104,7 +108,7 @@ example: setup
 # Only what the demo runs: the mod DLL and the harness.
 demo: setup
 	@$(WIN64_CONFIGURE)
-	@cmake --build build/win64 -j $(JOBS) --target zelkor_better_pictavo harness
+	@cmake --build build/win64 -j $(JOBS) --target zelkor_better_pictavo zelkor_testmod harness
 	@tools/demo.sh build/win64
 
 bench: setup win64

@@ -2,7 +2,9 @@
 # The demo: the real mod DLL in the harness under Wine, with a game window,
 # the screenshot hotkey pressed twice (and the Pictavo keys, and the clean
 # frame on and off), then the log,
-# the files written and the notices shown. Everything stays in one folder.
+# the files written and the notices shown; then the menu opened and walked,
+# and pictures of what the real menu movie draws from the root calls the DLL
+# made (menu/*.png). Everything stays in one folder.
 #   tools/demo.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,6 +82,44 @@ status=0
 wine "$build/harness.exe" --dll "$(wine_path "$build/zelkor_better_pictavo.dll")" \
   --game-dir "$(wine_path "$out/game")" --scenario "$(wine_path "$out/scenario.txt")" \
   --summary --echo >"$out/harness.txt" 2>&1 || status=$?
+
+# The menu: opened, walked and closed in the harness, with every root call the
+# DLL made of the menu movie saved; the real player draws them afterwards. The
+# mod's own menu when it opens, else the test mod's (the mod's pages are not
+# there yet).
+menu_mod="$build/zelkor_better_pictavo.dll"
+printf 'frames 5\nqueue menu\nframes 3\nmovie-calls-save menu_calls.json\nunload\n' >"$out/menu_probe.txt"
+wine "$build/harness.exe" --dll "$(wine_path "$menu_mod")" --game-dir "$(wine_path "$out/menu-probe")" \
+  --scenario "$(wine_path "$out/menu_probe.txt")" >"$out/menu_probe_run.txt" 2>&1 || true
+if ! grep -q zelkor_set "$out/menu-probe/menu_calls.json" 2>/dev/null; then
+  menu_mod="$build/zelkor_testmod.dll"
+fi
+cat >"$out/menu_scenario.txt" <<'SCENARIO'
+window open 1280 720
+notice-box on
+frames 10
+queue menu
+frames 3
+press Down
+press Enter
+press Down
+press Down
+press Enter
+press Escape
+press Down
+press Enter
+press A
+press P
+frames 3
+press Escape
+press Escape
+frames 5
+movie-calls-save menu_calls.json
+unload 0
+SCENARIO
+menu_status=0
+wine "$build/harness.exe" --dll "$(wine_path "$menu_mod")" --game-dir "$(wine_path "$out/menu-game")" \
+  --scenario "$(wine_path "$out/menu_scenario.txt")" --echo >"$out/menu_harness.txt" 2>&1 || menu_status=$?
 wine_env_stop
 rm -rf "$out/wine/prefix"
 
@@ -212,6 +252,25 @@ if [ -f "$gallery" ]; then
 else
   echo "gallery page: (not written)"
   status=1
+fi
+echo
+echo "=== the menu, drawn by the real player from the calls the DLL made ($(basename "$menu_mod")) ==="
+grep -e '^zelkor: menu' "$out/menu_harness.txt" | sed 's/^zelkor: //' || true
+calls="$out/menu-game/menu_calls.json"
+if [ "$menu_status" -ne 0 ] || ! grep -q zelkor_set "$calls" 2>/dev/null; then
+  echo "demo: the menu run made no root calls (exit $menu_status)"
+  status=1
+else
+  "$here/movie/prepare_site.sh" "$out/menu-site" "$build/browser" >/dev/null
+  if NODE_PATH="$build/browser/node_modules" ZK_CHROMIUM="$(command -v chromium || command -v chromium-browser)" \
+      node "$here/movie/movie_pictures.cjs" "$out/menu-site" "$calls" "$out/menu" >"$out/menu_pictures.txt" 2>&1; then
+    echo "$(grep -c . "$out/menu_pictures.txt") pictures, one per call, in $out/menu:"
+    sed "s|^$out/menu/|  |" "$out/menu_pictures.txt"
+  else
+    cat "$out/menu_pictures.txt"
+    echo "demo: the player did not draw the menu"
+    status=1
+  fi
 fi
 echo
 echo "demo: everything is in $out (game folder: $out/game)"

@@ -7,8 +7,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const fs = require('node:fs');
-const http = require('node:http');
-const { chromium } = require('playwright-core');
+const { openPlayer, recordedArgs } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
 
 const work = process.env.ZK_MOVIE_WORK;          // site/ and artifacts/ live here
 const replayFile = process.env.ZK_MOVIE_REPLAY;  // calls recorded by the harness, optional
@@ -28,64 +27,31 @@ const rgb = (c) => [(c >> 16) & 255, (c >> 8) & 255, c & 255];
 const DIM_ROW = blend(0x000000, 0.6, PAGE_BG);
 const rowTop = (i) => L.ROWS_TOP + i * L.ROW_H;
 
-// [SECTION] Serving the page, the player and the movie on 127.0.0.1.
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.gfx': 'application/x-shockwave-flash', '.map': 'application/json' };
-let server;
-let base;
-let browser;
+// [SECTION] The player.
+let player;
 let page;
-const consoleLines = [];
 
 before(async () => {
-  const site = path.join(work, 'site');
-  server = http.createServer((req, res) => {
-    const name = path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
-    const file = path.join(site, name);
-    if (!file.startsWith(site + path.sep)) { res.writeHead(403); res.end(); return; }
-    fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
-      res.end(data);
-    });
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  base = `http://127.0.0.1:${server.address().port}`;
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await chromium.launch({ executablePath: process.env.ZK_CHROMIUM, headless: true, args });
-  page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
-  page.on('console', (m) => consoleLines.push({ type: m.type(), text: m.text() }));
-  page.on('pageerror', (e) => consoleLines.push({ type: 'pageerror', text: String(e) }));
-  await page.goto(`${base}/player.html?movie=menu_movie_test.gfx`);
-  await page.waitForFunction(() => window.menuPlayer && typeof window.menuPlayer.zelkor_inspect === 'function',
-    null, { timeout: 30000 });
+  player = await openPlayer({ site: path.join(work, 'site'), movie: 'menu_movie_test.gfx',
+    executablePath: process.env.ZK_CHROMIUM });
+  page = player.page;
   fs.mkdirSync(artifacts, { recursive: true });
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
+  if (player) await player.close();
 });
 
 // [SECTION] Driving the movie and reading what it drew.
-async function call(fn, args) {
-  await page.evaluate(([f, a]) => window.menuPlayer[f](...a), [fn, args]);
-}
-
-async function inspect() {
-  return JSON.parse(await page.evaluate(() => window.menuPlayer.zelkor_inspect()));
-}
+const call = (fn, args) => player.call(fn, args);
+const inspect = () => player.inspect();
 
 // Waits for the player to draw, keeps the screenshot (the part of the stage
 // the menu can cover), and decodes it once with the browser's own image
 // decoder; returns a pixel reader over it.
 const SHOT = { x: 0, y: 0, width: 800, height: 1080 };
 async function shot(name) {
-  await page.evaluate(() => new Promise((ok) => setTimeout(() =>
-    requestAnimationFrame(() => requestAnimationFrame(ok)), 120)));
-  const png = await page.screenshot({ path: path.join(artifacts, name + '.png'), clip: SHOT });
+  const png = await player.screenshot(path.join(artifacts, name + '.png'), SHOT);
   await page.evaluate(async (data) => {
     const blob = await (await fetch('data:image/png;base64,' + data)).blob();
     const bitmap = await createImageBitmap(blob);
@@ -166,6 +132,14 @@ test('a page with toggles, a button, a sub-page and a description', async () => 
   assert.deepEqual([field(r, 'title').text, field(r, 'title').bold, field(r, 'title').size], ['Photo/Screenshot', true, 40]);
   assert.ok(await s.count([L.X, 97, 450, 54], L.TEXT) > 200, 'title drawn in white');
   assert.deepEqual([field(r, 'counter').text, field(r, 'search').text], ['2/4', '']);
+  // Where the fields sit, in movie units: title across the banner 25 below
+  // its top, search line from 84 (336 wide) and counter from 420 (90 wide)
+  // 8 below the bar's top.
+  const place = (name) => { const f = field(r, name); return [f.x, f.y, f.width]; };
+  assert.deepEqual(place('title'), [72, 97, 450]);
+  assert.deepEqual(place('search'), [84, 180, 336]);
+  assert.deepEqual(place('counter'), [420, 180, 90]);
+  assert.deepEqual(place('detail2'), [320, rowTop(2) + 7, 190]);
 
   // Rows at 38-unit steps; the selected one in white with dark text.
   for (let i = 0; i < 4; i++) {
@@ -292,12 +266,12 @@ test('zelkor_hide takes the menu off the stage', async () => {
 
 // [SECTION] Calls the harness recorded from the real library.
 test('the argument lists the library sent are drawn as sent', { skip: !replayFile && 'no recorded calls' }, async () => {
-  const recorded = JSON.parse(fs.readFileSync(replayFile, 'utf8'));
+  const recorded = JSON.parse(fs.readFileSync(replayFile, 'utf8')).filter((c) => c.outcome === 'done');
   assert.ok(recorded.length > 0);
   for (const [n, c] of recorded.entries()) {
-    const args = c.args.map((a) => (a.type === 'null' ? null : a.value));
+    const args = recordedArgs(c);
     await call(c.function, args);
-    const s = await shot(`replay_${String(n).padStart(2, '0')}_${c.scenario || 'call'}`);
+    const s = await shot(`replay_${String(n).padStart(2, '0')}_${c.function}`);
     const r = await inspect();
     assertEmbeddedFonts(r);
     if (c.function === 'zelkor_hide') {
@@ -320,6 +294,7 @@ test('the argument lists the library sent are drawn as sent', { skip: !replayFil
 
 // [SECTION] The player's console.
 test('the player logged no error', () => {
+  const consoleLines = player.consoleLines;
   const bad = consoleLines.filter((l) => l.type === 'error' || l.type === 'pageerror'
     || /ERROR|Unknown device font|panic/i.test(l.text));
   assert.deepEqual(bad, []);

@@ -9,6 +9,10 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 replay="${2:-}"
+if [ -n "$replay" ] && [ ! -f "$replay" ]; then
+  echo "movie-test: $replay is missing (the Wine tests write it)" >&2
+  exit 1
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work="$build/movie-player"
@@ -16,14 +20,11 @@ work="$build/movie-player"
 python3 "$here/movie_file_test.py" "$build/movie/menu_movie.gfx"
 
 npm_work="$build/browser"
-"$root/tests/browser/npm_packages.sh" "$npm_work"
-rm -rf "$work/site" "$work/artifacts"
-mkdir -p "$work/site"
-cp "$here/player.html" "$work/site/player.html"
-ln -s "$npm_work/node_modules/@ruffle-rs/ruffle" "$work/site/ruffle"
-python3 "$root/assets/menu_movie/build_movie.py" "$work/site/menu_movie_test.gfx" --test-bridge
+rm -rf "$work/artifacts"
+"$root/tools/movie/prepare_site.sh" "$work/site" "$npm_work"
 
 export ZK_MOVIE_WORK="$work"
+export ZK_MOVIE_TOOLS="$root/tools/movie"
 export ZK_CHROMIUM="$(command -v chromium || command -v chromium-browser)"
 export NODE_PATH="$npm_work/node_modules"
 if [ -n "$replay" ]; then export ZK_MOVIE_REPLAY="$(cd "$(dirname "$replay")" && pwd)/$(basename "$replay")"; fi

@@ -586,6 +586,9 @@ TEST_F(RuntimeTest, TheMenuOpensByItsBindingAndOtherHotkeysWaitUntilTheDeadline)
   g_extra_declare = [](Registrar& r) { r.add_menu(make<EventMenu>()); };
   shared_input_state() = SharedInputState{};
   ASSERT_NE(start(), nullptr);
+  // There is no game's movie store natively; drawing has tests of its own.
+  free_object(rt->menus->drawer);
+  rt->menus->drawer = nullptr;
   rt->menus->world.read_keys = read_keys;
   rt->menus->world.block_game_controls = count_block;
   g_blocks = 0;

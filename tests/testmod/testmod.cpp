@@ -24,7 +24,9 @@
 // With `mod.register_extra = true` it also registers a name the registry
 // refuses and "ping" a second time, so that a test sees both problems. With
 // `mod.heartbeat = true` its start hook adds a timer that logs
-// "testmod: heartbeat" on every tick of the home thread.
+// "testmod: heartbeat" on every tick of the home thread. With
+// `mod.tab_row = true` the menu's first page ends in a row whose label and
+// value hold a tab ("Tab\there", "a\tb").
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/log.h"
@@ -112,6 +114,7 @@ class Heartbeat final : public Timer {
 };
 
 bool g_heartbeat;  // from the settings, read by the declaration step
+bool g_tab_row;
 
 class OnStart final : public Hook {
  public:
@@ -179,6 +182,7 @@ class TestMenu final : public MenuCallbacks {
     rows.push(MenuRow::sub_page("Options"));
     rows.push(MenuRow::sub_page("Find"));
     rows.push(MenuRow::button("Close"));
+    if (g_tab_row) rows.push(MenuRow::button("Tab\there").set_value("a\tb"));
     return MenuPage::make(PAGE_ROOT, "Testmod", static_cast<Vec<MenuRow>&&>(rows));
   }
   MenuPage options() {
@@ -317,6 +321,8 @@ void declare(Registrar& registrar) {
   registrar.register_action("bump", key(KEY_F11), alloc_object<Bump>());
   Opt<String> heartbeat = registrar.setting("heartbeat");
   g_heartbeat = heartbeat && *heartbeat == "true";
+  Opt<String> tab_row = registrar.setting("tab_row");
+  g_tab_row = tab_row && *tab_row == "true";
   Opt<String> extra = registrar.setting("register_extra");
   if (extra && *extra == "true") {
     registrar.register_action("Bad-Name", Vec<Hotkey>(), alloc_object<Ping>());

@@ -224,9 +224,15 @@ TEST_F(Menu, WalkedWithKeysTheModHearsEveryEvent) {
                 "testmod: event Activated(page 1, row 4, a)",
                 "testmod: menu closed after 78 frame(s)",  // on_frame in every frame it was open
             }));
+  // The keys, with the drawing's lines: the movie loaded and shown once, a
+  // page line at each new title.
   EXPECT_EQ(lines_with("menu: "),
-            (std::vector<std::string>{"menu: Down", "menu: Select", "menu: Down", "menu: Select",
+            (std::vector<std::string>{"menu: movie loaded", "menu: on screen", "menu: shown",
+                                      "menu: page \"Testmod\" [en]: Sound | Say hello | Options | Find",
+                                      "menu: Down", "menu: Select", "menu: Down", "menu: Select",
+                                      "menu: page \"Options\" [en]: Volume | Balance",
                                       "menu: Right", "menu: Right", "menu: Left", "menu: Back",
+                                      "menu: page \"Testmod\" [en]: Sound | Say hello | Options | Find",
                                       "menu: Up", "menu: Up", "menu: Select", "menu: Up",
                                       "menu: Select", "menu: closed"}));
 }
@@ -275,7 +281,10 @@ TEST_F(Menu, TwoPadsStickUpAndFurtherDownMoveDown) {
   Harness::set_xinput_pad(0, FakePad{});
   Harness::set_xinput_pad(3, FakePad{});
   harness.frames(2);
-  EXPECT_EQ(lines_with("menu: "), std::vector<std::string>{"menu: Down"});
+  EXPECT_EQ(lines_with("menu: "),
+            (std::vector<std::string>{"menu: movie loaded", "menu: on screen", "menu: shown",
+                                      "menu: page \"Testmod\" [en]: Sound | Say hello | Options | Find",
+                                      "menu: Down"}));
   // Up alone, beyond 16000: Up.
   Harness::set_xinput_pad(0, stick(0, 16001));
   harness.frames(2);

@@ -14,6 +14,7 @@
 //   [SECTION] Sound player
 //   [SECTION] Player, ped and pools
 //   [SECTION] Key state
+// The movie store has a file of its own (movie_store.cpp).
 #include <cstring>
 #include <map>
 #include <utility>
@@ -40,6 +41,12 @@ void write_thunk(u32 offset, const u8 (&code)[8], void* target) {
   at[18] = 0xFF;
   at[19] = 0xE0;
 }
+
+}  // namespace
+
+void write_game_thunk(u32 offset, const u8 (&code)[8], void* target) { write_thunk(offset, code, target); }
+
+namespace {
 
 constexpr u8 NATIVE_CODE[8] = {0xEB, 0x06, 'N', 'A', 'T', 'I', 'V', 'E'};
 constexpr u8 NOTICE_SHOW_CODE[8] = {0xEB, 0x06, 'N', 'O', 'T', 'S', 'H', 'W'};
@@ -311,6 +318,7 @@ bool install_game_services(u8* image) {
   g_player_object = static_cast<u8*>(heap_zeroed(0x100));
   u8* ped = player_ped();
   std::memcpy(g_player_object + game::PLAYER_PED, &ped, 8);
+  install_movie_store(image);
   install_controllers(image);
   install_timecycle(image);
   install_game_language(image);
@@ -318,6 +326,7 @@ bool install_game_services(u8* image) {
 }
 
 void remove_game_services() {
+  remove_movie_store();
   if (g_churn.handler) {
     g_churn.on = false;
     RemoveVectoredExceptionHandler(g_churn.handler);

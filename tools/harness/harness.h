@@ -114,6 +114,50 @@ struct SoundPlay {
   u32 sound_hash;
 };
 
+// The fake movie store (game_profile.h, "Movie store"). Each step answers
+// as told; the default is Ok everywhere, with one 1920x1080 view.
+enum class MovieStep { Store, Ui, Slots, Loader, Load, Slot, Instance, Scene, Ready, Attach, Call };
+enum class MovieAnswer { Ok, NotReady, Fail, NoMemory };
+struct MovieStepInfo {
+  MovieStep step;
+  const char* name;     // as scenario lines write it
+  const char* answers;  // the answers the step can give, "ok|fail|..."
+  const char* fail;     // what "fail" does there
+};
+const std::vector<MovieStepInfo>& movie_steps();
+bool movie_step_takes(MovieStep step, MovieAnswer answer);
+bool parse_movie_answer(const std::string& word, MovieAnswer& out);
+
+// One typed argument of a root call, as the game received it.
+struct MovieValue {
+  u32 kind = 0;        // game::MovieValueKind
+  long long integer = 0;  // bool (0/1), i32, u32
+  double number = 0;   // double
+  std::string text;    // string
+};
+struct MovieRootCall {
+  std::string movie;     // the name the movie was loaded under ("" for an unknown instance)
+  u32 scene_id = 0;
+  std::string function;  // without "root."
+  std::vector<MovieValue> args;
+  std::string outcome;   // "done", "not ready", "failed"
+};
+// zelkor_set('Title', null, '0/0', '', -1, '', 'Search:', 'No matches'):
+// strings in single quotes (\' \\ \n \t escaped), u32 with a "u", doubles
+// with a "d", null, true and false.
+std::string movie_call_text(const MovieRootCall& call);
+// The calls as a JSON array of {"movie", "scene_id", "function", "outcome",
+// "args": [{"type": "string"|"i32"|"u32"|"double"|"bool"|"null", "value"}]}.
+std::string movie_calls_json(const std::vector<MovieRootCall>& calls);
+struct MovieLoadRecord {
+  std::string name;            // the name it was loaded under
+  std::vector<u8> bytes;       // what the loader was handed
+  std::string header_problem;  // empty when signature, version and size hold
+  bool accepted = false;       // the loader made a movie of it
+  u32 scene_id = 0;            // once its scene exists
+  u32 width = 0, height = 0;   // the instance's viewport
+};
+
 // The player's ped as the fake game keeps it (layout: game_profile.h).
 struct PedState {
   u64 model = zelkor::game::MODEL_JASON;
@@ -304,6 +348,15 @@ class Harness {
   // exactly the key 'tag_base + n' down. Needs a full image.
   void set_key_counter_churn(bool on, u8 tag_base = 'A');
   u32 key_counter_reads() const;
+  // The movie store (movie_store.cpp). False when the step cannot give that
+  // answer (movie_steps() lists what each can).
+  bool set_movie_answer(MovieStep step, MovieAnswer answer);
+  bool add_movie_view(u32 width, u32 height);  // false past the store's room
+  void clear_movie_views();
+  void take_movie_scene(u32 scene_id);  // the store holds it for someone else
+  std::vector<MovieLoadRecord> movie_loads() const;
+  std::vector<MovieRootCall> movie_calls() const;
+  std::vector<u32> movie_scenes() const;  // scenes the store has now (ours)
 
   // Controllers. XInput is process-wide (the fake library stays loaded).
   static bool fake_xinput_loaded();

@@ -207,6 +207,32 @@ struct ScenarioCommands {
     s.expect(wanted == found, what);
     return true;
   }
+  // A file under the game folder, with its parent folders.
+  static bool write_game_file(Scenario& s, const std::string& relative, const std::string& text) {
+    std::wstring path = s.harness_.game_path(backslashes(relative));
+    size_t cut = path.find_last_of(L'\\');
+    if (cut != std::wstring::npos) {
+      // The parent folders, one by one.
+      for (size_t at = s.harness_.game_dir().size() + 1; at <= cut; ++at)
+        if (path[at] == L'\\') CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    }
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      s.error_ = "cannot write " + relative;
+      return false;
+    }
+    DWORD done = 0;
+    WriteFile(h, text.data(), DWORD(text.size()), &done, nullptr);
+    CloseHandle(h);
+    return true;
+  }
+  // Root calls whose text (movie_call_text) contains `part`.
+  static size_t movie_calls_with(const Scenario& s, const std::string& part) {
+    size_t n = 0;
+    for (const MovieRootCall& c : s.harness_.movie_calls())
+      if (movie_call_text(c).find(part) != std::string::npos) ++n;
+    return n;
+  }
 };
 
 const std::vector<ScenarioCommand> ScenarioCommands::rows = {
@@ -614,23 +640,47 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        return true;
      }},
     {"write-file", "PATH \"TEXT\"", "writes a file under the game folder (settings, for example)",
+     [](Scenario& s, const Words& a) { return ScenarioCommands::write_game_file(s, a[0], a[1]); }},
+    // [SECTION] The movie store
+    {"movie-store", "STEP ok|not-ready|fail|no-memory",
+     "how a step of the game's movie store answers: store, ui, slots, loader, load, slot, instance "
+     "and scene (ok|fail; scene also no-memory), ready (ok|not-ready), attach (ok|not-ready|no-memory), "
+     "call (ok|not-ready|fail)",
      [](Scenario& s, const Words& a) {
-       std::wstring path = s.harness_.game_path(backslashes(a[0]));
-       size_t cut = path.find_last_of(L'\\');
-       if (cut != std::wstring::npos) {
-         // The parent folders, one by one.
-         for (size_t at = s.harness_.game_dir().size() + 1; at <= cut; ++at)
-           if (path[at] == L'\\') CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-       }
-       HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-       if (h == INVALID_HANDLE_VALUE) {
-         s.error_ = "cannot write " + a[0];
+       MovieAnswer answer;
+       for (const MovieStepInfo& step : movie_steps()) {
+         if (a[0] != step.name) continue;
+         if (parse_movie_answer(a[1], answer) && s.harness_.set_movie_answer(step.step, answer)) return true;
+         s.error_ = std::string("the step ") + step.name + " answers " + step.answers;
          return false;
        }
-       DWORD done = 0;
-       WriteFile(h, a[1].data(), DWORD(a[1].size()), &done, nullptr);
-       CloseHandle(h);
+       s.error_ = "unknown movie store step " + a[0];
+       return false;
+     }},
+    {"movie-view", "W H", "the game has one more movie view of this size (at start: one of 1920x1080)",
+     [](Scenario& s, const Words& a) {
+       u64 width = 0, height = 0;
+       if (!parse_u64(a[0], width) || !parse_u64(a[1], height) || width > 0xFFFFFFFF || height > 0xFFFFFFFF)
+         return false;
+       if (s.harness_.add_movie_view(u32(width), u32(height))) return true;
+       s.error_ = "the movie store has no room for another view";
+       return false;
+     }},
+    {"movie-views none", "", "the game has no movie views",
+     [](Scenario& s, const Words&) {
+       s.harness_.clear_movie_views();
        return true;
+     }},
+    {"movie-scene-taken", "ID", "the movie store holds scene ID for someone else",
+     [](Scenario& s, const Words& a) {
+       u64 id = 0;
+       if (!parse_u64(a[0], id) || id > 0xFFFFFFFF) return false;
+       s.harness_.take_movie_scene(u32(id));
+       return true;
+     }},
+    {"movie-calls-save", "PATH", "writes every root call so far as JSON to a file under the game folder",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::write_game_file(s, a[0], movie_calls_json(s.harness_.movie_calls()));
      }},
     // [SECTION] The game's timecycle
     {"timecycle accept", "on|off", "the game's data-file loader accepts memory-file paths, or refuses them",
@@ -706,6 +756,44 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
      [](Scenario& s, const Words& a) {
        std::string now = s.harness_.game_language();
        s.expect(now == a[0], "the game runs in " + a[0] + " (" + now + ")");
+       return true;
+     }},
+    {"expect-movie-loaded", "NAME [SCENE_ID]",
+     "the movie store's loader took a movie with a sound header under NAME (with SCENE_ID: in that scene)",
+     [](Scenario& s, const Words& a) {
+       u64 id = 0;
+       if (a.size() == 2 && !parse_u64(a[1], id)) return false;
+       bool found = false;
+       for (const MovieLoadRecord& load : s.harness_.movie_loads())
+         if (load.name == a[0] && load.accepted && (a.size() == 1 || load.scene_id == id)) found = true;
+       return ScenarioCommands::expect_found(s, true, found,
+                                             "movie loaded as " + a[0] + (a.size() == 2 ? " in scene " + a[1] : ""));
+     }},
+    {"expect-movie-call", "\"TEXT\"",
+     "some root call so far contains TEXT, written as zelkor_set('Title', null, '1/3', ...)",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, true, ScenarioCommands::movie_calls_with(s, a[0]) > 0,
+                                             "root call " + a[0]);
+     }},
+    {"expect-no-movie-call", "\"TEXT\"", "no root call so far contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return ScenarioCommands::expect_found(s, false, ScenarioCommands::movie_calls_with(s, a[0]) > 0,
+                                             "no root call " + a[0]);
+     }},
+    {"expect-last-movie-call", "\"TEXT\"", "the latest root call contains TEXT",
+     [](Scenario& s, const Words& a) {
+       std::vector<MovieRootCall> calls = s.harness_.movie_calls();
+       std::string last = calls.empty() ? std::string("(none)") : movie_call_text(calls.back());
+       s.expect(last.find(a[0]) != std::string::npos, "last root call " + a[0] + " (" + last + ")");
+       return true;
+     }},
+    {"expect-movie-calls", "N [\"TEXT\"]", "exactly N root calls so far (containing TEXT)",
+     [](Scenario& s, const Words& a) {
+       u64 want = 0;
+       if (!parse_u64(a[0], want)) return false;
+       size_t got = ScenarioCommands::movie_calls_with(s, a.size() == 2 ? a[1] : std::string());
+       s.expect(got == want, a[0] + " root call(s)" + (a.size() == 2 ? " with " + a[1] : std::string()) + " (" +
+                                 std::to_string(got) + ")");
        return true;
      }},
     {"expect-modifier", "NAME|none [STRENGTH]", "the game's active timecycle modifier (at that strength)",

@@ -49,4 +49,11 @@ void write_guarded_thunk(const zelkor::game::GuardedFunction& function, void* ta
 void install_game_language(u8* image);
 void remove_game_language();
 
+// The thunk every function place of the fake game starts with: the eight
+// code bytes, then a jump to `target` (game_image.cpp).
+void write_game_thunk(u32 offset, const u8 (&code)[8], void* target);
+// The movie store (movie_store.cpp), part of the game services.
+void install_movie_store(u8* image);
+void remove_movie_store();
+
 }  // namespace zk_harness

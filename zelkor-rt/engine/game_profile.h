@@ -22,6 +22,7 @@
 //   [SECTION] Controls
 //   [SECTION] Game pads
 //   [SECTION] Game language (profile places)
+//   [SECTION] Movie store (guarded)
 //   [SECTION] Timecycle modifiers and data files (guarded)
 #pragma once
 
@@ -351,6 +352,97 @@ static_assert(__builtin_offsetof(GameSettingsObject, current) == 8, "current set
 // (settings object, a changed copy of its block): the game takes the copy
 // over and reloads what the change touches.
 using SettingsApplyFn = void(ZK_WINAPI*)(GameSettingsObject* settings, const GameSettingsBlock* wanted);
+
+// [SECTION] Movie store (guarded) ----------------------------------------------------
+// The game's UI movie player keeps its movies in one store. A cell at
+// MOVIE_STORE points at it (null before the game made it); the store is
+// recognised by its type marker. Scenes are numbered by the caller; a scene
+// holds one movie instance, which the store draws once it is attached.
+constexpr u32 MOVIE_STORE = 0x7B2C4E0;          // pointer cell: the movie store, or null
+constexpr u32 MOVIE_STORE_TYPE = 0x5453564D;    // "MVST" read as a little-endian u32
+constexpr u32 MOVIE_VIEWS_EXAMINED = 256;       // views looked at for the largest
+constexpr u32 MOVIE_VIEW_SIDE_MAX = 16384;      // a view counts with both sides in 1..this
+
+struct MovieStoreObject {
+  u32 type;          // MOVIE_STORE_TYPE
+  u32 slots_used;    // movie slots taken
+  u32 slot_count;    // movie slots there are
+  u32 view_count;    // entries of views
+  u64 ui;            // the game's UI object; 0 until the UI is up
+  u64 loader;        // the movie loader; 0 until it is up
+  u64 views;         // address of view_count pointers to MovieViewObject (entries may be 0)
+};
+static_assert(sizeof(MovieStoreObject) == 40, "movie store object is 40 bytes");
+static_assert(__builtin_offsetof(MovieStoreObject, ui) == 16, "movie store ui at 16");
+static_assert(__builtin_offsetof(MovieStoreObject, views) == 32, "movie store views at 32");
+
+struct MovieViewObject {
+  u32 width;   // the view's size in pixels
+  u32 height;
+};
+static_assert(sizeof(MovieViewObject) == 8, "movie view object is 8 bytes");
+
+// A typed argument of a root function call: kind, then the value in the
+// second eight bytes (a string is a pointer to NUL-terminated UTF-8, valid
+// for the call).
+enum MovieValueKind : u32 {
+  MOVIE_VALUE_NULL = 0,
+  MOVIE_VALUE_BOOL = 1,    // low byte 0 or 1
+  MOVIE_VALUE_I32 = 2,
+  MOVIE_VALUE_U32 = 3,
+  MOVIE_VALUE_DOUBLE = 4,
+  MOVIE_VALUE_STRING = 5,
+};
+struct MovieValueRecord {
+  u32 kind;  // MovieValueKind
+  u32 reserved;
+  u64 bits;  // i32/u32 in the low half, a double's bits, or the string's address
+};
+static_assert(sizeof(MovieValueRecord) == 16, "movie value record is 16 bytes");
+
+// Results of the store's calls that can end more than one way.
+constexpr u32 MOVIE_SCENE_CREATED = 0, MOVIE_SCENE_NO_MEMORY = 1, MOVIE_SCENE_REFUSED = 2;
+constexpr u32 MOVIE_ATTACHED = 0, MOVIE_ATTACH_NOT_READY = 1, MOVIE_ATTACH_NO_MEMORY = 2;
+constexpr u32 MOVIE_CALL_DONE = 0, MOVIE_CALL_NOT_READY = 1, MOVIE_CALL_FAILED = 2;
+
+constexpr GuardedFunction MOVIE_SCENE_EXISTS = {
+    "movie scene lookup", 0x22A0140, {0xEB, 0x06, 'M', 'S', 'C', 'N', 'Q', 'Y'}};
+constexpr GuardedFunction MOVIE_LOAD = {
+    "movie loader", 0x22A0580, {0xEB, 0x06, 'M', 'L', 'O', 'A', 'D', 'R'}};
+constexpr GuardedFunction MOVIE_TAKE_SLOT = {
+    "movie slot", 0x22A07C0, {0xEB, 0x06, 'M', 'S', 'L', 'O', 'T', 'T'}};
+constexpr GuardedFunction MOVIE_CREATE_INSTANCE = {
+    "movie instance", 0x22A0A20, {0xEB, 0x06, 'M', 'I', 'N', 'S', 'T', 'C'}};
+constexpr GuardedFunction MOVIE_CREATE_SCENE = {
+    "movie scene", 0x22A0D60, {0xEB, 0x06, 'M', 'S', 'C', 'N', 'C', 'R'}};
+constexpr GuardedFunction MOVIE_IS_READY = {
+    "movie readiness", 0x22A1030, {0xEB, 0x06, 'M', 'R', 'E', 'A', 'D', 'Y'}};
+constexpr GuardedFunction MOVIE_ATTACH = {
+    "movie attach", 0x22A12B0, {0xEB, 0x06, 'M', 'A', 'T', 'T', 'C', 'H'}};
+constexpr GuardedFunction MOVIE_INVOKE = {
+    "movie root call", 0x22A1640, {0xEB, 0x06, 'M', 'I', 'N', 'V', 'O', 'K'}};
+constexpr GuardedFunction MOVIE_REMOVE_SCENE = {
+    "movie scene removal", 0x22A1900, {0xEB, 0x06, 'M', 'S', 'C', 'N', 'R', 'M'}};
+constexpr const GuardedFunction* MOVIE_STORE_FUNCTIONS[] = {
+    &MOVIE_SCENE_EXISTS, &MOVIE_LOAD,   &MOVIE_TAKE_SLOT, &MOVIE_CREATE_INSTANCE, &MOVIE_CREATE_SCENE,
+    &MOVIE_IS_READY,     &MOVIE_ATTACH, &MOVIE_INVOKE,    &MOVIE_REMOVE_SCENE,
+};
+
+using MovieSceneExistsFn = bool(ZK_WINAPI*)(MovieStoreObject* store, u32 scene_id);
+// The movie from its file bytes under a name, or null when the loader refuses them.
+using MovieLoadFn = void*(ZK_WINAPI*)(u64 loader, const char* name, const u8* bytes, u64 size);
+// The slot taken for the movie, or -1 when none is free.
+using MovieTakeSlotFn = i32(ZK_WINAPI*)(MovieStoreObject* store, void* movie);
+// A new instance of the movie with this viewport, or null (out of memory).
+using MovieCreateInstanceFn = void*(ZK_WINAPI*)(MovieStoreObject* store, void* movie, u32 width,
+                                                u32 height);
+using MovieCreateSceneFn = u32(ZK_WINAPI*)(MovieStoreObject* store, u32 scene_id, void* instance);
+using MovieIsReadyFn = bool(ZK_WINAPI*)(void* instance);
+using MovieAttachFn = u32(ZK_WINAPI*)(MovieStoreObject* store, void* instance);
+// Calls a function of the movie by its path ("root.zelkor_set").
+using MovieInvokeFn = u32(ZK_WINAPI*)(void* instance, const char* path, const MovieValueRecord* args,
+                                      u32 count);
+using MovieRemoveSceneFn = void(ZK_WINAPI*)(MovieStoreObject* store, u32 scene_id);
 
 // [SECTION] Timecycle modifiers and data files (guarded) ---------------------------
 // The clean frame hands the game a modifier file from memory and sets its

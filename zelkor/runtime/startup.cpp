@@ -9,6 +9,7 @@
 #include "zelkor-rt/sys/entry.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/i18n.h"
+#include "zelkor/menu/menu_drawing.h"
 #include "zelkor/runtime/runtime.h"
 
 namespace zelkor {
@@ -230,6 +231,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   for (u32 menu = 0; menu < definition.menu_count; ++menu)
     rt->registry.register_menu_action(menu_action_name(menu), menu, problems);
   rt->menus = alloc_object<Menus>();
+  rt->menus->drawer = new_movie_menu_drawer();
   StartupRegistrar registrar(*rt, settings, problems);
   if (definition.declare) definition.declare(registrar);
   // A menu the mod offers but gave no callbacks for still has its action;

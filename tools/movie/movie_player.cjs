@@ -1,0 +1,69 @@
+// The menu movie in a real Flash-format player: a page served on 127.0.0.1
+// (player.html, the npm player in ruffle/, the test variant of the movie)
+// in the system's headless Chromium through playwright-core. Used by the
+// player tests and by the demo's pictures.
+const path = require('node:path');
+const fs = require('node:fs');
+const http = require('node:http');
+const { chromium } = require('playwright-core');
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.gfx': 'application/x-shockwave-flash', '.map': 'application/json' };
+
+function serve(site) {
+  const root = path.resolve(site);
+  const server = http.createServer((req, res) => {
+    const name = path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    const file = path.join(root, name);
+    if (!file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
+    fs.readFile(file, (err, data) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      res.end(data);
+    });
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+// Opens `movie` (a file of `site`) at its stage size; resolves once the
+// movie's test bridge answers. `console` collects the page's console lines.
+async function openPlayer({ site, movie, executablePath }) {
+  const server = await serve(site);
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await chromium.launch({ executablePath, headless: true, args });
+  const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push({ type: m.type(), text: m.text() }));
+  page.on('pageerror', (e) => consoleLines.push({ type: 'pageerror', text: String(e) }));
+  await page.goto(`http://127.0.0.1:${server.address().port}/player.html?movie=${encodeURIComponent(movie)}`);
+  await page.waitForFunction(() => window.menuPlayer && typeof window.menuPlayer.zelkor_inspect === 'function',
+    null, { timeout: 30000 });
+  return {
+    page,
+    consoleLines,
+    // A root function of the movie with these arguments.
+    call: (fn, callArgs) => page.evaluate(([f, a]) => window.menuPlayer[f](...a), [fn, callArgs]),
+    // What the movie reports about its fonts, text fields and view.
+    inspect: async () => JSON.parse(await page.evaluate(() => window.menuPlayer.zelkor_inspect())),
+    // Waits until the player drew, then a PNG of `clip` (default: all of the stage).
+    screenshot: async (file, clip) => {
+      await page.evaluate(() => new Promise((ok) => setTimeout(() =>
+        requestAnimationFrame(() => requestAnimationFrame(ok)), 120)));
+      return page.screenshot({ path: file, clip });
+    },
+    close: async () => {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// The arguments of a call the harness recorded ({type, value} each), as the
+// movie receives them.
+function recordedArgs(call) {
+  return call.args.map((a) => (a.type === 'null' ? null : a.value));
+}
+
+module.exports = { openPlayer, recordedArgs };
