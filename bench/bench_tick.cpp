@@ -8,6 +8,12 @@
 // BM_KeyboardSnapshot measure the two parts on their own. The target is an
 // idle tick under 2 us without the keyboard read.
 //
+// With the mod's menu open and nothing pressed: BM_MenuStepOpen is the menu
+// step alone (input collection and the per-frame step, the game's controls
+// blocked by a stand-in that does nothing), BM_TickMenuOpenNoReads the whole
+// tick without the keyboard and pad reads, beside BM_IdleTickNoKeyboard. The
+// target is a menu step under 2 us.
+//
 // BM_IdleTickOnBus is the same tick with this mod joined to the cross-mod bus
 // and two other mods running there (the heartbeat, the held-key check and the
 // event head looked at under the bus lock, no events), keyboard excluded.
@@ -35,7 +41,19 @@ class Later final : public Timer {
   TimerNext fire(HookContext&, u64 now_ms) override { return TimerNext::at(now_ms + 200); }
 };
 
+// A menu of twelve rows that does nothing with its events.
+class BenchMenu final : public MenuCallbacks {
+ public:
+  Result<MenuPage> open(MenuContext&) override {
+    Vec<MenuRow> rows;
+    for (int i = 0; i < 12; ++i) rows.push(MenuRow::toggle("Row", i % 2 == 0).set_value("value"));
+    return MenuPage::make(1, "Bench", static_cast<Vec<MenuRow>&&>(rows));
+  }
+  Status on_event(MenuContext&, const MenuEvent&, MenuStack&) override { return Status::ok(); }
+};
+
 void declare(Registrar& r) {
+  r.add_menu(alloc_object<BenchMenu>());
   const u8 keys[] = {6, 77, 78, 79};  // Pause, F7, F8, F9
   const char* names[] = {"take_screenshot", "snap_photo", "record_reel", "clean_frame"};
   for (int i = 0; i < 4; ++i) {
@@ -46,6 +64,13 @@ void declare(Registrar& r) {
 }
 
 const ModDefinition BENCH_MOD = {{"zelkor-bench", "1", "Zelkor Community", "bench"}, 1, declare};
+
+}  // namespace
+
+// The runtime's own start names the mod of the library; here it is the bench's.
+const ModDefinition& zelkor::zelkor_mod_definition() { return BENCH_MOD; }
+
+namespace {
 
 struct World {
   fake_game::Image* image = nullptr;
@@ -69,15 +94,17 @@ World& world() {
 }
 
 u64 g_keyboard_ns = 0;
-void (*g_real_keyboard)(KeySnapshot&) = nullptr;
-void timed_keyboard(KeySnapshot& keys) {
+void (*g_real_keyboard)(const KeySet&, KeySnapshot&) = nullptr;
+void timed_keyboard(const KeySet& wanted, KeySnapshot& keys) {
   auto start = std::chrono::steady_clock::now();
-  g_real_keyboard(keys);
+  g_real_keyboard(wanted, keys);
   g_keyboard_ns += u64(std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count());
 }
-void no_keyboard(KeySnapshot&) {}
+void no_keyboard(const KeySet&, KeySnapshot&) {}
+void no_keyboard_at_open(KeySnapshot& keys) { keys = KeySnapshot{}; }
+void no_pad_at_open(const KeySnapshot&, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
 
 void BM_IdleTick(benchmark::State& state) {
   World& w = world();
@@ -112,11 +139,62 @@ void BM_IdleTickNoKeyboard(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTickNoKeyboard);
 
+void no_pad(u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
+void no_block() {}
+
+// The mod's menu opened with nothing held; the runtime's seams left as the
+// benchmark sets them.
+void open_bench_menu(World& w) {
+  w.runtime->menus->world.block_game_controls = no_block;
+  w.runtime->menus->world.read_keys = no_keyboard_at_open;
+  w.runtime->menus->world.read_pad = no_pad_at_open;
+  if (!w.runtime->menus->any_open()) open_menu(*w.runtime->menus, 0, w.runtime->shared, w.now);
+  (void)fake_host::take_debug_lines();
+}
+void close_bench_menu(World& w) {
+  if (w.runtime->menus->any_open()) open_menu(*w.runtime->menus, 0, w.runtime->shared, w.now);
+  w.now += 1000;  // past the blocking after it
+  frame_tick(*w.runtime, w.now, 1);
+  (void)fake_host::take_debug_lines();
+}
+
+void BM_MenuStepOpen(benchmark::State& state) {
+  World& w = world();
+  open_bench_menu(w);
+  Menus& menus = *w.runtime->menus;
+  KeySnapshot keys{};
+  PadSnapshot pad{};
+  for (auto _ : state) {
+    w.now += 16;
+    menus_collect_input(menus, keys, pad, w.now);
+    menus_frame(menus, w.runtime->shared, w.now);
+  }
+  if (!menus.any_open()) state.SkipWithError("the menu closed");
+  close_bench_menu(w);
+}
+BENCHMARK(BM_MenuStepOpen);
+
+void BM_TickMenuOpenNoReads(benchmark::State& state) {
+  World& w = world();
+  w.runtime->seams = default_runtime_seams();
+  w.runtime->seams.read_keyboard = no_keyboard;
+  w.runtime->seams.read_pad = no_pad;
+  open_bench_menu(w);
+  for (auto _ : state) {
+    w.now += 16;
+    frame_tick(*w.runtime, w.now, 1);
+  }
+  if (!w.runtime->menus->any_open()) state.SkipWithError("the menu closed");
+  close_bench_menu(w);
+  w.runtime->seams = default_runtime_seams();
+}
+BENCHMARK(BM_TickMenuOpenNoReads);
+
 void BM_KeyboardSnapshot(benchmark::State& state) {
   World& w = world();
   KeySnapshot keys;
   for (auto _ : state) {
-    w.runtime->seams.read_keyboard(keys);
+    w.runtime->seams.read_keyboard(KeySet::every_key(), keys);
     benchmark::DoNotOptimize(keys);
   }
 }
@@ -160,5 +238,9 @@ void BM_IdleTickOnBus(benchmark::State& state) {
 BENCHMARK(BM_IdleTickOnBus);
 
 }  // namespace
+
+// The runtime's entry points come with the bus's (sys/exports.cpp), and they
+// name the mod's definition, which a native program supplies.
+const ModDefinition& zelkor::zelkor_mod_definition() { return BENCH_MOD; }
 
 BENCHMARK_MAIN();

@@ -116,6 +116,11 @@ String Registry::binding_line(u32 index) const {
   return line;
 }
 
+void Registry::add_binding_keys(KeySet& set) const {
+  for (const Entry& e : entries_)
+    for (const Hotkey& hotkey : e.hotkeys) add_hotkey(set, hotkey);
+}
+
 bool Registry::in_retry_list(u32 index) const {
   return retry_.any([index](const RetryEntry& r) { return r.index == index; });
 }

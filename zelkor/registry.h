@@ -8,6 +8,7 @@
 
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
+#include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor/mod.h"
 
@@ -67,6 +68,8 @@ class Registry {
   void bind(const Config& settings, u32 mod_count, Vec<String>& problems);
   // "action `{name}` on {hotkeys}" or "action `{name}` (unbound)".
   String binding_line(u32 index) const;
+  // The keys press detection reads: every bound hotkey's key and modifiers.
+  void add_binding_keys(KeySet& set) const;
 
   // Press detection: `held(hotkey)` says whether a hotkey matches this tick's
   // keyboard snapshot. Appends the indices pressed now, in registration order.

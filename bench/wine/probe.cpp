@@ -1,23 +1,28 @@
-// The framework and the mod's code without the mod's definition, plus
-// exports that let wine_bench.exe time one layer at a time inside the
-// harness's host: the keyboard snapshot and the three stages of a screenshot.
+// The framework and the mod's code, plus exports that let wine_bench.exe
+// time one layer at a time inside the harness's host: the keyboard snapshot,
+// the pad read and the three stages of a screenshot. Its hook runs the mod's
+// own declaration (as a second mod), so that the bench can time idle hook
+// calls with the tick reading every key and only the keys in use, side by side.
 #include "src/encode/bmp.h"
 #include "src/encode/png.h"
 #include "src/encode/screenshot.h"
 #include "src/platform/capture.h"
+#include "src/lib/mod_start.h"
 #include "src/platform/paths.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/log.h"
+#include "zelkor-rt/pad/pad.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/win32.h"
 #include "zelkor/mod.h"
+#include "zelkor/runtime/runtime.h"
 
 using namespace zelkor;
 
 namespace {
 
-const ModDefinition PROBE_MOD = {{"bench-probe", "0.0.0", "bench", "no mod"}, 0, nullptr};
+const ModDefinition PROBE_MOD = {{"bench-probe", "0.0.0", "bench", "the mod's actions"}, 1, declare_mod};
 
 // The last capture and the last encoded file, kept between calls so that
 // each stage is timed on its own. Plain pointers: no global may need a
@@ -44,6 +49,17 @@ u32 probe_snapshot() {
   u32 down = 0;
   for (u8 b : keys.keys) down += b >> 7;
   return down;
+}
+
+// The tick reads every key (on) or only the keys in use (off).
+void probe_read_every_key(i32 on) { set_read_every_key(on != 0); }
+
+// One pad read (no keyboard word); the merged buttons, with bit 16 set when
+// some source is present.
+u32 probe_read_pad() {
+  PadSnapshot pad = read_pad(clock_ms());
+  bool present = pad.main.present || pad.xinput.present;
+  return pad.merged_buttons() | (present ? 0x10000u : 0u);
 }
 
 // Captures the foreground window; its width * 65536 + height, 0 on failure.

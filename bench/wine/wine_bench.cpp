@@ -13,6 +13,13 @@
 //   keyboard_snapshot  the framework's snapshot alone, through the probe DLL,
 //                      and its share of the idle call; game_is_foreground,
 //                      the check inside it
+//   hook_idle_call ... every key / keys in use
+//                      the probe's own hook (the same framework and the mod's
+//                      declaration, as a second mod) with its tick reading
+//                      every key, as it did before, and only the keys some
+//                      reader uses, in alternating rounds; and the speed-up
+//   pad_read           one read of every controller source (the harness's
+//                      fake XInput, no GameInput, no game pad)
 //   screenshot_*       the whole screenshot as the hotkey runs it (capture,
 //                      encode, name search, atomic write, log, sound, notice)
 //                      at 1920x1080, and its stages alone through the probe
@@ -230,6 +237,9 @@ struct Probe {
   void (*log_line)(const char* text);
   i32 (*screenshot_rest)(const char* folder);
   void (*release)();
+  void (*read_every_key)(i32 on);
+  u32 (*read_pad)();
+  void* hook = nullptr;
 
   bool load(const Harness& harness) {
     module = LoadLibraryW((exe_dir() + L"\\zelkor_bench_probe.dll").c_str());
@@ -237,6 +247,12 @@ struct Probe {
     auto* link = reinterpret_cast<zelkor::LinkRecord*>(GetProcAddress(module, "ZELKOR_LINK"));
     if (!link || !bind()) return false;
     std::memcpy(link, harness.link(), sizeof *link);
+    // Its own runtime (started by its hook) writes no log over the mod's.
+    const char settings[] = "[zelkor]\nlog_file = false\n";
+    std::memset(link->embedded_config, 0, sizeof link->embedded_config);
+    std::memcpy(link->embedded_config, settings, sizeof settings - 1);
+    hook = reinterpret_cast<void*>(GetProcAddress(module, "zelkor_input_hook"));
+    if (!hook) return false;
     attach();
     return true;
   }
@@ -251,7 +267,8 @@ struct Probe {
            get("probe_encode", encode) && get("probe_encode_path", encode_path) &&
            get("probe_write", write) && get("probe_open_log", open_log) &&
            get("probe_log_line", log_line) && get("probe_screenshot_rest", screenshot_rest) &&
-           get("probe_release", release);
+           get("probe_release", release) && get("probe_read_every_key", read_every_key) &&
+           get("probe_read_pad", read_pad);
   }
   template <typename F>
   bool get(const char* name, F& out) {
@@ -317,11 +334,47 @@ void report_idle(const char* where, const IdleRun& run) {
   double hook = median(run.hook), snapshot = median(run.snapshot);
   figure(std::string("hook_idle_call ") + where, hook, "us", run.hook.size());
   figure(std::string("keyboard_snapshot ") + where, snapshot, "us", run.snapshot.size(),
-         percent(snapshot, hook) + " of hook_idle_call " + where);
+         "every key, as an opening menu reads it; " + percent(snapshot, hook) +
+             " of hook_idle_call " + where + ", whose tick reads only the keys in use");
   figure(std::string("game_is_foreground ") + where, median(run.check), "us", run.check.size(),
          "inside the snapshot");
   figure("GetAsyncKeyState_x247", median(run.async_keys), "us", run.async_keys.size(),
          std::string("keys 8 to 254 from the benchmark itself, game in the ") + where);
+}
+
+// The probe's hook with its tick reading every key and only the keys in use,
+// round about, and one pad read; the game window in the foreground.
+void time_key_reads(Harness& harness, const Probe& probe) {
+  auto hook = [&](int i) {
+    if (!Harness::call_hook_at(probe.hook, regs_for_frame(u64(i))).ok())
+      fail("a hook call of the probe did not pass the call through intact");
+  };
+  std::vector<double> every, in_use, pad;
+  time_calls(nullptr, HOOK_WARM_UP_CALLS, hook);  // its start-up and first ticks
+  harness.take_debug_lines();
+  u32 pad_seen = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    probe.read_every_key(1);
+    time_calls(&every, PER_ROUND / 4, hook);
+    probe.read_every_key(0);
+    time_calls(&in_use, PER_ROUND / 4, hook);
+    time_calls(&pad, PER_ROUND / 4, [&](int) { pad_seen |= probe.read_pad(); });
+  }
+  probe.read_every_key(0);
+  std::vector<std::string> lines = harness.take_debug_lines();
+  if (!lines.empty()) {
+    fail("the probe's idle hook calls logged something");
+    print_debug_lines(lines);
+  }
+  if (pad_seen != 0) fail("the pad read saw a controller where none is connected");
+  double before = median(every), now = median(in_use);
+  char ratio[64];
+  std::snprintf(ratio, sizeof ratio, "%.1f times faster than every key", now > 0 ? before / now : 0);
+  figure("hook_idle_call foreground, every key", before, "us", every.size(),
+         "the probe's hook, its tick reading keys 8 to 254 as it did before");
+  figure("hook_idle_call foreground, keys in use", now, "us", in_use.size(), ratio);
+  figure("pad_read foreground", median(pad), "us", pad.size(),
+         "fake XInput (4 user slots), GameInput absent, no game pad");
 }
 
 // Whether the mod reads its keys from the game's key-state buffer now: Pause
@@ -515,6 +568,7 @@ void run(GameWindow& window) {
   figure("harness_call pass-through", median(pass), "us", pass.size(),
          "inside hook_idle_call");
   report_idle("foreground", time_idle(harness, probe));
+  time_key_reads(harness, probe);
 
   SharedStages shared;
   ShotFigures png = time_screenshots(harness, probe, stages, false, shared);

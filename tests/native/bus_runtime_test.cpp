@@ -96,7 +96,7 @@ const ModDefinition BUS_MOD = {{"zelkor-bus-test", "2.0", "Zelkor Community", "b
 Runtime* g_rt = nullptr;
 Runtime* start_bus_mod(StartMode mode, u32 thread) {
   g_rt = start_runtime(BUS_MOD, mode, thread);
-  if (g_rt) g_rt->seams.read_keyboard = [](KeySnapshot& keys) { keys = g_keys; };
+  if (g_rt) g_rt->seams.read_keyboard = [](const KeySet&, KeySnapshot& keys) { keys = g_keys; };
   return g_rt;
 }
 const RuntimeCalls CALLS = {start_bus_mod, runtime_tick, runtime_has_action, runtime_shutdown};
@@ -240,7 +240,9 @@ TEST_F(BusRuntime, TicksBeatReadEventsAndHoldTheHotkeysKeys) {
   tick(50016);
   EXPECT_EQ(bus_last_seen(r, 0), 50016u);
   EXPECT_EQ(g_seen, (std::vector<std::string>{"zelkor-bus-test:hello:payload", ":bad:", "ping"}));
-  EXPECT_EQ(take_log(), std::vector<std::string>{"event `bad` handler failed: failed: cannot"});
+  // The only mod on the bus hosts the chord (its first hosting check).
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"event `bad` handler failed: failed: cannot",
+                                                  "pad menu: View + DPadDown held 600 ms, hosted by Bus Test"}));
   EXPECT_EQ((r.held.records[0].keys[1] >> (0x78 - 64)) & 1, 1u);
   EXPECT_EQ(r.held.records[0].time_ms, 50016u);
   g_keys.keys[0x78] = 0;
@@ -266,7 +268,8 @@ TEST_F(BusRuntime, KindThreeQueuesAnActionWithoutTheRegistryOrTheBusyFlag) {
   EXPECT_EQ(call(3, std::string("\xc3", 1), "", nullptr), -1);
   tick(50016);
   EXPECT_EQ(g_seen, std::vector<std::string>{"ping"});
-  EXPECT_EQ(take_log(), std::vector<std::string>{"no action `nothing_here` to run"});
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"no action `nothing_here` to run",
+                                                  "pad menu: View + DPadDown held 600 ms, hosted by Bus Test"}));
 }
 
 TEST_F(BusRuntime, EachResultCodeOfACommandCall) {

@@ -10,7 +10,6 @@
 
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
-#include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor/menu/control_block.h"
 
@@ -18,16 +17,6 @@ using namespace zelkor;
 
 namespace {
 
-u64 g_region_base = 0;
-u64 ZK_WINAPI whole_image_query(void*, const void*, fake_game::Region* out, u64 size) {
-  if (size < sizeof(fake_game::Region)) return 0;
-  *out = {};
-  out->base = g_region_base;
-  out->size = game::IMAGE_SIZE;
-  out->state = 0x1000;
-  out->protect = 0x40;
-  return sizeof(fake_game::Region);
-}
 
 struct Calls {
   std::vector<std::vector<u64>> disabled;  // DISABLE_CONTROL_ACTION arguments
@@ -57,12 +46,9 @@ struct ControlBlock : testing::Test {
   fake_game::Image image;
 
   void SetUp() override {
-    g_region_base = image.address(0);
-    reset_memory_query_for_tests();
+    image.answer_memory_queries();
     reset_native_checks_for_tests();
     forget_control_routines_for_tests();
-    image.place_import("VirtualQueryEx", reinterpret_cast<void*>(whole_image_query));
-    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
     image.place_function(game::DISABLE_CONTROL_ACTION.handler,
                          reinterpret_cast<const void*>(&disable_control_action));
     g_calls = Calls{};

@@ -414,3 +414,16 @@ TEST_F(MenusTest, TheSourcesOfThePadReadAtOpening) {
   EXPECT_EQ(take_log(), Lines{"menu opened; pad sources: xinput/bus 0x1000, gameinput no "
                               "GameInputCreate, game pad 0x0002, keyboard busy"});
 }
+
+TEST(SharedInputState, TheSwallowDeadlineOnlyMovesForward) {
+  shared_input_state() = SharedInputState{};
+  EXPECT_FALSE(input_swallowed(0));
+  raise_swallow_deadline(5000);
+  raise_swallow_deadline(4000);  // an earlier deadline changes nothing
+  EXPECT_EQ(shared_input_state().swallow_until_ms, 5000u);
+  EXPECT_TRUE(input_swallowed(4999));
+  EXPECT_FALSE(input_swallowed(5000));
+  raise_swallow_deadline(6000);
+  EXPECT_TRUE(input_swallowed(5999));
+  shared_input_state() = SharedInputState{};
+}

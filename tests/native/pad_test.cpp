@@ -16,7 +16,6 @@
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/pad/pad_abi.h"
 #include "zelkor-rt/pad/pad_sources.h"
-#include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/sys/windows_functions.h"
 
 using namespace zelkor;
@@ -226,16 +225,6 @@ TEST_F(XInputLookup, NoSlotConnectedIsAbsent) {
 
 namespace {
 
-u64 g_region_base = 0;
-u64 ZK_WINAPI whole_image_query(void*, const void*, fake_game::Region* out, u64 size) {
-  if (size < sizeof(fake_game::Region)) return 0;
-  *out = {};
-  out->base = g_region_base;
-  out->size = game::IMAGE_SIZE;
-  out->state = 0x1000;    // committed
-  out->protect = 0x40;    // read, write, execute
-  return sizeof(fake_game::Region);
-}
 
 struct FakeGameInput {
   pad_abi::GameInput object;
@@ -275,10 +264,7 @@ struct GameImage : testing::Test {
   fake_game::Image image;
 
   void SetUp() override {
-    g_region_base = image.address(0);
-    reset_memory_query_for_tests();
-    image.place_import("VirtualQueryEx", reinterpret_cast<void*>(whole_image_query));
-    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
+    image.answer_memory_queries();
     g_gi = FakeGameInput{};
     g_gi.object.vtbl = &g_gi_vtbl;
     g_gi.reading.vtbl = &g_reading_vtbl;

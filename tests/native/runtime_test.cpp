@@ -39,6 +39,7 @@ std::vector<std::string> g_queued;
 std::function<void(Registrar&)> g_extra_declare;  // a test's own declarations
 
 void read_keys(KeySnapshot& keys) { keys = g_keys; }
+void read_keys_of(const KeySet&, KeySnapshot& keys) { keys = g_keys; }
 bool player_from_image() { return default_runtime_seams().player_exists(); }
 Vec<String> take_queued() {
   Vec<String> out;
@@ -125,7 +126,7 @@ class RuntimeTest : public testing::Test {
   Runtime* start(StartMode mode = StartMode::FirstCall, u32 thread = 7) {
     rt = start_runtime(TEST_MOD, mode, mode == StartMode::FirstCall ? thread : 0);
     if (rt) {
-      rt->seams.read_keyboard = read_keys;
+      rt->seams.read_keyboard = read_keys_of;
       rt->seams.take_queued = take_queued;
       rt->seams.player_exists = player_from_image;
     }

@@ -84,6 +84,14 @@ void* Memory::virtual_alloc(void* address, u64 size, u32 type, u32 protect) {
 
 u64 Memory::virtual_query(const void* address, fake_game::Region* out, u64 length) {
   if (fail_queries_ || length < sizeof *out) return 0;
+  if (code_address_ != 0 && u64(address) == code_address_) {
+    *out = fake_game::Region{};
+    out->base = code_address_ & ~u64(0xFFF);
+    out->size = 0x1000;
+    out->state = 0x1000;
+    out->protect = code_protection_;
+    return sizeof *out;
+  }
   for (u32 i = 0; i < BUS_ADDRESS_COUNT; ++i) {
     if (u64(address) != addresses_[i]) continue;
     *out = fake_game::Region{};

@@ -33,6 +33,12 @@ class Memory {
   // The next successful reservation waits this long before it returns, so
   // that another mod sees the region before its header is written.
   void delay_creation_ms(zelkor::u32 ms) { delay_ms_ = ms; }
+  // The memory query answers for this address too: a region of code (or
+  // data) with this protection, committed.
+  void answer_code(zelkor::u64 address, zelkor::u32 protection) {
+    code_address_ = address;
+    code_protection_ = protection;
+  }
   // The memory query fails for every address.
   void fail_queries(bool on) { fail_queries_ = on; }
   zelkor::u32 reservations() const { return reservations_.load(); }
@@ -50,6 +56,8 @@ class Memory {
   std::atomic<zelkor::u32> delay_ms_{0};
   std::atomic<bool> fail_queries_{false};
   std::atomic<zelkor::u32> reservations_{0};
+  zelkor::u64 code_address_ = 0;
+  zelkor::u32 code_protection_ = 0;
 };
 
 // Posts an event as another mod would: under the bus lock, at ring index

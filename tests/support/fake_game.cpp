@@ -64,6 +64,26 @@ void Image::place_guarded(const game::GuardedFunction& function, const void* tar
   place_function(function.offset + 8, target);
 }
 
+namespace {
+u64 g_whole_image_base = 0;
+u64 ZK_WINAPI whole_image_query(void*, const void*, Region* out, u64 size) {
+  if (size < sizeof(Region)) return 0;
+  *out = {};
+  out->base = g_whole_image_base;
+  out->size = game::IMAGE_SIZE;
+  out->state = 0x1000;   // MEM_COMMIT
+  out->protect = 0x40;   // PAGE_EXECUTE_READWRITE
+  return sizeof(Region);
+}
+}  // namespace
+
+void Image::answer_memory_queries() {
+  g_whole_image_base = u64(base_);
+  reset_memory_query_for_tests();
+  place_import("VirtualQueryEx", reinterpret_cast<const void*>(whole_image_query));
+  place_import("GetCurrentProcess", reinterpret_cast<const void*>(current_process));
+}
+
 void Image::place_import(const char* function, const void* target) {
   for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS) {
     if (std::strcmp(cell.function(), function) == 0) {

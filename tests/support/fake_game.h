@@ -64,6 +64,11 @@ class Image {
   void place_guarded(const zelkor::game::GuardedFunction& function, const void* target);
   // Points the built-in import cell of `function` at `target`.
   void place_import(const char* function, const void* target);
+  // The memory query's import cells (VirtualQueryEx, GetCurrentProcess)
+  // answer that the whole image is one committed region that may be read,
+  // written and run; the library's memory checks pass inside it and fail
+  // outside. The resolver's remembered query is forgotten first.
+  void answer_memory_queries();
 
  private:
   zelkor::u8* base_ = nullptr;

@@ -126,6 +126,7 @@ u32 ZK_WINAPI fake_window_thread_process_id(void*, u32* pid) {
   return 1;
 }
 i16 ZK_WINAPI fake_async_key_state(i32 vk) {
+  ++g_state.async_key_calls;
   return vk >= 0 && vk < 256 && g_state.keys_down[vk] ? i16(0x8001) : 0;
 }
 // Windows' answers: 0 when unset (or empty), the size needed with the NUL

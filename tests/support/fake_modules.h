@@ -76,6 +76,7 @@ struct WindowsState {
   zelkor::u32 window_process_id = 4242;
   zelkor::u32 current_process_id = 4242;
   bool keys_down[256] = {};
+  zelkor::u32 async_key_calls = 0;  // GetAsyncKeyState calls so far
   std::u16string environment_name;   // one variable: name and value
   std::u16string environment_value;
   bool environment_set = false;

@@ -71,11 +71,12 @@ class Menu : public testing::Test {
     send_key(vk, false);
     harness.frames(4);  // past the 50 ms bounce
   }
-  std::vector<std::string> lines_with(const std::string& part) const {
+  // The lines (without the debugger copy's "zelkor: ") that begin with `start`.
+  std::vector<std::string> lines_with(const std::string& start) const {
     std::vector<std::string> found;
     for (const std::string& line : harness.debug_lines()) {
-      if (line.find(part) == std::string::npos) continue;
-      found.push_back(line.rfind("zelkor: ", 0) == 0 ? line.substr(8) : line);
+      std::string text = line.rfind("zelkor: ", 0) == 0 ? line.substr(8) : line;
+      if (text.rfind(start, 0) == 0) found.push_back(text);
     }
     return found;
   }
@@ -327,4 +328,44 @@ TEST_F(Menu, TheGamesControlsStayBlockedUntil350MsAfterTheEscapeIsUp) {
   EXPECT_EQ(blocks_so_far(), before);
   // The Escape never reached this mod's hotkeys either: nothing else ran.
   EXPECT_TRUE(lines_with("testmod: ping").empty());
+}
+
+// [SECTION] Scenario lines ---------------------------------------------------------------
+TEST(PadScenario, LinesHoldButtonsAndPushSticks) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int exit_code;
+    const char* output;
+  } cases[] = {
+      {"a pad drives the menu",
+       "write-file zelkor.toml \"[keys]\\nmenu = \\\"F6\\\"\\n\"\nwindow open 640 480\nframes 3\n"
+       "pad hold 0 A RB\ngame-pad hold 2 Down\nframes 2\npress F6\n"
+       "expect-log \"menu opened; pad sources: xinput/bus 0x1200, gameinput no GameInputCreate, game pad 0x0002\"\n"
+       "pad release 0 all\ngame-pad slot 2 off\nframes 5\n"  // past the bounce of the release
+       "pad stick 1 0 -20000\nframes 2\npad stick 1 0 0\nframes 3\nexpect-log \"menu: Down\"\n"
+       "pad hold 1 B\nframes 2\nexpect-log \"menu: closed\"\nunload 0\n",
+       EXIT_OK, "ok: log has \"menu: closed\""},
+      {"GameInput's Menu button",
+       "gameinput reading\ngameinput hold Menu\nwindow open 640 480\nframes 3\nqueue menu\nframes 2\n"
+       "expect-log \"gameinput 0x0010\"\n",
+       EXIT_OK, "ok: log has \"gameinput 0x0010\""},
+      {"an unknown button", "pad hold 0 Start\n", EXIT_USAGE,
+       ":1: unknown button Start (A B X Y LB RB L3 R3 View Menu Up Down Left Right)"},
+      {"a user out of range", "pad stick 4 0 0\n", EXIT_USAGE, ":1: pad stick takes USER X Y"},
+      {"a stick out of range", "pad stick 0 0 40000\n", EXIT_USAGE, ":1: pad stick takes USER X Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring file = std::wstring(temp) + L"zk-pad-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    wine_tests::write_text(file, c.text);
+    ProcessResult r = run_process(wine_tests::harness_exe(),
+                                  L"--dll \"" + exe_dir() + L"\\zelkor_testmod.dll\" --echo --scenario \"" + file + L"\"");
+    DeleteFileW(file.c_str());
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+  }
 }

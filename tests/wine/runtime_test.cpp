@@ -72,6 +72,10 @@ TEST_F(Runtime, StartUpLogWithNoSettingsIsExactWithTimeStamps) {
       "[     0.000] bus: at 0x5a4c50000000, mod slot 0 (generation 1), 5 export(s); 0 other mod(s) "
       "running\r\n";
   EXPECT_EQ(Harness::read_file(harness.game_path(L"zelkor.log")), expected);
+  // The first tick's hosting decision: the only mod on the bus hosts the chord.
+  harness.frame();
+  expected += "[     0.016] pad menu: View + DPadDown held 600 ms, hosted by Testmod\r\n";
+  EXPECT_EQ(Harness::read_file(harness.game_path(L"zelkor.log")), expected);
   harness.frames(3);  // idle ticks add nothing
   EXPECT_EQ(Harness::read_file(harness.game_path(L"zelkor.log")), expected);
 }

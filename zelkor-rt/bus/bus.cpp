@@ -231,6 +231,38 @@ const Vec<BusListing>& BusMember::listing(u64 now_ms) {
   return listing_;
 }
 
+bool BusMember::move_export_first(u8 kind) {
+  if (!region_) return false;
+  HostLockGuard guard(region_->header.lock);
+  BusExport* entries = region_->exports;
+  u32 mine = BUS_EXPORTS, first_other = BUS_EXPORTS;
+  for (u32 i = 0; i < BUS_EXPORTS; ++i) {
+    if (entries[i].owner == 0 || entries[i].kind != kind) continue;
+    if (entries[i].owner == slot_ + 1) {
+      if (mine == BUS_EXPORTS) mine = i;
+    } else if (first_other == BUS_EXPORTS && bus_slot_of(entries[i].owner)) {
+      first_other = i;
+    }
+  }
+  if (mine == BUS_EXPORTS || first_other >= mine) return false;
+  BusExport moved = entries[mine];
+  mem_move(&entries[first_other + 1], &entries[first_other], (mine - first_other) * sizeof(BusExport));
+  entries[first_other] = moved;
+  return true;
+}
+
+Opt<u64> BusMember::entry_of(Str id, u64 now_ms) {
+  if (!region_) return none;
+  HostLockGuard guard(region_->header.lock);
+  for (u32 i = 0; i < BUS_SLOTS; ++i) {
+    if (region_->slots[i].generation == 0 || bus_text(region_->slots[i].id, BUS_ID_WIDTH) != id)
+      continue;
+    if (!bus_slot_alive(*region_, i, now_ms) || region_->slots[i].entry == 0) return none;
+    return region_->slots[i].entry;
+  }
+  return none;
+}
+
 // [SECTION] Held keys ------------------------------------------------------------------
 
 namespace {

@@ -50,6 +50,12 @@ class BusMember {
   void hold_keys(BindingKeys keys, u64 now_ms);
   // Every tick: the keys of this mod's record that are up now are dropped.
   void release_keys(const KeySnapshot& keys, u64 now_ms);
+  // Moves this mod's export of `kind` before every other mod's export of
+  // that kind (older mods take the first one listed); true when it moved.
+  bool move_export_first(u8 kind);
+  // The entry function of the mod with this id, when its slot was seen in
+  // the last 5000 ms.
+  Opt<u64> entry_of(Str id, u64 now_ms);
   // Unload: this mod's exports are freed and its held keys cleared; the slot
   // keeps its id and generation for a fresh copy to take back.
   void leave();

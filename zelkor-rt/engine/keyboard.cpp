@@ -23,9 +23,18 @@ u32 read_counter(const volatile u32* counter) {
 
 bool byte_down(const KeySnapshot& keys, u8 vk) { return (keys.keys[vk] & 0x80) != 0; }
 
-void snapshot_async(const WindowsTable& table, KeySnapshot& out) {
-  for (u32 vk = 8; vk <= 254; ++vk)
-    if (table.GetAsyncKeyState(i32(vk)) & 0x8000) out.keys[vk] = 0x80;
+// One call per wanted key: under Wine each costs microseconds, so a frame
+// reads only what its readers look at.
+void snapshot_async(const WindowsTable& table, const KeySet& wanted, KeySnapshot& out) {
+  for (u32 word = 0; word < 4; ++word) {
+    u64 bits = wanted.words[word];
+    while (bits != 0) {
+      u32 vk = word * 64 + u32(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      if (vk < 8 || vk > 254) continue;
+      if (table.GetAsyncKeyState(i32(vk)) & 0x8000) out.keys[vk] = 0x80;
+    }
+  }
 }
 
 // The game keeps two arrays and flips a counter; a copy counts when the
@@ -48,11 +57,46 @@ void snapshot_game_buffer(u64 game_base, KeySnapshot& out) {
 
 }  // namespace
 
-KeySnapshot snapshot() {
+KeySet KeySet::every_key() {
+  KeySet set{};
+  for (u32 vk = 8; vk <= 254; ++vk) set.add(u8(vk));
+  return set;
+}
+
+usize KeySet::count() const {
+  // Not __builtin_popcountll: without -mpopcnt it is a libgcc call.
+  usize n = 0;
+  for (u64 w : words)
+    for (; w != 0; w &= w - 1) ++n;
+  return n;
+}
+
+void add_key_code(KeySet& set, u8 code) {
+  u8 vk = key_vk(code);
+  if (vk == 0) return;
+  set.add(vk);
+  u8 left = code == KEY_SHIFT ? VK_LSHIFT : code == KEY_CTRL ? VK_LCONTROL
+          : code == KEY_ALT   ? VK_LMENU  : 0;
+  if (left != 0) {
+    set.add(left);
+    set.add(u8(left + 1));
+  }
+}
+
+void add_hotkey(KeySet& set, Hotkey hotkey) {
+  add_key_code(set, hotkey.key);
+  add_key_code(set, KEY_CTRL);
+  add_key_code(set, KEY_SHIFT);
+  add_key_code(set, KEY_ALT);
+}
+
+KeySnapshot snapshot() { return snapshot(KeySet::every_key()); }
+
+KeySnapshot snapshot(const KeySet& wanted) {
   KeySnapshot out;
   mem_set(out.keys, 0, sizeof(out.keys));
   if (game_is_foreground()) {
-    snapshot_async(*windows_table(), out);
+    snapshot_async(*windows_table(), wanted, out);
     return out;
   }
   // The buffer's place holds only for the supported build.

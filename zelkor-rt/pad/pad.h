@@ -47,6 +47,9 @@ struct PadSnapshot {
 // not the foreground window of this process nothing is read and every source
 // is absent. `keys` gives the keyboard word; `now_ms` ages the bus word.
 PadSnapshot read_pad(const u8 (&keys)[256], u64 now_ms);
+// The same without the keyboard word (left idle): the tick's snapshot holds
+// only the keys its readers use, and only an opening menu asks for the word.
+PadSnapshot read_pad(u64 now_ms);
 
 // "pad sources: xinput/bus 0x1000, gameinput no GameInputCreate, game pad none,
 // keyboard idle".

@@ -7,8 +7,13 @@
 namespace zelkor {
 
 PadSnapshot read_pad(const u8 (&keys)[256], u64 now_ms) {
-  PadSnapshot pad{};
+  PadSnapshot pad = read_pad(now_ms);
   pad.keyboard_busy = keyboard_busy(keys);
+  return pad;
+}
+
+PadSnapshot read_pad(u64 now_ms) {
+  PadSnapshot pad{};
   pad.gameinput = gameinput_status();
   if (!game_is_foreground()) return pad;
 

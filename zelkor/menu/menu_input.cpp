@@ -215,6 +215,14 @@ u32 collect_menu_keys(MenuInput& input, const KeySnapshot& keys, u16 pad_buttons
   return marks.dropped;
 }
 
+void add_menu_keys(KeySet& set) {
+  for (u8 code = 0; code < KEY_COUNT; ++code) add_key_code(set, code);
+}
+
+void add_navigation_keys(KeySet& set) {
+  for (u8 code : NAVIGATION_KEYS) add_key_code(set, code);
+}
+
 bool menu_keys_held(const KeySnapshot& keys, const Vec<Hotkey>& open_bindings, u16 pad_buttons,
                     u16 chord) {
   for (u8 code : NAVIGATION_KEYS)

@@ -96,4 +96,9 @@ u32 collect_menu_keys(MenuInput& input, const KeySnapshot& keys, u16 pad_buttons
 bool menu_keys_held(const KeySnapshot& keys, const Vec<Hotkey>& open_bindings, u16 pad_buttons,
                     u16 chord);
 
+// The keys collect_menu_keys reads (all 86 of the key-name table), and the
+// keys menu_keys_held reads besides the open bindings (the navigation keys).
+void add_menu_keys(KeySet& set);
+void add_navigation_keys(KeySet& set);
+
 }  // namespace zelkor

@@ -134,6 +134,19 @@ void block_controls_this_frame(Menus& menus, u64 until_ms) {
 
 // [SECTION] Input -----------------------------------------------------------------
 
+void menus_add_keys(const Menus& menus, u64 now_ms, KeySet& set) {
+  if (menus.any_open()) {
+    add_menu_keys(set);
+    return;
+  }
+  for (usize i = 0; i < menus.size(); ++i) {
+    const MenuHost& host = menus.host(i);
+    if (now_ms >= host.controls_blocked_until) continue;
+    add_navigation_keys(set);
+    for (const Hotkey& hotkey : host.open_bindings) add_hotkey(set, hotkey);
+  }
+}
+
 void menus_collect_input(Menus& menus, const KeySnapshot& keys, const PadSnapshot& pad,
                          u64 now_ms) {
   ++menus.frame;

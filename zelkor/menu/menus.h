@@ -82,6 +82,12 @@ u16 menu_buttons_of(const PadSnapshot& pad);
 void menus_collect_input(Menus& menus, const KeySnapshot& keys, const PadSnapshot& pad,
                          u64 now_ms);
 
+// The keys the menus read in a tick at `now_ms`: every key while a menu is
+// open; the navigation keys and the open bindings while a host keeps the
+// game's controls blocked after its menu closed; none otherwise (opening
+// reads a snapshot of its own).
+void menus_add_keys(const Menus& menus, u64 now_ms, KeySet& set);
+
 // Opens the host's menu, or closes it when it is open (the binding toggles).
 void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms);
 

@@ -15,6 +15,7 @@
 #include "zelkor/commands.h"
 #include "zelkor/i18n/game_language.h"
 #include "zelkor/menu/menus.h"
+#include "zelkor/pad_menu.h"
 #include "zelkor/mod.h"
 #include "zelkor/registry.h"
 #include "zelkor/runtime/framework_settings.h"
@@ -28,8 +29,9 @@ constexpr Str FRAMEWORK_VERSION_TEXT = "Zelkor 0.2.26-beta.4";
 // What a tick asks of the world. The defaults reach the host and the game;
 // native tests and benchmarks put their own in place.
 struct RuntimeSeams {
-  void (*read_keyboard)(KeySnapshot& keys);
-  void (*read_pad)(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad);
+  // Only the keys of `wanted` need to be read (the others may read as up).
+  void (*read_keyboard)(const KeySet& wanted, KeySnapshot& keys);
+  void (*read_pad)(u64 now_ms, PadSnapshot& pad);
   bool (*player_exists)();
   Vec<String> (*take_queued)();
   GameLanguageAccess game_language;  // the game's language table and settings
@@ -49,12 +51,14 @@ struct Runtime {
   CommandTable commands;       // what other mods may call through the bus
   EventHandlers event_handlers;  // the mod's handlers of bus events
   Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
+  PadMenu pad_menu;            // the controller chord and the menu picker
   GameLanguageSwitch game_language;  // `zelkor.game_language`
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.
+  KeySet hotkey_keys{};  // what press detection reads (fixed once bound)
   KeySnapshot keys{};
-  PadSnapshot pad{};
+  PadSnapshot pad{};     // its keyboard word is not read in the tick
   Vec<u32> pressed;
   Vec<u32> run_list;
 
@@ -72,6 +76,15 @@ void frame_tick(Runtime& runtime, u64 now_ms, u32 thread_id);
 void shutdown_runtime(Runtime& runtime, u64 now_ms);
 // Frees a runtime that a test built (the library itself never frees one).
 void free_runtime_for_tests(Runtime* runtime);
+
+// The keys some reader of a tick's snapshot at `now_ms` uses: the hotkeys,
+// and the menus' keys while a menu is open or keeps the game's controls
+// blocked (every key after set_read_every_key(true)).
+KeySet keys_in_use(const Runtime& runtime, u64 now_ms);
+
+// Every tick reads every key, as the tick did before it read only the keys
+// in use: kept so that a benchmark measures both in one run.
+void set_read_every_key(bool on);
 
 // The exports this mod publishes on the bus: its first menu's opening action
 // (kind 3, with the display name), "pad_host", "pad_chord" and "speech_host",

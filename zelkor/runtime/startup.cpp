@@ -241,6 +241,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   rt->registry.set_model_wait_ms(rt->settings.model_wait_ms);
   rt->registry.bind(settings, rt->mod_count, problems);
   bind_menu_keys(rt->registry, *rt->menus);
+  rt->registry.add_binding_keys(rt->hotkey_keys);
 
   // 13-14. Problems, then one line per action.
   for (const String& problem : problems) log_line(cat("config: ", problem));

@@ -13,10 +13,12 @@ namespace zelkor {
 
 namespace {
 
-void read_keyboard_default(KeySnapshot& keys) { keys = snapshot(); }
-void read_pad_default(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad) {
-  pad = read_pad(keys.keys, now_ms);
-}
+bool g_read_every_key;  // see set_read_every_key
+
+void read_keyboard_default(const KeySet& wanted, KeySnapshot& keys) { keys = snapshot(wanted); }
+void read_pad_default(u64 now_ms, PadSnapshot& pad) { pad = read_pad(now_ms); }
+
+
 
 // While the swallow deadline holds, keys that drove a menu must not reach
 // this mod's hotkeys: only the menus' own opening actions stay pressed.
@@ -105,12 +107,25 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
 
   // 8.8 the pad menu's request for the mod's menu; 8.9 pad menu, menus,
   // text prompts and button prompts
+  PadMenuMod me{rt.definition->descriptor.id, rt.display_name, rt.definition->menu_count > 0,
+                rt.settings.pad_menu, rt.settings.pad_menu_chord, rt.settings.pad_menu_hold_ms};
+  rt.pad_menu.decide(rt.bus, me, now_ms);
+  rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
   // 8.10 speech lines and the image overlay (periphery)
   // 8.11 the timing report when due
 }
 
 }  // namespace
+
+void set_read_every_key(bool on) { g_read_every_key = on; }
+
+KeySet keys_in_use(const Runtime& rt, u64 now_ms) {
+  if (g_read_every_key) return KeySet::every_key();
+  KeySet wanted = rt.hotkey_keys;
+  menus_add_keys(*rt.menus, now_ms, wanted);
+  return wanted;
+}
 
 RuntimeSeams default_runtime_seams() {
   return RuntimeSeams{read_keyboard_default, read_pad_default, player_exists_default,
@@ -122,14 +137,14 @@ void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
   rt.bus.heartbeat(now_ms);
 
   // 2. keyboard and hotkey presses
-  rt.seams.read_keyboard(rt.keys);
+  rt.seams.read_keyboard(keys_in_use(rt, now_ms), rt.keys);
   rt.pressed.clear();
   rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
   drop_swallowed_presses(rt, now_ms);
   if (rt.bus.joined()) update_held_keys(rt, now_ms);
 
   // 3. controllers and the pad-menu chord
-  rt.seams.read_pad(rt.keys, now_ms, rt.pad);
+  rt.seams.read_pad(now_ms, rt.pad);
 
   // 4. names queued by other threads or mods
   take_queued_names(rt);
