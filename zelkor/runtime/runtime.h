@@ -12,6 +12,7 @@
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/lifecycle.h"
 #include "zelkor-rt/pad/pad.h"
+#include "zelkor/button_names.h"
 #include "zelkor/commands.h"
 #include "zelkor/i18n/game_language.h"
 #include "zelkor/menu/menus.h"
@@ -52,6 +53,7 @@ struct Runtime {
   EventHandlers event_handlers;  // the mod's handlers of bus events
   Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
   PadMenu pad_menu;            // the controller chord and the menu picker
+  ButtonNames button_names;    // how controller buttons are named in hints
   GameLanguageSwitch game_language;  // `zelkor.game_language`
   RuntimeSeams seams{};
 
