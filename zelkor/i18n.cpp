@@ -4,6 +4,7 @@
 // its key, so the text's "first line wins" holds.
 #include "zelkor/i18n.h"
 
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/lang/translation_text.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/i18n/embedded_texts.h"
@@ -21,8 +22,10 @@ struct TextTable {
   Vec<TextRow> rows;
 };
 
-LanguageId g_language = ENGLISH;
-TextTable* g_tables[LANGUAGE_COUNT] = {};  // read on first use, kept while loaded
+ZK_PER_LOAD LanguageId g_language;  // ENGLISH (0) until the start-up chooses
+// Read on first use and kept: they own memory and hold nothing but what the
+// constant texts say, so a fresh load may find them as they are.
+TextTable* g_tables[LANGUAGE_COUNT] = {};
 
 TextTable* read_table(Str text) {
   TextTable* table = alloc_object<TextTable>();

@@ -239,11 +239,12 @@ constexpr u64 SETTINGS = 0x320000;  // the settings object
 class GameLanguageMemory : public testing::Test {
  public:
   void SetUp() override {
+    fake_host::fresh_load();
     fake_game::answer_memory_queries(image);
     g_applied = Applied{};
     next_name = NAMES;
   }
-  void TearDown() override { reset_memory_query_for_tests(); }
+  void TearDown() override { fake_host::fresh_load(); }
 
   u64 name(const std::string& text) {
     u64 at = next_name;

@@ -22,11 +22,12 @@ struct GamePlayer : testing::Test {
   fake_game::Image image;
   void SetUp() override {
     // An earlier test's memory query (found or not) must not answer for this image.
+    fake_host::fresh_load();
     fake_game::answer_memory_queries(image);
     image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(fake_hours));
     image.place_function(game::GET_CLOCK_MINUTES.handler, reinterpret_cast<void*>(fake_minutes));
   }
-  void TearDown() override { reset_memory_query_for_tests(); }
+  void TearDown() override { fake_host::fresh_load(); }
   void place_player(u64 model) {
     image.put<u64>(game::PLAYER_POINTER, image.address(PLAYER_OBJECT));
     image.put<u64>(PLAYER_OBJECT + game::PLAYER_PED, image.address(PED));

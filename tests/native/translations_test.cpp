@@ -318,6 +318,6 @@ TEST_F(Translations, LanguageNumbersAndTheLogLine) {
 
 TEST_F(Translations, ErrorTextsFollowTheLanguage) {
   start_framework_language(Str("de"));
-  EXPECT_EQ(s(Error::io("x").localized_text()), "Dateifehler: x");
-  EXPECT_EQ(s(Error(ErrorKind::NotReady).localized_text()), "Noch nicht bereit");
+  EXPECT_EQ(s(localized_text(Error::io("x"))), "Dateifehler: x");
+  EXPECT_EQ(s(localized_text(Error(ErrorKind::NotReady))), "Noch nicht bereit");
 }

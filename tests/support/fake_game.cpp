@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/fake_host.h"
 #include "zelkor-rt/sys/link.h"
-#include "zelkor-rt/sys/resolver.h"
 
 using namespace zelkor;
 
@@ -29,7 +29,6 @@ u64 ZK_WINAPI readable_query(void*, const void* address, Region* out, u64 size) 
 }  // namespace
 
 void answer_memory_queries(Image& image) {
-  reset_memory_query_for_tests();
   g_query_image = image.address(0);
   g_readable_end = image.address(game::IMAGE_SIZE);
   image.place_import("VirtualQueryEx", reinterpret_cast<void*>(readable_query));
@@ -79,7 +78,7 @@ u64 ZK_WINAPI whole_image_query(void*, const void*, Region* out, u64 size) {
 
 void Image::answer_memory_queries() {
   g_whole_image_base = u64(base_);
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();  // the memory query is looked up again
   place_import("VirtualQueryEx", reinterpret_cast<const void*>(whole_image_query));
   place_import("GetCurrentProcess", reinterpret_cast<const void*>(current_process));
 }

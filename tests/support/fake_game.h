@@ -31,7 +31,8 @@ class Image;
 // from the image's start up to the readable end (the whole image at first)
 // one committed, read-write-execute region; every other address free.
 // answer_memory_queries points the image's import cells at it and at
-// current_process, and forgets the library's earlier lookup of the query.
+// current_process (after a fresh load, so the library looks the query up
+// again).
 void answer_memory_queries(Image& image);
 // Addresses from `address` on are reported as not there.
 void set_readable_end(zelkor::u64 address);
