@@ -65,12 +65,6 @@ void declare(Registrar& r) {
 
 const ModDefinition BENCH_MOD = {{"zelkor-bench", "1", "Zelkor Community", "bench"}, 1, declare};
 
-}  // namespace
-
-// The runtime's own start names the mod of the library; here it is the bench's.
-const ModDefinition& zelkor::zelkor_mod_definition() { return BENCH_MOD; }
-
-namespace {
 
 struct World {
   fake_game::Image* image = nullptr;
