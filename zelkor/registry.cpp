@@ -129,7 +129,6 @@ void Registry::run(u32 index, u64 first_ms, u64 now_ms, Shared& shared) {
   Entry& e = entries_[index];
   if (!e.callback) return;
   ActionContext context{shared, first_ms, now_ms};
-  // The timing profile, when on, samples this call as "action:{name}".
   Status status = e.callback->run(context);
   u64 waited = now_ms >= first_ms ? now_ms - first_ms : 0;
 

@@ -142,7 +142,7 @@ class Bus : public testing::Test {
   void SetUp() override {
     fake_host::install();
     fake_host::set_time_ms(100000);
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
     image_ = new fake_game::Image();
     memory_ = new fake_bus::Memory(*image_);
     (void)take_log();
@@ -150,7 +150,7 @@ class Bus : public testing::Test {
   void TearDown() override {
     delete memory_;
     delete image_;
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
   }
 
   Vec<BusOffer> offers(u32 n, const std::string& value = "v") {
@@ -261,7 +261,7 @@ TEST_F(Bus, WithoutAUsableAddressOrVirtualAllocTheModRunsAlone) {
                                                  "exports stay inside this mod"});
 
   image_->place_import("VirtualAlloc", nullptr);
-  forget_windows_group_for_tests(WinGroup::Bus);  // a fresh load finds no cell
+  fake_host::fresh_load();  // a fresh load finds no cell
   EXPECT_FALSE(join(member, "zelkor-gamma"));
   EXPECT_EQ(take_log(), std::vector<std::string>{"bus: not available (NoImports); events and "
                                                  "exports stay inside this mod"});
@@ -537,6 +537,29 @@ TEST_F(Bus, JoiningAndLeavingClearThisModsHeldKeysOnly) {
   for (u64 word : r.held.records[0].keys) EXPECT_EQ(word, 0u);
   EXPECT_EQ(r.held.records[1].keys[1], 0xF0u);
   EXPECT_EQ(r.slots[0].generation, 4u);  // the slot stays for the next copy
+}
+
+TEST_F(Bus, LeavingRemovesThisModsButtonPromptsOnly) {
+  BusMember member;
+  ASSERT_TRUE(join(member, "zelkor-photo"));
+  BusRegion& r = *member.region();
+  std::memcpy(r.prompts.magic, "ZLKRPRM1", 8);
+  r.prompts.entries[0].owner = 1;  // this mod's (slot 0)
+  r.prompts.entries[0].rest[0] = 'x';
+  r.prompts.entries[3].owner = 2;  // another mod's
+  r.prompts.entries[3].rest[0] = 'y';
+  member.leave();
+  EXPECT_EQ(r.prompts.entries[0].owner, 0);
+  EXPECT_EQ(r.prompts.entries[0].rest[0], 0);
+  EXPECT_EQ(r.prompts.entries[3].owner, 2);
+  EXPECT_EQ(r.prompts.entries[3].rest[0], 'y');
+  // Without the magic the area is left as it is.
+  BusMember again;
+  ASSERT_TRUE(join(again, "zelkor-photo"));
+  std::memcpy(r.prompts.magic, "SOMEONE!", 8);
+  r.prompts.entries[5].owner = 1;
+  again.leave();
+  EXPECT_EQ(r.prompts.entries[5].owner, 1);
 }
 
 // [SECTION] Finding without joining -------------------------------------------------------
