@@ -96,10 +96,12 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
     shared.scheduler.run_start_hooks(shared, now_ms);
 
   // 8.5 timers that are due
+  ProfileMark timers = shared.profile.start();
   shared.scheduler.run_due(shared, now_ms);
 
   // 8.6 cross-mod events, then game-event and entity handlers (periphery)
   if (rt.bus.joined()) deliver_bus_events(rt, now_ms);
+  shared.profile.stop(timers, "timers");
 
   // 8.7 actions: the retry list, then this tick's run list
   rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
@@ -112,7 +114,11 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
   // 8.10 speech lines and the image overlay (periphery)
+  ProfileMark speech = shared.profile.start();
+  shared.profile.stop(speech, "speech");
+
   // 8.11 the timing report when due
+  shared.profile.report(now_ms);
 }
 
 }  // namespace
