@@ -103,8 +103,8 @@ frames 3
 press Down
 press Enter
 press Down
-press Down
 press Enter
+press Right
 press Escape
 press Down
 press Enter
@@ -112,6 +112,11 @@ press A
 press P
 frames 3
 press Escape
+press Up
+press Up
+press Up
+press Enter
+frames 3
 press Escape
 frames 5
 movie-calls-save menu_calls.json

@@ -34,6 +34,10 @@ constexpr TextRow ENGLISH[] = {
     {"error.failed", "Failed: {what}"},
     {"error.not_ready", "Not ready yet"},
     {"pad.picker_title", "Zelkor Mods"},
+    {"prompt.ok", "OK"},
+    {"prompt.cancel", "Cancel"},
+    {"prompt.enter_accepts", "Enter accepts"},
+    {"prompt.escape_cancels", "Escape cancels"},
 };
 
 struct TextTable {

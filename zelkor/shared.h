@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zelkor/profile.h"
+#include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
 #include "zelkor/storage.h"
 
@@ -15,11 +16,19 @@ struct Shared {
   Profiler profile;     // the timing profile (off unless the settings ask)
   u64 now_ms = 0;       // the time of the current tick (ms)
   bool unloading = false;  // set by the shutdown: start no new work
+  PromptRequests prompts;  // text prompts asked for, shown by the next menu step
 
   u64 schedule(u64 due_ms, Timer* callback) { return scheduler.schedule(due_ms, callback); }
   u64 schedule_in(u64 delay_ms, Timer* callback) { return schedule(now_ms + delay_ms, callback); }
   void cancel(u64 id) { scheduler.cancel(id); }
   u64 now() const { return now_ms; }
+
+  // A line of text from the player; the handler (taken) gets the answer or
+  // nothing exactly once. Cancelling ends the pending prompt with nothing.
+  void request_text_prompt(Str title, Str initial_text, PromptHandler* handler) {
+    prompts.request(title, initial_text, handler);
+  }
+  void cancel_text_prompt() { prompts.cancel_requested = true; }
 
   Opt<String> get(Str key) { return store_get(store, key); }
   Opt<bool> get_bool(Str key) { return store_get_bool(store, key); }

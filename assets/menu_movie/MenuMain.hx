@@ -11,7 +11,7 @@ class MenuMain {
     root.addChild(view);
     RootCalls.attach(view, layer);
     #if zelkor_test_bridge
-    TestBridge.install(root, view);
+    TestBridge.install(root, view, layer);
     #end
   }
 }

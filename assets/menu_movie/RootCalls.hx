@@ -24,6 +24,14 @@ class RootCalls {
     pendingImages = null;
   }
 
+  #if zelkor_test_bridge
+  // Test builds: back to the state before the views existed.
+  public static function detach():Void {
+    view = null;
+    layer = null;
+  }
+  #end
+
   public static function set(title:Dynamic, search:Dynamic, counter:Dynamic, rows:Dynamic, selected:Dynamic,
       description:Dynamic, searchLabel:Dynamic, noMatches:Dynamic):Void {
     if (view != null) {

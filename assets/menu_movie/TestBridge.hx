@@ -12,10 +12,12 @@ import flash.text.TextField;
 class TestBridge {
   static var root:DisplayObjectContainer;
   static var view:MenuView;
+  static var layer:ImageLayer;
 
-  public static function install(r:DisplayObjectContainer, v:MenuView):Void {
+  public static function install(r:DisplayObjectContainer, v:MenuView, l:ImageLayer):Void {
     root = r;
     view = v;
+    layer = l;
     if (!ExternalInterface.available) return;
     ExternalInterface.addCallback("zelkor_set", function(a, b, c, d, e, f, g, h) {
       RootCalls.set(a, b, c, d, e, f, g, h);
@@ -23,6 +25,9 @@ class TestBridge {
     ExternalInterface.addCallback("zelkor_hide", function() RootCalls.hide());
     ExternalInterface.addCallback("zelkor_images", function(t) RootCalls.images(t));
     ExternalInterface.addCallback("zelkor_inspect", inspect);
+    // The views taken away and handed back, as before and at the start-up.
+    ExternalInterface.addCallback("zelkor_test_detach", function() RootCalls.detach());
+    ExternalInterface.addCallback("zelkor_test_attach", function() RootCalls.attach(view, layer));
   }
 
   static function quote(s:String):String {
@@ -75,6 +80,7 @@ class TestBridge {
     var list = [];
     fields(root, list);
     return '{"fonts":[' + fonts.join(",") + '],"fields":[' + list.join(",") + '],"view":{"visible":' + view.visible
-      + ',"x":' + view.x + ',"y":' + view.y + ',"scaleX":' + view.scaleX + ',"scaleY":' + view.scaleY + '}}';
+      + ',"x":' + view.x + ',"y":' + view.y + ',"scaleX":' + view.scaleX + ',"scaleY":' + view.scaleY + '},"images":'
+      + quote(layer.last) + '}';
   }
 }

@@ -264,6 +264,33 @@ test('zelkor_hide takes the menu off the stage', async () => {
   near(await at(s, 74, rowTop(0) + 2), PAGE_BG, 'row gone');
 });
 
+// [SECTION] Calls that come before the views exist.
+test('calls made before the views exist are kept, the last of each kind, and applied when they come', async () => {
+  await call('zelkor_hide', []);
+  await call('zelkor_test_detach', []);
+  await call('zelkor_set', ['Early', null, '1/1', 'a\tfirst\t', 0, '', 'Search:', 'No matches']);
+  await call('zelkor_set', ['Earlier kept?', null, '1/1', 'a\tsecond\t', 0, '', 'Search:', 'No matches']);
+  await call('zelkor_images', ['pictures']);
+  let r = await inspect();
+  assert.equal(r.view.visible, false, 'nothing drawn before the views exist');
+  assert.equal(r.images, '');
+  await call('zelkor_test_attach', []);
+  r = await inspect();
+  assert.equal(r.view.visible, true);
+  assert.equal(field(r, 'title').text, 'Earlier kept?');
+  assert.equal(field(r, 'label0').text, 'second');
+  assert.equal(r.images, 'pictures');
+
+  // A hide after a set, both early: hidden when the views come.
+  await call('zelkor_test_detach', []);
+  await call('zelkor_set', ['Gone', null, '1/1', 'a\tx\t', 0, '', 'Search:', 'No matches']);
+  await call('zelkor_hide', []);
+  await call('zelkor_test_attach', []);
+  r = await inspect();
+  assert.equal(r.view.visible, false);
+  assert.equal(field(r, 'title').text, 'Earlier kept?', 'the set before the hide was dropped');
+});
+
 // [SECTION] Calls the harness recorded from the real library.
 test('the argument lists the library sent are drawn as sent', { skip: !replayFile && 'no recorded calls' }, async () => {
   const recorded = JSON.parse(fs.readFileSync(replayFile, 'utf8')).filter((c) => c.outcome === 'done');

@@ -172,6 +172,23 @@ TEST(MenuDrawing, NotReadyAnswersAreRetriedSilently) {
   EXPECT_EQ(take_log().front(), "menu: shown");
 }
 
+TEST(MenuDrawing, AMenuClosedBeforeItsMovieWasAttachedSendsNothing) {
+  Fixture f;
+  f.store.ready = false;
+  push_page(f.host.stack, sample());
+  f.frame();
+  f.host.stack.clear();
+  for (int i = 0; i < 5; ++i) f.frame();
+  EXPECT_TRUE(f.store.calls.empty()) << "no hide for a movie that never showed";
+  EXPECT_EQ(take_log(), Lines{"menu: movie loaded"});
+  // Opened again once the game has it ready: attached and shown as usual.
+  f.store.ready = true;
+  push_page(f.host.stack, sample());
+  f.frame();
+  EXPECT_EQ(f.store.calls.size(), 1u);
+  EXPECT_EQ(take_log().front(), "menu: on screen");
+}
+
 TEST(MenuDrawing, AnUpdateTheMovieRefusesIsLoggedAndNotRetriedUntilTheContentChanges) {
   Fixture f;
   f.store.call_result = game::MOVIE_CALL_FAILED;

@@ -21,6 +21,10 @@
 // purpose) and publishes a 200-byte export "testmod_note". Built under
 // several ids (ZK_TESTMOD_ID) so that one process can load more than one.
 //
+// With `mod.prompts = true` the action "ask" requests a text prompt
+// "Caption" starting with `mod.prompt_text` and logs the answer; the menu's
+// "Say hello" asks for one too (refused: the menu is open).
+//
 // With `mod.register_extra = true` it also registers a name the registry
 // refuses and "ping" a second time, so that a test sees both problems. With
 // `mod.heartbeat = true` its start hook adds a timer that logs
@@ -143,6 +147,18 @@ constexpr u32 PAGE_FIND = 3;
 constexpr const char* FRUITS[] = {"Apple", "Apricot", "Banana", "Cherry", "Grape", "Lemon",
                                   "Lime", "Mango", "Melon", "Orange", "Peach", "Pear", "Plum"};
 
+// The text prompt, asked for by the action "ask" (with `mod.prompts = true`).
+class LogAnswer final : public PromptHandler {
+ public:
+  Status on_answer(HookContext&, const Opt<String>& answer) override {
+    if (answer) log_line(cat("testmod: answer \"", *answer, "\""));
+    else log_line("testmod: answer nothing");
+    return Status::ok();
+  }
+};
+
+bool g_prompts;  // `mod.prompts`: the prompt action, and "Say hello" asks too
+
 class TestMenu final : public MenuCallbacks {
  public:
   Result<MenuPage> open(MenuContext& c) override { return root(c); }
@@ -209,7 +225,11 @@ class TestMenu final : public MenuCallbacks {
     }
     if (e.kind != MenuEventKind::Activated) return Status::ok();
     switch (e.row) {
-      case 1: log_line("testmod: hello"); break;
+      case 1:
+        log_line("testmod: hello");
+        // Asked while the menu is open: the prompt is refused.
+        if (g_prompts) c.shared.request_text_prompt("Caption", "", alloc_object<LogAnswer>());
+        break;
       case 2: push_page(stack, options()); break;
       case 3: push_page(stack, find("")); break;
       case 4: stack.clear(); break;
@@ -292,6 +312,18 @@ class CallOther final : public BusCommand {
   }
 };
 
+class Ask final : public Action {
+ public:
+  explicit Ask(String initial) : initial_(static_cast<String&&>(initial)) {}
+  Status run(ActionContext& c) override {
+    c.shared.request_text_prompt("Caption", initial_, alloc_object<LogAnswer>());
+    return Status::ok();
+  }
+
+ private:
+  String initial_;
+};
+
 class EventLog final : public BusEventHandler {
  public:
   Status on_event(HookContext&, const BusEventView& e) override {
@@ -327,6 +359,13 @@ void declare(Registrar& registrar) {
   if (extra && *extra == "true") {
     registrar.register_action("Bad-Name", Vec<Hotkey>(), alloc_object<Ping>());
     registrar.register_action("ping", Vec<Hotkey>(), alloc_object<Ping>());
+  }
+  Opt<String> prompts = registrar.setting("prompts");
+  g_prompts = prompts && *prompts == "true";
+  if (g_prompts) {
+    Opt<String> initial = registrar.setting("prompt_text");
+    registrar.register_action("ask", Vec<Hotkey>(),
+                              new (mem_alloc(sizeof(Ask))) Ask(initial ? *initial : String()));
   }
   registrar.add_menu(alloc_object<TestMenu>());
   registrar.on_start(alloc_object<OnStart>());

@@ -307,3 +307,14 @@ TEST_F(MenuMovie, ARefusedUpdateIsLoggedOnceAndTheNextChangeIsSent) {
   EXPECT_EQ(harness.movie_calls().size(), 2u);
   EXPECT_EQ(harness.movie_calls().back().outcome, "done");
 }
+
+TEST_F(MenuMovie, ThePhotoModsMenuWithoutPagesLoadsNoMovie) {
+  Options o = wine_tests::mod_options();
+  ASSERT_TRUE(harness.load(o)) << harness.error();
+  harness.frames(3);
+  ASSERT_EQ(harness.queue_action("menu"), 0);
+  harness.frames(5);
+  EXPECT_TRUE(harness.debug_contains("menu: can't open: the mod declared no menu for `menu`"));
+  EXPECT_TRUE(harness.movie_loads().empty());
+  EXPECT_TRUE(harness.movie_calls().empty());
+}

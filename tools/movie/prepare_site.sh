@@ -6,6 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 site="$1"
+mkdir -p "$2"
 npm_work=$(cd "$2" && pwd)
 "$root/tests/browser/npm_packages.sh" "$npm_work"
 rm -rf "$site"

@@ -263,6 +263,16 @@ Opt<u64> BusMember::entry_of(Str id, u64 now_ms) {
   return none;
 }
 
+bool BusMember::alive(Str id, u64 now_ms) {
+  if (!region_) return false;
+  HostLockGuard guard(region_->header.lock);
+  for (u32 i = 0; i < BUS_SLOTS; ++i)
+    if (region_->slots[i].generation != 0 && bus_text(region_->slots[i].id, BUS_ID_WIDTH) == id &&
+        bus_slot_alive(*region_, i, now_ms))
+      return true;
+  return false;
+}
+
 // [SECTION] Held keys ------------------------------------------------------------------
 
 namespace {

@@ -56,6 +56,8 @@ class BusMember {
   // The entry function of the mod with this id, when its slot was seen in
   // the last 5000 ms.
   Opt<u64> entry_of(Str id, u64 now_ms);
+  // Whether a mod with this id holds a slot seen in the last 5000 ms.
+  bool alive(Str id, u64 now_ms);
   // Unload: this mod's exports are freed and its held keys cleared; the slot
   // keeps its id and generation for a fresh copy to take back.
   void leave();

@@ -121,7 +121,13 @@ void draw_menu(MenuDrawing& drawing, MenuHost& host) {
 
   MovieCall outcome;
   if (!page) {
-    // 5. The menu closed.
+    // 5. The menu closed. A movie that was never attached shows nothing and
+    // has no view to take the call: asking it every frame would never end.
+    if (!m.handle->attached) {
+      m.last = m.view;
+      m.shown_any = true;
+      return;
+    }
     outcome = call_movie(*drawing.store, *m.handle, "zelkor_hide", MovieArgs());
   } else {
     // 6. Attached once the game has the movie ready, then the content.

@@ -12,6 +12,7 @@
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/lifecycle.h"
 #include "zelkor-rt/pad/pad.h"
+#include "zelkor/button_names.h"
 #include "zelkor/commands.h"
 #include "zelkor/menu/menus.h"
 #include "zelkor/pad_menu.h"
@@ -50,6 +51,7 @@ struct Runtime {
   EventHandlers event_handlers;  // the mod's handlers of bus events
   Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
   PadMenu pad_menu;            // the controller chord and the menu picker
+  ButtonNames button_names;    // how controller buttons are named in hints
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.

@@ -8,6 +8,7 @@
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/runtime/runtime.h"
+#include "zelkor/text_prompt.h"
 
 namespace zelkor {
 
@@ -110,6 +111,8 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   // text prompts and button prompts
   PadMenuMod me{rt.definition->descriptor.id, rt.display_name, rt.definition->menu_count > 0,
                 rt.settings.pad_menu, rt.settings.pad_menu_chord, rt.settings.pad_menu_hold_ms};
+  show_text_prompt(*rt.menus, shared.prompts, shared, now_ms);
+  rt.button_names.update(rt.bus, now_ms);
   rt.pad_menu.decide(rt.bus, me, now_ms);
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);

@@ -1,0 +1,106 @@
+// The text prompt of the test mod (its action "ask") under the harness, keys
+// typed with SendInput: 50 characters start as 40, typed text is the answer
+// of OK, Escape gives nothing, OK on an empty text gives the empty text, a
+// prompt asked for while the menu is open is refused; and the button names
+// switching while a "zelkor-ps-button-prompts" mod is alive on the bus.
+#include <algorithm>
+
+#include "tests/wine/wine_support.h"
+
+using namespace zk_harness;
+
+namespace {
+
+constexpr u8 F6_KEY = 0x75;
+
+class TextPrompt : public testing::Test {
+ protected:
+  void SetUp() override { bus_release_regions(); }
+  void TearDown() override {
+    release_test_keys();
+    window.close();
+  }
+
+  void start(const std::string& initial = "") {
+    Options o;
+    o.dll = exe_dir() + L"\\zelkor_testmod.dll";
+    o.embedded_config = "[keys]\nmenu = \"F6\"\n[mod]\nprompts = true\nprompt_text = \"" + initial + "\"\n";
+    ASSERT_TRUE(harness.load(o)) << harness.error();
+    ASSERT_TRUE(window.open(640, 480));
+    harness.frames(3);
+  }
+  void ask() {
+    ASSERT_EQ(harness.queue_action("ask"), 0);
+    harness.frames(2);
+  }
+  void press(u8 vk) {
+    send_key(vk, true);
+    harness.frames(2);
+    send_key(vk, false);
+    harness.frames(4);  // past the 50 ms bounce
+  }
+  bool logged(const std::string& line) const {
+    for (const std::string& l : harness.debug_lines())
+      if (l == "zelkor: " + line) return true;
+    return false;
+  }
+
+  Harness harness;
+  GameWindow window;
+};
+
+TEST_F(TextPrompt, FiftyCharactersStartAsFortyAndOkAnswersThem) {
+  std::string fifty = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";
+  ASSERT_EQ(fifty.size(), 50u);
+  start(fifty);
+  ask();
+  EXPECT_TRUE(harness.debug_contains("menu: page \"Caption\" [en]: OK | Cancel"));
+  press(VK_RETURN);
+  EXPECT_TRUE(logged("testmod: answer \"" + fifty.substr(0, 40) + "\""));
+  EXPECT_TRUE(logged("menu: closed"));
+}
+
+TEST_F(TextPrompt, TypedTextIsTheAnswerAndEscapeGivesNothing) {
+  start();
+  ask();
+  for (u8 vk : {u8('S'), u8('H'), u8('O'), u8('T')}) press(vk);
+  press(VK_BACK);
+  press(VK_RETURN);
+  EXPECT_TRUE(logged("testmod: answer \"sho\""));
+
+  ask();
+  press('X');
+  press(VK_ESCAPE);
+  EXPECT_TRUE(logged("testmod: answer nothing"));
+  EXPECT_FALSE(harness.debug_contains("testmod: answer \"x\""));
+}
+
+TEST_F(TextPrompt, OkOnAnEmptyTextAnswersTheEmptyText) {
+  start();
+  ask();
+  press(VK_RETURN);
+  EXPECT_TRUE(logged("testmod: answer \"\""));
+}
+
+TEST_F(TextPrompt, APromptAskedForWhileTheMenuIsOpenIsRefused) {
+  start();
+  press(F6_KEY);
+  ASSERT_TRUE(harness.debug_contains("menu: page \"Testmod\""));
+  press(VK_DOWN);
+  press(VK_RETURN);  // "Say hello" asks for a prompt from inside the menu
+  ASSERT_TRUE(logged("testmod: hello"));
+  EXPECT_TRUE(logged("text prompt `Caption`: not shown, the mod's menu is open"));
+  EXPECT_TRUE(logged("testmod: answer nothing"));
+}
+
+TEST_F(TextPrompt, ButtonNamesFollowThePlayStationPromptsMod) {
+  start();
+  ASSERT_TRUE(bus_write_slot("zelkor-ps-button-prompts", 1, harness.time_ms()));
+  harness.frames(130);  // over 2 s: the next look sees it
+  EXPECT_TRUE(logged("button prompts: PlayStation names (zelkor-ps-button-prompts is running)"));
+  EXPECT_FALSE(harness.debug_contains("button prompts: Xbox names"));
+  harness.frames(400);  // its slot is never beaten again: gone after 5 s
+  EXPECT_TRUE(logged("button prompts: Xbox names"));
+}
+
+}  // namespace
