@@ -71,13 +71,6 @@ void declare(Registrar& r) {
 
 const ModDefinition BENCH_MOD = {{"zelkor-bench", "1", "Zelkor Community", "bench"}, 1, declare};
 
-}  // namespace
-
-// The runtime's entry points come with the bus's (sys/exports.cpp), and they
-// name the mod's definition, which a native program supplies: the bench's.
-const ModDefinition& zelkor::zelkor_mod_definition() { return BENCH_MOD; }
-
-namespace {
 
 struct World {
   fake_game::Image* image = nullptr;

@@ -14,9 +14,11 @@ packages=(
 
 missing=()
 # Node.js and npm may come from outside Debian; only install them when absent.
-# Debian 12's Node.js is 18: the npm tools of tests/browser/run.sh are chosen
-# to run on it. The HTML checker there needs Java.
-command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+# Debian 12's Node.js is 18: the npm packages of tests/browser/npm_packages.sh
+# are chosen to run on it. npm reaches its registry over HTTPS and needs the
+# certificate store, which a minimal system may lack. The HTML checker of the
+# browser test needs Java.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm ca-certificates)
 command -v java >/dev/null 2>&1 || packages+=(default-jre-headless)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

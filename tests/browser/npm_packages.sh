@@ -18,5 +18,9 @@ for p in "${packages[@]}"; do
 done
 if [ $need -eq 1 ]; then
   echo "npm packages: installing ${packages[*]}"
-  (cd "$work" && npm install --no-audit --no-fund --silent --prefix "$work" "${packages[@]}" >/dev/null)
+  if ! (cd "$work" && npm install --no-audit --no-fund --prefix "$work" "${packages[@]}") >"$work/npm.log" 2>&1; then
+    echo "npm packages: FAILED (npm install, on Node.js $(node --version)):"
+    tail -20 "$work/npm.log"
+    exit 1
+  fi
 fi
