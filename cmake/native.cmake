@@ -41,9 +41,11 @@ find_package(Threads REQUIRED)
 if(NOT ZK_FUZZ)
   # The fuzz build makes only the fuzzers; the unit tests have their own builds.
   find_package(GTest REQUIRED)
+  # libpng is the independent reader of the PNG encoder's files.
+  find_package(PNG REQUIRED)
   file(GLOB_RECURSE UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
   add_executable(unit_tests ${UNIT_TEST_SOURCES})
-  target_link_libraries(unit_tests PRIVATE zk_support GTest::gtest Threads::Threads)
+  target_link_libraries(unit_tests PRIVATE zk_support GTest::gtest Threads::Threads PNG::PNG)
   # Tests that run helper scripts of the source tree find them from here.
   target_compile_definitions(unit_tests PRIVATE ZK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZK_MENU_MOVIE_FILE="${ZK_MENU_MOVIE}")

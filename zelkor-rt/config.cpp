@@ -10,6 +10,7 @@
 #include "zelkor-rt/config.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/number.h"
 #include "zelkor-rt/base/text_index.h"
 
 namespace zelkor {
@@ -326,22 +327,7 @@ Opt<u64> parse_integer(Str text) {
   usize i = 0;
   while (i < t.size() && t[i] == '_') ++i;
   if (i < t.size() && t[i] == '+') ++i;
-  u64 value = 0;
-  bool any = false;
-  for (; i < t.size(); ++i) {
-    char c = t[i];
-    if (c == '_') continue;
-    u64 digit;
-    if (is_ascii_digit(c)) digit = u64(c - '0');
-    else if (base == 16 && ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f')
-      digit = u64(ascii_lower(c) - 'a' + 10);
-    else return none;
-    if (value > (U64_MAX - digit) / base) return none;
-    value = value * base + digit;
-    any = true;
-  }
-  if (!any) return none;
-  return Opt<u64>(value);
+  return parse_digits(t.slice(i), U64_MAX, u32(base), '_');
 }
 
 }  // namespace zelkor

@@ -1,10 +1,12 @@
 #include "zelkor-rt/input_state.h"
 
+#include "zelkor-rt/base/per_load.h"
+
 namespace zelkor {
 
 namespace {
 
-SharedInputState g_input_state;  // zero-initialised; one per mapping of the library
+ZK_PER_LOAD SharedInputState g_input_state;  // zero-initialised; one per mapping of the library
 
 }  // namespace
 

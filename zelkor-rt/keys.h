@@ -14,6 +14,7 @@
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor-rt/base/vec.h"
+#include "zelkor-rt/key_names.h"
 
 namespace zelkor {
 
@@ -34,24 +35,7 @@ struct Hotkey {
 static_assert(sizeof(Hotkey) == 4, "a hotkey is four bytes");
 
 // [SECTION] Key-name table
-
-constexpr usize KEY_COUNT = 86;
-constexpr u8 KEY_SHIFT = 3;  // the modifiers' own entries, used when a
-constexpr u8 KEY_CTRL = 4;   // binding is one modifier alone
-constexpr u8 KEY_ALT = 5;
-
-constexpr u8 VK_SHIFT_KEY = 0x10;
-constexpr u8 VK_CTRL_KEY = 0x11;
-constexpr u8 VK_ALT_KEY = 0x12;
-
-struct KeyName {
-  const char* name;   // printed name, e.g. "NumpadMultiply"
-  const char* alias;  // a second accepted name, or null
-  u8 vk;              // Windows virtual-key code
-};
-
-// Indexed by key code. Constant data, safe to read from any thread.
-extern const KeyName KEY_NAMES[KEY_COUNT];
+// The table itself is in key_names.h, which the harness shares.
 
 // The virtual-key code of a key code; 0 for a code outside the table.
 u8 key_vk(u8 code);

@@ -3,11 +3,11 @@
 // mod in src/lib/mod_entry.cpp, the test mod in tests/testmod/).
 #pragma once
 
+#include "zelkor-rt/base/error.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/vec.h"
 #include "zelkor-rt/bus/value.h"
 #include "zelkor-rt/keys.h"
-#include "zelkor/error.h"
 
 namespace zelkor {
 

@@ -1,6 +1,7 @@
 #include "zelkor/storage.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/number.h"
 #include "zelkor-rt/base/text_index.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/config.h"
@@ -148,22 +149,17 @@ Opt<i64> parse_store_int(Str text) {
   if (text.empty()) return none;
   // Magnitude up to 2^63 (the most negative number) fits in u64.
   const u64 limit = negative ? u64(1) << 63 : (u64(1) << 63) - 1;
-  u64 value = 0;
-  for (char c : text) {
-    if (!is_ascii_digit(c)) return none;
-    u64 digit = u64(c - '0');
-    if (value > (limit - digit) / 10) return none;
-    value = value * 10 + digit;
-  }
-  if (negative) return i64(0 - value);
-  return i64(value);
+  Opt<u64> value = parse_digits(text, limit);
+  if (!value) return none;
+  if (negative) return i64(0 - *value);
+  return i64(*value);
 }
 
 void store_load(Store& store) {
   store.loaded = true;
   store.entries.clear();
   WString path = mod_file_path(store.mod_id, STORE_FILE);
-  Opt<String> bytes = read_file(path, STORE_READ_LIMIT + 1);
+  Result<String> bytes = read_file(path, STORE_READ_LIMIT + 1);
   if (!bytes) {
     // A file that is there but cannot be opened (another program holds it)
     // still holds every pair: saving what this load saw would wipe them.

@@ -7,9 +7,9 @@
 // value (backslash, TAB, LF and CR escaped as \\ \t \n \r); LF line ends.
 #pragma once
 
+#include "zelkor-rt/base/error.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
-#include "zelkor/error.h"
 
 namespace zelkor {
 

@@ -88,7 +88,7 @@ const char* probe_encode_path() { return encode_path_name(encode_path_best()); }
 // written.
 i32 probe_write(const char* path) {
   if (!g_bytes) return 0;
-  return write_file_atomic(Str(path), g_bytes->data(), g_bytes->size());
+  return write_file_atomic(Str(path), g_bytes->data(), g_bytes->size()).is_ok();
 }
 
 // A log file like the mod's (`path` UTF-16, NUL-terminated): every line is

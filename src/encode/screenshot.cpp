@@ -5,6 +5,7 @@
 #include "src/platform/capture.h"
 #include "src/platform/paths.h"
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/engine/guard.h"
@@ -26,7 +27,7 @@ void report_screenshot_failure(const ModState& state, Str reason) {
 }
 
 // The front-end sound player is a profile place: checked once per load.
-GameGuard g_sound_guard;
+ZK_PER_LOAD GameGuard g_sound_guard;
 constexpr const game::GuardedFunction* SOUND_PLAYER[] = {
     &game::SOUND_SET_FOR_HASH, &game::SOUND_IN_SET, &game::SOUND_PLAY_FRONTEND};
 
@@ -117,11 +118,6 @@ void play_ui_sound(UiSound sound) {
 }
 
 void show_toast(Str text) { notice_show(text); }
-
-void reset_screenshot_lookups_for_tests() {
-  forget_windows_group_for_tests(WinGroup::Clock);
-  g_sound_guard = GameGuard{};
-}
 
 void set_screenshot_capture_for_tests(ScreenshotCapture capture) { g_capture_for_tests = capture; }
 

@@ -35,9 +35,6 @@ void play_ui_sound(UiSound sound);
 // The on-screen notice (cut to 250 bytes there).
 void show_toast(Str text);
 
-// Forgets the GetLocalTime lookup and the sound player's check (tests: a
-// fresh load of the library).
-void reset_screenshot_lookups_for_tests();
 
 // Replaces the action's capture of the game window (tests: pictures no
 // window gives, such as ones the encoders refuse); null: the real capture.

@@ -13,7 +13,7 @@ bool GameFeedEnv::create_folders(Str path) { return zelkor::create_folders(path)
 bool GameFeedEnv::path_exists(Str path) { return zelkor::path_exists(path); }
 
 Opt<Vec<u8>> GameFeedEnv::read_file(Str path, usize limit) {
-  Opt<String> text = zelkor::read_file(path, limit);
+  Result<String> text = zelkor::read_file(path, limit);
   if (!text) return none;
   Vec<u8> bytes;
   bytes.resize(text->size());
@@ -22,7 +22,7 @@ Opt<Vec<u8>> GameFeedEnv::read_file(Str path, usize limit) {
 }
 
 bool GameFeedEnv::write_file_atomic(Str path, Str bytes) {
-  return zelkor::write_file_atomic(path, bytes);
+  return zelkor::write_file_atomic(path, bytes).is_ok();
 }
 
 void GameFeedEnv::delete_file(Str path) { zelkor::delete_file(path); }

@@ -12,35 +12,12 @@
 #include "src/platform/paths.h"
 #include "src/feed/reactions.h"
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/math.h"
 
 namespace zelkor {
 
 // [SECTION] Context of a post ----------------------------------------------------------
 namespace {
-
-constexpr f64 PI = 3.14159265358979323846;
-
-// atan(t) for t >= 0 in doubles: reduced to |t| <= tan(pi/8), then the series,
-// whose terms fall by 0.17 each, to well below a double's precision.
-f64 atan_nonneg(f64 t) {
-  bool inverted = t > 1.0;
-  if (inverted) t = 1.0 / t;
-  f64 offset = 0.0;
-  if (t > 0.41421356237309503) {
-    offset = PI / 4;
-    t = (t - 1.0) / (t + 1.0);
-  }
-  f64 t2 = t * t, term = t, sum = 0.0;
-  for (u32 k = 0; k < 26; ++k) {
-    f64 part = term / f64(2 * k + 1);
-    sum += (k & 1) ? -part : part;
-    term *= t2;
-  }
-  f64 result = offset + sum;
-  return inverted ? PI / 2 - result : result;
-}
-
-bool sign_bit(f32 v) { return __builtin_signbit(v) != 0; }
 
 Str two_digits(String& out, u64 value) {
   out.clear();
@@ -57,26 +34,6 @@ Str bytes_text(const Vec<u8>& bytes) {
 }
 
 }  // namespace
-
-f32 atan2_f32(f32 y, f32 x) {
-  if (y != y || x != x) return y + x;  // NaN in, NaN out
-  bool y_neg = sign_bit(y), x_neg = sign_bit(x);
-  f64 ay = y_neg ? -f64(y) : f64(y), ax = x_neg ? -f64(x) : f64(x);
-  f64 angle;
-  if (ay == 0.0) {
-    angle = x_neg ? PI : 0.0;
-  } else if (ax == 0.0) {
-    angle = PI / 2;
-  } else if (__builtin_isinf(ay) || __builtin_isinf(ax)) {
-    if (__builtin_isinf(ay) && __builtin_isinf(ax)) angle = x_neg ? 3 * PI / 4 : PI / 4;
-    else if (__builtin_isinf(ay)) angle = PI / 2;
-    else angle = x_neg ? PI : 0.0;
-  } else {
-    angle = ay > ax ? PI / 2 - atan_nonneg(ax / ay) : atan_nonneg(ay / ax);
-    if (x_neg) angle = PI - angle;
-  }
-  return f32(y_neg ? -angle : angle);
-}
 
 f32 heading_from_facing(f32 facing_x, f32 facing_y) {
   constexpr f32 PI_F = 3.14159265358979323846f;

@@ -27,9 +27,7 @@ struct PostContext {
 Profile active_profile(FeedEnv& env);
 PostContext capture_context(FeedEnv& env);
 
-// atan2 in 32-bit floats (correctly rounded in practice; no C runtime), and
-// the heading the player faces: atan2(-fx, fy) brought into (-pi, pi].
-f32 atan2_f32(f32 y, f32 x);
+// The heading the player faces: atan2(-fx, fy) brought into (-pi, pi].
 f32 heading_from_facing(f32 facing_x, f32 facing_y);
 
 u64 reel_max_length_ms(u8 reel_duration_idx);  // 4,000, 6,000 or 10,000

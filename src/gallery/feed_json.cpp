@@ -6,8 +6,9 @@
 // [SECTION] Reader: the feed's members
 #include "src/gallery/feed_json.h"
 
-#include "src/gallery/float_text.h"
+#include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/number.h"
 #include "zelkor-rt/base/utf.h"
 
 namespace zelkor {
@@ -219,14 +220,9 @@ class Reader {
   bool read_u64(u64& out) {
     Str token;
     if (!read_number_token(token)) return false;
-    u64 value = 0;
-    for (char c : token) {
-      if (!is_ascii_digit(c)) return false;  // sign, point or exponent
-      u64 digit = u64(c - '0');
-      if (value > (U64_MAX - digit) / 10) return false;
-      value = value * 10 + digit;
-    }
-    out = value;
+    Opt<u64> value = parse_digits(token);  // no sign, point or exponent
+    if (!value) return false;
+    out = *value;
     return true;
   }
 

@@ -7,7 +7,7 @@
 // [SECTION] Page
 #include "src/gallery/gallery_page.h"
 
-#include "src/gallery/float_text.h"
+#include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/fmt.h"
 
 namespace zelkor {

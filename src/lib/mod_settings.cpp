@@ -1,5 +1,7 @@
 #include "src/lib/mod_settings.h"
 
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/number.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/keys.h"
 
@@ -58,20 +60,17 @@ bool is_reserved_in_file_names(char c) {
 Opt<Str> settings_value(const Config& config, Str name) { return lookup(config, name, false); }
 
 void apply_mod_settings(const Config& config, ModSettings& settings, bool mod_keys_only) {
-  read_flag(config, "pictavo", mod_keys_only, settings.pictavo);
-  read_flag(config, "screenshots", mod_keys_only, settings.screenshots);
-  read_flag(config, "clean_frame", mod_keys_only, settings.clean_frame);
-  read_flag(config, "shutter_sound", mod_keys_only, settings.shutter_sound);
-  read_flag(config, "toast_notifications", mod_keys_only, settings.toast_notifications);
+  for (const ModKey& key : MOD_KEYS)
+    if (key.flag) read_flag(config, key.name, mod_keys_only, settings.*key.flag);
 
-  if (Opt<Str> dir = lookup(config, "output_dir", mod_keys_only)) {
+  if (Opt<Str> dir = lookup(config, mod_key(MOD_OUTPUT_DIR), mod_keys_only)) {
     Str trimmed = dir->trim();
     settings.output_dir = trimmed.empty() ? Str(DEFAULT_OUTPUT_DIR) : trimmed;
   }
-  if (Opt<Str> format = lookup(config, "format", mod_keys_only)) {
+  if (Opt<Str> format = lookup(config, mod_key(MOD_FORMAT), mod_keys_only)) {
     settings.format = format->trim().eq_ignore_case("bmp") ? ImageFormat::Bmp : ImageFormat::Png;
   }
-  if (Opt<Str> prefix = lookup(config, "prefix", mod_keys_only)) {
+  if (Opt<Str> prefix = lookup(config, mod_key(MOD_PREFIX), mod_keys_only)) {
     Str trimmed = prefix->trim();
     settings.prefix = trimmed.empty() ? String(DEFAULT_PREFIX) : sanitize_prefix(trimmed);
   }
@@ -79,8 +78,8 @@ void apply_mod_settings(const Config& config, ModSettings& settings, bool mod_ke
   // Both flags off is not a mode: the clean frame is switched off with
   // clean_frame, so that case keeps removing both.
   bool dof = true, vignette = true;
-  read_flag(config, "disable_dof", mod_keys_only, dof);
-  read_flag(config, "disable_vignette", mod_keys_only, vignette);
+  read_flag(config, mod_key(MOD_DISABLE_DOF), mod_keys_only, dof);
+  read_flag(config, mod_key(MOD_DISABLE_VIGNETTE), mod_keys_only, vignette);
   if (dof && !vignette)
     settings.clean_frame_mode = CleanFrameMode::DofOnly;
   else if (!dof && vignette)
@@ -187,15 +186,8 @@ constexpr KeysVersionRow KEYS_VERSION_ROWS[] = {
 u32 read_keys_version(const Config& config) {
   Opt<Str> value = settings_value(config, "keys_version");
   if (!value) return 0;
-  Str digits = value->trim();
-  if (digits.empty()) return 0;
-  u64 n = 0;
-  for (char c : digits) {
-    if (!is_ascii_digit(c)) return 0;
-    n = n * 10 + u64(c - '0');
-    if (n > U32_MAX) return 0;
-  }
-  return u32(n);
+  Opt<u64> n = parse_digits(value->trim(), U32_MAX);
+  return n ? u32(*n) : 0;
 }
 
 bool same_bindings(Str a, Str b) {
@@ -244,9 +236,9 @@ bool is_blank(Str text) { return text.trim().empty(); }
 void carry_over_old_settings(Config& config, const Config* old_screenshot,
                              const Config* old_clean_frame) {
   if (old_screenshot) {
-    static constexpr const char* names[] = {"output_dir", "format", "prefix", "shutter_sound",
-                                            "toast_notifications"};
-    for (const char* name : names) {
+    for (const ModKey& key : MOD_KEYS) {
+      if (!key.from_old_screenshot_mod) continue;
+      Str name = key.name;
       if (settings_value(config, name)) continue;
       Opt<Str> old_value = settings_value(*old_screenshot, name);
       if (old_value) {
@@ -259,27 +251,28 @@ void carry_over_old_settings(Config& config, const Config* old_screenshot,
 
   if (old_clean_frame) {
     Opt<bool> dof, vignette;
-    if (Opt<Str> text = settings_value(*old_clean_frame, "disable_dof")) dof = parse_bool(*text);
-    if (Opt<Str> text = settings_value(*old_clean_frame, "disable_vignette"))
-      vignette = parse_bool(*text);
+    Str dof_key = mod_key(MOD_DISABLE_DOF), vignette_key = mod_key(MOD_DISABLE_VIGNETTE);
+    Str on_key = mod_key(MOD_CLEAN_FRAME);
+    if (Opt<Str> text = settings_value(*old_clean_frame, dof_key)) dof = parse_bool(*text);
+    if (Opt<Str> text = settings_value(*old_clean_frame, vignette_key)) vignette = parse_bool(*text);
     bool dof_false = dof && !*dof;
     bool vignette_false = vignette && !*vignette;
 
     // Both effects kept on in the old mod means it was not in use.
     bool copy_flags = true;
-    if (settings_value(config, "clean_frame")) {
+    if (settings_value(config, on_key)) {
       if (dof_false && vignette_false) copy_flags = false;
     } else if (dof_false && vignette_false) {
-      config_set(config, "mod.clean_frame", "false");
+      config_set(config, cat("mod.", on_key), "false");
       copy_flags = false;
     } else {
-      config_set(config, "mod.clean_frame", "true");
+      config_set(config, cat("mod.", on_key), "true");
     }
     if (copy_flags) {
-      if (!settings_value(config, "disable_dof"))
-        config_set(config, "mod.disable_dof", dof_false ? "false" : "true");
-      if (!settings_value(config, "disable_vignette"))
-        config_set(config, "mod.disable_vignette", vignette_false ? "false" : "true");
+      if (!settings_value(config, dof_key))
+        config_set(config, cat("mod.", dof_key), dof_false ? "false" : "true");
+      if (!settings_value(config, vignette_key))
+        config_set(config, cat("mod.", vignette_key), vignette_false ? "false" : "true");
     }
     carry_over_hotkey(config, "clean_frame", *old_clean_frame, "keys.toggle");
   }
@@ -301,7 +294,7 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
   u32 version = read_keys_version(config);
   if (version < KEYS_VERSION) {
     upgrade_old_default_hotkeys(config, version);
-    config_set(config, "mod.keys_version", "4");
+    config_set(config, "mod.keys_version", u64_text(KEYS_VERSION));
   }
 
   for (const ModKey& key : MOD_KEYS)
@@ -332,19 +325,7 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
 }
 
 void append_mod_settings(Config& config, const ModSettings& settings) {
-  auto flag = [](bool on) { return on ? Str("true") : Str("false"); };
-  config_set(config, "mod.pictavo", flag(settings.pictavo));
-  config_set(config, "mod.screenshots", flag(settings.screenshots));
-  config_set(config, "mod.clean_frame", flag(settings.clean_frame));
-  config_set(config, "mod.output_dir", settings.output_dir);
-  config_set(config, "mod.format", image_format_name(settings.format));
-  config_set(config, "mod.prefix", settings.prefix);
-  config_set(config, "mod.shutter_sound", flag(settings.shutter_sound));
-  config_set(config, "mod.toast_notifications", flag(settings.toast_notifications));
-  bool dof = settings.clean_frame_mode != CleanFrameMode::VignetteOnly;
-  bool vignette = settings.clean_frame_mode != CleanFrameMode::DofOnly;
-  config_set(config, "mod.disable_dof", flag(dof));
-  config_set(config, "mod.disable_vignette", flag(vignette));
+  for (const ModKey& key : MOD_KEYS) config_set(config, cat("mod.", key.name), key.written(settings));
 }
 
 }  // namespace zelkor

@@ -90,31 +90,65 @@ HotkeyLabels hotkey_labels(const Config* config);
 
 // [SECTION] Completing the file
 
-// The ten keys of the mod section in the order they are filled in, with the
-// default text of each; the player's guide is generated from this table.
+// The ten keys of the mod section, one row each, in the order they are read,
+// filled in and written: name, default text, the member a plain flag sets,
+// whether the old Screenshot Mod's value is carried over, how the record
+// writes it, and the player's guide's columns (the guide is generated from
+// this table). Every other use of a key's name goes through its row.
 struct ModKey {
   const char* name;
   const char* default_text;
+  bool ModSettings::*flag;  // a plain true/false member, or null (read by apply_mod_settings)
+  bool from_old_screenshot_mod;
+  String (*written)(const ModSettings& settings);
   const char* allowed;  // for the player's guide
   const char* what;     // for the player's guide
 };
-constexpr ModKey MOD_KEYS[] = {
-    {"pictavo", "true", "true, false", "the Pictavo photo feed; false: its hotkeys do nothing"},
-    {"screenshots", "true", "true, false", "the screenshot hotkey saves screenshots"},
-    {"clean_frame", "false", "true, false",
+
+enum ModKeyRow : u32 {
+  MOD_PICTAVO, MOD_SCREENSHOTS, MOD_CLEAN_FRAME, MOD_OUTPUT_DIR, MOD_FORMAT, MOD_PREFIX,
+  MOD_SHUTTER_SOUND, MOD_TOAST_NOTIFICATIONS, MOD_DISABLE_DOF, MOD_DISABLE_VIGNETTE, MOD_KEY_COUNT,
+};
+
+inline String flag_text(bool on) { return String(on ? "true" : "false"); }
+
+constexpr ModKey MOD_KEYS[MOD_KEY_COUNT] = {
+    {"pictavo", "true", &ModSettings::pictavo, false,
+     [](const ModSettings& s) { return flag_text(s.pictavo); },
+     "true, false", "the Pictavo photo feed; false: its hotkeys do nothing"},
+    {"screenshots", "true", &ModSettings::screenshots, false,
+     [](const ModSettings& s) { return flag_text(s.screenshots); },
+     "true, false", "the screenshot hotkey saves screenshots"},
+    {"clean_frame", "false", &ModSettings::clean_frame, false,
+     [](const ModSettings& s) { return flag_text(s.clean_frame); }, "true, false",
      "the clean frame is on (the clean_frame hotkey and the menu switch it and save it here)"},
-    {"output_dir", DEFAULT_OUTPUT_DIR, "a folder; %NAME% is replaced by the environment variable NAME",
+    {"output_dir", DEFAULT_OUTPUT_DIR, nullptr, true,
+     [](const ModSettings& s) { return String(s.output_dir); },
+     "a folder; %NAME% is replaced by the environment variable NAME",
      "where screenshots are saved (created when missing); empty: the default"},
-    {"format", "png", "png, bmp (anything else: png)", "the screenshot file format"},
-    {"prefix", DEFAULT_PREFIX,
+    {"format", "png", nullptr, true,
+     [](const ModSettings& s) { return String(image_format_name(s.format)); },
+     "png, bmp (anything else: png)", "the screenshot file format"},
+    {"prefix", DEFAULT_PREFIX, nullptr, true, [](const ModSettings& s) { return String(s.prefix); },
      "text, up to 32 bytes; control characters and \" * / : < > ? \\ | are left out",
      "the start of every screenshot file name; empty: the default"},
-    {"shutter_sound", "true", "true, false", "the game's success sound when a screenshot is saved"},
-    {"toast_notifications", "true", "true, false", "a notice on screen with the file name and size"},
-    {"disable_dof", "true", "true, false", "the clean frame removes the depth of field (blur)"},
-    {"disable_vignette", "true", "true, false",
+    {"shutter_sound", "true", &ModSettings::shutter_sound, true,
+     [](const ModSettings& s) { return flag_text(s.shutter_sound); },
+     "true, false", "the game's success sound when a screenshot is saved"},
+    {"toast_notifications", "true", &ModSettings::toast_notifications, true,
+     [](const ModSettings& s) { return flag_text(s.toast_notifications); },
+     "true, false", "a notice on screen with the file name and size"},
+    {"disable_dof", "true", nullptr, false,
+     [](const ModSettings& s) { return flag_text(s.clean_frame_mode != CleanFrameMode::VignetteOnly); },
+     "true, false", "the clean frame removes the depth of field (blur)"},
+    {"disable_vignette", "true", nullptr, false,
+     [](const ModSettings& s) { return flag_text(s.clean_frame_mode != CleanFrameMode::DofOnly); },
+     "true, false",
      "the clean frame removes the vignette (dark corners); both false: it removes both"},
 };
+
+// The name of one row's key.
+constexpr const char* mod_key(ModKeyRow row) { return MOD_KEYS[row].name; }
 
 // What one folder's load decided.
 struct CompletedSettings {
@@ -154,7 +188,5 @@ Opt<Config> load_mod_settings();
 // that cannot be read as text, or whose new text would be too long to be
 // read back, is left alone).
 void save_mod_settings(const ModSettings& settings);
-// Forgets that a failed write was already logged (tests: a fresh load).
-void reset_mod_settings_log_for_tests();
 
 }  // namespace zelkor

@@ -3,6 +3,7 @@
 #include "src/lib/mod_settings.h"
 #include "src/platform/paths.h"
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
@@ -13,9 +14,9 @@ namespace {
 bool has_mods_folder(Str folder) { return path_exists(Str(join_path(folder, "mods"))); }
 
 // Both loads of a start would fail the same way: each failure is told once.
-bool g_write_failure_logged = false;
-bool g_unusable_file_logged = false;
-bool g_too_long_logged = false;
+ZK_PER_LOAD bool g_write_failure_logged;
+ZK_PER_LOAD bool g_unusable_file_logged;
+ZK_PER_LOAD bool g_too_long_logged;
 
 // Requoting every value (k=1 becomes k = "1") makes a text longer: one past
 // the read limit is never written, or the next start could not read it.
@@ -42,7 +43,7 @@ struct SettingsFileText {
 
 SettingsFileText read_settings_file(Str path) {
   SettingsFileText file;
-  Opt<String> bytes = read_file(path, READ_LIMIT_SETTINGS + 1);
+  Result<String> bytes = read_file(path, READ_LIMIT_SETTINGS + 1);
   if (!bytes) {
     file.usable = !path_exists(path);
   } else if (bytes->size() > READ_LIMIT_SETTINGS || !utf8_valid(bytes->view())) {
@@ -85,12 +86,6 @@ Opt<Config> load_mod_settings() {
   return result;
 }
 
-void reset_mod_settings_log_for_tests() {
-  g_write_failure_logged = false;
-  g_unusable_file_logged = false;
-  g_too_long_logged = false;
-}
-
 void save_mod_settings(const ModSettings& settings) {
   for (const String& folder : game_folder_candidates()) {
     if (!has_mods_folder(folder)) continue;
@@ -105,7 +100,7 @@ void save_mod_settings(const ModSettings& settings) {
       tell_too_long();
       continue;
     }
-    write_file_atomic(Str(path), Str(text));
+    (void)write_file_atomic(Str(path), Str(text));
   }
 }
 

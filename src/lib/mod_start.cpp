@@ -32,10 +32,10 @@ class StartHook final : public Hook {
     {
       auto state = state_.borrow();
       mod_start(*state, context.shared, context.now_ms);
-      // 9. The clean frame, when on; its re-apply task keeps a reference.
+      // The clean frame, when on; its re-apply task keeps a reference.
       apply_clean_frame(*state, state_, context.shared, context.now_ms);
     }
-    // 10. The feed's task holds its own reference to the state.
+    // The feed's task holds its own reference to the state.
     schedule_feed_task(state_, context.shared, context.now_ms);
     return Status::ok();
   }
@@ -59,13 +59,10 @@ class StopHook final : public Hook {
 
 // The framework's settings for this mod, as far as the record reads them.
 Config framework_mod_settings(Registrar& registrar) {
-  static constexpr const char* names[] = {
-      "pictavo",       "screenshots",         "clean_frame", "output_dir",  "format",
-      "prefix",        "shutter_sound",       "toast_notifications",
-      "disable_dof",   "disable_vignette"};
   Config config;
-  for (const char* name : names)
-    if (Opt<String> value = registrar.setting(name)) config_set(config, cat("mod.", name), *value);
+  for (const ModKey& key : MOD_KEYS)
+    if (Opt<String> value = registrar.setting(key.name))
+      config_set(config, cat("mod.", key.name), *value);
   return config;
 }
 
@@ -125,39 +122,37 @@ String start_line(const ModState& state, u32 posts) {
 }
 
 void mod_start(ModState& state, Shared& shared, u64 now_ms) {
-  // 1. The settings file (normally complete by now: nothing is written).
+  // The settings file (normally complete by now: nothing is written).
   if (Opt<Config> config = load_mod_settings()) take_settings_file(state, *config);
-  // 2. The two older mods this one replaces.
+  // The two older mods this one replaces.
   notice_older_mods(state);
-  // 3. The game folder and 4. the store's feed options.
+  // The game folder and the store's feed options.
   state.game_folder = choose_game_folder();
   read_store_values(state, shared);
-  // 5 and 6: the feed from its folder, then saved at once when the gallery
-  // page is on.
+  // The feed from its folder, then saved at once when the gallery page is on.
   state.feed.game_folder = state.game_folder;
   GameFeedEnv feed_env = mod_feed_env();
   feed_start(state.feed, feed_env);
   u32 posts = u32(state.feed.posts.size());
-  // 7. The older mods keep their features until they are removed.
+  // The older mods keep their features until they are removed.
   if (state.old_screenshot_mod)
     log_line("photo-screenshot: the old Screenshot Mod is installed; screenshots stay with it "
              "until it is removed");
   if (state.old_clean_frame_mod)
     log_line("photo-screenshot: the old No DoF & Vignette mod is installed; Clean frame stays "
              "idle until it is removed");
-  // 8. What is in effect.
+  // What is in effect.
   log_line(start_line(state, posts));
-  // 9. The clean frame and 10. the feed's task come from the start hook,
+  // The clean frame and the feed's task are started by the start hook,
   // which holds the reference to the state that their tasks keep.
   (void)now_ms;
 }
 
 void mod_stop(ModState& state, Shared& shared, u64 now_ms) {
-  // 1. A Reel still recording is posted, 2. the notice cleared and 3. the
-  // feed saved.
+  // A Reel still recording is posted, the notice cleared and the feed saved.
   GameFeedEnv feed_env = mod_feed_env();
   feed_on_unload(state.feed, feed_env, now_ms);
-  // 4. The clean frame: its task stopped, the modifier cleared and the file
+  // The clean frame: its task stopped, the modifier cleared and the file
   // handed back to the game.
   release_clean_frame(state, shared);
   log_line(cat("photo-screenshot v", MOD_VERSION, ": unloaded"));

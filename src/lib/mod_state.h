@@ -5,8 +5,8 @@
 
 #include "src/feed/feed.h"
 #include "src/lib/mod_settings.h"
-#include "src/lib/shared_cell.h"
 #include "src/lib/timecycle.h"
+#include "zelkor-rt/base/shared_cell.h"
 
 namespace zelkor {
 

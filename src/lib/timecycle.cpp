@@ -1,5 +1,6 @@
 #include "src/lib/timecycle.h"
 
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
@@ -11,7 +12,7 @@ constexpr usize FILE_NAME_MAX = 64;
 constexpr usize PATH_MAX_BYTES = sizeof(game::DataFileEntry::path) - 1;  // 127
 
 // Checked once per load; the natives are checked by the native layer.
-GameGuard g_timecycle_guard;
+ZK_PER_LOAD GameGuard g_timecycle_guard;
 constexpr const game::GuardedFunction* TIMECYCLE_PLACES[] = {
     &game::MEMORY_FILE_NAME, &game::DATA_FILE_LOADER,  &game::DATA_FILE_ACCEPTS,
     &game::DATA_FILE_LOAD,   &game::DATA_FILE_UNLOAD,  &game::STRING_HASH,
@@ -134,7 +135,5 @@ Status set_timecycle_modifier_strength(f32 strength) {
 }
 
 void clear_timecycle_modifier() { call_no_args(game::CLEAR_TIMECYCLE_MODIFIER, 0); }
-
-void reset_timecycle_guard_for_tests() { g_timecycle_guard = GameGuard{}; }
 
 }  // namespace zelkor

@@ -52,7 +52,4 @@ void clear_timecycle_modifier();
 // (the path is at most 127 bytes).
 void fill_data_file_entry(game::DataFileEntry& entry, Str path);
 
-// Forgets the profile check (tests: a fresh load).
-void reset_timecycle_guard_for_tests();
-
 }  // namespace zelkor

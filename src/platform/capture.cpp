@@ -7,6 +7,7 @@
 
 #include "src/encode/bmp.h"
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/windows_functions.h"
@@ -38,8 +39,8 @@ struct BitmapInfo {  // BITMAPINFOHEADER and one colour entry
 };
 static_assert(__builtin_offsetof(BitmapInfo, colors) == 40, "BITMAPINFOHEADER is 40 bytes");
 
-// The way named in the last "capturing with" line (-1: none yet).
-i32 g_way_logged = -1;
+// One more than the way named in the last "capturing with" line (0: none yet).
+ZK_PER_LOAD u32 g_way_logged_plus_one;
 
 constexpr u32 SRCCOPY = 0x00CC0020;
 constexpr u32 DIB_RGB_COLORS = 0;
@@ -165,8 +166,8 @@ Opt<CapturedImage> capture_game_window() {
   }
   if (!picture) return none;
 
-  if (picture_way != g_way_logged) {
-    g_way_logged = picture_way;
+  if (u32(picture_way) + 1 != g_way_logged_plus_one) {
+    g_way_logged_plus_one = u32(picture_way) + 1;
     String line = cat("photo-screenshot: capturing with ", WAY_NAMES[picture_way], " (");
     append_u64(line, width);
     line.push('x');
@@ -211,9 +212,5 @@ Opt<Vec<u8>> capture_scaled(u32 max_width) {
   return encode_bmp(*scaled);
 }
 
-void reset_capture_for_tests() {
-  forget_windows_group_for_tests(WinGroup::Capture);
-  g_way_logged = -1;
-}
 
 }  // namespace zelkor

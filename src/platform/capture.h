@@ -35,8 +35,4 @@ Opt<Vec<u8>> capture_scaled(u32 max_width);
 // wider. None for an empty picture or too few pixel bytes.
 Opt<CapturedImage> scale_to_width(CapturedImage image, u32 max_width);
 
-// Forgets the looked-up functions (found or not) and the way logged last, as
-// a fresh load of the library would (tests).
-void reset_capture_for_tests();
-
 }  // namespace zelkor

@@ -76,15 +76,15 @@ bool create_folders(Str path) {
       prefix.append(piece);
     }
     first = false;
-    if (!path_exists(prefix.view())) create_folder(prefix.view());
+    if (!path_exists(prefix.view())) (void)create_folder(prefix.view());
   }
   return path_exists(target.view());
 }
 
 Opt<String> read_text_file(Str path) {
-  Opt<String> bytes = read_file(path, READ_LIMIT_SETTINGS);
+  Result<String> bytes = read_file(path, READ_LIMIT_SETTINGS);
   if (!bytes || !utf8_valid(bytes->view())) return none;
-  return bytes;
+  return static_cast<String&&>(*bytes);
 }
 
 String executable_folder() {

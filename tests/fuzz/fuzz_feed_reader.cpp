@@ -10,6 +10,7 @@
 #include "src/gallery/feed_json.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/round_trips.h"
+#include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/utf.h"
 
 using namespace zelkor;

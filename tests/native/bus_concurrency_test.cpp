@@ -165,7 +165,7 @@ void run_mod(int i, BusRegion* expected, Seen& seen, std::atomic<int>& joined) {
 TEST(BusConcurrency, ModsOnThreadsSeeEverySlotExportAndEventWhole) {
   fake_host::install();
   fake_host::set_time_ms(100000);
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();
   fake_game::Image image;
   fake_bus::Memory memory(image);
   (void)fake_host::take_debug_lines();
@@ -197,7 +197,7 @@ TEST(BusConcurrency, ModsOnThreadsSeeEverySlotExportAndEventWhole) {
   for (u32 e = 0; e < BUS_EXPORTS; ++e) EXPECT_FALSE(bus_read_export(memory.region(0), e));
   // Every event posted got a sequence number of its own.
   EXPECT_EQ(memory.region(0).header.event_head, 1u + MODS * ROUNDS);
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();
 }
 
 }  // namespace

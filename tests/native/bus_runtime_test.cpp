@@ -111,8 +111,7 @@ class BusRuntime : public testing::Test {
   void SetUp() override {
     fake_host::install();
     fake_host::set_time_ms(50000);
-    reset_entry_state_for_tests();
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
     const char settings[] = "log_file = false\n";
     mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);
     mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
@@ -127,13 +126,13 @@ class BusRuntime : public testing::Test {
   void TearDown() override {
     if (lifecycle_state() == Lifecycle::Running) zelkor_unload();
     set_runtime_calls_for_tests(nullptr);
-    reset_entry_state_for_tests();
+    fake_host::fresh_load();
     if (g_rt) free_runtime_for_tests(g_rt);
     g_rt = nullptr;
     delete memory_;
     delete image_;
     mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
   }
 
   void start() {
@@ -222,7 +221,7 @@ TEST_F(BusRuntime, VirtualAllocFromTheGameTableOrNotAtAll) {
       if (name == "GetCurrentProcess") table.import_cells[IMPORT_GetCurrentProcess] = cell.offset;
     }
     ZELKOR_GAME_TABLE = &table;
-    forget_windows_group_for_tests(WinGroup::Bus);
+    fake_host::fresh_load();
     start();
     std::vector<std::string> log = take_log();
     EXPECT_EQ(g_rt->bus.joined(), c.joins);

@@ -142,7 +142,7 @@ class Bus : public testing::Test {
   void SetUp() override {
     fake_host::install();
     fake_host::set_time_ms(100000);
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
     image_ = new fake_game::Image();
     memory_ = new fake_bus::Memory(*image_);
     (void)take_log();
@@ -150,7 +150,7 @@ class Bus : public testing::Test {
   void TearDown() override {
     delete memory_;
     delete image_;
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
   }
 
   Vec<BusOffer> offers(u32 n, const std::string& value = "v") {
@@ -261,7 +261,7 @@ TEST_F(Bus, WithoutAUsableAddressOrVirtualAllocTheModRunsAlone) {
                                                  "exports stay inside this mod"});
 
   image_->place_import("VirtualAlloc", nullptr);
-  forget_windows_group_for_tests(WinGroup::Bus);  // a fresh load finds no cell
+  fake_host::fresh_load();  // a fresh load finds no cell
   EXPECT_FALSE(join(member, "zelkor-gamma"));
   EXPECT_EQ(take_log(), std::vector<std::string>{"bus: not available (NoImports); events and "
                                                  "exports stay inside this mod"});

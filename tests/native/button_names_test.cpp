@@ -39,7 +39,7 @@ TEST(ButtonName, EachButtonInBothStyles) {
 
 TEST(ButtonNames, PlayStationNamesWhileThePromptsModIsAlive) {
   fake_host::install();
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();
   fake_game::Image image;
   fake_bus::Memory memory(image);
   BusMember me, ps;
@@ -65,7 +65,7 @@ TEST(ButtonNames, PlayStationNamesWhileThePromptsModIsAlive) {
   names.update(me, 107500);
   EXPECT_EQ(names.style(), ButtonStyle::Xbox);
   EXPECT_EQ(take_log(), std::vector<std::string>{"button prompts: Xbox names"});
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();
 }
 
 }  // namespace

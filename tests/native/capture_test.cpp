@@ -26,11 +26,11 @@ class Capture : public testing::Test {
  protected:
   void SetUp() override {
     fake_host::install();
-    reset_capture_for_tests();
+    fake_host::fresh_load();
   }
   void TearDown() override {
     process_.reset();
-    reset_capture_for_tests();
+    fake_host::fresh_load();
     fake_host::install();
   }
 
@@ -129,7 +129,7 @@ TEST_F(Capture, ModulesNotLoadedAreLoadedWithLoadLibraryExW) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.user32_listed << c.gdi32_listed << c.loader_can);
-    reset_capture_for_tests();
+    fake_host::fresh_load();
     fake_gdi::Modules modules;
     fake_game::Image image;
     image.place_import("LoadLibraryExW", reinterpret_cast<const void*>(fake_load_library));
@@ -163,7 +163,7 @@ TEST_F(Capture, ARequiredFunctionMissingFailsEveryCapture) {
   for (const std::string& name : required) {
     if (name == "PrintWindow" || name == "ClientToScreen") continue;
     SCOPED_TRACE(name);
-    reset_capture_for_tests();
+    fake_host::fresh_load();
     fake_gdi::Modules modules({name});
     list(modules);
     EXPECT_FALSE(capture_game_window().has());
@@ -180,7 +180,7 @@ TEST_F(Capture, GetCurrentProcessIdFromKernelbaseElseKernel32) {
   } cases[] = {{true, true, true}, {false, true, true}, {true, false, true}, {false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kernelbase << c.kernel32);
-    reset_capture_for_tests();
+    fake_host::fresh_load();
     fake_gdi::Modules modules;
     process_ = std::make_unique<fake_modules::Process>();
     if (c.kernelbase) process_->add(modules.kernelbase());
@@ -205,7 +205,7 @@ TEST_F(Capture, TheLookupIsRememberedForTheWholeLoad) {
   EXPECT_TRUE(fake_gdi::state().calls.empty());
 
   // A fresh load finds them; from then on the modules' list is not read again.
-  reset_capture_for_tests();
+  fake_host::fresh_load();
   ASSERT_TRUE(capture_game_window().has());
   process_.reset();
   EXPECT_TRUE(capture_game_window().has());
@@ -235,7 +235,7 @@ TEST_F(Capture, OptionalFunctionsOnlySkipTheirWays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_capture_for_tests();
+    fake_host::fresh_load();
     fake_gdi::Modules modules(c.missing);
     fake_gdi::state().failing = c.failing;
     fake_gdi::state().screen = c.screen;
@@ -359,7 +359,7 @@ TEST_F(Capture, EveryObjectIsReleasedWhateverFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_capture_for_tests();
+    fake_host::fresh_load();
     fake_gdi::Modules modules;
     fake_gdi::State& s = fake_gdi::state();
     s.failing = c.failing;
@@ -378,7 +378,7 @@ TEST_F(Capture, EveryObjectIsReleasedWhateverFails) {
     EXPECT_TRUE(all_released());
   }
   // Every way failing its copy: nothing captured either.
-  reset_capture_for_tests();
+  fake_host::fresh_load();
   fake_gdi::Modules modules;
   fake_gdi::state().screen = fake_gdi::state().print = fake_gdi::state().window = Copy::Fail;
   list(modules);

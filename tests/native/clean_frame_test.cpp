@@ -169,9 +169,7 @@ class CleanFrame : public testing::Test {
     fake_files::place(image_);
     image_.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
     image_.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
-    reset_memory_query_for_tests();
-    reset_native_checks_for_tests();
-    reset_timecycle_guard_for_tests();
+    fake_host::fresh_load();
     g_tc = FakeTimecycle();
     image_.place_guarded(game::MEMORY_FILE_NAME, reinterpret_cast<void*>(fake_name));
     image_.place_guarded(game::DATA_FILE_LOADER, reinterpret_cast<void*>(fake_loader));
@@ -208,10 +206,7 @@ class CleanFrame : public testing::Test {
     }
     shared_.reset();
     fs::remove_all(game_);
-    reset_file_functions_for_tests();
-    reset_memory_query_for_tests();
-    reset_native_checks_for_tests();
-    reset_timecycle_guard_for_tests();
+    fake_host::fresh_load();
     fake_host::install();
   }
 

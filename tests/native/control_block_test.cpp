@@ -47,8 +47,7 @@ struct ControlBlock : testing::Test {
 
   void SetUp() override {
     image.answer_memory_queries();
-    reset_native_checks_for_tests();
-    forget_control_routines_for_tests();
+    fake_host::fresh_load();
     image.place_function(game::DISABLE_CONTROL_ACTION.handler,
                          reinterpret_cast<const void*>(&disable_control_action));
     g_calls = Calls{};
@@ -58,7 +57,7 @@ struct ControlBlock : testing::Test {
     place(game::CONTROLS_DISABLE_ALL_FOR, reinterpret_cast<const void*>(&disable_all_for));
     fake_host::take_debug_lines();
   }
-  void TearDown() override { forget_control_routines_for_tests(); }
+  void TearDown() override { fake_host::fresh_load(); }
 
   // The routine's first bytes, then a jump to the target.
   void place(const game::CheckedRoutine& routine, const void* target) {
@@ -98,7 +97,7 @@ TEST_F(ControlBlock, ARoutineThatDiffersLeavesOnlyTheActionsWithOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.changed->name);
-    forget_control_routines_for_tests();
+    fake_host::fresh_load();
     place(game::PLAYER_CONTROLS, reinterpret_cast<const void*>(&player_controls));
     place(game::CONTROLS_DISABLE_ALL_FOR, reinterpret_cast<const void*>(&disable_all_for));
     image.put<u8>(c.changed->offset + c.at, 0x90);

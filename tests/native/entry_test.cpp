@@ -84,7 +84,7 @@ class Entry : public testing::Test {
   void SetUp() override {
     fake_host::install();
     fake_host::set_time_ms(0);
-    reset_entry_state_for_tests();
+    fake_host::fresh_load();
     ZELKOR_GAME_TABLE = nullptr;
     script_ = ScriptedRuntime();
     script_.actions = {"take_screenshot", "snap_photo"};
@@ -93,7 +93,7 @@ class Entry : public testing::Test {
   }
   void TearDown() override {
     fake_host::install();
-    reset_entry_state_for_tests();
+    fake_host::fresh_load();
     set_runtime_calls_for_tests(nullptr);
     ZELKOR_GAME_TABLE = nullptr;
     fake_host::use_real_clock();

@@ -1,5 +1,5 @@
-// The three renderings of every error kind, and the translation lookup they
-// use for the player-facing text.
+// The renderings of every error kind (log and debug texts exactly, the
+// player-facing text by its properties), and the translation lookup.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,40 +19,43 @@ struct KindCase {
   const char* name;
   const char* log;        // with the detail "x" where the kind has one
   const char* key;
-  const char* localized;  // English, with the detail "x"
 };
 
 const KindCase KINDS[] = {
-    {ErrorKind::NotInGame, "NotInGame", "not in game (no player yet)", "error.not_in_game",
-     "Not in the game yet (no player)"},
-    {ErrorKind::EntityGone, "EntityGone", "the entity no longer exists", "error.entity_gone",
-     "It no longer exists"},
-    {ErrorKind::UnknownModel, "UnknownModel", "the game has no such model", "error.unknown_model",
-     "The game has no such model"},
-    {ErrorKind::WrongModelKind, "WrongModelKind", "wrong kind of model", "error.wrong_model_kind",
-     "Wrong kind of model"},
+    {ErrorKind::NotInGame, "NotInGame", "not in game (no player yet)",
+     "error.not_in_game"},
+    {ErrorKind::EntityGone, "EntityGone", "the entity no longer exists",
+     "error.entity_gone"},
+    {ErrorKind::UnknownModel, "UnknownModel", "the game has no such model",
+     "error.unknown_model"},
+    {ErrorKind::WrongModelKind, "WrongModelKind", "wrong kind of model",
+     "error.wrong_model_kind"},
     {ErrorKind::ModelStreaming, "ModelStreaming", "the model is still streaming in",
-     "error.model_streaming", "The model is still loading"},
+     "error.model_streaming"},
     {ErrorKind::ModelNotLoaded, "ModelNotLoaded", "the model did not stream in in time",
-     "error.model_not_loaded", "The model did not load in time"},
+     "error.model_not_loaded"},
     {ErrorKind::UnknownWeapon, "UnknownWeapon", "the game has no such weapon",
-     "error.unknown_weapon", "The game has no such weapon"},
-    {ErrorKind::NoInventory, "NoInventory", "the ped has no inventory", "error.no_inventory",
-     "No inventory"},
-    {ErrorKind::NotFound, "NotFound", "nothing found", "error.not_found", "Nothing found"},
+     "error.unknown_weapon"},
+    {ErrorKind::NoInventory, "NoInventory", "the ped has no inventory",
+     "error.no_inventory"},
+    {ErrorKind::NotFound, "NotFound", "nothing found",
+     "error.not_found"},
     {ErrorKind::InvalidArgument, "InvalidArgument", "invalid argument: x",
-     "error.invalid_argument", "Invalid value: x"},
-    {ErrorKind::Refused, "Refused", "the game refused: x", "error.refused",
-     "The game refused: x"},
+     "error.invalid_argument"},
+    {ErrorKind::Refused, "Refused", "the game refused: x",
+     "error.refused"},
     {ErrorKind::Unsupported, "Unsupported", "not supported in this build yet: x",
-     "error.unsupported", "Not supported in this game build yet: x"},
-    {ErrorKind::Io, "Io", "file error: x", "error.io", "File error: x"},
+     "error.unsupported"},
+    {ErrorKind::Io, "Io", "file error: x",
+     "error.io"},
     {ErrorKind::NoSuchExport, "NoSuchExport", "no such mod or export (or the mod isn't running)",
-     "error.no_such_export", "No such mod (or it isn't running)"},
-    {ErrorKind::Busy, "Busy", "the other mod is busy; try again", "error.busy",
-     "The other mod is busy, try again"},
-    {ErrorKind::Failed, "Failed", "failed: x", "error.failed", "Failed: x"},
-    {ErrorKind::NotReady, "NotReady", "not ready yet", "error.not_ready", "Not ready yet"},
+     "error.no_such_export"},
+    {ErrorKind::Busy, "Busy", "the other mod is busy; try again",
+     "error.busy"},
+    {ErrorKind::Failed, "Failed", "failed: x",
+     "error.failed"},
+    {ErrorKind::NotReady, "NotReady", "not ready yet",
+     "error.not_ready"},
 };
 static_assert(sizeof(KINDS) / sizeof(KINDS[0]) == ERROR_KIND_COUNT, "a row for every kind");
 
@@ -66,8 +69,40 @@ TEST(Error, TextsOfEveryKind) {
     EXPECT_EQ(s(Error::kind_name(c.kind)), c.name);
     EXPECT_EQ(s(Error::translation_key(c.kind)), c.key);
     EXPECT_EQ(s(e.log_text()), c.log);
-    EXPECT_EQ(s(e.localized_text()), c.localized);
     EXPECT_EQ(s(e.debug_text()), detail ? std::string(c.name) + "(\"x\")" : std::string(c.name));
+  }
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The player-facing texts are the translations' business; what holds for
+// every kind is that its key has an English text, with one {what} exactly
+// when the kind carries a detail, and that the detail fills it once.
+TEST(Error, EveryKindHasAnEnglishTextWithItsDetailFilledOnce) {
+  for (const KindCase& c : KINDS) {
+    SCOPED_TRACE(c.name);
+    std::string text = s(tr(c.key));
+    EXPECT_NE(text, c.key) << "no English text for the key";
+    EXPECT_FALSE(text.empty());
+    Error e(c.kind, "<detail>");
+    EXPECT_EQ(count_of(text, "{what}"), e.has_detail() ? 1u : 0u);
+    std::string localized = s(localized_text(e));
+    EXPECT_EQ(count_of(localized, "{what}"), 0u);
+    EXPECT_EQ(count_of(localized, "<detail>"), e.has_detail() ? 1u : 0u);
+    if (e.has_detail()) {
+      std::string filled = text;
+      filled.replace(filled.find("{what}"), 6, "<detail>");
+      EXPECT_EQ(localized, filled);
+    } else {
+      EXPECT_EQ(localized, text);
+    }
+    // An empty detail leaves the rest of the text as it is.
+    std::string empty = s(localized_text(Error(c.kind, "")));
+    EXPECT_EQ(empty.size(), text.size() - (e.has_detail() ? 6 : 0));
   }
 }
 
@@ -77,7 +112,6 @@ TEST(Error, DetailIsCopiedAndEmptyDetailRendersEmpty) {
   detail[0] = 'X';
   EXPECT_EQ(s(e.log_text()), "file error: disk full");
   EXPECT_EQ(s(Error::failed("").log_text()), "failed: ");
-  EXPECT_EQ(s(Error::failed("").localized_text()), "Failed: ");
   EXPECT_EQ(s(Error::failed("").debug_text()), "Failed(\"\")");
   // A detail that looks like the placeholder is not expanded again.
   EXPECT_EQ(s(Error::failed("{what}").log_text()), "failed: {what}");

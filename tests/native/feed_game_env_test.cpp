@@ -64,7 +64,7 @@ class FeedOnFiles : public testing::Test {
   }
   void TearDown() override {
     fs::remove_all(root_);
-    reset_file_functions_for_tests();
+    fake_host::fresh_load();
   }
   fake_game::Image image_;
   std::string root_;

@@ -13,6 +13,7 @@
 #include "src/gallery/gallery_page.h"
 #include "src/platform/paths.h"
 #include "tests/support/fake_feed_env.h"
+#include "zelkor-rt/base/math.h"
 
 using namespace zelkor;
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -48,7 +49,7 @@ class FilesTest : public testing::Test {
   void TearDown() override {
     fake_host::set_write_mode(fake_host::WriteMode::Normal);
     fs::remove_all(dir_);
-    reset_file_functions_for_tests();
+    fake_host::fresh_load();
   }
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
   // The built-in import cell of a function, in the fake image.
@@ -119,7 +120,7 @@ TEST_F(FilesTest, AFunctionMissingFromTheImportCellsIsLookedUpOnce) {
   fake_files::place(image_);  // resets the slots: found now
   EXPECT_TRUE(path_exists(Str(dir_.c_str())));
 
-  reset_file_functions_for_tests();
+  fake_host::fresh_load();
   clear_cell("GetFileAttributesW");
   EXPECT_FALSE(path_exists(Str(dir_.c_str())));
   // The cell is filled again, but the failed lookup is remembered.
@@ -135,7 +136,7 @@ TEST_F(FilesTest, AnUnreadyLinkFailsTheCallWithoutSpendingTheLookup) {
   EXPECT_TRUE(path_exists(Str(dir_.c_str())));
   EXPECT_TRUE(create_folder(Str(at("new").c_str())));
 
-  reset_file_functions_for_tests();
+  fake_host::fresh_load();
   ZELKOR_LINK.magic[0] = 'X';
   EXPECT_FALSE(path_exists(Str(dir_.c_str())));
   ZELKOR_LINK.magic[0] = 'Z';
@@ -164,7 +165,7 @@ TEST_F(FilesTest, DeleteFileRemovesAndIgnoresMissing) {
   EXPECT_FALSE(fs::exists(at("gone.txt")));
   delete_file(Str(at("gone.txt").c_str()));
   clear_cell("DeleteFileW");
-  reset_file_functions_for_tests();
+  fake_host::fresh_load();
   spill(at("kept.txt"), "x");
   delete_file(Str(at("kept.txt").c_str()));
   EXPECT_TRUE(fs::exists(at("kept.txt")));
@@ -182,7 +183,7 @@ TEST_F(FilesTest, ReadFileStopsAtTheLimit) {
     std::string bytes;
     for (usize i = 0; i < c.size; ++i) bytes.push_back(char((i * 7 + i / 251) & 0xFF));
     spill(at("r.bin"), bytes);
-    Opt<String> got = read_file(Str(at("r.bin").c_str()), c.limit);
+    Result<String> got = read_file(Str(at("r.bin").c_str()), c.limit);
     ASSERT_TRUE(got.has()) << c.size;
     usize want = c.size < c.limit ? c.size : c.limit;
     ASSERT_EQ(got->size(), want) << c.size << " / " << c.limit;
@@ -193,7 +194,7 @@ TEST_F(FilesTest, ReadFileStopsAtTheLimit) {
 TEST_F(FilesTest, ReadFileOfAMissingFileIsAbsent) {
   EXPECT_FALSE(read_file(Str(at("missing").c_str()), 100).has());
   spill(at("empty"), "");
-  Opt<String> empty = read_file(Str(at("empty").c_str()), 100);
+  Result<String> empty = read_file(Str(at("empty").c_str()), 100);
   ASSERT_TRUE(empty.has());
   EXPECT_TRUE(empty->empty());
 }
@@ -385,7 +386,7 @@ TEST_F(FilesTest, UnderEveryPlanOfOneOrTwoFaultsTheTargetIsOldOrNew) {
       if (setup.folder_at_temporary) fs::create_directory(target + ".tmp");
       fake_files::set_move_fails(setup.move_fails);
       file_faults::arm(plan);
-      bool answer = write_file_atomic(Str(target.c_str()), Str(new_bytes.c_str()));
+      bool answer = write_file_atomic(Str(target.c_str()), Str(new_bytes.c_str())).is_ok();
       std::vector<file_faults::Call> calls = file_faults::calls();
       file_faults::disarm();
       fake_files::set_move_fails(false);
@@ -421,12 +422,61 @@ TEST_F(FilesTest, UnderEveryPlanOfOneOrTwoFaultsTheTargetIsOldOrNew) {
   }
 }
 
+// [SECTION] What a failure says
+
+std::string what_of(const Error& e) { return std::string(e.what().data(), e.what().size()); }
+
+// Each failure is an io Error naming what failed, with the Windows error
+// code GetLastError gives right after the failing call (here the fake
+// kernel32's answer), and without one when GetLastError cannot be had.
+TEST_F(FilesTest, AFailureCarriesWhatFailedAndTheWindowsCode) {
+  spill(at("readonly.toml"), "old");
+  fs::permissions(at("readonly.toml"), fs::perms::owner_read);
+  for (bool with_last_error : {true, false}) {
+    SCOPED_TRACE(with_last_error);
+    std::unique_ptr<fake_modules::WindowsProcess> windows;
+    if (with_last_error) {
+      windows = std::make_unique<fake_modules::WindowsProcess>();
+      fake_modules::windows_state().last_error = 3;
+    }
+    fake_files::place(image_);
+    std::string code = with_last_error ? " (Windows error 3)" : "";
+
+    Result<String> missing = read_file(Str(at("missing").c_str()), 10);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), ErrorKind::Io);
+    EXPECT_EQ(what_of(missing.error()), "cannot open the file" + code);
+
+    Status no_folder = write_file_atomic(Str(at("no/such/file.txt").c_str()), Str("x"));
+    ASSERT_FALSE(no_folder);
+    EXPECT_EQ(what_of(no_folder.error()), "cannot create the file" + code);
+
+    Status read_only = write_file_atomic(Str(at("readonly.toml").c_str()), Str("new"));
+    ASSERT_FALSE(read_only);
+    EXPECT_EQ(what_of(read_only.error()), "the file is read-only");
+
+    Status folder = create_folder(Str(at("two/three").c_str()));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(what_of(folder.error()), "cannot create the folder" + code);
+    EXPECT_TRUE(create_folder(Str(at("one").c_str())));
+  }
+  fs::permissions(at("readonly.toml"), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(FilesTest, WithoutTheLinkEveryOperationIsNotReady) {
+  host_forget_link_for_tests();
+  EXPECT_EQ(read_file(Str(at("x").c_str()), 10).error().kind(), ErrorKind::NotReady);
+  EXPECT_EQ(write_file_atomic(Str(at("x").c_str()), Str("x")).error().kind(), ErrorKind::NotReady);
+  EXPECT_EQ(create_folder(Str(at("x").c_str())).error().kind(), ErrorKind::NotReady);
+  EXPECT_FALSE(fs::exists(at("x")));
+}
+
 TEST_F(FilesTest, WideOverloadsTakePathsWithoutTerminator) {
   fake_host::set_module_file_name(u"");
   WString path = to_wide_z(Str(at("wide.txt").c_str()));
   path.pop();
   EXPECT_TRUE(write_file_atomic(path, Str("wide")));
-  Opt<String> back = read_file(path, 100);
+  Result<String> back = read_file(path, 100);
   ASSERT_TRUE(back.has());
   EXPECT_EQ(*back, "wide");
   delete_file(path);
@@ -462,10 +512,10 @@ TEST_F(FilesTest, EnvVarThroughTheWindowsTable) {
 }
 
 TEST_F(FilesTest, EnvVarWithoutTheWindowsTableIsAbsent) {
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
   set_process_block_for_tests(nullptr);
   EXPECT_FALSE(env_var("PATH").has());
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
 }
 
 }  // namespace

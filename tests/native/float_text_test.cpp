@@ -1,5 +1,5 @@
-// Exact float text: checked against the C library's printf and strtof, which
-// print the exact binary value and read to the nearest float.
+// Exact float text: checked against the C library's printf, strtof and
+// strtod, which print the exact binary value and read to the nearest float.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "src/gallery/float_text.h"
+#include "zelkor-rt/base/float_text.h"
 
 using namespace zelkor;
 
@@ -27,17 +27,17 @@ std::string libc_fixed(f32 v, u32 decimals) {
   return buf;
 }
 
-u32 bits_of(f32 v) {
-  u32 b;
-  std::memcpy(&b, &v, 4);
-  return b;
+// The same bytes seen as another type of the same size.
+template <typename To, typename From>
+To bits_as(From from) {
+  static_assert(sizeof(To) == sizeof(From), "same size");
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
 }
 
-f32 float_of(u32 b) {
-  f32 v;
-  std::memcpy(&v, &b, 4);
-  return v;
-}
+u32 bits_of(f32 v) { return bits_as<u32>(v); }
+f32 float_of(u32 b) { return bits_as<f32>(b); }
 
 }  // namespace
 
@@ -205,5 +205,81 @@ TEST(FloatText, FixedTextReadsBackToTheRoundedValue) {
     Opt<f32> back = parse_f32(Str(t.c_str()));
     ASSERT_TRUE(back.has());
     ASSERT_EQ(bits_of(*back), bits_of(std::strtof(t.c_str(), nullptr))) << t;
+  }
+}
+
+namespace {
+
+u64 bits_of64(f64 v) { return bits_as<u64>(v); }
+f64 double_of(u64 b) { return bits_as<f64>(b); }
+
+// parse_f64 agrees with strtod, which reads to the nearest double; a value
+// strtod takes to infinity is absent.
+::testing::AssertionResult reads_like_strtod(const char* token) {
+  Opt<f64> got = parse_f64(token);
+  f64 want = std::strtod(token, nullptr);
+  if (std::isinf(want)) {
+    if (got) return ::testing::AssertionFailure() << token << " read as " << *got;
+    return ::testing::AssertionSuccess();
+  }
+  if (!got) return ::testing::AssertionFailure() << token << " not read";
+  if (bits_of64(*got) != bits_of64(want))
+    return ::testing::AssertionFailure() << token << " read as " << *got << ", strtod " << want;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(FloatText, ParseF64Edges) {
+  const char* tokens[] = {
+      "0", "-0", "1", "0.1", "0.3", "2.0000000000000001", "1.9999999999999999", "123456789012345678901",
+      "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "1e309",
+      "2.2250738585072014e-308", "2.2250738585072011e-308", "4.9406564584124654e-324",
+      "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-400", "0.000e999999999999",
+      "9007199254740993", "9007199254740992.5", "9007199254740993.0000000000000000000001",
+  };
+  for (const char* token : tokens) EXPECT_TRUE(reads_like_strtod(token));
+  EXPECT_EQ(bits_of64(*parse_f64("-0")), bits_of64(-0.0));
+  for (const char* bad : {"", "-", ".5", "+1", "1e", "1.2.3", "0x10", "inf", "nan", "1 "})
+    EXPECT_FALSE(parse_f64(bad).has()) << bad;
+}
+
+TEST(FloatText, ParseF64MatchesStrtod) {
+  std::mt19937_64 rng(77);
+  char buf[1200];
+  for (int i = 0; i < 10000; ++i) {
+    f64 v = double_of(rng());
+    if (!std::isfinite(v)) continue;
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    ASSERT_TRUE(reads_like_strtod(buf));
+    std::snprintf(buf, sizeof buf, "%.5e", v);
+    ASSERT_TRUE(reads_like_strtod(buf));
+  }
+  // Halfway points between neighbouring doubles, written exactly (a long
+  // double holds them), and just off them; subnormals included.
+  for (int i = 0; i < 1000; ++i) {
+    u64 b = rng() & 0x7FEFFFFFFFFFFFFFull;
+    if (i % 10 == 0) b &= 0x000FFFFFFFFFFFFFull;  // subnormal
+    long double mid = ((long double)double_of(b) + (long double)double_of(b + 1)) / 2;
+    std::snprintf(buf, sizeof buf, "%.800Lg", mid);
+    ASSERT_TRUE(reads_like_strtod(buf));
+    std::snprintf(buf, sizeof buf, "%.25Le", mid);
+    ASSERT_TRUE(reads_like_strtod(buf));
+  }
+}
+
+TEST(FloatText, SettingNumbersTakeAPlusSignAndABarePoint) {
+  struct Case {
+    const char* text;
+    const char* as;  // the same number as parse_f64 reads it; null: absent
+  } cases[] = {
+      {"+3.", "3."},   {".5", "0.5"},  {"-.5", "-0.5"}, {"+.25e1", "0.25e1"}, {"0.3", "0.3"},
+      {".", nullptr},  {"+", nullptr}, {".e1", nullptr}, {"+-1", nullptr},    {"-+1", nullptr},
+      {"++1", nullptr}, {"1.", "1."},
+  };
+  for (const Case& c : cases) {
+    Opt<f64> got = parse_setting_number(c.text);
+    ASSERT_EQ(got.has(), c.as != nullptr) << c.text;
+    if (c.as) EXPECT_EQ(bits_of64(*got), bits_of64(*parse_f64(c.as))) << c.text;
   }
 }

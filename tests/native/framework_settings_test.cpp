@@ -208,3 +208,29 @@ TEST(FrameworkKeys, EachKeyHasOneRowAndChoicesAreComparedLowerCased) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read to the nearest double: a value written just inside a range limit is
+// judged by that double, as a player reading the file would expect.
+TEST(ParseNumber, NearestDouble) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"0.3", 0.3},
+      {"0.7", 0.7},
+      {"0.49999999999999999", 0.5},   // nearest double is the limit 0.5 itself
+      {"1.9999999999999999", 2.0},
+      {"29.999999999999999", 30.0},
+      {"99.99999999999999", 99.99999999999999},
+      {"-.5", -0.5},
+  };
+  for (const Case& c : cases) {
+    Opt<f64> v = parse_number(c.text);
+    ASSERT_TRUE(v.has()) << c.text;
+    EXPECT_EQ(*v, c.value) << c.text;
+  }
+}
+
+}  // namespace

@@ -106,13 +106,11 @@ struct QueriedImage {
     g_protect = 0x20;
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
     image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
-    reset_memory_query_for_tests();
-    reset_native_checks_for_tests();
+    fake_host::fresh_load();
     fake_host::take_debug_lines();
   }
   ~QueriedImage() {
-    reset_memory_query_for_tests();
-    reset_native_checks_for_tests();
+    fake_host::fresh_load();
   }
 };
 
@@ -155,8 +153,7 @@ TEST(NativeCall, AHandlerPlaceWithoutCodeIsNeverCalled) {
             (std::vector<std::string>{
                 "zelkor: game: native GET_CLOCK_MINUTES has no code at +0x3cd0e60; its calls answer 0"}));
   // Memory that may not be executed is no place for code either.
-  reset_native_checks_for_tests();
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();
   g_protect = 0x04;  // read-write
   EXPECT_EQ(call_no_args(game::GET_CLOCK_HOURS, 1).as_int(), 0);
   EXPECT_EQ(g_seen.result_count, 0u);
@@ -165,15 +162,14 @@ TEST(NativeCall, AHandlerPlaceWithoutCodeIsNeverCalled) {
 TEST(NativeCall, WithoutAMemoryQueryZeroFilledPlacesAreStillRefused) {
   // An all-zero image: no import cells, so no memory query either.
   fake_game::Image image;
-  reset_memory_query_for_tests();
-  reset_native_checks_for_tests();
+  fake_host::fresh_load();
   image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(clock_hours_handler));
   g_seen = {};
   EXPECT_EQ(call_no_args(game::GET_CLOCK_MINUTES, 1).as_int(), 0);
   EXPECT_EQ(g_seen.result_count, 0u);
   EXPECT_EQ(call_no_args(game::GET_CLOCK_HOURS, 1).as_int(), 21);
   EXPECT_EQ(g_seen.result_count, 1u);
-  reset_native_checks_for_tests();
+  fake_host::fresh_load();
 }
 
 TEST(GamePointer, Rule) {

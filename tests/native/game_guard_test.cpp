@@ -48,7 +48,7 @@ struct Guard : testing::Test {
     g_reply = 48;
     g_queries = 0;
     g_image = image.address(0);
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
     image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
     image.place_guarded(FIRST, reinterpret_cast<void*>(target));
@@ -106,7 +106,7 @@ TEST_F(Guard, UnreadableMemoryIsNeverCompared) {
 
 TEST(GuardAllZero, AnAllZeroImageHasNoMemoryQueryAndNoMatch) {
   fake_game::Image image;
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();
   GameGuard guard{};
   fake_host::take_debug_lines();
   EXPECT_FALSE(game_guard_check(guard, "things", BOTH));
@@ -114,7 +114,7 @@ TEST(GuardAllZero, AnAllZeroImageHasNoMemoryQueryAndNoMatch) {
 }
 
 TEST(GuardNoGame, WithoutAGameImage) {
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();
   GameGuard guard{};
   fake_host::take_debug_lines();
   EXPECT_FALSE(game_guard_check(guard, "things", BOTH));

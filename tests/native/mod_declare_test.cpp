@@ -252,8 +252,7 @@ class ModStartFolder : public testing::Test {
     image_.place_function(game::NOTICE_CLEAR, reinterpret_cast<void*>(record_clear));
     image_.put<u64>(game::NOTICE_OBJECT, u64(notice_box_));
     g_notice_calls.clear();
-    reset_mod_settings_log_for_tests();
-    reset_timecycle_guard_for_tests();
+    fake_host::fresh_load();
     std::string pattern = (fs::temp_directory_path() / "zk-modstart-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -266,8 +265,7 @@ class ModStartFolder : public testing::Test {
   void TearDown() override {
     fake_host::install();
     fs::remove_all(root_);
-    reset_file_functions_for_tests();
-    reset_timecycle_guard_for_tests();
+    fake_host::fresh_load();
   }
 
   fake_game::Image image_;

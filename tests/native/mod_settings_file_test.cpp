@@ -49,7 +49,7 @@ class SettingsFileTest : public testing::Test {
     fake_host::install();
     ZELKOR_LINK.game_base = image_.address(0);
     fake_files::place(image_);
-    reset_mod_settings_log_for_tests();
+    fake_host::fresh_load();
     std::string pattern = (fs::temp_directory_path() / "zk-modsettings-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -61,7 +61,7 @@ class SettingsFileTest : public testing::Test {
     fake_host::set_write_mode(fake_host::WriteMode::Normal);
     fake_host::install();
     fs::remove_all(root_);
-    reset_file_functions_for_tests();
+    fake_host::fresh_load();
   }
   fs::path settings_file() const { return game_ / "mods" / "zelkor_better_pictavo.toml"; }
 
@@ -149,7 +149,7 @@ TEST_F(SettingsFileTest, AFileThatIsNotUsableTextIsNeverWrittenOver) {
   const std::string too_long = "[keys]\ntake_screenshot = F10\n#" + std::string(70000, '-') + "\n";
   for (const std::string& text : {utf16, latin1, too_long}) {
     spill(settings_file(), text);
-    reset_mod_settings_log_for_tests();
+    fake_host::fresh_load();
     fake_host::take_debug_lines();
     Opt<Config> config = load_mod_settings();
     ASSERT_TRUE(config.has());

@@ -82,7 +82,7 @@ class PadMenuTest : public testing::Test {
   void SetUp() override {
     fake_host::install();
     fake_host::set_time_ms(100000);
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
     image_ = new fake_game::Image();
     memory_ = new fake_bus::Memory(*image_);
     menus_.world.read_keys = [](KeySnapshot& keys) { keys = KeySnapshot{}; };
@@ -97,7 +97,7 @@ class PadMenuTest : public testing::Test {
   void TearDown() override {
     delete memory_;
     delete image_;
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
   }
 
   Vec<BusOffer> offers(const char* name, const char* pad_host, const char* chord) {

@@ -70,9 +70,9 @@ struct XInputLookup : testing::Test {
     g_second = XInputSlots{};
     g_loads.clear();
     for (void*& a : g_load_answer) a = nullptr;
-    forget_windows_group_for_tests(WinGroup::XInput);
+    fake_host::fresh_load();
   }
-  void TearDown() override { forget_windows_group_for_tests(WinGroup::XInput); }
+  void TearDown() override { fake_host::fresh_load(); }
 };
 
 }  // namespace
@@ -268,10 +268,9 @@ struct GameImage : testing::Test {
     g_gi = FakeGameInput{};
     g_gi.object.vtbl = &g_gi_vtbl;
     g_gi.reading.vtbl = &g_reading_vtbl;
-    forget_gameinput_for_tests();
-    forget_windows_group_for_tests(WinGroup::GameInput);
+    fake_host::fresh_load();
   }
-  void TearDown() override { forget_gameinput_for_tests(); }
+  void TearDown() override { fake_host::fresh_load(); }
 
   // PE headers at the image's start with one import: `dll` by ordinal
   // `ordinal`, bound to `target`.
@@ -363,7 +362,7 @@ TEST_F(GameImage, GameInputStatuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    forget_gameinput_for_tests();
+    fake_host::fresh_load();
     std::memset(image.base(), 0, 0x1000);
     if (c.dll) import_table(c.dll, c.ordinal, reinterpret_cast<const void*>(&gi_create));
     g_gi.create_result = c.create_result;

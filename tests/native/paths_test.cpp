@@ -79,7 +79,7 @@ class PathsFs : public testing::Test {
   }
   void TearDown() override {
     fs::remove_all(root_);
-    reset_file_functions_for_tests();
+    fake_host::fresh_load();
   }
   // Native paths are Linux paths; the fake host maps \ back to /.
   std::string at(const std::string& relative) const { return root_ + "/" + relative; }

@@ -37,7 +37,7 @@ struct GamePlayer : testing::Test {
   fake_game::Image image;
   void SetUp() override {
     // An earlier test's memory query (found or not) must not answer for this image.
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
     g_image = image.address(0);
     g_readable_end = image.address(game::IMAGE_SIZE);
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
@@ -45,7 +45,7 @@ struct GamePlayer : testing::Test {
     image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(fake_hours));
     image.place_function(game::GET_CLOCK_MINUTES.handler, reinterpret_cast<void*>(fake_minutes));
   }
-  void TearDown() override { reset_memory_query_for_tests(); }
+  void TearDown() override { fake_host::fresh_load(); }
   void place_player(u64 model) {
     image.put<u64>(game::PLAYER_POINTER, image.address(PLAYER_OBJECT));
     image.put<u64>(PLAYER_OBJECT + game::PLAYER_PED, image.address(PED));

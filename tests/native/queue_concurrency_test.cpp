@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/native/runtime_test_support.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/fake_mod.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/entry.h"
@@ -73,7 +74,7 @@ TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
   const char settings[] = "log_file = false\n";
   mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);
   mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
-  reset_entry_state_for_tests();
+  fake_host::fresh_load();
   set_runtime_calls_for_tests(&CALLS);
   g_ticks = 0;
   for (auto& runs : g_runs) runs.clear();
@@ -138,7 +139,7 @@ TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
 
   EXPECT_EQ(zelkor_unload(), 0);
   set_runtime_calls_for_tests(nullptr);
-  reset_entry_state_for_tests();
+  fake_host::fresh_load();
   free_runtime_for_tests(g_runtime);
   g_runtime = nullptr;
   log_open(nullptr);

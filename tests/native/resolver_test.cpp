@@ -24,15 +24,13 @@ class Resolver : public testing::Test {
  protected:
   void SetUp() override {
     fake_host::install();
-    reset_entry_state_for_tests();
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
     ZELKOR_GAME_TABLE = nullptr;
   }
   void TearDown() override {
     ZELKOR_GAME_TABLE = nullptr;
     fake_host::install();
-    reset_entry_state_for_tests();
-    reset_memory_query_for_tests();
+    fake_host::fresh_load();
   }
 
   // A game image holding the built-in cells of the supported build.
@@ -240,7 +238,8 @@ TEST_F(MemoryQuery, FailedResolutionIsRememberedAndNotRetried) {
   install_functions();
   EXPECT_FALSE(query_memory(0x1000));
   EXPECT_EQ(g_query.calls, 0);
-  reset_memory_query_for_tests();  // a fresh mapping resolves again
+  fake_host::fresh_load();  // a fresh mapping resolves again,
+  refresh_game_table();     // once its first entry has taken the host's table
   EXPECT_TRUE(query_memory(0x1000));
 }
 

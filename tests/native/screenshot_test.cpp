@@ -88,9 +88,7 @@ class GameFixture : public testing::Test {
     fake_files::place(image_);
     image_.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
     image_.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
-    reset_memory_query_for_tests();
-    reset_screenshot_lookups_for_tests();
-    reset_capture_for_tests();
+    fake_host::fresh_load();
     image_.place_guarded(game::SOUND_SET_FOR_HASH, reinterpret_cast<void*>(fake_set_for_hash));
     image_.place_guarded(game::SOUND_IN_SET, reinterpret_cast<void*>(fake_sound_in_set));
     image_.place_guarded(game::SOUND_PLAY_FRONTEND, reinterpret_cast<void*>(fake_play));
@@ -106,10 +104,7 @@ class GameFixture : public testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    reset_file_functions_for_tests();
-    reset_memory_query_for_tests();
-    reset_screenshot_lookups_for_tests();
-    reset_capture_for_tests();
+    fake_host::fresh_load();
     set_screenshot_capture_for_tests(nullptr);
     fake_host::install();
   }
@@ -200,10 +195,10 @@ TEST(ScreenshotTime, GetLocalTimeFromKernelbaseThenKernel32) {
     process.add(kernelbase);
     process.add(kernel32);
     process.install();
-    reset_screenshot_lookups_for_tests();
+    fake_host::fresh_load();
     LocalTime t = local_time();
     EXPECT_EQ(t.year, c.year);
-    reset_screenshot_lookups_for_tests();
+    fake_host::fresh_load();
   }
 }
 

@@ -208,7 +208,7 @@ TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
     Process no_user32;
     no_user32.add(k32);
     no_user32.install();
-    forget_windows_group_for_tests(WinGroup::System);
+    fake_host::fresh_load();
     EXPECT_EQ(windows_table(), nullptr);
   }
   {
@@ -216,7 +216,7 @@ TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
     one_missing.add(k32);
     one_missing.add(user_missing_one);
     one_missing.install();
-    forget_windows_group_for_tests(WinGroup::System);
+    fake_host::fresh_load();
     EXPECT_EQ(windows_table(), nullptr);
   }
   Process complete;  // no kernelbase: kernel32 alone serves slots 0 to 6
@@ -225,9 +225,9 @@ TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
   complete.install();
   EXPECT_EQ(windows_table(), nullptr) << "unavailable stays for this mapping";
   EXPECT_EQ(windows_group_builds_for_tests(WinGroup::System), 1u);
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
   EXPECT_NE(windows_table(), nullptr);
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
 }
 
 TEST(WindowsTable, ThreadsAskingAtOnceShareOneBuild) {
@@ -307,7 +307,7 @@ TEST_F(KeyboardTest, BackgroundSnapshotReadsTheArrayTheCounterSelects) {
 
 TEST_F(KeyboardTest, WithoutTheTableTheGameBufferIsRead) {
   set_process_block_for_tests(nullptr);
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
   arrays()[0x13] = 0x80;
   set_counter(0);
   EXPECT_EQ(snapshot().keys[0x13], 0x80);

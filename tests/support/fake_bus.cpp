@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/fake_host.h"
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/bus/read.h"
 #include "zelkor-rt/sys/windows_functions.h"
@@ -40,14 +41,12 @@ Memory::Memory(fake_game::Image& image) {
   image.place_import("VirtualQueryEx", reinterpret_cast<const void*>(&fake_virtual_query_ex));
   image.place_import("GetCurrentProcess", reinterpret_cast<const void*>(&fake_game::current_process));
   set_bus_addresses_for_tests(addresses_);
-  reset_bus_find_for_tests();
-  forget_windows_group_for_tests(WinGroup::Bus);
+  fake_host::fresh_load();
 }
 
 Memory::~Memory() {
   set_bus_addresses_for_tests(nullptr);
-  reset_bus_find_for_tests();
-  forget_windows_group_for_tests(WinGroup::Bus);
+  fake_host::fresh_load();
   g_current = nullptr;
   for (void* block : blocks_) std::free(block);
 }

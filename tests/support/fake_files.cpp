@@ -76,7 +76,7 @@ void place(fake_game::Image& image) {
   for (const char* name : NAMES) image.place_import(name, function(name));
   g_move_fails = false;
   g_attributes = g_create = g_delete = g_move = 0;
-  reset_file_functions_for_tests();
+  fake_host::fresh_load();
 }
 
 void set_move_fails(bool on) { g_move_fails = on; }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/fake_host.h"
 #include "zelkor-rt/sys/link.h"
 #include "zelkor-rt/sys/resolver.h"
 
@@ -51,7 +52,7 @@ u64 ZK_WINAPI whole_image_query(void*, const void*, Region* out, u64 size) {
 
 void Image::answer_memory_queries() {
   g_whole_image_base = u64(base_);
-  reset_memory_query_for_tests();
+  fake_host::fresh_load();  // the memory query is looked up again
   place_import("VirtualQueryEx", reinterpret_cast<const void*>(whole_image_query));
   place_import("GetCurrentProcess", reinterpret_cast<const void*>(current_process));
 }

@@ -15,6 +15,7 @@
 
 #include "tests/support/file_faults.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/sys/per_load.h"
 
 using namespace zelkor;
 
@@ -220,6 +221,11 @@ void install() {
   g_write_mode = 0;
   g_module_name = DEFAULT_MODULE_NAME;
   file_faults::disarm();
+}
+
+void fresh_load() {
+  start_fresh_load_for_tests();
+  host_store_link(&ZELKOR_LINK);
 }
 
 void set_time_ms(unsigned long long ms) {

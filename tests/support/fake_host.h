@@ -14,6 +14,10 @@ namespace fake_host {
 // build) and stores the link. Safe to call again: resets the captured state.
 void install();
 
+// A fresh load of the library (sys/per_load.h) with the link record as it
+// stands stored again, as the next entry point of a new mapping would.
+void fresh_load();
+
 // Clock: with a fixed time set, QueryPerformanceCounter reports it (frequency
 // 10 MHz); otherwise the real monotonic clock.
 void set_time_ms(unsigned long long ms);

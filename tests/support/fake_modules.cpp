@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/fake_host.h"
+
 using namespace zelkor;
 
 namespace fake_modules {
@@ -141,6 +143,8 @@ u32 ZK_WINAPI fake_environment_variable(const u16* name, u16* buffer, u32 size) 
   return u32(value.size());
 }
 
+u32 ZK_WINAPI fake_last_error() { return g_state.last_error; }
+
 Export function(const char* name, const void* target) {
   return Export{name, ExportKind::Function, target, {}};
 }
@@ -164,7 +168,8 @@ WindowsProcess::WindowsProcess() {
   kernel32_ = std::make_unique<Module>(
       u"KERNEL32.DLL",
       std::vector<Export>{function("GetCurrentProcessId",
-                                   reinterpret_cast<const void*>(fake_current_process_id))});
+                                   reinterpret_cast<const void*>(fake_current_process_id)),
+                          function("GetLastError", reinterpret_cast<const void*>(fake_last_error))});
   user32_ = std::make_unique<Module>(
       u"USER32.dll",
       std::vector<Export>{
@@ -178,9 +183,9 @@ WindowsProcess::WindowsProcess() {
   process_.add(*kernel32_);
   process_.add(*user32_);
   process_.install();
-  forget_windows_group_for_tests(WinGroup::System);
+  fake_host::fresh_load();
 }
 
-WindowsProcess::~WindowsProcess() { forget_windows_group_for_tests(WinGroup::System); }
+WindowsProcess::~WindowsProcess() { fake_host::fresh_load(); }
 
 }  // namespace fake_modules

@@ -80,6 +80,7 @@ struct WindowsState {
   std::u16string environment_name;   // one variable: name and value
   std::u16string environment_value;
   bool environment_set = false;
+  zelkor::u32 last_error = 0;  // what GetLastError answers
 };
 WindowsState& windows_state();
 

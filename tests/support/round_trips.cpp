@@ -2,7 +2,7 @@
 
 #include "src/feed/feed_files.h"
 #include "src/gallery/feed_json.h"
-#include "src/gallery/float_text.h"
+#include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/utf.h"
 
 using namespace zelkor;

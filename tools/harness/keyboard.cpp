@@ -1,33 +1,26 @@
-// Key presses through SendInput, and the framework's key names.
+// Key presses through SendInput, by the framework's key names.
 #include <cctype>
 #include <cstring>
 
 #include "tools/harness/harness.h"
+#include "zelkor-rt/key_names.h"
 
 namespace zk_harness {
 
 namespace {
 
-struct KeyName {
+struct HarnessKey {
   const char* name;
   u8 vk;
 };
 
-// The framework's names (with their aliases), plus the side variants of the
-// modifiers that only the harness needs.
-constexpr KeyName KEY_NAMES[] = {
-    {"Backspace", 0x08}, {"Tab", 0x09}, {"Enter", 0x0D}, {"Return", 0x0D},
-    {"Shift", VK_LSHIFT}, {"Ctrl", VK_LCONTROL}, {"Control", VK_LCONTROL}, {"Alt", VK_MENU},
+// Names only the harness knows, looked for before the framework's: the
+// modifiers are pressed as their left keys (as a hand on a keyboard does),
+// and each side of them can be pressed by its own name.
+constexpr HarnessKey HARNESS_KEYS[] = {
+    {"Shift", VK_LSHIFT}, {"Ctrl", VK_LCONTROL}, {"Control", VK_LCONTROL},
     {"LShift", VK_LSHIFT}, {"RShift", VK_RSHIFT}, {"LCtrl", VK_LCONTROL}, {"RCtrl", VK_RCONTROL},
     {"LAlt", VK_LMENU}, {"RAlt", VK_RMENU},
-    {"Pause", 0x13}, {"CapsLock", 0x14}, {"Escape", 0x1B}, {"Esc", 0x1B}, {"Space", 0x20},
-    {"PageUp", 0x21}, {"PgUp", 0x21}, {"PageDown", 0x22}, {"PgDn", 0x22}, {"End", 0x23},
-    {"Home", 0x24}, {"Left", 0x25}, {"Up", 0x26}, {"Right", 0x27}, {"Down", 0x28},
-    {"Insert", 0x2D}, {"Ins", 0x2D}, {"Delete", 0x2E}, {"Del", 0x2E},
-    {"NumpadMultiply", 0x6A}, {"NumpadStar", 0x6A}, {"NumpadAdd", 0x6B}, {"NumpadPlus", 0x6B},
-    {"NumpadSubtract", 0x6D}, {"NumpadMinus", 0x6D}, {"NumpadDecimal", 0x6E},
-    {"NumpadDot", 0x6E}, {"NumpadDivide", 0x6F}, {"NumpadSlash", 0x6F},
-    {"Comma", 0xBC}, {"Minus", 0xBD}, {"Period", 0xBE},
 };
 
 bool same_name(const std::string& a, const char* b) {
@@ -53,32 +46,11 @@ bool extended(u8 vk) {
 }  // namespace
 
 u8 vk_by_name(const std::string& name) {
-  for (const KeyName& k : KEY_NAMES)
+  for (const HarnessKey& k : HARNESS_KEYS)
     if (same_name(name, k.name)) return k.vk;
-  if (name.size() == 1) {
-    char c = char(std::toupper(static_cast<unsigned char>(name[0])));
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return u8(c);
-  }
-  auto number = [&](size_t from) -> int {
-    if (name.size() <= from || name.size() > from + 2) return -1;
-    int v = 0;
-    for (size_t i = from; i < name.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
-      v = v * 10 + (name[i] - '0');
-    }
-    return v;
-  };
-  if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-    int f = number(1);
-    if (f >= 1 && f <= 12) return u8(0x70 + f - 1);
-  }
-  for (const char* prefix : {"Numpad", "Num"}) {
-    size_t n = std::strlen(prefix);
-    if (name.size() == n + 1 && same_name(name.substr(0, n), prefix)) {
-      int d = number(n);
-      if (d >= 0 && d <= 9) return u8(0x60 + d);
-    }
-  }
+  // The framework's key-name table, names and aliases.
+  for (const zelkor::KeyName& k : zelkor::KEY_NAMES)
+    if (same_name(name, k.name) || (k.alias && same_name(name, k.alias))) return k.vk;
   return 0;
 }
 
@@ -92,13 +64,8 @@ void send_key(u8 vk, bool down) {
 }
 
 void release_test_keys() {
-  for (const KeyName& k : KEY_NAMES) send_key(k.vk, false);
-  for (u8 vk = '0'; vk <= '9'; ++vk) send_key(vk, false);
-  for (u8 vk = 'A'; vk <= 'Z'; ++vk) send_key(vk, false);
-  for (u8 vk = 0x60; vk <= 0x69; ++vk) send_key(vk, false);
-  for (u8 vk = 0x70; vk <= 0x7B; ++vk) send_key(vk, false);
-  send_key(VK_SHIFT, false);
-  send_key(VK_CONTROL, false);
+  for (const HarnessKey& k : HARNESS_KEYS) send_key(k.vk, false);
+  for (const zelkor::KeyName& k : zelkor::KEY_NAMES) send_key(k.vk, false);
 }
 
 }  // namespace zk_harness

@@ -13,7 +13,8 @@ String utf8_lossy(Str bytes);
 // Appends the UTF-16 form of `text` (no NUL). Invalid input bytes become U+FFFD.
 void append_utf16(WString& out, Str text);
 // UTF-16 (with or without a NUL terminator; stops at the first NUL) to UTF-8;
-// a lone surrogate becomes `replacement` (U+FFFD, or '?' where a Part says so).
+// a lone surrogate becomes `replacement` (U+FFFD unless the caller asks for
+// another, such as '?').
 String utf16_to_utf8(const u16* units, usize count, u32 replacement = 0xFFFD);
 // The UTF-16 form of `text` followed by one NUL.
 WString to_wide_z(Str text);

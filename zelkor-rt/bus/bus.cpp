@@ -7,6 +7,7 @@
 #include "zelkor-rt/bus/bus.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/sys/windows_functions.h"
@@ -24,7 +25,7 @@ constexpr u32 PAGE_WRITABLE_FLAGS = 0x04 | 0x08 | 0x40 | 0x80;
 using VirtualAllocCall = decltype(BusFunctions::VirtualAlloc);
 
 const u64* g_test_addresses;  // null: BUS_ADDRESSES
-BusRegion* g_found;           // kept by bus_find
+ZK_PER_LOAD BusRegion* g_found;  // kept by bus_find
 
 const u64* candidates() {
   const u64* test = __atomic_load_n(&g_test_addresses, __ATOMIC_ACQUIRE);
@@ -374,7 +375,5 @@ BusRegion* bus_find() {
 void set_bus_addresses_for_tests(const u64* addresses) {
   __atomic_store_n(&g_test_addresses, addresses, __ATOMIC_RELEASE);
 }
-
-void reset_bus_find_for_tests() { __atomic_store_n(&g_found, nullptr, __ATOMIC_RELEASE); }
 
 }  // namespace zelkor

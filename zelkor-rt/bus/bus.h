@@ -77,9 +77,7 @@ class BusMember {
 // memory query that fails ends the search. Kept once found.
 BusRegion* bus_find();
 
-// Test seams: the four candidate addresses (null: the real ones), and
-// forgetting what bus_find kept.
+// Test seam: the four candidate addresses (null: the real ones).
 void set_bus_addresses_for_tests(const u64* addresses);
-void reset_bus_find_for_tests();
 
 }  // namespace zelkor

@@ -1,5 +1,6 @@
 #include "zelkor-rt/engine/files.h"
 
+#include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/win32.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 // [SECTION] Windows functions
 // GetFileAttributesW, CreateDirectoryW, DeleteFileW and MoveFileExW come from
-// the game's import cells, each looked up on its first use (sys/windows_functions.h).
+// the game's import cells, GetLastError from kernelbase or kernel32, each
+// looked up on its first use (sys/windows_functions.h).
 
 constexpr u32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr u32 GENERIC_READ = 0x80000000;
@@ -24,6 +26,17 @@ constexpr u32 MOVEFILE_WRITE_THROUGH = 8;
 constexpr u32 MODULE_PATH_UNITS = 520;
 constexpr u32 ENV_VALUE_UNITS = 256;
 constexpr u32 READ_CHUNK = 1024;
+
+// An io Error: `what`, with the Windows error code of the call that just
+// failed when GetLastError can be had.
+Error windows_error(Str what) {
+  auto last_error = windows_function<WinFn::File_GetLastError>();
+  if (last_error == nullptr) return Error::io(what);
+  return Error::io(cat(what, " (Windows error ", u64_text(last_error()), ")"));
+}
+
+// The operations need the host's memory and functions.
+Error no_link() { return Error(ErrorKind::NotReady); }
 
 // [SECTION] Paths
 
@@ -40,12 +53,15 @@ bool exists_z(const u16* path) {
   return fn != nullptr && fn(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool create_folder_z(const u16* path) {
-  if (exists_z(path)) return true;
+Status create_folder_z(const u16* path) {
+  if (exists_z(path)) return Status::ok();
   auto fn = windows_function<WinFn::File_CreateDirectoryW>();
-  if (fn == nullptr) return false;
-  fn(path, nullptr);  // it may fail because another process made it first
-  return exists_z(path);
+  if (fn == nullptr) return Error::io("CreateDirectoryW is not available");
+  // It may fail because another process made it first.
+  if (fn(path, nullptr)) return exists_z(path) ? Status::ok() : Error::io("the folder is not there");
+  Error error = windows_error("cannot create the folder");
+  if (exists_z(path)) return Status::ok();
+  return error;
 }
 
 void delete_z(const u16* path) {
@@ -53,10 +69,10 @@ void delete_z(const u16* path) {
   if (fn != nullptr) fn(path);
 }
 
-Opt<String> read_z(const u16* path, usize limit) {
+Result<String> read_z(const u16* path, usize limit) {
   void* file = host_create_file_w(path, GENERIC_READ, SHARE_ALL, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL);
-  if (!handle_ok(file)) return none;
+  if (!handle_ok(file)) return windows_error("cannot open the file");
   String bytes;
   char chunk[READ_CHUNK];
   while (bytes.size() < limit) {
@@ -71,22 +87,46 @@ Opt<String> read_z(const u16* path, usize limit) {
 
 enum class WriteOutcome { CannotCreate, WriteFailed, Written };
 
+// The first failure of a write, kept for the caller's Status.
+struct WriteCause {
+  Opt<Error> error;
+  void note(Error e) {
+    if (!error) error = static_cast<Error&&>(e);
+  }
+};
+
 // Creates (or truncates) the file and writes all bytes with one call. The
 // bytes count as written only when the write, the flush and the close all
 // succeed: data the system could not flush or close may not be on disk.
-WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size) {
+WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size, WriteCause& cause) {
   void* file = host_create_file_w(path, GENERIC_WRITE, SHARE_ALL, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL);
-  if (!handle_ok(file)) return WriteOutcome::CannotCreate;
+  if (!handle_ok(file)) {
+    cause.note(windows_error("cannot create the file"));
+    return WriteOutcome::CannotCreate;
+  }
   // One WriteFile call takes at most 4 GiB - 1; nothing we write comes close,
   // and a larger request fails rather than being cut.
   bool ok = false;
   if (size <= U32_MAX) {
     u32 written = 0;
-    ok = host_write_file(file, bytes, u32(size), &written) && written == size;
+    ok = host_write_file(file, bytes, u32(size), &written);
+    if (!ok) cause.note(windows_error("cannot write the file"));
+    if (ok && written != size) {
+      ok = false;
+      cause.note(Error::io("the write came up short"));
+    }
+  } else {
+    cause.note(Error::io("too many bytes for one write"));
   }
-  ok = host_flush_file(file) && ok;
-  ok = host_close_handle(file) && ok;
+  if (!host_flush_file(file)) {
+    if (ok) cause.note(windows_error("cannot flush the file"));
+    ok = false;
+  }
+  if (!host_close_handle(file)) {
+    if (ok) cause.note(windows_error("cannot close the file"));
+    ok = false;
+  }
   return ok ? WriteOutcome::Written : WriteOutcome::WriteFailed;
 }
 
@@ -110,10 +150,12 @@ constexpr usize IN_PLACE_KEEP_LIMIT = 268435456;
 // is the only copy of the player's bytes.
 constexpr u32 PUT_BACK_TRIES = 2;
 
-bool put_back_z(const u16* path, const Opt<String>& old) {
+bool put_back_z(const u16* path, const Result<String>& old) {
   for (u32 i = 0; i < PUT_BACK_TRIES; ++i) {
     if (old) {
-      if (write_whole_z(path, old->data(), old->size()) == WriteOutcome::Written) return true;
+      WriteCause ignored;  // the write's own failure is what the caller reports
+      if (write_whole_z(path, old->data(), old->size(), ignored) == WriteOutcome::Written)
+        return true;
     } else {
       delete_z(path);  // there was no file: none is left behind
       if (!exists_z(path)) return true;
@@ -122,12 +164,15 @@ bool put_back_z(const u16* path, const Opt<String>& old) {
   return false;
 }
 
-bool write_in_place_z(const u16* path, const void* bytes, usize size) {
-  Opt<String> old = read_z(path, IN_PLACE_KEEP_LIMIT + 1);
+bool write_in_place_z(const u16* path, const void* bytes, usize size, WriteCause& cause) {
+  Result<String> old = read_z(path, IN_PLACE_KEEP_LIMIT + 1);
   // A file that is there but cannot be read, or is too long to keep, could
   // not be put back.
-  if (old ? old->size() > IN_PLACE_KEEP_LIMIT : exists_z(path)) return false;
-  switch (write_whole_z(path, bytes, size)) {
+  if (old ? old->size() > IN_PLACE_KEEP_LIMIT : exists_z(path)) {
+    cause.note(old ? Error::io("the old file is too long to keep") : old.error());
+    return false;
+  }
+  switch (write_whole_z(path, bytes, size, cause)) {
     case WriteOutcome::Written: return true;
     case WriteOutcome::CannotCreate: return false;  // not opened: not truncated either
     case WriteOutcome::WriteFailed: break;
@@ -136,27 +181,36 @@ bool write_in_place_z(const u16* path, const void* bytes, usize size) {
   return false;
 }
 
-bool write_atomic_z(const WString& path_z, const void* bytes, usize size) {
-  if (read_only_z(path_z.data())) return false;
+// The cause of a failed atomic write: the first failure on the way, which
+// for a failed move and in-place write is the move's.
+Status write_atomic_z(const WString& path_z, const void* bytes, usize size) {
+  if (read_only_z(path_z.data())) return Error::io("the file is read-only");
   WString temporary;
   temporary.reserve(path_z.size() + 4);
   for (usize i = 0; i + 1 < path_z.size(); ++i) temporary.push(path_z[i]);
   for (char c : Str(".tmp")) temporary.push(u16(c));
   temporary.push(0);
 
-  WriteOutcome outcome = write_whole_z(temporary.data(), bytes, size);
+  WriteCause cause;
+  WriteOutcome outcome = write_whole_z(temporary.data(), bytes, size, cause);
   if (outcome == WriteOutcome::Written) {
     auto move = windows_function<WinFn::File_MoveFileExW>();
-    if (move != nullptr &&
-        move(temporary.data(), path_z.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
+    if (move == nullptr)
+      cause.note(Error::io("MoveFileExW is not available"));
+    else if (move(temporary.data(), path_z.data(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return Status::ok();
+    else
+      cause.note(windows_error("cannot move the temporary file over the file"));
   }
   delete_z(temporary.data());
   // When the temporary file was created but its write, flush or close
   // failed, writing in place would most likely fail the same way: keep the
   // old file and report the failure.
-  if (outcome == WriteOutcome::WriteFailed) return false;
-  return write_in_place_z(path_z.data(), bytes, size);
+  if (outcome != WriteOutcome::WriteFailed && write_in_place_z(path_z.data(), bytes, size, cause))
+    return Status::ok();
+  if (!cause.error) return Error::io("the file was not written");
+  return static_cast<Error&&>(*cause.error);
 }
 
 WString wide_z(Str path) { return to_wide_z(path); }
@@ -184,11 +238,13 @@ bool path_exists(const WString& path) {
   return host_link_present() && exists_z(terminated(path).data());
 }
 
-bool create_folder(Str path) {
-  return host_link_present() && create_folder_z(wide_z(path).data());
+Status create_folder(Str path) {
+  if (!host_link_present()) return no_link();
+  return create_folder_z(wide_z(path).data());
 }
-bool create_folder(const WString& path) {
-  return host_link_present() && create_folder_z(terminated(path).data());
+Status create_folder(const WString& path) {
+  if (!host_link_present()) return no_link();
+  return create_folder_z(terminated(path).data());
 }
 
 void delete_file(Str path) {
@@ -198,20 +254,22 @@ void delete_file(const WString& path) {
   if (host_link_present()) delete_z(terminated(path).data());
 }
 
-Opt<String> read_file(Str path, usize limit) {
-  if (!host_link_present()) return none;
+Result<String> read_file(Str path, usize limit) {
+  if (!host_link_present()) return no_link();
   return read_z(wide_z(path).data(), limit);
 }
-Opt<String> read_file(const WString& path, usize limit) {
-  if (!host_link_present()) return none;
+Result<String> read_file(const WString& path, usize limit) {
+  if (!host_link_present()) return no_link();
   return read_z(terminated(path).data(), limit);
 }
 
-bool write_file_atomic(Str path, const void* bytes, usize size) {
-  return host_link_present() && write_atomic_z(wide_z(path), bytes, size);
+Status write_file_atomic(Str path, const void* bytes, usize size) {
+  if (!host_link_present()) return no_link();
+  return write_atomic_z(wide_z(path), bytes, size);
 }
-bool write_file_atomic(const WString& path, const void* bytes, usize size) {
-  return host_link_present() && write_atomic_z(terminated(path), bytes, size);
+Status write_file_atomic(const WString& path, const void* bytes, usize size) {
+  if (!host_link_present()) return no_link();
+  return write_atomic_z(terminated(path), bytes, size);
 }
 
 Opt<String> env_var(Str name) {
@@ -231,7 +289,5 @@ WString mod_file_path(Str mod_id, Str name) {
   append_utf16(path, cat("mods\\", mod_id, "\\", name));
   return path;
 }
-
-void reset_file_functions_for_tests() { forget_windows_group_for_tests(WinGroup::File); }
 
 }  // namespace zelkor

@@ -1,13 +1,15 @@
 // File operations for a library without an import table: the game's folder,
 // existence, folders, deletion, bounded reads, whole-file writes through a
-// temporary file, and environment variables. Every operation reports only
-// success or failure (or absent); callers word their own messages.
+// temporary file, and environment variables. A failed read, write or folder
+// carries an io Error with what failed and the Windows error code (NotReady
+// without the host link); callers word their own messages.
 //
 // Paths are UTF-8 (converted at each call) or UTF-16 (as game_folder and
 // mod_file_path return them; without a terminator, one is added at the call).
 // Nothing here shortens a path or sets a length limit of its own.
 #pragma once
 
+#include "zelkor-rt/base/error.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor-rt/base/utf.h"
@@ -27,31 +29,31 @@ WString game_folder();
 bool path_exists(Str path);
 bool path_exists(const WString& path);
 
-// True when the folder exists afterwards (one level; see create_folders for a chain).
-bool create_folder(Str path);
-bool create_folder(const WString& path);
+// Ok when the folder exists afterwards (one level; see create_folders for a chain).
+Status create_folder(Str path);
+Status create_folder(const WString& path);
 
 // Deletes the file if it can; callers that care test path_exists.
 void delete_file(Str path);
 void delete_file(const WString& path);
 
-// The first `limit` bytes of the file (not checked for UTF-8), or absent when
-// it cannot be opened. A read error part-way returns what was read.
-Opt<String> read_file(Str path, usize limit);
-Opt<String> read_file(const WString& path, usize limit);
+// The first `limit` bytes of the file (not checked for UTF-8), or an Error
+// when it cannot be opened. A read error part-way returns what was read.
+Result<String> read_file(Str path, usize limit);
+Result<String> read_file(const WString& path, usize limit);
 
-// Writes "{path}.tmp", then moves it over the path. True when the file now
-// holds exactly these bytes; on false it holds what it held before (or is
-// still missing). A failed write, flush or close of the temporary file
+// Writes "{path}.tmp", then moves it over the path. Ok when the file now
+// holds exactly these bytes; on an Error (the first failure on the way) it
+// holds what it held before (or is still missing). A failed write, flush or close of the temporary file
 // leaves the old file as it was; only when the temporary file cannot be
 // created or moved is the file written in place instead, with its old bytes
 // read first and put back when that write fails.
-bool write_file_atomic(Str path, const void* bytes, usize size);
-bool write_file_atomic(const WString& path, const void* bytes, usize size);
-inline bool write_file_atomic(Str path, Str bytes) {
+Status write_file_atomic(Str path, const void* bytes, usize size);
+Status write_file_atomic(const WString& path, const void* bytes, usize size);
+inline Status write_file_atomic(Str path, Str bytes) {
   return write_file_atomic(path, bytes.data(), bytes.size());
 }
-inline bool write_file_atomic(const WString& path, Str bytes) {
+inline Status write_file_atomic(const WString& path, Str bytes) {
   return write_file_atomic(path, bytes.data(), bytes.size());
 }
 
@@ -62,7 +64,5 @@ Opt<String> env_var(Str name);
 // game_folder followed by "mods\{mod_id}\{name}".
 WString mod_file_path(Str mod_id, Str name);
 
-// Forgets the looked-up file functions (tests only: a fresh mapping).
-void reset_file_functions_for_tests();
 
 }  // namespace zelkor

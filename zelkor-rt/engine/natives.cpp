@@ -1,6 +1,7 @@
 #include "zelkor-rt/engine/natives.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr u32 NATIVE_COUNT = sizeof(game::ALL_NATIVES) / sizeof(game::ALL_NATIVES[0]);
 // Per native of the table: 0 not checked, 1 its handler is there, 2 it is not.
-u8 g_native_state[NATIVE_COUNT];
+ZK_PER_LOAD u8 g_native_state[NATIVE_COUNT];
 
 // A handler is called only where code can be: not zero-filled memory (an
 // image that holds nothing must not be jumped into) and, when the memory
@@ -52,8 +53,6 @@ bool handler_present(const game::NativeInfo& native) {
 }
 
 }  // namespace
-
-void reset_native_checks_for_tests() { mem_set(g_native_state, 0, sizeof(g_native_state)); }
 
 NativeResults call(const game::NativeInfo& native, const Command& command, u32 result_count) {
   NativeResults results;

@@ -34,8 +34,6 @@ NativeResults call_no_args(const game::NativeInfo& native, u32 result_count);
 // Whether the native's handler place holds code (the same once-per-native
 // check as call's), for callers that report a missing native themselves.
 bool native_present(const game::NativeInfo& native);
-// Forgets which handlers were found (tests: a fresh load).
-void reset_native_checks_for_tests();
 
 // True for an address that may be followed: at least 0x10000, below
 // 0x7FFFFFFF0000 and a multiple of 8.

@@ -1,6 +1,8 @@
 // GameInput: GameInputCreate as the game's import table bound it (ordinal 1
 // of gameinput.dll), else from a loaded GameInput.dll; then the current
 // gamepad reading of any device, mapped to the XInput layout.
+#include "zelkor-rt/base/once.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/pad/pad_abi.h"
@@ -13,12 +15,9 @@ namespace {
 
 using namespace pad_abi;
 
-// One byte: a thread that finds another resolving waits for it, and
-// nothing resolves twice.
-enum ResolveState : u8 { RESOLVE_UNTRIED = 0, RESOLVE_BUSY = 1, RESOLVE_READY = 2, RESOLVE_FAILED = 3 };
-u8 g_gameinput_state;  // ResolveState
-GameInput* g_gameinput;
-GameInputStatus g_status;  // written by the resolving thread before it publishes
+ZK_PER_LOAD u8 g_gameinput_state;  // base/once.h: resolved once per load
+ZK_PER_LOAD GameInput* g_gameinput;
+ZK_PER_LOAD GameInputStatus g_status;  // written by the resolving thread before it publishes
 
 constexpr u32 IMPORT_DESCRIPTOR_LIMIT = 4096;
 constexpr u32 IMPORT_THUNK_LIMIT = 65536;
@@ -99,27 +98,6 @@ GameInputStatus resolve() {
   return GameInputStatus::NoReading;
 }
 
-// True for the caller that must resolve now (it then publishes); false once
-// the state is settled.
-bool resolve_begin(u8& state) {
-  for (;;) {
-    u8 now = __atomic_load_n(&state, __ATOMIC_ACQUIRE);
-    if (now == RESOLVE_READY || now == RESOLVE_FAILED) return false;
-    if (now == RESOLVE_UNTRIED) {
-      u8 expected = RESOLVE_UNTRIED;
-      if (__atomic_compare_exchange_n(&state, &expected, u8(RESOLVE_BUSY), false, __ATOMIC_ACQ_REL,
-                                      __ATOMIC_ACQUIRE))
-        return true;
-      continue;
-    }
-    __builtin_ia32_pause();  // another thread is resolving
-  }
-}
-
-void resolve_publish(u8& state, bool ready) {
-  __atomic_store_n(&state, u8(ready ? RESOLVE_READY : RESOLVE_FAILED), __ATOMIC_RELEASE);
-}
-
 u16 xinput_buttons(u32 b) {
   constexpr struct {
     u32 from;
@@ -141,24 +119,17 @@ u16 xinput_buttons(u32 b) {
 
 }  // namespace
 
-void forget_gameinput_for_tests() {
-  g_gameinput = nullptr;
-  g_status = GameInputStatus::Untried;
-  __atomic_store_n(&g_gameinput_state, u8(RESOLVE_UNTRIED), __ATOMIC_RELEASE);
-}
-
 GameInputStatus gameinput_status() {
   u8 state = __atomic_load_n(&g_gameinput_state, __ATOMIC_ACQUIRE);
-  if (state == RESOLVE_UNTRIED || state == RESOLVE_BUSY) return GameInputStatus::Untried;
+  if (state == ONCE_NOT_TRIED || state == ONCE_BUILDING) return GameInputStatus::Untried;
   return g_status;
 }
 
 void read_gameinput(PadState& out, GameInputStatus& status) {
-  if (resolve_begin(g_gameinput_state)) {
-    g_status = resolve();
-    resolve_publish(g_gameinput_state, g_status == GameInputStatus::NoReading);
-  }
-  if (__atomic_load_n(&g_gameinput_state, __ATOMIC_ACQUIRE) != RESOLVE_READY) {
+  if (!build_once(g_gameinput_state, [] {
+        g_status = resolve();
+        return g_status == GameInputStatus::NoReading;
+      })) {
     status = g_status;
     return;
   }

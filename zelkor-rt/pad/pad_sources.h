@@ -15,7 +15,4 @@ GameInputStatus gameinput_status();
 // The game's own pad objects.
 void read_game_pad(PadState& out);
 
-// Forgets GameInput's resolution, as a fresh load of the library would.
-void forget_gameinput_for_tests();
-
 }  // namespace zelkor

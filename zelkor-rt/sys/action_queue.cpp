@@ -1,6 +1,7 @@
 // The action queue: names queued by zelkor_queue_action from any thread, taken
 // whole by the next frame tick. The list sits behind its own host lock; the
 // queued flag lets a tick skip the lock when nothing was queued.
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/sys/entry.h"
 #include "zelkor-rt/sys/host.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 HostLock g_queue_lock;
 Vec<String>* g_queue;  // created on the first push; lives as long as the library
-u8 g_queued;           // 1 once a name was appended since the last take
+ZK_PER_LOAD u8 g_queued;  // 1 once a name was appended since the last take
 
 }  // namespace
 

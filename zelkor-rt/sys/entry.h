@@ -73,8 +73,7 @@ struct RuntimeCalls {
 };
 // Null restores the real runtime.
 void set_runtime_calls_for_tests(const RuntimeCalls* calls);
-// A fresh "mapping": Not started, busy flag free, no accepted table, empty
-// queue. The stored link is left alone (host_forget_link_for_tests does that).
-void reset_entry_state_for_tests();
+// Empties the action queue (part of a fresh load, sys/per_load.h).
+void reset_queue_for_tests();
 
 }  // namespace zelkor

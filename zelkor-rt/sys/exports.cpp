@@ -2,6 +2,7 @@
 // lets one entry at a time into the runtime, and the lifecycle state (Not
 // started, Running, Stopped) decides what an entry does there. Nothing here
 // ever blocks on the flag except zelkor_unload, which retries with Sleep(1).
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/sys/entry.h"
 #include "zelkor-rt/sys/host.h"
@@ -12,9 +13,9 @@ namespace {
 
 constexpr u32 UNLOAD_RETRIES = 250;  // after the first try: 251 tries in all
 
-u8 g_busy;           // 1 while an entry point is inside the runtime
-u8 g_state;          // Lifecycle; changed only while holding the busy flag
-Runtime* g_runtime;  // owned; valid only while Running, never freed
+ZK_PER_LOAD u8 g_busy;           // 1 while an entry point is inside the runtime
+ZK_PER_LOAD u8 g_state;          // Lifecycle; changed only while holding the busy flag
+ZK_PER_LOAD Runtime* g_runtime;  // owned; valid only while Running, never freed
 
 const RuntimeCalls REAL_RUNTIME = {runtime_start, runtime_tick, runtime_has_action,
                                    runtime_shutdown, runtime_call_command};
@@ -65,17 +66,6 @@ void busy_release() { __atomic_store_n(&g_busy, u8(0), __ATOMIC_RELEASE); }
 
 void set_runtime_calls_for_tests(const RuntimeCalls* calls) {
   g_calls = calls ? calls : &REAL_RUNTIME;
-}
-
-void reset_queue_for_tests();
-void reset_game_table_for_tests();
-
-void reset_entry_state_for_tests() {
-  set_state(Lifecycle::NotStarted);
-  g_runtime = nullptr;
-  busy_release();
-  reset_queue_for_tests();
-  reset_game_table_for_tests();
 }
 
 }  // namespace zelkor

@@ -1,13 +1,14 @@
 // The accepted game table: the last pointer read from ZELKOR_GAME_TABLE that
 // carried the right magic and version. A table the host replaces with one we
 // do not know leaves the previous one in use.
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/sys/entry.h"
 
 namespace zelkor {
 
 namespace {
 
-const GameTable* g_accepted;
+ZK_PER_LOAD const GameTable* g_accepted;
 
 bool table_ok(const GameTable* table) {
   for (usize i = 0; i < 8; ++i)
@@ -25,6 +26,5 @@ void refresh_game_table() {
 
 const GameTable* accepted_game_table() { return __atomic_load_n(&g_accepted, __ATOMIC_ACQUIRE); }
 
-void reset_game_table_for_tests() { __atomic_store_n(&g_accepted, nullptr, __ATOMIC_RELEASE); }
 
 }  // namespace zelkor

@@ -1,12 +1,13 @@
 #include "zelkor-rt/sys/host.h"
 
 #include "zelkor-rt/base/mem.h"
+#include "zelkor-rt/base/per_load.h"
 
 namespace zelkor {
 
 namespace {
 
-LinkRecord* g_link = nullptr;  // stored by the entry point that runs the start-up
+ZK_PER_LOAD LinkRecord* g_link;  // stored by the entry point that runs the start-up
 
 bool magic_ok(const LinkRecord* link) {
   for (usize i = 0; i < 8; ++i)

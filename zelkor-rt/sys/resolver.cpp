@@ -79,6 +79,4 @@ Opt<MemoryRegion> query_memory(u64 address) {
                       info.state == MEM_COMMIT};
 }
 
-void reset_memory_query_for_tests() { forget_windows_group_for_tests(WinGroup::MemoryQuery); }
-
 }  // namespace zelkor

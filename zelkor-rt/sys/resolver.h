@@ -24,7 +24,5 @@ struct MemoryRegion {
 // its reply is too short to hold the protection.
 Opt<MemoryRegion> query_memory(u64 address);
 
-// Forgets the resolution of the memory query (tests: a fresh mapping).
-void reset_memory_query_for_tests();
 
 }  // namespace zelkor

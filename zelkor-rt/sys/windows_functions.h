@@ -32,8 +32,8 @@ enum class Source : u8 {
                    // LoadLibraryExW (from the game's import cell)
   GameImportCell,  // the game's import cell of that name (sys/resolver.h)
   LoadedThenLoadW, // the export of the first listed module that is loaded and has it; when
-                   // none is, each module in order is loaded with LoadLibraryW (from
-                   // kernelbase.dll or kernel32.dll) until one has it
+                   // none is, each module in order is loaded with LoadLibraryW (the
+                   // Loader group) until one has it
 };
 
 constexpr usize WHERE_MODULES = 4;
@@ -87,7 +87,8 @@ constexpr Need OPTIONAL = Need::Optional;
   X(File, GetFileAttributesW, GAME_IMPORT, OPTIONAL, u32, (const u16* path))                       \
   X(File, CreateDirectoryW, GAME_IMPORT, OPTIONAL, i32, (const u16* path, void* security))         \
   X(File, DeleteFileW, GAME_IMPORT, OPTIONAL, i32, (const u16* path))                              \
-  X(File, MoveFileExW, GAME_IMPORT, OPTIONAL, i32, (const u16* from, const u16* to, u32 flags))
+  X(File, MoveFileExW, GAME_IMPORT, OPTIONAL, i32, (const u16* from, const u16* to, u32 flags))  \
+  X(File, GetLastError, KERNEL, OPTIONAL, u32, ())
 
 // Rect is a RECT, Point a POINT, info a BITMAPINFO (src/platform/capture.cpp).
 #define ZK_CAPTURE_FUNCTIONS(X)                                                                  \
@@ -114,6 +115,9 @@ constexpr Need OPTIONAL = Need::Optional;
 // The time is a SYSTEMTIME (src/encode/screenshot.h, LocalTime).
 #define ZK_CLOCK_FUNCTIONS(X) X(Clock, GetLocalTime, KERNEL, REQUIRED, void, (void* time))
 
+// LoadLibraryW loads the modules of LoadedThenLoadW rows.
+#define ZK_LOADER_FUNCTIONS(X) X(Loader, LoadLibraryW, KERNEL, REQUIRED, void*, (const u16* path))
+
 // Controllers (zelkor-rt/pad): the state is an XINPUT_STATE (pad/pad_abi.h);
 // GameInputCreate is the fallback when the game's own import of it is unbound.
 #define ZK_XINPUT_FUNCTIONS(X) X(XInput, XInputGetState, XINPUT, REQUIRED, u32, (u32 user, void* state))
@@ -125,8 +129,9 @@ constexpr Need OPTIONAL = Need::Optional;
   ZK_FILE_FUNCTIONS(X)                                                                           \
   ZK_CAPTURE_FUNCTIONS(X)                                                                        \
   ZK_CLOCK_FUNCTIONS(X)                                                                          \
+  ZK_LOADER_FUNCTIONS(X)                                                                         \
   ZK_XINPUT_FUNCTIONS(X)                                                                         \
-  ZK_GAMEINPUT_FUNCTIONS(X) \
+  ZK_GAMEINPUT_FUNCTIONS(X)                                                                      \
   ZK_BUS_FUNCTIONS(X)
 
 // [SECTION] Groups and their functions ----------------------------------------
@@ -134,7 +139,9 @@ constexpr Need OPTIONAL = Need::Optional;
 // File, each function on its own when it is first asked for), and what was
 // found is kept for the load of the library.
 
-enum class WinGroup : u8 { System, MemoryQuery, File, Capture, Clock, XInput, GameInput, Bus, COUNT };
+enum class WinGroup : u8 {
+  System, MemoryQuery, File, Capture, Clock, Loader, XInput, GameInput, Bus, COUNT
+};
 
 enum class GroupBuild : u8 {
   Whole,       // all rows at once; unavailable when a required one is missing
@@ -153,6 +160,7 @@ constexpr WindowsGroup WINDOWS_GROUPS[] = {
     {WinGroup::File, GroupBuild::EachOnItsOwn, true},
     {WinGroup::Capture, GroupBuild::Whole, false},
     {WinGroup::Clock, GroupBuild::Whole, false},
+    {WinGroup::Loader, GroupBuild::Whole, false},
     {WinGroup::XInput, GroupBuild::Whole, false},
     {WinGroup::GameInput, GroupBuild::Whole, false},
     {WinGroup::Bus, GroupBuild::Whole, true},
@@ -179,6 +187,9 @@ struct CaptureFunctions {
 struct ClockFunctions {
   ZK_CLOCK_FUNCTIONS(ZK_WINDOWS_FIELD)
 };
+struct LoaderFunctions {
+  ZK_LOADER_FUNCTIONS(ZK_WINDOWS_FIELD)
+};
 struct XInputFunctions {
   ZK_XINPUT_FUNCTIONS(ZK_WINDOWS_FIELD)
 };
@@ -196,6 +207,7 @@ struct WindowsFunctions {
   FileFunctions File;
   CaptureFunctions Capture;
   ClockFunctions Clock;
+  LoaderFunctions Loader;
   XInputFunctions XInput;
   GameInputFunctions GameInput;
   BusFunctions Bus;
@@ -259,6 +271,9 @@ inline const CaptureFunctions* capture_functions() {
 inline const ClockFunctions* clock_functions() {
   return static_cast<const ClockFunctions*>(windows_group(WinGroup::Clock));
 }
+inline const LoaderFunctions* loader_functions() {
+  return static_cast<const LoaderFunctions*>(windows_group(WinGroup::Loader));
+}
 inline const XInputFunctions* xinput_functions() {
   return static_cast<const XInputFunctions*>(windows_group(WinGroup::XInput));
 }
@@ -281,9 +296,7 @@ typename WindowsFunctionType<F>::Type windows_function() {
 
 // [SECTION] Test seams ----------------------------------------------------------
 
-// Forgets what the group found, as a fresh mapping of the library would.
-void forget_windows_group_for_tests(WinGroup group);
-// How many times the group was looked up (not served) since it was forgotten.
+// How many times the group was looked up (not served) in this load.
 u32 windows_group_builds_for_tests(WinGroup group);
 
 }  // namespace zelkor

@@ -1,6 +1,7 @@
 #include "zelkor/menu/control_block.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/log.h"
@@ -11,7 +12,7 @@ namespace zelkor {
 namespace {
 
 enum RoutineState : u8 { NOT_CHECKED = 0, MATCH = 1, DIFFER = 2 };
-u8 g_routines;  // per mapping of the library
+ZK_PER_LOAD u8 g_routines;  // per mapping of the library
 
 bool routine_matches(const game::CheckedRoutine& routine, u64 base) {
   u64 address = base + routine.offset;
@@ -42,8 +43,6 @@ bool plausible(const void* pointer) {
 }
 
 }  // namespace
-
-void forget_control_routines_for_tests() { g_routines = NOT_CHECKED; }
 
 void block_game_controls() {
   u64 base = host_link_present() ? game_base() : 0;

@@ -9,7 +9,4 @@ namespace zelkor {
 // profile goes through DISABLE_CONTROL_ACTION (0, action, 1).
 void block_game_controls();
 
-// Forgets the check of the two routines, as a fresh load would.
-void forget_control_routines_for_tests();
-
 }  // namespace zelkor

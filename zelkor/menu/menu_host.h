@@ -4,7 +4,7 @@
 // index in that list names the host's movie.
 #pragma once
 
-#include "zelkor/error.h"
+#include "zelkor-rt/base/error.h"
 #include "zelkor/menu/menu_input.h"
 #include "zelkor/menu/menu_key.h"
 

@@ -1,5 +1,6 @@
 #include "zelkor/runtime/framework_settings.h"
 
+#include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/keys.h"
 
@@ -166,47 +167,7 @@ const FrameworkKey FRAMEWORK_KEYS[] = {
 };
 const usize FRAMEWORK_KEY_COUNT = sizeof(FRAMEWORK_KEYS) / sizeof(FRAMEWORK_KEYS[0]);
 
-Opt<f64> parse_number(Str text) {
-  text = text.trim();
-  usize i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  f64 value = 0;
-  usize digits = 0;
-  while (i < text.size() && is_ascii_digit(text[i])) {
-    value = value * 10 + f64(text[i++] - '0');
-    ++digits;
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    f64 scale = 0.1;
-    while (i < text.size() && is_ascii_digit(text[i])) {
-      value += f64(text[i++] - '0') * scale;
-      scale /= 10;
-      ++digits;
-    }
-  }
-  if (digits == 0) return none;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool negative_exponent = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative_exponent = text[i++] == '-';
-    u32 exponent = 0;
-    usize exponent_digits = 0;
-    while (i < text.size() && is_ascii_digit(text[i])) {
-      if (exponent < 1000) exponent = exponent * 10 + u32(text[i] - '0');
-      ++i;
-      ++exponent_digits;
-    }
-    if (exponent_digits == 0) return none;
-    for (u32 k = 0; k < exponent && value != 0; ++k) {
-      value = negative_exponent ? value / 10 : value * 10;
-      if (value > 1e300) return none;
-    }
-  }
-  if (i != text.size()) return none;
-  return negative ? -value : value;
-}
+Opt<f64> parse_number(Str text) { return parse_setting_number(text.trim()); }
 
 void read_framework_settings(const Config& settings, FrameworkSettings& out,
                              Vec<String>& problems) {

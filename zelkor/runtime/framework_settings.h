@@ -81,7 +81,7 @@ void read_framework_settings(const Config& settings, FrameworkSettings& out,
                              Vec<String>& problems);
 
 // A decimal number: optional sign, digits with an optional fraction, and an
-// optional exponent. Absent when malformed.
+// optional exponent, read to the nearest double. Absent when malformed.
 Opt<f64> parse_number(Str text);
 
 }  // namespace zelkor

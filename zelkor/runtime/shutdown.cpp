@@ -18,8 +18,7 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // would be lost to the next copy of the mod.
   if (rt.shared.store.dirty) (void)store_save(rt.shared.store);
 
-  // Menus closed and their movies removed; the image overlay, speech lines
-  // and kept player changes undone (each belongs to its own layer).
+  // Menus closed and their movies removed.
   menus_shutdown(*rt.menus);
 
   // The mod's button prompts go with the menus; the notice box is emptied

@@ -51,7 +51,7 @@ Str first_component(Str key) {
   return dot == NPOS ? key : key.prefix(dot);
 }
 
-// Step 6: the file follows `log_file` and the number of mods the host loaded.
+// The log file follows `log_file` and the number of mods the host loaded.
 void open_log(const FrameworkSettings& settings, const WString& folder, Str mod_id, u32 mod_index,
               u32 mod_count) {
   if (!settings.log_file) {
@@ -62,16 +62,16 @@ void open_log(const FrameworkSettings& settings, const WString& folder, Str mod_
     log_open(game_path(folder, "zelkor.log").data());
     return;
   }
-  create_folder(game_path(folder, "mods"));
+  (void)create_folder(game_path(folder, "mods"));
   if (log_open(game_path(folder, cat("mods\\", mod_id, ".log")).data())) return;
   String fallback = mod_index != 0 ? cat("zelkor-", mod_id, ".log") : String("zelkor.log");
   log_open(game_path(folder, fallback).data());
 }
 
-// Step 11: only [keys], [mod] and [mod.*] are taken from the saved file.
+// Only [keys], [mod] and [mod.*] are taken from the saved file.
 // Returns the number of entries taken.
 u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
-  Opt<String> bytes = read_file(mod_file_path(mod_id, SAVED_SETTINGS_FILE), SETTINGS_READ_LIMIT);
+  Result<String> bytes = read_file(mod_file_path(mod_id, SAVED_SETTINGS_FILE), SETTINGS_READ_LIMIT);
   if (!bytes) return 0;
   Config saved = parse_config(utf8_lossy(*bytes));
   add_parse_errors(saved, SAVED_SETTINGS_FILE, problems);
@@ -166,27 +166,27 @@ String display_name_of(Str id) {
 }
 
 Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thread_id) {
-  // 1. No link, no log: nothing to report to.
+  // No link, no log: nothing to report to.
   LinkRecord* link = host_link();
   if (!link) return nullptr;
   const ModDescriptor& mod = definition.descriptor;
   Vec<String> problems;
 
-  // 2. The host's embedded text.
+  // The host's embedded text.
   Str embedded = embedded_text(*link);
   Config settings = parse_config(embedded);
   add_parse_errors(settings, "embedded config", problems);
 
-  // 3-4. "zelkor.toml" in the game folder wins over the embedded text.
+  // "zelkor.toml" in the game folder wins over the embedded text.
   WString folder = game_folder();
-  Opt<String> file_bytes = read_file(game_path(folder, FRAMEWORK_FILE), SETTINGS_READ_LIMIT);
+  Result<String> file_bytes = read_file(game_path(folder, FRAMEWORK_FILE), SETTINGS_READ_LIMIT);
   if (file_bytes) {
     Config file = parse_config(utf8_lossy(*file_bytes));
     add_parse_errors(file, FRAMEWORK_FILE, problems);
     config_merge(settings, file);
   }
 
-  // 5. [zelkor], section names, [speech].
+  // [zelkor], section names, [speech].
   Runtime* rt = alloc_object<Runtime>();
   rt->definition = &definition;
   rt->display_name = display_name_of(mod.id);
@@ -195,7 +195,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   u32 mod_count = link->mod_slot >> 16;
   rt->mod_count = mod_count == 0 ? 1 : mod_count;
 
-  // 6-8. The log and the environment report.
+  // The log and the environment report.
   open_log(rt->settings, folder, mod.id, mod_index, rt->mod_count);
   String line = cat(FRAMEWORK_VERSION_TEXT, " running ", mod.id, " ", mod.version, " (mod ",
                     u64_text(u64(mod_index) + 1), " of ", u64_text(rt->mod_count),
@@ -205,25 +205,25 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   log_line(cat("config: embedded ", u64_text(embedded.size()), " bytes, ", FRAMEWORK_FILE, " ",
                file_bytes ? "read" : "not found"));
 
-  // 9. The framework language.
+  // The framework language.
   LanguageChoice language = choose_language(settings, rt->settings);
   log_line(cat("language: ", language.name, " (", language.code, "), menus in ",
                language.menu_name));
 
-  // 10. Disabled by the settings.
+  // Disabled by the settings.
   if (!rt->settings.enabled) {
     log_line("zelkor.enabled = false: not running any actions");
     free_object(rt);
     return nullptr;
   }
 
-  // 11. The mod's saved settings win over both sources above.
+  // The mod's saved settings win over both sources above.
   u64 saved = merge_saved_settings(settings, mod.id, problems);
   if (saved > 0)
     log_line(cat("config: ", u64_text(saved), " saved setting(s) read from mods\\", mod.id, "\\",
                  SAVED_SETTINGS_FILE));
 
-  // 12. The mod declares itself: each menu's opening action comes first.
+  // The mod declares itself: each menu's opening action comes first.
   rt->shared.store.mod_id = String(mod.id);
   for (u32 menu = 0; menu < definition.menu_count; ++menu)
     rt->registry.register_menu_action(menu_action_name(menu), menu, problems);
@@ -241,11 +241,11 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   bind_menu_keys(rt->registry, *rt->menus);
   rt->registry.add_binding_keys(rt->hotkey_keys);
 
-  // 13-14. Problems, then one line per action.
+  // Problems, then one line per action.
   for (const String& problem : problems) log_line(cat("config: ", problem));
   for (u32 i = 0; i < rt->registry.size(); ++i) log_line(rt->registry.binding_line(i));
 
-  // 15. The home thread.
+  // The home thread.
   if (mode == StartMode::FirstCall) {
     rt->threads.home_thread = thread_id;
     rt->threads.last_home_tick_ms = clock_ms();
@@ -257,7 +257,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
         "call's thread");
   }
 
-  // 16. The exports for other mods, and the bus (which logs its own lines);
+  // The exports for other mods, and the bus (which logs its own lines);
   // without it the mod runs alone and the tick skips every bus step.
   rt->seams = default_runtime_seams();
   BusIdentity me{mod.id, mod.version, reinterpret_cast<u64>(&zelkor_bus_entry)};

@@ -37,7 +37,7 @@ bool player_exists_default() {
   return *cell != nullptr;
 }
 
-// Step 4: names queued by other threads or mods join the pressed list.
+// Names queued by other threads or mods join the pressed list.
 void take_queued_names(Runtime& rt) {
   Vec<String> names = rt.seams.take_queued();
   for (const String& name : names) {
@@ -63,7 +63,7 @@ void log_verdict(const ThreadVerdict& verdict, const ThreadState& state, u32 thr
                  u64_text(FOREIGN_PRESS_LIMIT_MS), " ms"));
 }
 
-// Step 2 for the bus: the keys of this tick's fired hotkeys are held in this
+// For the bus: the keys of this tick's fired hotkeys are held in this
 // mod's record, and keys that are up again are dropped from it.
 void update_held_keys(Runtime& rt, u64 now_ms) {
   for (u32 index : rt.pressed)
@@ -80,35 +80,31 @@ void deliver_bus_events(Runtime& rt, u64 now_ms) {
     rt.event_handlers.deliver(context, BusEventView{event.sender, event.name, event.payload});
 }
 
-// Step 8: the work that must happen on the game's script thread.
+// The work that must happen on the game's script thread, in this order.
 void home_thread_steps(Runtime& rt, u64 now_ms) {
   Shared& shared = rt.shared;
   shared.now_ms = now_ms;
 
-  // 8.1 player upkeep (periphery)
-
-  // 8.2 store flush, one second after the last change
+  // The store is saved one second after its last change.
   store_flush(shared.store, now_ms);
 
-  // 8.3 language upkeep (translations)
-
-  // 8.4 start hooks, once the game has a player
+  // Start hooks run once the game has a player.
   if (shared.scheduler.has_start_hooks() && rt.seams.player_exists())
     shared.scheduler.run_start_hooks(shared, now_ms);
 
-  // 8.5 timers that are due
+  // The timing profile's "timers" stretch: due timers and every event.
   ProfileMark timers = shared.profile.start();
   shared.scheduler.run_due(shared, now_ms);
 
-  // 8.6 cross-mod events, then game-event and entity handlers (periphery)
+  // Events from other mods.
   if (rt.bus.joined()) deliver_bus_events(rt, now_ms);
   shared.profile.stop(timers, "timers");
 
-  // 8.7 actions: the retry list, then this tick's run list
+  // Actions: the retry list, then this tick's run list.
   rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
 
-  // 8.8 the pad menu's request for the mod's menu; 8.9 pad menu, menus,
-  // text prompts and button prompts
+  // The pad menu's request for the mod's menu, then the pad menu, menus,
+  // text prompts and button prompts.
   PadMenuMod me{rt.definition->descriptor.id, rt.display_name, rt.definition->menu_count > 0,
                 rt.settings.pad_menu, rt.settings.pad_menu_chord, rt.settings.pad_menu_hold_ms};
   show_text_prompt(*rt.menus, shared.prompts, shared, now_ms);
@@ -116,11 +112,11 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.pad_menu.decide(rt.bus, me, now_ms);
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
-  // 8.10 speech lines and the image overlay (periphery)
+
+  // Speech lines and the image overlay of the periphery would go here: the
+  // profile's "speech" stretch. Last, the timing report when one is due.
   ProfileMark speech = shared.profile.start();
   shared.profile.stop(speech, "speech");
-
-  // 8.11 the timing report when due
   shared.profile.report(now_ms);
 }
 
@@ -141,26 +137,26 @@ RuntimeSeams default_runtime_seams() {
 }
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
-  // 1. bus heartbeat (when this mod holds a bus slot)
+  // The bus heartbeat (when this mod holds a bus slot).
   rt.bus.heartbeat(now_ms);
 
-  // 2. keyboard and hotkey presses
+  // Keyboard and hotkey presses.
   rt.seams.read_keyboard(keys_in_use(rt, now_ms), rt.keys);
   rt.pressed.clear();
   rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
   drop_swallowed_presses(rt, now_ms);
   if (rt.bus.joined()) update_held_keys(rt, now_ms);
 
-  // 3. controllers and the pad-menu chord
+  // Controllers and the pad-menu chord.
   rt.seams.read_pad(now_ms, rt.pad);
 
-  // 4. names queued by other threads or mods
+  // Names queued by other threads or mods.
   take_queued_names(rt);
 
-  // 5. menu input (reads only; opens nothing)
+  // Menu input (reads only; opens nothing).
   menus_collect_input(*rt.menus, rt.keys, rt.pad, now_ms);
 
-  // 6. thread check; 7. a foreign thread ends its tick here
+  // The thread check: a foreign thread ends its tick here.
   rt.run_list.clear();
   ThreadVerdict verdict = check_thread(rt.threads, thread_id, now_ms, rt.pressed, rt.run_list);
   log_verdict(verdict, rt.threads, thread_id);

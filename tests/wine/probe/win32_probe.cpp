@@ -65,14 +65,14 @@ i32 probe_create_folders(const char* path) { return create_folders(path); }
 
 // The bytes read (copied up to capacity), or -1 when absent.
 i64 probe_read_file(const char* path, u64 limit, void* out, u64 capacity) {
-  Opt<String> bytes = read_file(Str(path), usize(limit));
+  Result<String> bytes = read_file(Str(path), usize(limit));
   if (!bytes) return -1;
   mem_copy(out, bytes->data(), bytes->size() < capacity ? bytes->size() : capacity);
   return i64(bytes->size());
 }
 
 i32 probe_write_file_atomic(const char* path, const void* bytes, u64 size) {
-  return write_file_atomic(Str(path), bytes, usize(size));
+  return write_file_atomic(Str(path), bytes, usize(size)).is_ok();
 }
 
 // game_folder as UTF-8; its length.

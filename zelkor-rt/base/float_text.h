@@ -1,6 +1,7 @@
-// Exact decimal text of 32-bit floats, both ways, without a C runtime:
-// feed.json keeps positions as fixed-point text and must read them back to
-// the nearest float.
+// Exact decimal text of floats without a C runtime: 32-bit floats both ways
+// (a file that keeps numbers as fixed-point text, as feed.json keeps
+// positions, reads them back to the nearest float), and the one reader of
+// 64-bit numbers.
 #pragma once
 
 #include "zelkor-rt/base/opt.h"
@@ -18,5 +19,12 @@ void append_fixed(String& out, f32 value, u32 decimals);
 // nearest 32-bit float, ties to even. Absent when the text is not such a
 // token or its value is too large for a float; tiny values become 0.
 Opt<f32> parse_f32(Str token);
+
+// The same token as the nearest 64-bit float (ties to even).
+Opt<f64> parse_f64(Str token);
+
+// A settings file's number: as parse_f64, and a leading "+" and a number
+// that starts at its point (".5", "-.5") are read too.
+Opt<f64> parse_setting_number(Str text);
 
 }  // namespace zelkor

@@ -3,17 +3,16 @@
 // [SECTION] Big integer
 // [SECTION] Writing
 // [SECTION] Reading
-#include "src/gallery/float_text.h"
+#include "zelkor-rt/base/float_text.h"
 
 namespace zelkor {
 namespace {
 
 // [SECTION] Big integer ------------------------------------------------------
-// Unsigned, little-endian 32-bit limbs. 1,536 bits hold every value the reader
-// builds: at most 121 significant digits (about 403 bits) scaled by at most
-// 10^167 or 2^(149 + 26).
+// Unsigned, little-endian 32-bit limbs, as many as the format's reader needs
+// (the formats' LIMBS in the reading section).
+template <u32 LIMBS>
 struct Big {
-  static constexpr u32 LIMBS = 48;
   u32 limb[LIMBS];
   u32 size;  // limbs in use; the top one is non-zero (0 for the value 0)
 
@@ -74,7 +73,8 @@ struct Big {
   }
 };
 
-int compare(const Big& a, const Big& b) {
+template <u32 L>
+int compare(const Big<L>& a, const Big<L>& b) {
   if (a.size != b.size) return a.size < b.size ? -1 : 1;
   for (u32 i = a.size; i > 0; --i)
     if (a.limb[i - 1] != b.limb[i - 1]) return a.limb[i - 1] < b.limb[i - 1] ? -1 : 1;
@@ -82,7 +82,8 @@ int compare(const Big& a, const Big& b) {
 }
 
 // a -= b, with a >= b.
-void subtract(Big& a, const Big& b) {
+template <u32 L>
+void subtract(Big<L>& a, const Big<L>& b) {
   i64 borrow = 0;
   for (u32 i = 0; i < a.size; ++i) {
     i64 v = i64(a.limb[i]) - borrow - (i < b.size ? i64(b.limb[i]) : 0);
@@ -92,16 +93,17 @@ void subtract(Big& a, const Big& b) {
   a.trim();
 }
 
-// num / den for a quotient below 2^27; num becomes the remainder.
-u32 divide_small_quotient(Big& num, const Big& den) {
-  u32 q = 0;
-  Big shifted;
-  for (u32 j = 27; j-- > 0;) {
+// num / den for a quotient below 2^BITS; num becomes the remainder.
+template <u32 BITS, u32 L>
+u64 divide_small_quotient(Big<L>& num, const Big<L>& den) {
+  u64 q = 0;
+  Big<L> shifted;
+  for (u32 j = BITS; j-- > 0;) {
     shifted = den;
     shifted.shl(j);
     if (compare(num, shifted) >= 0) {
       subtract(num, shifted);
-      q |= u32(1) << j;
+      q |= u64(1) << j;
     }
   }
   return q;
@@ -113,15 +115,12 @@ u32 float_bits(f32 value) {
   return bits;
 }
 
-f32 bits_float(u32 bits) {
-  f32 value;
-  __builtin_memcpy(&value, &bits, 4);
-  return value;
-}
-
 }  // namespace
 
 // [SECTION] Writing ------------------------------------------------------------
+
+// Q below holds at most 2^(128 + 20).
+constexpr u32 F32_WRITE_LIMBS = 48;
 
 void append_fixed(String& out, f32 value, u32 decimals) {
   ZK_CHECK(decimals <= 6, "too many decimals");
@@ -143,7 +142,7 @@ void append_fixed(String& out, f32 value, u32 decimals) {
   for (u32 i = 0; i < decimals; ++i) scale *= 10;
 
   // Q = round(|value| * 10^decimals), ties to even.
-  Big q;
+  Big<F32_WRITE_LIMBS> q;
   if (e >= 0) {
     q.set(m * scale);
     q.shl(u32(e));
@@ -183,15 +182,62 @@ void append_fixed(String& out, f32 value, u32 decimals) {
 
 // [SECTION] Reading --------------------------------------------------------------
 
-Opt<f32> parse_f32(Str token) {
+namespace {
+
+// The binary formats the reader rounds to.
+struct F32Format {
+  using Float = f32;
+  using Bits = u32;
+  static constexpr u32 MANTISSA = 24;      // significand bits, the hidden one included
+  static constexpr i32 MIN_B = -149;       // exponent of the smallest subnormal
+  static constexpr i32 FIELD_BIAS = 150;   // exponent field = b + FIELD_BIAS
+  static constexpr i32 MAX_FIELD = 254;
+  static constexpr u32 KEEP = 120;         // significant digits kept
+  static constexpr i64 MAX_DECIMAL = 39;   // 0.d * 10^40 and above: beyond the range
+  static constexpr i64 MIN_DECIMAL = -45;  // below 0.1 * 10^-45: under half the smallest
+  // 1,536 bits hold every value the reader builds: at most 121 significant
+  // digits (about 403 bits) scaled by at most 10^167 or 2^(149 + 26).
+  static constexpr u32 LIMBS = 48;
+};
+struct F64Format {
+  using Float = f64;
+  using Bits = u64;
+  static constexpr u32 MANTISSA = 53;
+  static constexpr i32 MIN_B = -1074;
+  static constexpr i32 FIELD_BIAS = 1075;
+  static constexpr i32 MAX_FIELD = 2046;
+  static constexpr u32 KEEP = 800;
+  static constexpr i64 MAX_DECIMAL = 309;
+  static constexpr i64 MIN_DECIMAL = -324;
+  // 4,096 bits: at most 801 significant digits (about 2,661 bits) scaled by
+  // at most 10^1,125 (3,738 bits) or 2^(1,074 + 56).
+  static constexpr u32 LIMBS = 128;
+};
+
+template <typename Format>
+typename Format::Float bits_value(typename Format::Bits bits) {
+  typename Format::Float value;
+  __builtin_memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// With `setting_form`, also a leading "+" and no digit before the point
+// when one follows it (".5").
+template <typename Format>
+Opt<typename Format::Float> parse_exact(Str token, bool setting_form) {
+  using Float = typename Format::Float;
+  using Bits = typename Format::Bits;
+  using BigNumber = Big<Format::LIMBS>;
+  constexpr u32 MANTISSA = Format::MANTISSA;
+  constexpr u32 KEEP = Format::KEEP;
+
   usize i = 0, n = token.size();
   bool negative = false;
-  if (i < n && token[i] == '-') {
-    negative = true;
+  if (i < n && (token[i] == '-' || (setting_form && token[i] == '+'))) {
+    negative = token[i] == '-';
     ++i;
   }
   // Significant digits (leading zeros dropped), at most KEEP of them.
-  constexpr u32 KEEP = 120;
   char sig[KEEP + 1];
   u32 sig_count = 0;
   bool dropped_nonzero = false;  // a non-zero digit beyond KEEP
@@ -208,7 +254,8 @@ Opt<f32> parse_f32(Str token) {
       if (c != '0') dropped_nonzero = true;
     }
   }
-  if (i == int_start) return none;
+  bool bare_point = setting_form && i + 1 < n && token[i] == '.' && is_ascii_digit(token[i + 1]);
+  if (i == int_start && !bare_point) return none;
   if (i < n && token[i] == '.') {
     ++i;
     for (; i < n && is_ascii_digit(token[i]); ++i) {
@@ -244,21 +291,21 @@ Opt<f32> parse_f32(Str token) {
   }
   if (i != n) return none;
 
-  f32 zero = negative ? -0.0f : 0.0f;
+  Float zero = negative ? -Float(0) : Float(0);
   if (sig_count == 0) return zero;
   // value = 0.sig * 10^decimal_exponent
   i64 decimal_exponent = i64(sig_count) + dropped - point_shift + exp10;
-  if (decimal_exponent > 39) return none;       // at least 1e39: beyond the float range
-  if (decimal_exponent < -45) return zero;      // below 1e-46: under half the smallest float
+  if (decimal_exponent > Format::MAX_DECIMAL) return none;   // beyond the range
+  if (decimal_exponent < Format::MIN_DECIMAL) return zero;  // under half the smallest
   i64 scale10 = exp10 + dropped - point_shift;  // value = sig * 10^scale10
   if (dropped_nonzero) {
     // Any digit after the kept ones puts the value strictly between two
-    // 120-digit numbers; a halfway point between floats never lies there.
+    // KEEP-digit numbers; a halfway point between floats never lies there.
     sig[sig_count++] = '1';
     --scale10;
   }
 
-  Big num, den;
+  BigNumber num, den;
   num.set(0);
   for (u32 k = 0; k < sig_count; ++k) {
     if (num.is_zero()) num.set(u64(sig[k] - '0'));
@@ -270,22 +317,23 @@ Opt<f32> parse_f32(Str token) {
     else num.mul_add(10, 0);
   }
 
-  // value = q * 2^b with 2^23 <= q < 2^24, or b = -149 for the smallest floats.
-  i32 b = i32(num.bit_length()) - i32(den.bit_length()) - 24;
-  if (b < -149) b = -149;
-  u32 q = 0;
-  Big rem, divisor;
+  // value = q * 2^b with 2^(MANTISSA - 1) <= q < 2^MANTISSA, or b = MIN_B
+  // for the smallest floats.
+  i32 b = i32(num.bit_length()) - i32(den.bit_length()) - i32(MANTISSA);
+  if (b < Format::MIN_B) b = Format::MIN_B;
+  u64 q = 0;
+  BigNumber rem, divisor;
   for (;;) {
     rem = num;
     divisor = den;
     if (b >= 0) divisor.shl(u32(b));
     else rem.shl(u32(-b));
-    q = divide_small_quotient(rem, divisor);
-    if (q >= (u32(1) << 24)) {
+    q = divide_small_quotient<MANTISSA + 3>(rem, divisor);
+    if (q >= (u64(1) << MANTISSA)) {
       ++b;
       continue;
     }
-    if (q < (u32(1) << 23) && b > -149) {
+    if (q < (u64(1) << (MANTISSA - 1)) && b > Format::MIN_B) {
       --b;
       continue;
     }
@@ -294,21 +342,29 @@ Opt<f32> parse_f32(Str token) {
   rem.shl(1);
   int half = compare(rem, divisor);
   if (half > 0 || (half == 0 && (q & 1) != 0)) ++q;
-  if (q == (u32(1) << 24)) {
+  if (q == (u64(1) << MANTISSA)) {
     q >>= 1;
     ++b;
   }
   if (q == 0) return zero;
-  u32 bits;
-  if (q < (u32(1) << 23)) {
-    bits = q;  // subnormal
+  Bits bits;
+  if (q < (u64(1) << (MANTISSA - 1))) {
+    bits = Bits(q);  // subnormal
   } else {
-    i32 field = b + 150;
-    if (field > 254) return none;
-    bits = (u32(field) << 23) | (q & 0x7FFFFF);
+    i32 field = b + Format::FIELD_BIAS;
+    if (field > Format::MAX_FIELD) return none;
+    bits = (Bits(field) << (MANTISSA - 1)) | (Bits(q) & ((Bits(1) << (MANTISSA - 1)) - 1));
   }
-  if (negative) bits |= 0x80000000u;
-  return bits_float(bits);
+  if (negative) bits |= Bits(1) << (sizeof(Bits) * 8 - 1);
+  return bits_value<Format>(bits);
 }
+
+}  // namespace
+
+Opt<f32> parse_f32(Str token) { return parse_exact<F32Format>(token, false); }
+
+Opt<f64> parse_f64(Str token) { return parse_exact<F64Format>(token, false); }
+
+Opt<f64> parse_setting_number(Str text) { return parse_exact<F64Format>(text, true); }
 
 }  // namespace zelkor

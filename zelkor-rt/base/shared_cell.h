@@ -1,7 +1,8 @@
-// SharedCell<T>: one object shared by counted reference between the mod's
-// actions, hooks, tasks and menu callbacks, borrowed by one of them at a
-// time. Everything runs on the home thread, so the counts are plain; an
-// overlapping exclusive use is a broken rule and fatal.
+// SharedCell<T>: one object shared by counted reference between callers that
+// run one at a time (a mod's actions, hooks, tasks and menu callbacks),
+// borrowed by one of them at a time. Everything runs on the home thread, so
+// the counts are plain; an overlapping exclusive use is a broken rule and
+// fatal.
 #pragma once
 
 #include <utility>
