@@ -1,5 +1,6 @@
 // Any bytes as bus values, and the same bytes tiled over a whole bus region
-// read by every reader of bus memory: no read outside the region or a field
+// read by every reader of bus memory and worked on by a member holding one
+// of its slots: no read outside the region or a field
 // (the region is exactly its size on the heap, so ASan sees any overrun),
 // texts always UTF-8 and within their widths, decoded values that encode
 // and decode back to themselves.
@@ -10,6 +11,7 @@
 
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/bus/read.h"
 #include "zelkor-rt/bus/value.h"
 
@@ -77,5 +79,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)decode_bus_values(e.payload);
     }
   }
+  // A member holding a slot of these bytes: every operation that reads or
+  // changes the region. The lock word must start free, as the host's lock
+  // would otherwise wait for ever.
+  g_region->header.lock.word = 0;
+  BusMember member;
+  member.adopt_for_tests(g_region, data[0], head - (data[size - 1] % 4));
+  (void)member.take_events();
+  (void)member.listing(u64(data[0]) << 32);
+  (void)member.move_export_first(3);
+  (void)member.entry_of("zelkor-better-pictavo", 5000);
+  (void)member.alive("zelkor-ps-button-prompts", 5000);
+  KeySnapshot keys{};
+  for (usize i = 0; i < size && i < 256; ++i) keys.keys[i] = data[i];
+  member.hold_keys(binding_keys(Hotkey{1, 1, 1, u8(data[0] % 86)}), 1);
+  member.release_keys(keys, 2);
+  member.heartbeat(3);
+  member.leave();
+  (void)fake_host::take_debug_lines();  // the lost-event lines would pile up
   return 0;
 }

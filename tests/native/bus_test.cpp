@@ -539,6 +539,29 @@ TEST_F(Bus, JoiningAndLeavingClearThisModsHeldKeysOnly) {
   EXPECT_EQ(r.slots[0].generation, 4u);  // the slot stays for the next copy
 }
 
+TEST_F(Bus, LeavingRemovesThisModsButtonPromptsOnly) {
+  BusMember member;
+  ASSERT_TRUE(join(member, "zelkor-photo"));
+  BusRegion& r = *member.region();
+  std::memcpy(r.prompts.magic, "ZLKRPRM1", 8);
+  r.prompts.entries[0].owner = 1;  // this mod's (slot 0)
+  r.prompts.entries[0].rest[0] = 'x';
+  r.prompts.entries[3].owner = 2;  // another mod's
+  r.prompts.entries[3].rest[0] = 'y';
+  member.leave();
+  EXPECT_EQ(r.prompts.entries[0].owner, 0);
+  EXPECT_EQ(r.prompts.entries[0].rest[0], 0);
+  EXPECT_EQ(r.prompts.entries[3].owner, 2);
+  EXPECT_EQ(r.prompts.entries[3].rest[0], 'y');
+  // Without the magic the area is left as it is.
+  BusMember again;
+  ASSERT_TRUE(join(again, "zelkor-photo"));
+  std::memcpy(r.prompts.magic, "SOMEONE!", 8);
+  r.prompts.entries[5].owner = 1;
+  again.leave();
+  EXPECT_EQ(r.prompts.entries[5].owner, 1);
+}
+
 // [SECTION] Finding without joining -------------------------------------------------------
 
 TEST_F(Bus, FindingTheBusReservesNothingAndKeepsWhatItFound) {

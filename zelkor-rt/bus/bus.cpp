@@ -356,6 +356,12 @@ void BusMember::leave() {
   HostLockGuard guard(region_->header.lock);
   free_exports_of(*region_, slot_);
   clear_held_record(*region_, slot_);
+  // This mod's button prompts go too; an area without its magic is not ours
+  // to read.
+  BusPromptArea& prompts = region_->prompts;
+  if (mem_equal(prompts.magic, BUS_PROMPT_MAGIC, 8))
+    for (BusPromptEntry& entry : prompts.entries)
+      if (entry.owner == slot_ + 1) mem_set(&entry, 0, sizeof entry);
 }
 
 BusRegion* bus_find() {

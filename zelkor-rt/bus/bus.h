@@ -58,9 +58,17 @@ class BusMember {
   Opt<u64> entry_of(Str id, u64 now_ms);
   // Whether a mod with this id holds a slot seen in the last 5000 ms.
   bool alive(Str id, u64 now_ms);
-  // Unload: this mod's exports are freed and its held keys cleared; the slot
-  // keeps its id and generation for a fresh copy to take back.
+  // Unload: this mod's exports, held keys and button prompts are cleared;
+  // the slot keeps its id and generation for a fresh copy to take back.
   void leave();
+
+  // A member of a region as it stands (fuzzing: every operation over region
+  // bytes that no join wrote).
+  void adopt_for_tests(BusRegion* region, u32 slot, u64 last_read) {
+    region_ = region;
+    slot_ = slot % BUS_SLOTS;
+    last_read_ = last_read;
+  }
 
  private:
   BusRegion* region_ = nullptr;
