@@ -20,6 +20,8 @@ void runtime_shutdown(Runtime* runtime, u64 now_ms) {
   if (runtime) shutdown_runtime(*runtime, now_ms);
 }
 
+void runtime_release(Runtime* runtime) { free_object(runtime); }
+
 CommandReply runtime_call_command(Runtime* runtime, Str name, const Vec<BusValue>& args) {
   if (!runtime) return CommandReply{};
   u64 now = clock_ms();
