@@ -333,8 +333,8 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        return true;
      }},
     {"reload", "[N]",
-     "unloads, unmaps, maps a fresh copy of the DLL (same game, same folder) and runs a frame "
-     "so that it starts; N times (default 1)",
+     "unloads, unmaps, maps a fresh copy of the DLL (same game, same folder) and runs two frames "
+     "(its start-up and first tick); N times (default 1), then prints what the host's allocator holds",
      [](Scenario& s, const Words& a) {
        u64 times = 1;
        if (a.size() == 1 && (!parse_u64(a[0], times) || times == 0)) return false;
@@ -343,9 +343,12 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
            s.error_ = s.harness_.error();
            return false;
          }
-         s.harness_.frame();
+         s.harness_.frames(2);
        }
-       if (times > 1) std::printf("harness:   reloaded %llu times\n", (unsigned long long)times);
+       // What the host's allocator holds after the reloads: a line to compare
+       // between two reload lines of a scenario.
+       std::printf("harness:   reloaded %llu time(s); the host's allocator holds %lld block(s), %lld byte(s)\n",
+                   (unsigned long long)times, Harness::live_blocks(), Harness::live_bytes());
        return true;
      }},
     // [SECTION] The game window
