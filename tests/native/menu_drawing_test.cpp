@@ -172,6 +172,27 @@ TEST(MenuDrawing, NotReadyAnswersAreRetriedSilently) {
   EXPECT_EQ(take_log().front(), "menu: shown");
 }
 
+TEST(MenuDrawing, AChangeBackToWhatIsShownWhileTheMovieWasNotReadySendsNothing) {
+  Fixture f;
+  push_page(f.host.stack, sample());
+  f.frame();
+  f.store.call_result = game::MOVIE_CALL_NOT_READY;
+  f.host.stack.back().selected = 1;
+  f.frame();
+  f.frame();
+  EXPECT_EQ(f.store.calls.size(), 3u) << "tried again while not ready";
+  f.host.stack.back().selected = 0;  // what the movie shows already
+  f.frame();
+  f.frame();
+  EXPECT_EQ(f.store.calls.size(), 3u);
+  f.store.call_result = game::MOVIE_CALL_DONE;
+  f.host.stack.back().selected = 2;
+  f.frame();
+  f.frame();
+  ASSERT_EQ(f.store.calls.size(), 4u);
+  EXPECT_NE(f.calls()[3].find("'3/5'"), std::string::npos) << f.calls()[3];
+}
+
 TEST(MenuDrawing, AMenuClosedBeforeItsMovieWasAttachedSendsNothing) {
   Fixture f;
   f.store.ready = false;

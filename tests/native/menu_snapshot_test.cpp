@@ -57,18 +57,18 @@ TEST(MenuSnapshot, CopiesTheWindowOfTheTopPage) {
 TEST(MenuSnapshot, TakingItAgainReplacesEverythingAndKeepsItsBuffers) {
   MenuStack long_page = stack_of(30, 3);
   MenuSnapshot s;
-  take_snapshot(long_page, s);
+  EXPECT_TRUE(take_snapshot(long_page, s));
   const char* first_label = s.rows[0].label.c_str();
   MenuStack short_page = stack_of(2, 1);
   short_page.back().with_search("ab");
-  take_snapshot(short_page, s);
+  EXPECT_TRUE(take_snapshot(short_page, s));
   EXPECT_EQ(s.rows.size(), 2u);
   EXPECT_EQ(s.rows[1].label, "1");
   EXPECT_EQ(s.selected_in_window, 1u);
   ASSERT_TRUE(s.search);
   EXPECT_EQ(*s.search, "ab");
   EXPECT_EQ(s.rows[0].label.c_str(), first_label) << "the label's buffer was reused";
-  take_snapshot(long_page, s);
+  EXPECT_TRUE(take_snapshot(long_page, s));
   EXPECT_FALSE(s.search);
   EXPECT_TRUE(s == snap(long_page));
 }
@@ -99,10 +99,16 @@ TEST(MenuSnapshot, EqualityComparesWhatTheMovieShows) {
     SCOPED_TRACE(c.what);
     MenuStack stack = stack_of(20, 3);
     MenuSnapshot before = snap(stack);
+    MenuSnapshot rolling = snap(stack);
+    EXPECT_FALSE(take_snapshot(stack, rolling)) << "the same page again";
     c.change(stack);
     MenuSnapshot after = snap(stack);
     EXPECT_EQ(before == after, c.equal);
     EXPECT_EQ(after == before, c.equal);
+    // Taken again into the same object, it says whether it changed.
+    EXPECT_EQ(take_snapshot(stack, rolling), !c.equal);
+    EXPECT_TRUE(rolling == after);
+    EXPECT_FALSE(take_snapshot(stack, rolling));
   }
   // No page equals no page, whatever the buffers still hold.
   MenuSnapshot a = snap(stack_of(3));

@@ -25,6 +25,7 @@
 //   [SECTION] Timecycle modifiers and data files (guarded)
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/types.h"
 #include "zelkor-rt/sys/link.h"
 
@@ -304,15 +305,15 @@ struct MovieStoreObject {
   u64 loader;        // the movie loader; 0 until it is up
   u64 views;         // address of view_count pointers to MovieViewObject (entries may be 0)
 };
-static_assert(sizeof(MovieStoreObject) == 40, "movie store object is 40 bytes");
-static_assert(__builtin_offsetof(MovieStoreObject, ui) == 16, "movie store ui at 16");
-static_assert(__builtin_offsetof(MovieStoreObject, views) == 32, "movie store views at 32");
+ZK_CHECK_SIZE(MovieStoreObject, 40);
+ZK_CHECK_OFFSET(MovieStoreObject, ui, 16);
+ZK_CHECK_OFFSET(MovieStoreObject, views, 32);
 
 struct MovieViewObject {
   u32 width;   // the view's size in pixels
   u32 height;
 };
-static_assert(sizeof(MovieViewObject) == 8, "movie view object is 8 bytes");
+ZK_CHECK_SIZE(MovieViewObject, 8);
 
 // A typed argument of a root function call: kind, then the value in the
 // second eight bytes (a string is a pointer to NUL-terminated UTF-8, valid
@@ -330,7 +331,8 @@ struct MovieValueRecord {
   u32 reserved;
   u64 bits;  // i32/u32 in the low half, a double's bits, or the string's address
 };
-static_assert(sizeof(MovieValueRecord) == 16, "movie value record is 16 bytes");
+ZK_CHECK_SIZE(MovieValueRecord, 16);
+ZK_CHECK_OFFSET(MovieValueRecord, bits, 8);
 
 // Results of the store's calls that can end more than one way.
 constexpr u32 MOVIE_SCENE_CREATED = 0, MOVIE_SCENE_NO_MEMORY = 1, MOVIE_SCENE_REFUSED = 2;

@@ -93,6 +93,7 @@ void remember(MenuDrawing& drawing, MenuMovie& m, MovieCall outcome) {
   // next frame's snapshot.
   m.last = m.view;
   m.shown_any = true;
+  m.view_is_last = true;
 }
 
 }  // namespace
@@ -101,9 +102,10 @@ void draw_menu(MenuDrawing& drawing, MenuHost& host) {
   // 1. A host that cannot be shown draws nothing.
   if (host.cannot_be_shown) return;
   MenuMovie& m = movie_of(host);
-  take_snapshot(host.stack, m.view);
-  // 2. Nothing changed.
-  if (m.shown_any && m.view == m.last) return;
+  // 2. Nothing changed. The full comparison runs only on frames whose
+  // snapshot differs from the frame before.
+  if (take_snapshot(host.stack, m.view) || !m.view_is_last) m.view_is_last = m.shown_any && m.view == m.last;
+  if (m.view_is_last) return;
   bool page = m.view.has_page();
 
   // 3. The movie is loaded when a page first needs it.
@@ -126,6 +128,7 @@ void draw_menu(MenuDrawing& drawing, MenuHost& host) {
     if (!m.handle->attached) {
       m.last = m.view;
       m.shown_any = true;
+      m.view_is_last = true;
       return;
     }
     outcome = call_movie(*drawing.store, *m.handle, "zelkor_hide", MovieArgs());

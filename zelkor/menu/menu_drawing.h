@@ -27,6 +27,7 @@ struct MenuMovie {
   bool shown_any = false;   // `last` holds the last shown snapshot
   MenuSnapshot last;        // what the movie shows now
   MenuSnapshot view;        // this frame's, rebuilt in place
+  bool view_is_last = false;  // `view` equals `last` (known without comparing again)
 };
 
 // What drawing reads and calls; tests put fakes in place.

@@ -6,10 +6,19 @@ namespace zelkor {
 namespace {
 
 // Most frames bring the same texts again: comparing is cheaper than copying.
-void assign(String& to, Str from) {
-  if (to == from) return;
+// Each returns whether the value changed.
+bool assign(String& to, Str from) {
+  if (to == from) return false;
   to.clear();
   to.append(from);
+  return true;
+}
+
+template <typename T>
+bool assign_value(T& to, T from) {
+  if (to == from) return false;
+  to = from;
+  return true;
 }
 
 // One space for every tab, line feed and carriage return: the movie splits
@@ -27,44 +36,47 @@ bool MenuSnapshot::operator==(const MenuSnapshot& o) const {
          rows == o.rows;
 }
 
-void take_snapshot(const MenuStack& stack, MenuSnapshot& out) {
+bool take_snapshot(const MenuStack& stack, MenuSnapshot& out) {
   const MenuPage* page = top_page(stack);
-  if (!page) {
-    out.state = MenuShown::NoPage;
-    return;
-  }
+  if (!page) return assign_value(out.state, MenuShown::NoPage);
   usize total = page->rows.size();
-  out.state = total ? MenuShown::Rows : MenuShown::NoRows;
-  out.total = total;
-  assign(out.title, page->title);
+  bool changed = assign_value(out.state, total ? MenuShown::Rows : MenuShown::NoRows);
+  changed |= assign_value(out.total, total);
+  changed |= assign(out.title, page->title);
   if (page->search) {
-    if (!out.search) out.search = String();
-    assign(*out.search, *page->search);
-  } else {
+    if (!out.search) {
+      out.search = String();
+      changed = true;
+    }
+    changed |= assign(*out.search, *page->search);
+  } else if (out.search) {
     out.search = none;
+    changed = true;
   }
   usize top = page->top < total ? page->top : 0;
   usize shown = total - top < MENU_WINDOW_ROWS ? total - top : MENU_WINDOW_ROWS;
+  changed |= out.rows.size() != shown;
   while (out.rows.size() > shown) out.rows.pop();
   while (out.rows.size() < shown) out.rows.push(MenuRow());
   for (usize i = 0; i < shown; ++i) {
     const MenuRow& from = page->rows[top + i];
     MenuRow& to = out.rows[i];
-    assign(to.label, from.label);
-    assign(to.value, from.value);
-    assign(to.description, from.description);
-    to.kind = from.kind;
+    changed |= assign(to.label, from.label);
+    changed |= assign(to.value, from.value);
+    changed |= assign(to.description, from.description);
+    changed |= assign_value(to.kind, from.kind);
   }
   if (total) {
     usize selected = page->selected < total ? page->selected : total - 1;
-    out.selected_in_window = selected >= top ? selected - top : 0;
-    out.position = selected + 1;
-    assign(out.description, page->rows[selected].description);
+    changed |= assign_value(out.selected_in_window, selected >= top ? selected - top : 0);
+    changed |= assign_value(out.position, selected + 1);
+    changed |= assign(out.description, page->rows[selected].description);
   } else {
-    out.selected_in_window = 0;
-    out.position = 0;
-    out.description.clear();
+    changed |= assign_value(out.selected_in_window, usize(0));
+    changed |= assign_value(out.position, usize(0));
+    changed |= assign(out.description, Str());
   }
+  return changed;
 }
 
 String menu_rows_text(const MenuSnapshot& snapshot) {

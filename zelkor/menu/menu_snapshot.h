@@ -31,8 +31,9 @@ struct MenuSnapshot {
   bool operator!=(const MenuSnapshot& other) const { return !(*this == other); }
 };
 
-// The snapshot of the stack's top page (or of no page), into `out`.
-void take_snapshot(const MenuStack& stack, MenuSnapshot& out);
+// The snapshot of the stack's top page (or of no page), into `out`; true
+// when it differs from what `out` held.
+bool take_snapshot(const MenuStack& stack, MenuSnapshot& out);
 
 // The rows argument of zelkor_set: one line per window row, kind letter,
 // tab, label, tab, value; tabs, line feeds and carriage returns inside a
