@@ -11,21 +11,6 @@ using namespace zelkor;
 
 namespace {
 
-u64 g_image = 0;
-u64 g_readable_end = 0;  // addresses from here on are reported as not committed
-
-u64 ZK_WINAPI fake_virtual_query(void*, const void* address, fake_game::Region* out, u64 size) {
-  if (size < sizeof(fake_game::Region)) return 0;
-  *out = {};
-  u64 at = u64(address);
-  bool inside = at >= g_image && at < g_readable_end;
-  out->base = inside ? g_image : at;
-  out->size = inside ? g_readable_end - g_image : 0x1000;
-  out->state = inside ? 0x1000 : 0x10000;  // MEM_COMMIT or MEM_FREE
-  out->protect = inside ? 0x40 : 0x01;     // PAGE_EXECUTE_READWRITE or PAGE_NOACCESS
-  return sizeof(fake_game::Region);
-}
-
 i32 g_hours = 0, g_minutes = 0;
 void ZK_WINAPI fake_hours(game::NativeCallFrame* frame) { frame->results[0] = u64(u32(g_hours)); }
 void ZK_WINAPI fake_minutes(game::NativeCallFrame* frame) { frame->results[0] = u64(u32(g_minutes)); }
@@ -38,10 +23,7 @@ struct GamePlayer : testing::Test {
   void SetUp() override {
     // An earlier test's memory query (found or not) must not answer for this image.
     fake_host::fresh_load();
-    g_image = image.address(0);
-    g_readable_end = image.address(game::IMAGE_SIZE);
-    image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
-    image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
+    fake_game::answer_memory_queries(image);
     image.place_function(game::GET_CLOCK_HOURS.handler, reinterpret_cast<void*>(fake_hours));
     image.place_function(game::GET_CLOCK_MINUTES.handler, reinterpret_cast<void*>(fake_minutes));
   }
@@ -82,9 +64,9 @@ TEST_F(GamePlayer, UnreadablePlacesGiveNoCharacter) {
   EXPECT_FALSE(read_player_from_game().has_character);
   // A ped in memory the system does not report as readable.
   place_player(game::MODEL_JASON);
-  g_readable_end = image.address(PED + 0x10);
+  fake_game::set_readable_end(image.address(PED + 0x10));
   EXPECT_FALSE(read_player_from_game().has_character);
-  g_readable_end = image.address(game::IMAGE_SIZE);
+  fake_game::set_readable_end(image.address(game::IMAGE_SIZE));
   EXPECT_TRUE(read_player_from_game().has_character);
 }
 

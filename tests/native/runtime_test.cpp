@@ -19,6 +19,7 @@
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor/i18n.h"
 #include "zelkor/runtime/runtime.h"
 
 using namespace zelkor;
@@ -112,6 +113,7 @@ class RuntimeTest : public testing::Test {
   }
   void TearDown() override {
     if (rt) free_runtime_for_tests(rt);
+    reset_translations_for_tests();
     log_open(nullptr);
     delete image;
     set_embedded("");
@@ -186,7 +188,6 @@ TEST_F(RuntimeTest, StartUpWithNoSettingsLogsTheDefaults) {
       {
           "Zelkor 0.2.26-beta.4 running zelkor-rt-test 1.2.3 (mod 1 of 1); game timestamp 0x6af783d4",
           "config: embedded 0 bytes, zelkor.toml not found",
-          "language: English (en), menus in English",
       },
       DEFAULT_ACTION_LINES);
   expected.push_back("running actions on thread 4242 (the thread of the first cheat-input call)");
@@ -273,7 +274,6 @@ TEST_F(RuntimeTest, SettingsProblemsAreLoggedInOrderBeforeTheActionLines) {
   std::vector<std::string> expected = {
       "Zelkor 0.2.26-beta.4 running zelkor-rt-test 1.2.3 (mod 1 of 1); game timestamp 0x6af783d4",
       "config: embedded 95 bytes, zelkor.toml read",
-      "language: English (en), menus in English",
       "config: 2 saved setting(s) read from mods\\zelkor-rt-test\\settings.toml",
       "config: embedded config line 4: expected `key = value`",
       "config: bad value for `zelkor.model_wait_ms`: 60001",
@@ -300,6 +300,60 @@ TEST_F(RuntimeTest, SettingsProblemsAreLoggedInOrderBeforeTheActionLines) {
   EXPECT_EQ(rt->settings.speech.mode, SpeechMode::Subtitle);
   EXPECT_TRUE(rt->settings.enabled);  // the saved file's [zelkor] is ignored
   EXPECT_EQ(rt->registry.retry_list().size(), 0u);
+}
+
+TEST_F(RuntimeTest, LanguageLineFollowsTheConfigLineForLanguagesOtherThanEnglish) {
+  struct Case {
+    const char* embedded;
+    const char* file;  // "zelkor.toml", or nullptr for none
+    const char* line;  // nullptr: no language line
+    const char* menu_search;
+  };
+  const Case cases[] = {
+      {"[zelkor]\nlanguage = de\n", nullptr, "language: German (de), menus in German", "Suche:"},
+      {"[zelkor]\nlanguage = ja\n", nullptr, "language: Japanese (ja), menus in English", "Search:"},
+      {"[zelkor]\nlanguage = pt_PT.UTF-8\n", nullptr,
+       "language: Portuguese (Brazil) (pt-BR), menus in Portuguese (Brazil)", "Buscar:"},
+      {"[zelkor]\nlanguage = de\nlanguage = fr\n", nullptr, "language: French (fr), menus in French",
+       "Rechercher\xC2\xA0:"},
+      {"[zelkor]\nlanguage = de\n", "[zelkor]\nlanguage = xx\n", nullptr, "Search:"},
+      {"[zelkor]\nlanguage = en_US\n", nullptr, nullptr, "Search:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.embedded);
+    set_embedded(c.embedded);
+    if (c.file) write_text(file("zelkor.toml"), c.file);
+    else unlink(file("zelkor.toml").c_str());
+    ASSERT_NE(start(), nullptr);
+    std::vector<std::string> log = take_log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[2], c.line ? std::string(c.line) : std::string("action `menu` (unbound)"));
+    EXPECT_EQ(str(tr("menu.search")), c.menu_search);
+    free_runtime_for_tests(rt);
+    rt = nullptr;
+  }
+}
+
+TEST_F(RuntimeTest, GameLanguageSettingStartsTheSwitch) {
+  struct Case {
+    const char* embedded;
+    GameLanguageState state;
+    const char* wanted;
+  };
+  const Case cases[] = {
+      {"[zelkor]\ngame_language = de\n", GameLanguageState::Waiting, "de"},
+      {"[zelkor]\ngame_language = auto\n", GameLanguageState::Off, ""},
+      {"", GameLanguageState::Off, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.embedded);
+    set_embedded(c.embedded);
+    ASSERT_NE(start(), nullptr);
+    EXPECT_EQ(rt->game_language.state, c.state);
+    EXPECT_EQ(str(rt->game_language.wanted), c.wanted);
+    free_runtime_for_tests(rt);
+    rt = nullptr;
+  }
 }
 
 TEST_F(RuntimeTest, FileValuesWinOverEmbeddedOnes) {
@@ -338,9 +392,8 @@ TEST_F(RuntimeTest, DisabledBySettingsStopsWithoutRegisteringAnything) {
   set_embedded("enabled = false\nbogus = 1\n");
   EXPECT_EQ(start(), nullptr);
   std::vector<std::string> log = take_log();
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[2], "language: English (en), menus in English");
-  EXPECT_EQ(log[3], "zelkor.enabled = false: not running any actions");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "zelkor.enabled = false: not running any actions");
   EXPECT_TRUE(g_events.empty());
 }
 

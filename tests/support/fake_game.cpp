@@ -6,11 +6,37 @@
 
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/sys/link.h"
-#include "zelkor-rt/sys/resolver.h"
 
 using namespace zelkor;
 
 namespace fake_game {
+
+namespace {
+u64 g_query_image = 0;
+u64 g_readable_end = 0;
+
+u64 ZK_WINAPI readable_query(void*, const void* address, Region* out, u64 size) {
+  if (size < sizeof(Region)) return 0;
+  *out = {};
+  u64 at = u64(address);
+  bool inside = at >= g_query_image && at < g_readable_end;
+  out->base = inside ? g_query_image : at;
+  out->size = inside ? g_readable_end - g_query_image : 0x1000;
+  out->state = inside ? 0x1000 : 0x10000;  // MEM_COMMIT or MEM_FREE
+  out->protect = inside ? 0x40 : 0x01;     // PAGE_EXECUTE_READWRITE or PAGE_NOACCESS
+  return sizeof(Region);
+}
+}  // namespace
+
+void answer_memory_queries(Image& image) {
+  g_query_image = image.address(0);
+  g_readable_end = image.address(game::IMAGE_SIZE);
+  image.place_import("VirtualQueryEx", reinterpret_cast<void*>(readable_query));
+  image.place_import("GetCurrentProcess", reinterpret_cast<void*>(current_process));
+}
+
+void set_readable_end(u64 address) { g_readable_end = address; }
+u64 readable_end() { return g_readable_end; }
 
 Image::Image() {
   void* p = mmap(nullptr, game::IMAGE_SIZE, PROT_READ | PROT_WRITE | PROT_EXEC,

@@ -25,6 +25,19 @@ static_assert(sizeof(Region) == 48, "VirtualQueryEx's record is 48 bytes");
 // GetCurrentProcess: the pseudo handle of the process itself.
 inline void* ZK_WINAPI current_process() { return reinterpret_cast<void*>(~zelkor::u64(0)); }
 
+class Image;
+
+// VirtualQueryEx for tests of code that checks game memory before reading it:
+// from the image's start up to the readable end (the whole image at first)
+// one committed, read-write-execute region; every other address free.
+// answer_memory_queries points the image's import cells at it and at
+// current_process (after a fresh load, so the library looks the query up
+// again).
+void answer_memory_queries(Image& image);
+// Addresses from `address` on are reported as not there.
+void set_readable_end(zelkor::u64 address);
+zelkor::u64 readable_end();
+
 class Image {
  public:
   Image();   // maps the image and points game_base at it

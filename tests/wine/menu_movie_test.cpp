@@ -168,6 +168,23 @@ TEST_F(MenuMovie, ASearchPageWithoutMatchesSendsAnEmptyRowsText) {
   keep_for_player(harness.movie_calls());
 }
 
+TEST_F(MenuMovie, TheSearchTextsAndThePageLineFollowTheFrameworkLanguage) {
+  load(0, "[zelkor]\nlanguage = de_DE.UTF-8\n");
+  press(F6_KEY);
+  press(VK_DOWN);
+  press(VK_DOWN);
+  press(VK_DOWN);
+  press(VK_RETURN);  // Find
+  press('Z');
+  harness.frames(3);
+  std::vector<std::string> sent = calls();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), "zelkor_set('Find', 'z', '0/0', '', -1, '', 'Suche:', 'Keine Treffer')");
+  std::vector<std::string> lines = menu_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "menu: page \"Testmod\" [de]: Sound | Say hello | Options | Find"),
+            lines.end());
+}
+
 TEST_F(MenuMovie, TabsInALabelAndValueArriveAsSpaces) {
   load(0, "[mod]\ntab_row = true\n");
   press(F6_KEY);

@@ -62,7 +62,6 @@ TEST_F(Runtime, StartUpLogWithNoSettingsIsExactWithTimeStamps) {
       "[     0.000] Zelkor 0.2.26-beta.4 running zelkor-testmod 1.0.0 (mod 1 of 1); game "
       "timestamp 0x6af783d4\r\n"
       "[     0.000] config: embedded 0 bytes, zelkor.toml not found\r\n"
-      "[     0.000] language: English (en), menus in English\r\n"
       "[     0.000] action `menu` (unbound)\r\n"
       "[     0.000] action `ping` on F9\r\n"
       "[     0.000] action `stream` on F10\r\n"
@@ -119,8 +118,8 @@ TEST_F(Runtime, DisabledBySettingsRunsNothing) {
   load(o);
   harness.frame();
   std::vector<std::string> log = take();
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[3], "zelkor.enabled = false: not running any actions");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "zelkor.enabled = false: not running any actions");
   EXPECT_EQ(harness.queue_action("ping"), -2);
   harness.set_game_key(F9_KEY, true);
   harness.frames(3);

@@ -321,6 +321,7 @@ bool install_game_services(u8* image) {
   install_movie_store(image);
   install_controllers(image);
   install_timecycle(image);
+  install_game_language(image);
   return true;
 }
 
@@ -333,6 +334,7 @@ void remove_game_services() {
     if (g_image) protect_key_page(PAGE_EXECUTE_READWRITE);
   }
   remove_controllers();
+  remove_game_language();
   delete g_natives;
   g_natives = nullptr;
   remove_timecycle();

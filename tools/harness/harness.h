@@ -332,6 +332,18 @@ class Harness {
   std::vector<SoundPlay> sounds() const;
   void remove_sound(u32 sound_hash);  // the set no longer has it
   void remove_sound_set();            // the set lookup finds nothing
+  // The game's language (game_language.cpp): the table holds every language
+  // of the fake game's catalogue (en fr de it es pt pl ru ja ko zh), all
+  // offered, the game runs in English and its settings are idle until told
+  // otherwise. False for a code the catalogue lacks.
+  bool set_game_languages(const std::vector<std::string>& codes);  // the table, in order
+  bool set_game_language_offered(const std::string& code, bool offered);
+  void set_game_language_table(bool present);  // the table cell null or not
+  bool set_game_language(const std::string& code);  // what the game runs in
+  std::string game_language() const;
+  void set_game_settings_busy(bool busy);
+  u32 game_language_applies() const;  // calls of the apply routine
+  void set_language_code_differs(bool differs);  // one code byte of the build check off
   // Keyboard state buffer of the game.
   void set_game_key(u8 vk, bool down);
   void clear_game_keys();

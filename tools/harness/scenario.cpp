@@ -454,6 +454,40 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        s.harness_.write_ped();
        return true;
      }},
+    {"game-languages", "on|off", "the game's language table is there or not",
+     [](Scenario& s, const Words& a) {
+       bool flag = false;
+       if (!on_off(a[0], flag)) return false;
+       s.harness_.set_game_language_table(flag);
+       return true;
+     }},
+    {"game-languages set", "CODES", "the table holds these languages of the catalogue, in order (en,de,fr)",
+     [](Scenario& s, const Words& a) {
+       std::vector<std::string> codes;
+       std::istringstream in(a[0]);
+       for (std::string code; std::getline(in, code, ',');) codes.push_back(code);
+       return s.harness_.set_game_languages(codes);
+     }},
+    {"game-language-offered", "CODE on|off", "whether this edition offers the language by itself",
+     [](Scenario& s, const Words& a) {
+       bool flag = false;
+       return on_off(a[1], flag) && s.harness_.set_game_language_offered(a[0], flag);
+     }},
+    {"game-language", "CODE", "the language the game runs in",
+     [](Scenario& s, const Words& a) { return s.harness_.set_game_language(a[0]); }},
+    {"game-settings", "busy|idle", "the game's settings object is changing something, or idle",
+     [](Scenario& s, const Words& a) {
+       if (a[0] != "busy" && a[0] != "idle") return false;
+       s.harness_.set_game_settings_busy(a[0] == "busy");
+       return true;
+     }},
+    {"game-code language", "differs|matches",
+     "one code byte of the language functions differs from the profile (the build check fails)",
+     [](Scenario& s, const Words& a) {
+       if (a[0] != "differs" && a[0] != "matches") return false;
+       s.harness_.set_language_code_differs(a[0] == "differs");
+       return true;
+     }},
     {"key-churn", "on|off",
      "every read of the game's key-state counter sees a new value (the n-th copy holds only the key 'A' + n)",
      [](Scenario& s, const Words& a) {
@@ -729,6 +763,12 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        s.expect(a.size() == 2 ? calls == want : calls > 0,
                 "native " + a[0] + " called " + (a.size() == 2 ? a[1] + " times" : std::string("at least once")) +
                     " (" + std::to_string(calls) + ")");
+       return true;
+     }},
+    {"expect-game-language", "CODE", "the game runs in that language",
+     [](Scenario& s, const Words& a) {
+       std::string now = s.harness_.game_language();
+       s.expect(now == a[0], "the game runs in " + a[0] + " (" + now + ")");
        return true;
      }},
     {"expect-movie-loaded", "NAME [SCENE_ID]",

@@ -48,6 +48,9 @@ bool load_fake_xinput();
 // Writes a guarded profile place: its eight code bytes, then a jump to
 // `target` (inside the image being built).
 void write_guarded_thunk(const zelkor::game::GuardedFunction& function, void* target);
+// The game-language part of them (game_language.cpp).
+void install_game_language(u8* image);
+void remove_game_language();
 
 // The thunk every function place of the fake game starts with: the eight
 // code bytes, then a jump to `target` (game_image.cpp).

@@ -21,6 +21,7 @@
 //   [SECTION] Profile places (guarded)
 //   [SECTION] Controls
 //   [SECTION] Game pads
+//   [SECTION] Game language (profile places)
 //   [SECTION] Movie store (guarded)
 //   [SECTION] Timecycle modifiers and data files (guarded)
 #pragma once
@@ -285,6 +286,73 @@ constexpr u16 GAME_PAD_BUTTON_BITS[16] = {
     0,      0,      0x0100, 0x0200, 0x8000, 0x2000, 0x1000, 0x4000,
     0x0020, 0x0040, 0x0080, 0x0010, 0x0001, 0x0008, 0x0002, 0x0004,
 };
+// [SECTION] Game language (profile places) -------------------------------------------
+// The game's own language: a table of the languages it knows, its settings
+// object (whose block holds the current language id) and the routine that
+// applies a changed settings block. The language switch compares the code
+// bytes of the three functions below once before it reads anything (they
+// are its build check; only the apply routine is called) and reads the data
+// only through pointers that pass the game pointer check.
+constexpr GuardedFunction LANGUAGE_TABLE_BUILD = {
+    "language table builder", 0x1F4C2A0, {0xEB, 0x06, 'L', 'N', 'G', 'T', 'B', 'L'}};
+constexpr GuardedFunction SETTINGS_CURRENT = {
+    "current settings", 0x1F51D40, {0xEB, 0x06, 'S', 'E', 'T', 'C', 'U', 'R'}};
+constexpr GuardedFunction SETTINGS_APPLY = {
+    "settings apply", 0x1F52380, {0xEB, 0x06, 'S', 'E', 'T', 'A', 'P', 'L'}};
+
+constexpr u32 LANGUAGE_TABLE = 0x8C31A50;   // pointer to the GameLanguageTable (null until built)
+constexpr u32 GAME_SETTINGS = 0x8C31A58;    // pointer to the GameSettingsObject
+
+constexpr u32 LANGUAGE_NAME_COUNT = 6;
+constexpr u32 LANGUAGE_NAME_MAX = 64;        // printable ASCII characters before the NUL
+constexpr u32 LANGUAGE_TABLE_MAX = 256;      // entries; the count is a power of two
+
+// The names of a language, by index in GameLanguageEntry::names.
+enum LanguageName : u32 {
+  LANGUAGE_NAME_CODE = 0,     // "de"
+  LANGUAGE_NAME_LOCALE = 1,   // "de-DE"
+  LANGUAGE_NAME_ENGLISH = 2,  // "German"
+  LANGUAGE_NAME_NATIVE = 3,   // "Deutsch", ASCII only
+  LANGUAGE_NAME_TEXTS = 4,    // the stem of its text files ("german")
+  LANGUAGE_NAME_AUDIO = 5,    // its audio bank ("de_vo")
+};
+
+struct GameLanguageEntry {
+  u32 id;                           // +0: the game's language id; 0 marks an unused slot
+  u8 offered;                       // +4: 1 when this edition offers the language by itself
+  u8 unused_5[3];
+  u64 names[LANGUAGE_NAME_COUNT];   // +8: pointers to NUL-terminated names (LanguageName)
+};
+static_assert(sizeof(GameLanguageEntry) == 56, "language entry is 56 bytes");
+static_assert(__builtin_offsetof(GameLanguageEntry, names) == 8, "language names at 8");
+
+struct GameLanguageTable {
+  u64 entries;  // +0: address of entry 0
+  u32 count;    // +8: entries, a power of two up to LANGUAGE_TABLE_MAX
+  u32 unused_12;
+};
+static_assert(sizeof(GameLanguageTable) == 16, "language table header is 16 bytes");
+
+// The settings block the game applies as a whole.
+struct GameSettingsBlock {
+  u32 language_id;  // +0: the language the game runs in
+  u8 other[0x3C];   // the rest of the settings, handed back unchanged
+};
+static_assert(sizeof(GameSettingsBlock) == 0x40, "settings block is 64 bytes");
+
+constexpr u32 SETTINGS_IDLE = 2;  // GameSettingsObject::state while no change is under way
+
+struct GameSettingsObject {
+  u32 state;                  // +0: SETTINGS_IDLE, or a change being loaded or saved
+  u32 unused_4;
+  GameSettingsBlock current;  // +8: what the game runs with
+};
+static_assert(sizeof(GameSettingsObject) == 0x48, "settings object is 72 bytes");
+static_assert(__builtin_offsetof(GameSettingsObject, current) == 8, "current settings at 8");
+
+// (settings object, a changed copy of its block): the game takes the copy
+// over and reloads what the change touches.
+using SettingsApplyFn = void(ZK_WINAPI*)(GameSettingsObject* settings, const GameSettingsBlock* wanted);
 
 // [SECTION] Movie store (guarded) ----------------------------------------------------
 // The game's UI movie player keeps its movies in one store. A cell at

@@ -24,6 +24,10 @@ CodeCheck check_code(const game::GuardedFunction& function) {
 
 }  // namespace
 
+bool game_code_matches(const game::GuardedFunction& function) {
+  return check_code(function) == CodeCheck::Matches;
+}
+
 u64 guarded_address(const game::GuardedFunction& function) {
   return game_base() + function.offset;
 }
@@ -81,6 +85,12 @@ bool game_code_present(u64 address) {
 bool game_memory_readable(u64 address, usize size) {
   Opt<MemoryRegion> region = region_of(address, size);
   return region && (region->protection & READABLE);
+}
+
+u64 follow_game_pointer(u64 cell) {
+  if (!game_memory_readable(cell, 8)) return 0;
+  u64 pointer = load_game<u64>(cell);
+  return game_pointer_ok(pointer) ? pointer : 0;
 }
 
 }  // namespace zelkor

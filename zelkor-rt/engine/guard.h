@@ -27,6 +27,11 @@ bool game_guard_check(GameGuard& guard, Str feature,
   return game_guard_check(guard, feature, functions, N);
 }
 
+// Whether the function's first eight code bytes are the profile's, without
+// a log line or a remembered answer (for features that report a build
+// mismatch in words of their own).
+bool game_code_matches(const game::GuardedFunction& function);
+
 // The address of a guarded function (game_base + offset); only meaningful
 // after its guard said yes.
 u64 guarded_address(const game::GuardedFunction& function);
@@ -34,6 +39,18 @@ u64 guarded_address(const game::GuardedFunction& function);
 // Whether `size` bytes at `address` are committed, readable memory (the
 // memory query of the system function resolver). Unknown counts as no.
 bool game_memory_readable(u64 address, usize size);
+
+// The pointer stored at `cell`, when the cell can be read and the pointer
+// passes the game pointer check; 0 otherwise.
+u64 follow_game_pointer(u64 cell);
+
+// A copy of a value in game memory the caller has checked.
+template <typename T>
+T load_game(u64 address) {
+  T value;
+  mem_copy(&value, reinterpret_cast<const void*>(address), sizeof(T));
+  return value;
+}
 
 // Whether a function can be there at `address`: committed memory that may be
 // executed and read, whose first eight bytes are not all zero (zero-filled

@@ -47,20 +47,11 @@ u32 link_mod_slot() {
   LinkRecord* link = host_link();
   return link ? link->mod_slot : 0;
 }
-Str english_code() { return "en"; }
-// Until the translation tables carry a key, tr answers with the key itself
-// and the English text stands in.
-Str menu_text(Str key) {
-  Str text = tr(key);
-  if (text != key) return text;
-  if (key == "menu.search") return "Search:";
-  if (key == "menu.no_matches") return "No matches";
-  return text;
-}
+Str effective_language_code() { return language(effective_language()).code; }
 }  // namespace
 
 MenuDrawing default_menu_drawing() {
-  return MenuDrawing{nullptr, menu_movie_bytes(), &link_mod_slot, &english_code, &menu_text};
+  return MenuDrawing{nullptr, menu_movie_bytes(), &link_mod_slot, &effective_language_code, &tr};
 }
 
 // [SECTION] The per-frame update

@@ -14,13 +14,7 @@ namespace zelkor {
 namespace {
 
 // The notice of a menu that cannot be shown, in the framework's language.
-// Until the translation tables carry the key, tr answers with the key itself
-// and the English text stands in.
-Str menu_unsupported_text() {
-  constexpr Str KEY = "runtime.menu_unsupported";
-  Str text = tr(KEY);
-  return text == KEY ? Str("Zelkor: the menu can't be shown in this game build") : text;
-}
+Str menu_unsupported_text() { return tr("runtime.menu_unsupported"); }
 
 void read_keys_default(KeySnapshot& keys) { keys = snapshot(); }
 void read_pad_default(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad) {

@@ -15,6 +15,7 @@
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor/button_names.h"
 #include "zelkor/commands.h"
+#include "zelkor/i18n/game_language.h"
 #include "zelkor/menu/menus.h"
 #include "zelkor/pad_menu.h"
 #include "zelkor/mod.h"
@@ -35,6 +36,7 @@ struct RuntimeSeams {
   void (*read_pad)(u64 now_ms, PadSnapshot& pad);
   bool (*player_exists)();
   Vec<String> (*take_queued)();
+  GameLanguageAccess game_language;  // the game's language table and settings
 };
 RuntimeSeams default_runtime_seams();
 
@@ -53,6 +55,7 @@ struct Runtime {
   Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
   PadMenu pad_menu;            // the controller chord and the menu picker
   ButtonNames button_names;    // how controller buttons are named in hints
+  GameLanguageSwitch game_language;  // `zelkor.game_language`
   RuntimeSeams seams{};
 
   // Per-tick working lists, kept to reuse their storage.

@@ -8,7 +8,7 @@
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/entry.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor/runtime/language.h"
+#include "zelkor/i18n.h"
 #include "zelkor/menu/menu_drawing.h"
 #include "zelkor/runtime/runtime.h"
 
@@ -39,6 +39,11 @@ Str embedded_text(const LinkRecord& link) {
   while (n < EMBEDDED_CONFIG_SIZE && link.embedded_config[n] != '\0') ++n;
   Str text(link.embedded_config, n);
   return utf8_valid(text) ? text : Str();
+}
+
+Opt<Str> view_of(const Opt<String>& text) {
+  if (!text) return none;
+  return text->view();
 }
 
 // "menu" for the first menu, "menu_{n}" for the n-th from the second on.
@@ -205,10 +210,8 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   log_line(cat("config: embedded ", u64_text(embedded.size()), " bytes, ", FRAMEWORK_FILE, " ",
                file_bytes ? "read" : "not found"));
 
-  // The framework language.
-  LanguageChoice language = choose_language(settings, rt->settings);
-  log_line(cat("language: ", language.name, " (", language.code, "), menus in ",
-               language.menu_name));
+  // The framework language (logged when it is not English).
+  start_framework_language(view_of(rt->settings.language));
 
   // Disabled by the settings.
   if (!rt->settings.enabled) {
@@ -256,6 +259,9 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
         "registered early, before the game's UI loads; actions run on the first cheat-input "
         "call's thread");
   }
+
+  // The game-language switch waits for the tick.
+  start_game_language(rt->game_language, view_of(rt->settings.game_language));
 
   // The exports for other mods, and the bus (which logs its own lines);
   // without it the mod runs alone and the tick skips every bus step.

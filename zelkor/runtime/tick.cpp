@@ -88,6 +88,9 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   // The store is saved one second after its last change.
   store_flush(shared.store, now_ms);
 
+  // The game-language switch, one try at most every 500 ms while it waits.
+  game_language_upkeep(rt.game_language, now_ms, rt.seams.game_language);
+
   // Start hooks run once the game has a player.
   if (shared.scheduler.has_start_hooks() && rt.seams.player_exists())
     shared.scheduler.run_start_hooks(shared, now_ms);
@@ -133,7 +136,7 @@ KeySet keys_in_use(const Runtime& rt, u64 now_ms) {
 
 RuntimeSeams default_runtime_seams() {
   return RuntimeSeams{read_keyboard_default, read_pad_default, player_exists_default,
-                      take_queued_actions};
+                      take_queued_actions, game_language_access()};
 }
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {

@@ -1,9 +1,0 @@
-#include "zelkor/runtime/language.h"
-
-namespace zelkor {
-
-LanguageChoice choose_language(const Config&, const FrameworkSettings&) {
-  return LanguageChoice{"English", "en", "English"};
-}
-
-}  // namespace zelkor
