@@ -1,5 +1,6 @@
 // The runtime's side of the lifecycle seam: what the entry points call.
 #include "zelkor-rt/sys/host.h"
+#include "zelkor/i18n.h"
 #include "zelkor/runtime/runtime.h"
 
 namespace zelkor {
@@ -20,7 +21,10 @@ void runtime_shutdown(Runtime* runtime, u64 now_ms) {
   if (runtime) shutdown_runtime(*runtime, now_ms);
 }
 
-void runtime_release(Runtime* runtime) { free_object(runtime); }
+void runtime_release(Runtime* runtime) {
+  free_object(runtime);
+  release_translations();
+}
 
 CommandReply runtime_call_command(Runtime* runtime, Str name, const Vec<BusValue>& args) {
   if (!runtime) return CommandReply{};
