@@ -390,13 +390,7 @@ TEST(TimecycleScenario, LinesShowAndDriveTheFakeTimecycle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring file = std::wstring(temp) + L"zk-timecycle-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
-    write_text(file, c.text);
-    ProcessResult r = run_process(wine_tests::harness_exe(),
-                                  L"--dll \"" + wine_tests::mod_dll() + L"\" --scenario \"" + file + L"\"");
-    DeleteFileW(file.c_str());
+    ProcessResult r = wine_tests::run_scenario_text(wine_tests::mod_dll(), c.text);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;

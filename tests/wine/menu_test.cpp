@@ -357,13 +357,8 @@ TEST(PadScenario, LinesHoldButtonsAndPushSticks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring file = std::wstring(temp) + L"zk-pad-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
-    wine_tests::write_text(file, c.text);
-    ProcessResult r = run_process(wine_tests::harness_exe(),
-                                  L"--dll \"" + exe_dir() + L"\\zelkor_testmod.dll\" --echo --scenario \"" + file + L"\"");
-    DeleteFileW(file.c_str());
+    ProcessResult r =
+        wine_tests::run_scenario_text(exe_dir() + L"\\zelkor_testmod.dll", c.text, L"--echo");
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;

@@ -31,6 +31,21 @@ inline void write_text(const std::wstring& path, const std::string& text) {
   CloseHandle(h);
 }
 
+// Runs harness.exe with `dll` and a scenario of `text` (in a temporary file,
+// deleted after), plus `options` on its command line.
+inline zk_harness::ProcessResult run_scenario_text(const std::wstring& dll, const std::string& text,
+                                                   const std::wstring& options = L"") {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring file =
+      std::wstring(temp) + L"zk-scenario-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  write_text(file, text);
+  zk_harness::ProcessResult r = zk_harness::run_process(
+      harness_exe(), L"--dll \"" + dll + L"\" " + options + L" --scenario \"" + file + L"\"");
+  DeleteFileW(file.c_str());
+  return r;
+}
+
 // The names of the files (not folders) in `folder` matching `pattern`, sorted.
 inline std::vector<std::wstring> files_in(const std::wstring& folder,
                                           const std::wstring& pattern = L"*") {

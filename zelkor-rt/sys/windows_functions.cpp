@@ -53,7 +53,7 @@ void* group_base(WinGroup group) {
 using LoadLibraryExWFn = void*(ZK_WINAPI*)(const u16* name, void* file, u32 flags);
 
 void* load_module(const char* name) {
-  Opt<void*> load = resolve_system_function("LoadLibraryExW");
+  Opt<void*> load = resolve_system_function(IMPORT_CELLS[IMPORT_LoadLibraryExW].function);
   if (!load || !*load) return nullptr;
   WString wide = to_wide_z(name);
   return reinterpret_cast<LoadLibraryExWFn>(*load)(wide.data(), nullptr, 0);
