@@ -17,9 +17,15 @@
 // BM_IdleTickOnBus is the same tick with this mod joined to the cross-mod bus
 // and two other mods running there (the heartbeat, the held-key check and the
 // event head looked at under the bus lock, no events), keyboard excluded.
+//
+// BM_IdleTickProfile sets the idle tick with the timing profile off beside
+// the same tick with it on, and times the profile's switched-off stretches
+// alone: off, each stretch costs one flag test.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "tests/support/fake_bus.h"
 #include "tests/support/fake_game.h"
@@ -193,6 +199,67 @@ void BM_KeyboardSnapshot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeyboardSnapshot);
+
+// The timing profile's cost in the idle tick (keyboard and pad reads left
+// out): rounds of ticks with the profile off and on, alternated, and the
+// median of the per-round figures. off_ns and on_ns are a tick's time in
+// each, on_over_off their ratio; stretches_off_ns is what the tick's three
+// measured stretches (timers, speech, the report step) cost with the profile
+// off, timed on their own beside the tick.
+u64 elapsed_ns(std::chrono::steady_clock::time_point since) {
+  return u64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                 std::chrono::steady_clock::now() - since)
+                 .count());
+}
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_IdleTickProfile(benchmark::State& state) {
+  World& w = world();
+  w.runtime->seams = default_runtime_seams();
+  w.runtime->seams.read_keyboard = no_keyboard;
+  w.runtime->seams.read_pad = no_pad;
+  Profiler& profile = w.runtime->shared.profile;
+  constexpr int TICKS = 2000;
+  std::vector<double> off, on, ratio, stretches;
+  for (auto _ : state) {
+    profile.configure(false, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
+    double off_ns = double(elapsed_ns(t0)) / TICKS;
+
+    profile.configure(true, 1000);
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
+    double on_ns = double(elapsed_ns(t0)) / TICKS;
+    (void)fake_host::take_debug_lines();  // the reports
+
+    profile.configure(false, 1000);
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < TICKS; ++i) {
+      ProfileMark timers = profile.start();
+      profile.stop(timers, "timers");
+      ProfileMark speech = profile.start();
+      profile.stop(speech, "speech");
+      profile.report(w.now);
+      benchmark::ClobberMemory();
+    }
+    stretches.push_back(double(elapsed_ns(t0)) / TICKS);
+    off.push_back(off_ns);
+    on.push_back(on_ns);
+    ratio.push_back(off_ns > 0 ? on_ns / off_ns : 0);
+  }
+  profile.configure(false, 0);
+  state.counters["off_ns"] = median_of(off);
+  state.counters["on_ns"] = median_of(on);
+  state.counters["on_over_off"] = median_of(ratio);
+  state.counters["stretches_off_ns"] = median_of(stretches);
+  w.runtime->seams = default_runtime_seams();
+}
+BENCHMARK(BM_IdleTickProfile)->Iterations(15);
 
 struct BusWorld {
   fake_bus::Memory* memory = nullptr;

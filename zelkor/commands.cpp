@@ -1,6 +1,7 @@
 #include "zelkor/commands.h"
 
 #include "zelkor-rt/log.h"
+#include "zelkor/shared.h"
 
 namespace zelkor {
 
@@ -28,7 +29,10 @@ CommandReply CommandTable::call(Str name, ActionContext& context, const Vec<BusV
       return reply;
     }
     entries_[i].command = nullptr;
+    Profiler& profile = context.shared.profile;
+    ProfileMark mark = profile.start();
     Result<Vec<BusValue>> result = command->run(context, args);
+    profile.stop(mark, "command:", name);
     // The table may have grown during the call; the index still names the entry.
     entries_[i].command = command;
     if (result) {
@@ -49,8 +53,11 @@ EventHandlers::~EventHandlers() {
 }
 
 void EventHandlers::deliver(HookContext& context, const BusEventView& event) {
+  Profiler& profile = context.shared.profile;
   for (BusEventHandler* handler : handlers_) {
+    ProfileMark mark = profile.start();
     Status status = handler->on_event(context, event);
+    profile.stop(mark, "event:", event.name);
     if (!status)
       log_line(cat("event `", event.name, "` handler failed: ", status.error().log_text()));
   }

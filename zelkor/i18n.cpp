@@ -74,6 +74,13 @@ void use_translation_text_for_tests(LanguageId id, Str text) {
   g_tables[id] = read_table(text);
 }
 
+void release_translations() {
+  for (TextTable*& table : g_tables) {
+    if (table) free_object(table);
+    table = nullptr;
+  }
+}
+
 void reset_translations_for_tests() {
   g_language = ENGLISH;
   for (TextTable*& table : g_tables) {

@@ -32,6 +32,9 @@ LanguageId effective_language();
 
 // Back to English with no texts read (tests: a fresh load).
 void reset_translations_for_tests();
+// Frees the tables read so far (a later lookup reads its table again): at
+// unload, since the host's allocator outlives the mapping of the library.
+void release_translations();
 // Reads `text` in place of the embedded text of `id` until the next reset
 // (tests of lines an embedded text does not have).
 void use_translation_text_for_tests(LanguageId id, Str text);

@@ -3,6 +3,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/log.h"
+#include "zelkor/shared.h"
 
 namespace zelkor {
 
@@ -129,7 +130,9 @@ void Registry::run(u32 index, u64 first_ms, u64 now_ms, Shared& shared) {
   Entry& e = entries_[index];
   if (!e.callback) return;
   ActionContext context{shared, first_ms, now_ms};
+  ProfileMark mark = shared.profile.start();
   Status status = e.callback->run(context);
+  shared.profile.stop(mark, "action:", e.name);
   u64 waited = now_ms >= first_ms ? now_ms - first_ms : 0;
 
   if (status) {

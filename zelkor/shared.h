@@ -3,6 +3,7 @@
 // mapping of the library and is used on the home thread only.
 #pragma once
 
+#include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
 #include "zelkor/storage.h"
@@ -12,6 +13,7 @@ namespace zelkor {
 struct Shared {
   Store store;          // this mod's persistent key/value store
   Scheduler scheduler;  // timers and hooks
+  Profiler profile;     // the timing profile (off unless the settings ask)
   u64 now_ms = 0;       // the time of the current tick (ms)
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step

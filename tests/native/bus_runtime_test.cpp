@@ -84,8 +84,13 @@ void declare(Registrar& r) {
   r.register_command("echo", make<FnCommand>([](const Vec<BusValue>&) {
                        return Result<Vec<BusValue>>(Error::failed("the second echo"));
                      }));
+  r.register_command("wait", make<FnCommand>([](const Vec<BusValue>&) {
+                       fake_host::advance_ms(2);
+                       return Result<Vec<BusValue>>(Vec<BusValue>());
+                     }));
   r.on_bus_event(make<FnEvents>([](const BusEventView& e) -> Status {
     g_seen.push_back(str(e.sender) + ":" + str(e.name) + ":" + str(e.payload));
+    if (e.name == "slow") fake_host::advance_ms(3);
     if (e.name == "bad") return Error::failed("cannot");
     return Status::ok();
   }));
@@ -303,6 +308,54 @@ TEST_F(BusRuntime, EachResultCodeOfACommandCall) {
   EXPECT_EQ(zelkor_unload(), 0);
   EXPECT_EQ(call(1, "echo", "", &reply), -4);
   EXPECT_EQ(call(3, "ping", "", &reply), 0);  // still appended, nothing drains it
+}
+
+// [SECTION] Timing profile --------------------------------------------------------------------
+
+// An action queued by name, an event handler of 3 ms and a command of 2 ms
+// called by another mod, over three ticks, with the profile's settings.
+TEST_F(BusRuntime, TheProfileTimesActionsCommandsEventsAndTheTicksStretches) {
+  struct Case {
+    const char* settings;
+    std::vector<std::string> report;  // the profile lines of the last tick
+    size_t scopes_left;               // what stays in the table after it
+  } cases[] = {
+      {"profile_ms = 1000\n", {}, 0},
+      {"profile_actions = true\n", {}, 5},
+      {"profile_actions = true\nprofile_ms = 1000\n",
+       {
+           "profile: 5 scope(s) (count, total, mean, min, max; ms)",
+           "profile: event:slow                        1      3.000     3.000     3.000     3.000",
+           "profile: timers                            3      3.000     1.000     0.000     3.000",
+           "profile: command:wait                      1      2.000     2.000     2.000     2.000",
+           "profile: action:ping                       1      0.000     0.000     0.000     0.000",
+           "profile: speech                            3      0.000     0.000     0.000     0.000",
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    TearDown();
+    SetUp();
+    std::string settings = std::string("log_file = false\n") + c.settings;
+    mem_copy(ZELKOR_LINK.embedded_config, settings.data(), settings.size());
+    start();
+    fake_bus::post_event(region(), 1, "slow", "", 0);
+    EXPECT_EQ(call(3, "ping", "", nullptr), 0);
+    tick(50016);  // the first tick with samples only starts the report's clock
+    EXPECT_EQ(call(1, "wait", "", nullptr), 0);
+    tick(51015);
+    std::vector<std::string> lines;
+    for (const std::string& line : take_log())
+      if (line.rfind("profile: ", 0) == 0) lines.push_back(line);
+    EXPECT_TRUE(lines.empty());
+    tick(51016);
+    for (const std::string& line : take_log())
+      if (line.rfind("profile: ", 0) == 0) lines.push_back(line);
+    EXPECT_EQ(lines, c.report);
+    EXPECT_EQ(g_rt->shared.profile.scopes().size(), c.scopes_left);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"zelkor-bus-test:slow:", "ping"}));
+  }
 }
 
 TEST(CommandTable, ACommandRunningIsTakenOutOfItsEntry) {

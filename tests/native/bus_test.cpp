@@ -510,6 +510,30 @@ TEST_F(Bus, HeldKeysAreClaimedSetAndDroppedWhenUp) {
   EXPECT_EQ(record.time_ms, 100048u);
 }
 
+TEST_F(Bus, LeavingFreesThisModsButtonPromptsOnlyWhereTheAreaHoldsItsMagic) {
+  for (bool magic : {true, false}) {
+    SCOPED_TRACE(magic ? "the area's magic" : "no magic");
+    TearDown();
+    SetUp();
+    BusMember other, me;
+    ASSERT_TRUE(join(other, "zelkor-other"));
+    ASSERT_TRUE(join(me, "zelkor-photo"));
+    BusPromptArea& area = memory_->region(0).prompts;
+    if (magic) mem_copy(area.magic, BUS_PROMPT_MAGIC, sizeof area.magic);
+    const u16 owners[] = {2, 1, 2, 0, 2};  // slot 1 is this mod's
+    for (u32 i = 0; i < 5; ++i) {
+      area.entries[i].owner = owners[i];
+      mem_set(area.entries[i].rest, u8(0x40 + i), sizeof area.entries[i].rest);
+    }
+    me.leave();
+    for (u32 i = 0; i < 5; ++i) {
+      bool freed = magic && owners[i] == 2;
+      EXPECT_EQ(area.entries[i].owner, freed ? 0 : owners[i]) << i;
+      EXPECT_EQ(area.entries[i].rest[85], freed ? 0 : 0x40 + i) << i;
+    }
+  }
+}
+
 TEST_F(Bus, AHeldAreaWithForeignContentIsLeftAlone) {
   BusMember member;
   ASSERT_TRUE(join(member, "zelkor-photo"));

@@ -25,6 +25,7 @@ struct World {
   KeySnapshot keys{};  // what open_menu reads
   PadSnapshot pad{};
   int blocks = 0;
+  int give_backs = 0;
   std::vector<std::string> notices;
 };
 World g_world;
@@ -32,6 +33,7 @@ World g_world;
 void world_keys(KeySnapshot& keys) { keys = g_world.keys; }
 void world_pad(const KeySnapshot&, u64, PadSnapshot& pad) { pad = g_world.pad; }
 void world_block() { ++g_world.blocks; }
+void world_give_back() { ++g_world.give_backs; }
 bool world_notice(Str text) {
   g_world.notices.push_back(str(text));
   return true;
@@ -90,7 +92,7 @@ class MenusTest : public ::testing::Test {
   void SetUp() override {
     g_world = World{};
     shared_input_state() = SharedInputState{};
-    menus.world = MenuWorld{world_keys, world_pad, world_block, world_notice};
+    menus.world = MenuWorld{world_keys, world_pad, world_block, world_notice, world_give_back};
     take_log();
   }
 
@@ -205,7 +207,7 @@ TEST_F(MenusTest, OpenMenuRefusals) {
     SCOPED_TRACE(c.name);
     menus.~Menus();  // a fresh list per case
     new (&menus) Menus();
-    menus.world = MenuWorld{world_keys, world_pad, world_block, world_notice};
+    menus.world = MenuWorld{world_keys, world_pad, world_block, world_notice, world_give_back};
     add_menu("menu");
     add_menu("menu_2");
     menus.add_host(nullptr, "menu_3");
@@ -398,9 +400,71 @@ TEST_F(MenusTest, ThePickersRequestOpensTheFirstMenuAndEveryHostIsDrawn) {
   EXPECT_FALSE(menus.open_first_request);
   EXPECT_TRUE(menus.host(0).is_open());
   EXPECT_EQ(take_calls(), (Lines{"open", "frame 1", "draw 0 open", "draw 1"}));
-  menus_shutdown(menus);
+  menus_shutdown(menus, shared, 1016);
   EXPECT_FALSE(menus.host(0).is_open());
-  EXPECT_EQ(take_calls(), (Lines{"release 0", "release 1"}));
+  EXPECT_EQ(take_calls(), (Lines{"event MenuClosed", "closed", "release 0", "release 1"}));
+}
+
+// At unload each menu ends as its own close would, at once (no frame comes
+// after), and the game gets the player's controls back when a block of the
+// last 120 frames still holds them.
+TEST_F(MenusTest, UnloadEndsEachMenuAsItsCloseWouldAndGivesTheControlsBack) {
+  struct Case {
+    const char* name;
+    std::function<u64(MenusTest&)> arrange;  // returns the time of the unload
+    Lines calls;                             // the mod's callbacks and the drawer
+    Lines log;
+    int give_backs;
+  } cases[] = {
+      {"open",
+       [](MenusTest& t) {
+         t.open(0, 1000);
+         t.frame(1016);
+         return u64(1032);
+       },
+       {"event MenuClosed", "closed", "release 0"}, {"menu: closed"}, 1},
+      {"closed by its binding a frame ago",
+       [](MenusTest& t) {
+         t.open(0, 1000);
+         t.open(0, 1016);
+         t.frame(1032);
+         return u64(1048);
+       },
+       {"release 0"}, {}, 1},
+      {"closed long ago: the game holds nothing any more",
+       [](MenusTest& t) {
+         t.open(0, 1000);
+         t.open(0, 1016);
+         u64 now = 1032;
+         for (int i = 0; i < 150; ++i) t.frame(now += 16);
+         return now + 16;
+       },
+       {"release 0"}, {}, 0},
+      {"never opened", [](MenusTest&) { return u64(1000); }, {"release 0"}, {}, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    menus.~Menus();
+    new (&menus) Menus();
+    menus.world = MenuWorld{world_keys, world_pad, world_block, world_notice, world_give_back};
+    add_menu("menu");
+    RecordingDrawer* drawer = make<RecordingDrawer>();
+    drawer->calls = &calls;
+    menus.drawer = drawer;
+    g_world = World{};
+    u64 now = c.arrange(*this);
+    take_log();
+    calls.clear();
+    menus_shutdown(menus, shared, now);
+    Lines mine;
+    for (const std::string& call : take_calls())
+      if (call.rfind("draw", 0) != 0 && call.rfind("frame", 0) != 0) mine.push_back(call);
+    EXPECT_EQ(mine, c.calls);
+    EXPECT_EQ(take_log(), c.log);
+    EXPECT_EQ(g_world.give_backs, c.give_backs);
+    EXPECT_FALSE(menus.host(0).is_open());
+    EXPECT_EQ(menus.host(0).controls_blocked_until, 0u);
+  }
 }
 
 TEST_F(MenusTest, TheSourcesOfThePadReadAtOpening) {

@@ -25,6 +25,9 @@
 // "Caption" starting with `mod.prompt_text` and logs the answer; the menu's
 // "Say hello" asks for one too (refused: the menu is open).
 //
+// With `mod.unload_fails = true` an unload hook that fails runs before the
+// one that logs.
+//
 // With `mod.register_extra = true` it also registers a name the registry
 // refuses and "ping" a second time, so that a test sees both problems. With
 // `mod.heartbeat = true` its start hook adds a timer that logs
@@ -138,6 +141,12 @@ class OnUnload final : public Hook {
     log_line("testmod: unload hook ran");
     return Status::ok();
   }
+};
+
+// With `mod.unload_fails = true`, registered before OnUnload.
+class FailingUnload final : public Hook {
+ public:
+  Status run(HookContext&) override { return Error::failed("the unload hook failed on purpose"); }
 };
 
 // [SECTION] The menu
@@ -369,6 +378,8 @@ void declare(Registrar& registrar) {
   }
   registrar.add_menu(alloc_object<TestMenu>());
   registrar.on_start(alloc_object<OnStart>());
+  Opt<String> unload_fails = registrar.setting("unload_fails");
+  if (unload_fails && *unload_fails == "true") registrar.on_unload(alloc_object<FailingUnload>());
   registrar.on_unload(alloc_object<OnUnload>());
 }
 

@@ -145,6 +145,7 @@ void WINAPI controls_disable_all_for(void* controls, u32 frames, void* table) {
   std::lock_guard<std::mutex> lock(Services::mutex);
   bool ok = controls == g_controls && table == g_image_base + game::CONTROLS_TABLE;
   Services::controls.push_back({ControlsCallKind::DisableAllFor, frames, ok});
+  if (ok) Services::controls_held = frames;
 }
 
 }  // namespace
@@ -266,6 +267,8 @@ void Harness::set_player_controls_absent(bool absent) {
   std::lock_guard<std::mutex> lock(Services::mutex);
   g_controls_object_absent = absent;
 }
+
+u32 Harness::controls_held_frames() const { return Services::controls_held.load(); }
 
 std::vector<ControlsCall> Harness::controls_calls() const {
   std::lock_guard<std::mutex> lock(Services::mutex);

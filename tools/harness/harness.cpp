@@ -16,6 +16,7 @@
 
 #include "tools/harness/hook_calls.h"
 #include "tools/harness/services.h"
+#include "tools/harness/timecycle.h"
 
 extern "C" {
 zk_harness::HookRecord zk_hook_records[zk_harness::HOOK_RECORD_COUNT];
@@ -34,6 +35,9 @@ std::atomic<int> Services::write_mode{0};
 std::atomic<u32> Services::write_only{0};
 std::atomic<u32> Services::writes_seen{0};
 std::atomic<u32> Services::aborts{0};
+std::atomic<long long> Services::live_blocks{0};
+std::atomic<long long> Services::live_bytes{0};
+std::atomic<u32> Services::controls_held{0};
 std::wstring Services::game_exe;
 std::vector<NativeCall> Services::natives;
 std::vector<NoticeCall> Services::notices;
@@ -76,13 +80,29 @@ struct Cells {
 };
 Cells g_cells;
 
-void* WINAPI cell_alloc(u64 size) { return HeapAlloc(GetProcessHeap(), 0, SIZE_T(size ? size : 1)); }
+// The allocator counts what is live (blocks and bytes), so that a test sees
+// what a mod keeps from one load to the next.
+void count_block(void* p, long long blocks) {
+  if (!p) return;
+  Services::live_blocks.fetch_add(blocks);
+  Services::live_bytes.fetch_add(blocks * (long long)HeapSize(GetProcessHeap(), 0, p));
+}
+void* WINAPI cell_alloc(u64 size) {
+  void* p = HeapAlloc(GetProcessHeap(), 0, SIZE_T(size ? size : 1));
+  count_block(p, 1);
+  return p;
+}
 void WINAPI cell_free(void* p) {
-  if (p) HeapFree(GetProcessHeap(), 0, p);
+  if (!p) return;
+  count_block(p, -1);
+  HeapFree(GetProcessHeap(), 0, p);
 }
 void* WINAPI cell_realloc(void* p, u64 size) {
   if (!p) return cell_alloc(size);
-  return HeapReAlloc(GetProcessHeap(), 0, p, SIZE_T(size ? size : 1));
+  long long before = (long long)HeapSize(GetProcessHeap(), 0, p);
+  void* moved = HeapReAlloc(GetProcessHeap(), 0, p, SIZE_T(size ? size : 1));
+  if (moved) Services::live_bytes.fetch_add((long long)HeapSize(GetProcessHeap(), 0, moved) - before);
+  return moved;
 }
 void WINAPI cell_abort() {
   Services::aborts.fetch_add(1);
@@ -270,6 +290,7 @@ void Services::reset() {
   write_only = 0;
   writes_seen = 0;
   aborts = 0;
+  controls_held = 0;
 }
 
 // [SECTION] Hook calls ---------------------------------------------------------------
@@ -307,6 +328,8 @@ void Harness::unmap(Mod& mod) {
   if (!mod.module) return;
   if (mod.unload) reinterpret_cast<i32 (*)()>(mod.unload)();
   FreeLibrary(mod.module);
+  // A fresh copy is made for every load: the unmapped one is not needed again.
+  if (options_.fresh_copy && !mod.mapped_path.empty()) DeleteFileW(mod.mapped_path.c_str());
   mod.module = nullptr;
   mod.link = nullptr;
   mod.table_slot = nullptr;
@@ -532,6 +555,8 @@ HookResult Harness::frame() {
     if (i == 0 || (r.ok() && !one.ok())) r = one;
   }
   ++frame_count_;
+  u32 held = Services::controls_held.load();
+  if (held > 0) Services::controls_held.compare_exchange_strong(held, held - 1);
   if (!r.ok()) {
     ++bad_frames_;
     std::fprintf(stderr,
@@ -659,6 +684,25 @@ void Harness::set_write_mode(WriteMode mode, u32 only_write) {
   Services::write_mode = int(mode);
 }
 u32 Harness::abort_count() const { return Services::aborts.load(); }
+
+std::vector<std::string> Harness::game_leftovers() const {
+  std::vector<std::string> out;
+  for (u32 scene : movie_scenes()) out.push_back("movie scene " + std::to_string(scene));
+  if (image_kind() == ImageKind::Full) {
+    TimecycleState timecycle = timecycle_state();
+    if (!timecycle.modifier.empty()) out.push_back("timecycle modifier " + timecycle.modifier);
+    if (timecycle.files_held > 0)
+      out.push_back(std::to_string(timecycle.files_held) + " modifier file(s) held");
+  }
+  std::vector<NoticeCall> calls = notices();
+  if (!calls.empty() && calls.back().kind != NoticeKind::Clear)
+    out.push_back("notice on screen: " + calls.back().text);
+  if (u32 held = controls_held_frames())
+    out.push_back("player's controls held for " + std::to_string(held) + " frame(s)");
+  return out;
+}
+long long Harness::live_blocks() { return Services::live_blocks.load(); }
+long long Harness::live_bytes() { return Services::live_bytes.load(); }
 
 std::wstring widen(const std::string& utf8) {
   if (utf8.empty()) return {};

@@ -305,6 +305,10 @@ class Harness {
   // sequence can fail.
   void set_write_mode(WriteMode mode, u32 only_write = 0);
   u32 abort_count() const;
+  // The host's allocator: blocks handed out and not freed, and their bytes
+  // (every mod of the process together).
+  static long long live_blocks();
+  static long long live_bytes();
 
   // The fake game.
   u8* game_base() const { return image_; }
@@ -371,6 +375,14 @@ class Harness {
   // player's controls object is there.
   std::vector<ControlsCall> controls_calls() const;
   void set_player_controls_absent(bool absent);
+  // Frames the player's controls stay disabled: the last disable call's
+  // count, one less after each frame.
+  u32 controls_held_frames() const;
+
+  // What the mods left in the fake game, one line each: the movie scenes
+  // the store holds, the timecycle modifier set and the data files held, a
+  // notice on screen, the player's controls held. Empty when nothing is.
+  std::vector<std::string> game_leftovers() const;
 
   // Internal: the process-wide instance the cells reach.
   static Harness* current();

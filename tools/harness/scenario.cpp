@@ -332,11 +332,24 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        if (a.size() == 1) s.expect(got == code, "unload returns " + a[0]);
        return true;
      }},
-    {"reload", "", "unloads, then maps a fresh copy of the DLL (same game, same folder)",
-     [](Scenario& s, const Words&) {
-       if (s.harness_.reload()) return true;
-       s.error_ = s.harness_.error();
-       return false;
+    {"reload", "[N]",
+     "unloads, unmaps, maps a fresh copy of the DLL (same game, same folder) and runs two frames "
+     "(its start-up and first tick); N times (default 1), then prints what the host's allocator holds",
+     [](Scenario& s, const Words& a) {
+       u64 times = 1;
+       if (a.size() == 1 && (!parse_u64(a[0], times) || times == 0)) return false;
+       for (u64 i = 0; i < times; ++i) {
+         if (!s.harness_.reload()) {
+           s.error_ = s.harness_.error();
+           return false;
+         }
+         s.harness_.frames(2);
+       }
+       // What the host's allocator holds after the reloads: a line to compare
+       // between two reload lines of a scenario.
+       std::printf("harness:   reloaded %llu time(s); the host's allocator holds %lld block(s), %lld byte(s)\n",
+                   (unsigned long long)times, Harness::live_blocks(), Harness::live_bytes());
+       return true;
      }},
     // [SECTION] The game window
     {"window open", "[W H]",
@@ -813,6 +826,16 @@ const std::vector<ScenarioCommand> ScenarioCommands::rows = {
        bool ok = state.files_held == held && (a.size() == 1 || state.loads == loaded);
        s.expect(ok, "timecycle files held " + a[0] + (a.size() == 2 ? ", loaded " + a[1] : "") + " (" +
                         timecycle_summary() + ")");
+       return true;
+     }},
+    {"expect-clean", "",
+     "the fake game holds nothing of the mods: no movie scene, modifier or modifier file, no "
+     "notice on screen, the player's controls not held",
+     [](Scenario& s, const Words&) {
+       std::vector<std::string> left = s.harness_.game_leftovers();
+       std::string what = "nothing left in the game";
+       for (size_t i = 0; i < left.size(); ++i) what += (i == 0 ? " (left: " : ", ") + left[i];
+       s.expect(left.empty(), left.empty() ? what : what + ")");
        return true;
      }},
     {"expect-frames-ok", "", "every frame so far passed the registers through",

@@ -23,6 +23,9 @@ struct Services {
   static std::atomic<u32> write_only;     // 0: every write; n: only the n-th from now
   static std::atomic<u32> writes_seen;    // writes since the mode was set
   static std::atomic<u32> aborts;
+  static std::atomic<long long> live_blocks;  // blocks of the host's allocator not freed yet
+  static std::atomic<long long> live_bytes;   // their sizes
+  static std::atomic<u32> controls_held;      // frames the player's controls stay disabled
   static std::wstring game_exe;           // what GetModuleFileNameW(NULL) reports
 
   // Game side (guarded by mutex).

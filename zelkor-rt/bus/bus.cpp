@@ -110,6 +110,14 @@ void clear_held_record(BusRegion& region, u32 slot) {
   for (u64& word : region.held.records[slot].keys) __atomic_store_n(&word, u64(0), __ATOMIC_RELAXED);
 }
 
+// The prompt area is only ever cleared here: a mod that finds its magic
+// missing writes it when it places prompts.
+void free_prompts_of(BusRegion& region, u32 slot) {
+  if (!mem_equal(region.prompts.magic, BUS_PROMPT_MAGIC, sizeof region.prompts.magic)) return;
+  for (BusPromptEntry& entry : region.prompts.entries)
+    if (entry.owner == slot + 1) mem_set(&entry, 0, sizeof entry);
+}
+
 void free_exports_of(BusRegion& region, u32 slot) {
   for (BusExport& entry : region.exports)
     if (entry.owner == slot + 1) mem_set(&entry, 0, sizeof entry);
@@ -354,6 +362,7 @@ void BusMember::release_keys(const KeySnapshot& keys, u64 now_ms) {
 void BusMember::leave() {
   if (!region_) return;
   HostLockGuard guard(region_->header.lock);
+  free_prompts_of(*region_, slot_);
   free_exports_of(*region_, slot_);
   clear_held_record(*region_, slot_);
   // This mod's button prompts go too; an area without its magic is not ours

@@ -70,6 +70,8 @@ struct RuntimeCalls {
   void (*shutdown)(Runtime* runtime, u64 now_ms);
   // Null: runtime_call_command.
   CommandReply (*command)(Runtime* runtime, Str name, const Vec<BusValue>& args);
+  // Null: the runtime stays after the shutdown (a test frees its own).
+  void (*release)(Runtime* runtime);
 };
 // Null restores the real runtime.
 void set_runtime_calls_for_tests(const RuntimeCalls* calls);

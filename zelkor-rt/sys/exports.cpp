@@ -15,10 +15,10 @@ constexpr u32 UNLOAD_RETRIES = 250;  // after the first try: 251 tries in all
 
 ZK_PER_LOAD u8 g_busy;           // 1 while an entry point is inside the runtime
 ZK_PER_LOAD u8 g_state;          // Lifecycle; changed only while holding the busy flag
-ZK_PER_LOAD Runtime* g_runtime;  // owned; valid only while Running, never freed
+ZK_PER_LOAD Runtime* g_runtime;  // owned; valid only while Running, freed by the unload
 
-const RuntimeCalls REAL_RUNTIME = {runtime_start, runtime_tick, runtime_has_action,
-                                   runtime_shutdown, runtime_call_command};
+const RuntimeCalls REAL_RUNTIME = {runtime_start,    runtime_tick,         runtime_has_action,
+                                   runtime_shutdown, runtime_call_command, runtime_release};
 const RuntimeCalls* g_calls = &REAL_RUNTIME;
 
 Lifecycle state_now() { return Lifecycle(__atomic_load_n(&g_state, __ATOMIC_ACQUIRE)); }
@@ -135,8 +135,11 @@ extern "C" i32 zelkor_unload() {
     busy_release();
     return 1;
   }
-  // The runtime object stays: the host unmaps the library with it.
+  // Nothing enters the runtime once the state is Stopped, so its memory goes
+  // back to the host's allocator, which outlives this mapping of the library.
   g_calls->shutdown(g_runtime, clock_ms());
+  if (g_calls->release) g_calls->release(g_runtime);
+  g_runtime = nullptr;
   busy_release();
   return 0;
 }

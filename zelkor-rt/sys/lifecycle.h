@@ -22,6 +22,10 @@ void runtime_tick(Runtime* runtime, u64 now_ms);
 bool runtime_has_action(Runtime* runtime, Str name);
 // The shutdown run by zelkor_unload while the state was Running.
 void runtime_shutdown(Runtime* runtime, u64 now_ms);
+// Frees the runtime after its shutdown. The host's allocator outlives the
+// mapping of the library, so a runtime left behind would be lost memory at
+// every hot reload.
+void runtime_release(Runtime* runtime);
 
 // A command another mod called through the bus entry function, run by the
 // runtime inside the busy flag.

@@ -42,26 +42,33 @@ bool plausible(const void* pointer) {
   return p >= 0x10000 && p < 0x7FFFFFFF0000ull && (p & 7) == 0;
 }
 
+// The local player's controls object disabled for `frames` frames.
+void disable_player_controls_for(u64 base, u32 frames) {
+  void* table = reinterpret_cast<void*>(base + game::CONTROLS_TABLE);
+  auto player_controls =
+      reinterpret_cast<game::PlayerControlsFn>(base + game::PLAYER_CONTROLS.offset);
+  void* controls = player_controls(0, 0, table);
+  if (!plausible(controls)) return;
+  auto disable_all = reinterpret_cast<game::ControlsDisableAllForFn>(
+      base + game::CONTROLS_DISABLE_ALL_FOR.offset);
+  disable_all(controls, frames, table);
+}
+
 }  // namespace
 
 void block_game_controls() {
   u64 base = host_link_present() ? game_base() : 0;
-  if (base != 0 && routines_match(base)) {
-    void* table = reinterpret_cast<void*>(base + game::CONTROLS_TABLE);
-    auto player_controls =
-        reinterpret_cast<game::PlayerControlsFn>(base + game::PLAYER_CONTROLS.offset);
-    void* controls = player_controls(0, 0, table);
-    if (plausible(controls)) {
-      auto disable_all = reinterpret_cast<game::ControlsDisableAllForFn>(
-          base + game::CONTROLS_DISABLE_ALL_FOR.offset);
-      disable_all(controls, game::CONTROLS_DISABLE_FRAMES, table);
-    }
-  }
+  if (base != 0 && routines_match(base)) disable_player_controls_for(base, game::CONTROLS_DISABLE_FRAMES);
   for (u32 action : game::CONTROL_ACTIONS) {
     Command command;
     command.push_int(0).push_u32(action).push_bool(true);
     call(game::DISABLE_CONTROL_ACTION, command, 0);
   }
+}
+
+void give_back_game_controls() {
+  u64 base = host_link_present() ? game_base() : 0;
+  if (base != 0 && g_routines == MATCH) disable_player_controls_for(base, 0);
 }
 
 }  // namespace zelkor

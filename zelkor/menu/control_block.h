@@ -9,4 +9,9 @@ namespace zelkor {
 // profile goes through DISABLE_CONTROL_ACTION (0, action, 1).
 void block_game_controls();
 
+// At unload: when a block reached the player's controls object, it is
+// disabled for 0 frames, so the game has its controls back at once instead
+// of after the frames of the last block.
+void give_back_game_controls();
+
 }  // namespace zelkor

@@ -1,6 +1,7 @@
 #include "zelkor/menu/menus.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/i18n.h"
@@ -85,7 +86,8 @@ void host_frame(Menus& menus, MenuHost& host, MenuContext& context, bool cancel_
 // [SECTION] Menus ---------------------------------------------------------------
 
 MenuWorld default_menu_world() {
-  return MenuWorld{read_keys_default, read_pad_default, block_game_controls, notice_show};
+  return MenuWorld{read_keys_default, read_pad_default, block_game_controls, notice_show,
+                   give_back_game_controls};
 }
 
 Menus::Menus() : world(default_menu_world()) {}
@@ -240,13 +242,35 @@ void menus_frame(Menus& menus, Shared& shared, u64 now_ms) {
   for (usize i = 0; i < menus.size(); ++i) host_frame(menus, menus.host(i), context, cancel_prompt);
 }
 
-void menus_shutdown(Menus& menus) {
+void menus_shutdown(Menus& menus, Shared& shared, u64 now_ms) {
+  MenuContext context{shared, now_ms};
   for (usize i = 0; i < menus.size(); ++i) {
     MenuHost& host = menus.host(i);
+    bool open = host.is_open();
+    if (host.prompt) {
+      // Its handler hears exactly once, with nothing.
+      host.prompt->cancel(context, host.stack);
+      host.prompt->settle(context, host.stack);
+      free_object(host.prompt);
+      host.prompt = nullptr;
+      menus.prompt_active = false;
+    } else if (open && host.callbacks) {
+      Status status = host.callbacks->on_event(context, MenuEvent::menu_closed(), host.stack);
+      if (!status) log_failure("menu: ", status.error());
+    }
     close_host(host);
+    if (open || host.was_open) {
+      log_line("menu: closed");
+      if (host.callbacks) host.callbacks->on_closed(context);
+    }
     host.was_open = false;
+    host.controls_blocked_until = 0;
     if (menus.drawer) menus.drawer->release(host);
   }
+  // The game holds its player's controls for some frames after each block.
+  if (menus.blocked_frame != 0 && menus.frame - menus.blocked_frame < game::CONTROLS_DISABLE_FRAMES &&
+      menus.world.give_back_game_controls)
+    menus.world.give_back_game_controls();
 }
 
 }  // namespace zelkor

@@ -24,6 +24,7 @@ struct MenuWorld {
   void (*read_pad)(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad);
   void (*block_game_controls)();
   bool (*show_notice)(Str text);
+  void (*give_back_game_controls)();
 };
 MenuWorld default_menu_world();
 
@@ -94,8 +95,11 @@ void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms);
 // Tick step 8.8 and 8.9: the picker's request, then every host's frame.
 void menus_frame(Menus& menus, Shared& shared, u64 now_ms);
 
-// At unload: menus closed without callbacks, movies released.
-void menus_shutdown(Menus& menus);
+// At unload: a pending text prompt answered with nothing, every open menu
+// ended as its own close would (its MenuClosed event, "menu: closed" and
+// on_closed at once, since no frame follows), its rows dropped and its movie
+// removed; the game's controls given back when a recent frame held them.
+void menus_shutdown(Menus& menus, Shared& shared, u64 now_ms);
 
 // The game's controls blocked once in this frame, and the swallow deadline
 // raised to `until_ms`.

@@ -1,5 +1,6 @@
 // The runtime's side of the lifecycle seam: what the entry points call.
 #include "zelkor-rt/sys/host.h"
+#include "zelkor/i18n.h"
 #include "zelkor/runtime/runtime.h"
 
 namespace zelkor {
@@ -18,6 +19,11 @@ bool runtime_has_action(Runtime* runtime, Str name) {
 
 void runtime_shutdown(Runtime* runtime, u64 now_ms) {
   if (runtime) shutdown_runtime(*runtime, now_ms);
+}
+
+void runtime_release(Runtime* runtime) {
+  free_object(runtime);
+  release_translations();
 }
 
 CommandReply runtime_call_command(Runtime* runtime, Str name, const Vec<BusValue>& args) {

@@ -1,5 +1,6 @@
 // The runtime object: built once by the start-up, worked on by every frame
-// tick and by the shutdown, never freed while the library is mapped.
+// tick and by the shutdown, and freed by zelkor_unload after the shutdown
+// (the host's allocator outlives the mapping).
 //
 //   startup.cpp   the start-up steps, the registrar given to the mod
 //   tick.cpp      one frame tick

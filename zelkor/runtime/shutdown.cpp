@@ -18,14 +18,16 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // would be lost to the next copy of the mod.
   if (rt.shared.store.dirty) (void)store_save(rt.shared.store);
 
-  // Menus closed and their movies removed.
-  menus_shutdown(*rt.menus);
+  // Menus closed and their movies removed. The periphery's image overlay,
+  // speech lines and kept player changes would be undone next; none is built.
+  menus_shutdown(*rt.menus, rt.shared, now_ms);
 
-  // The mod's button prompts go with the menus; the notice box is emptied
-  // so that nothing of this copy stays on screen.
+  // The notice box is emptied so that nothing of this copy stays on screen.
+  // This mod's button prompts live on the bus and leave with its exports.
   notice_clear();
 
-  // The slot keeps its id and generation: a fresh copy takes it back.
+  // Exports, button prompts and held keys freed; the slot keeps its id and
+  // generation, so a fresh copy takes it back.
   rt.bus.leave();
 
   log_line("unloaded");

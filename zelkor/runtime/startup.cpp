@@ -239,6 +239,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   while (rt->menus->size() < definition.menu_count)
     rt->menus->add_host(nullptr, menu_action_name(u32(rt->menus->size())));
   rt->registry.set_model_wait_ms(rt->settings.model_wait_ms);
+  rt->shared.profile.configure(rt->settings.profile_actions, rt->settings.profile_ms);
   rt->registry.bind(settings, rt->mod_count, problems);
   bind_menu_keys(rt->registry, *rt->menus);
   rt->registry.add_binding_keys(rt->hotkey_keys);

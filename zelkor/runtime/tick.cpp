@@ -95,10 +95,13 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   if (shared.scheduler.has_start_hooks() && rt.seams.player_exists())
     shared.scheduler.run_start_hooks(shared, now_ms);
 
+  // The timing profile's "timers" stretch: due timers and every event.
+  ProfileMark timers = shared.profile.start();
   shared.scheduler.run_due(shared, now_ms);
 
   // Events from other mods.
   if (rt.bus.joined()) deliver_bus_events(rt, now_ms);
+  shared.profile.stop(timers, "timers");
 
   // Actions: the retry list, then this tick's run list.
   rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
@@ -112,6 +115,12 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.pad_menu.decide(rt.bus, me, now_ms);
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
+
+  // Speech lines and the image overlay of the periphery would go here: the
+  // profile's "speech" stretch. Last, the timing report when one is due.
+  ProfileMark speech = shared.profile.start();
+  shared.profile.stop(speech, "speech");
+  shared.profile.report(now_ms);
 }
 
 }  // namespace
