@@ -11,13 +11,9 @@ using namespace zk_harness;
 
 namespace {
 
-std::wstring testmod_dll() { return exe_dir() + L"\\zelkor_testmod.dll"; }
+using wine_tests::messages;
 
-std::vector<std::string> messages(std::vector<std::string> lines) {
-  for (std::string& line : lines)
-    if (line.rfind("zelkor: ", 0) == 0) line = line.substr(8);
-  return lines;
-}
+std::wstring testmod_dll() { return exe_dir() + L"\\zelkor_testmod.dll"; }
 
 std::vector<std::string> starting_with(const std::vector<std::string>& lines, const std::string& prefix) {
   std::vector<std::string> out;

@@ -12,17 +12,10 @@ using namespace zk_harness;
 
 namespace {
 
+using wine_tests::testmod;
+using wine_tests::messages;
+
 constexpr u16 CHORD = 0x0022;  // View + DPadDown
-
-std::wstring testmod(const wchar_t* variant = L"") {
-  return exe_dir() + L"\\zelkor_testmod" + variant + L".dll";
-}
-
-std::vector<std::string> messages(std::vector<std::string> lines) {
-  for (std::string& line : lines)
-    if (line.rfind("zelkor: ", 0) == 0) line = line.substr(8);
-  return lines;
-}
 
 long count_of(const std::vector<std::string>& lines, const std::string& line) {
   return long(std::count(lines.begin(), lines.end(), line));

@@ -9,9 +9,7 @@ using namespace zk_harness;
 
 namespace {
 
-std::wstring testmod(const wchar_t* variant = L"") {
-  return exe_dir() + L"\\zelkor_testmod" + variant + L".dll";
-}
+using wine_tests::testmod;
 
 std::vector<std::string> profile_lines(const std::vector<std::string>& lines) {
   std::vector<std::string> out;

@@ -12,17 +12,13 @@ using namespace zk_harness;
 
 namespace {
 
+using wine_tests::messages;
+
 constexpr u8 F9_KEY = 0x78;  // virtual-key code of F9
 
 std::wstring testmod_dll() { return exe_dir() + L"\\zelkor_testmod.dll"; }
 
 // Debugger lines without the "zelkor: " of the debugger copy.
-std::vector<std::string> messages(std::vector<std::string> lines) {
-  for (std::string& line : lines)
-    if (line.rfind("zelkor: ", 0) == 0) line = line.substr(8);
-  return lines;
-}
-
 std::string thread_text(DWORD id) { return std::to_string(static_cast<unsigned long long>(id)); }
 
 class Runtime : public testing::Test {

@@ -13,22 +13,12 @@ using namespace zk_harness;
 
 namespace {
 
+using wine_tests::testmod;
+using wine_tests::messages;
+using wine_tests::has_line;
+
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 720;
-
-std::wstring testmod(const wchar_t* variant = L"") {
-  return exe_dir() + L"\\zelkor_testmod" + variant + L".dll";
-}
-
-std::vector<std::string> messages(std::vector<std::string> lines) {
-  for (std::string& line : lines)
-    if (line.rfind("zelkor: ", 0) == 0) line = line.substr(8);
-  return lines;
-}
-
-bool has_line(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // What the bus still holds of slot `slot`: its exports, button prompts and
 // held keys, one line each.

@@ -183,11 +183,23 @@ class Keyboard : public Win32 {
   template <typename Check>
   void with_keys(std::initializer_list<u8> vks, Check check) {
     for (u8 vk : vks) send_key(vk, true);
-    GameWindow::pump();
+    settle(vks, true);
     check();
     std::vector<u8> order(vks);
     for (auto it = order.rbegin(); it != order.rend(); ++it) send_key(*it, false);
-    GameWindow::pump();
+    settle(vks, false);
+  }
+  // Under a loaded machine Wine can take a moment to show sent keys to GetAsyncKeyState;
+  // the checks start once every key reads as sent (a bounded wait, then the check fails on
+  // its own if Windows never agreed).
+  static void settle(std::initializer_list<u8> vks, bool down) {
+    for (int tries = 0; tries < 200; ++tries) {
+      GameWindow::pump();
+      bool all = true;
+      for (u8 vk : vks) all = all && (((GetAsyncKeyState(vk) & 0x8000) != 0) == down);
+      if (all) return;
+      Sleep(5);
+    }
   }
   GameWindow window;
 };

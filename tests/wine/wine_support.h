@@ -21,6 +21,22 @@ inline zk_harness::Options mod_options() {
   return options;
 }
 
+// A copy of the test mod, by its variant suffix ("", "_b", "_c").
+inline std::wstring testmod(const wchar_t* variant = L"") {
+  return zk_harness::exe_dir() + L"\\zelkor_testmod" + variant + L".dll";
+}
+
+// Log lines without the framework's "zelkor: " prefix, so tests compare the messages.
+inline std::vector<std::string> messages(std::vector<std::string> lines) {
+  for (std::string& line : lines)
+    if (line.rfind("zelkor: ", 0) == 0) line = line.substr(8);
+  return lines;
+}
+
+inline bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 // [SECTION] Files
 // Writes `text` as the whole file (created or emptied first).
 inline void write_text(const std::wstring& path, const std::string& text) {
