@@ -103,14 +103,13 @@ void timed_keyboard(const KeySet& wanted, KeySnapshot& keys) {
                            .count());
 }
 void no_keyboard(const KeySet&, KeySnapshot&) {}
-void no_keyboard_at_open(KeySnapshot& keys) { keys = KeySnapshot{}; }
-void no_pad_at_open(const KeySnapshot&, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
+void no_keys_held(const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; }
 
 void BM_IdleTick(benchmark::State& state) {
   World& w = world();
   w.runtime->seams = default_runtime_seams();
-  g_real_keyboard = w.runtime->seams.read_keyboard;
-  w.runtime->seams.read_keyboard = timed_keyboard;
+  g_real_keyboard = w.runtime->seams.input.read_keys;
+  w.runtime->seams.input.read_keys = timed_keyboard;
   g_keyboard_ns = 0;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -130,7 +129,7 @@ BENCHMARK(BM_IdleTick);
 void BM_IdleTickNoKeyboard(benchmark::State& state) {
   World& w = world();
   w.runtime->seams = default_runtime_seams();
-  w.runtime->seams.read_keyboard = no_keyboard;
+  w.runtime->seams.input.read_keys = no_keyboard;
   for (auto _ : state) {
     w.now += 16;
     frame_tick(*w.runtime, w.now, 1);
@@ -139,16 +138,17 @@ void BM_IdleTickNoKeyboard(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTickNoKeyboard);
 
-void no_pad(u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
+void no_pad(const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
 void no_block() {}
 
 // The mod's menu opened with nothing held; the runtime's seams left as the
 // benchmark sets them.
 void open_bench_menu(World& w) {
-  w.runtime->menus->world.block_game_controls = no_block;
-  w.runtime->menus->world.read_keys = no_keyboard_at_open;
-  w.runtime->menus->world.read_pad = no_pad_at_open;
+  w.runtime->menus->seams.block_game_controls = no_block;
+  InputSeams kept = w.runtime->seams.input;
+  w.runtime->seams.input = InputSeams{no_keys_held, no_pad};
   if (!w.runtime->menus->any_open()) open_menu(*w.runtime->menus, 0, w.runtime->shared, w.now);
+  w.runtime->seams.input = kept;
   (void)fake_host::take_debug_lines();
 }
 void close_bench_menu(World& w) {
@@ -177,8 +177,8 @@ BENCHMARK(BM_MenuStepOpen);
 void BM_TickMenuOpenNoReads(benchmark::State& state) {
   World& w = world();
   w.runtime->seams = default_runtime_seams();
-  w.runtime->seams.read_keyboard = no_keyboard;
-  w.runtime->seams.read_pad = no_pad;
+  w.runtime->seams.input.read_keys = no_keyboard;
+  w.runtime->seams.input.read_pad = no_pad;
   open_bench_menu(w);
   for (auto _ : state) {
     w.now += 16;
@@ -194,7 +194,7 @@ void BM_KeyboardSnapshot(benchmark::State& state) {
   World& w = world();
   KeySnapshot keys;
   for (auto _ : state) {
-    w.runtime->seams.read_keyboard(KeySet::every_key(), keys);
+    w.runtime->seams.input.read_keys(KeySet::every_key(), keys);
     benchmark::DoNotOptimize(keys);
   }
 }
@@ -220,8 +220,8 @@ double median_of(std::vector<double> values) {
 void BM_IdleTickProfile(benchmark::State& state) {
   World& w = world();
   w.runtime->seams = default_runtime_seams();
-  w.runtime->seams.read_keyboard = no_keyboard;
-  w.runtime->seams.read_pad = no_pad;
+  w.runtime->seams.input.read_keys = no_keyboard;
+  w.runtime->seams.input.read_pad = no_pad;
   Profiler& profile = w.runtime->shared.profile;
   constexpr int TICKS = 2000;
   std::vector<double> off, on, ratio, stretches;
@@ -276,7 +276,7 @@ BusWorld& bus_world() {
     b.others[1].join(BusIdentity{"zelkor-other-two", "1", 0}, Vec<BusOffer>(), w.now);
     b.runtime = start_runtime(BENCH_MOD, StartMode::FirstCall, 1);
     b.runtime->shared.schedule(~u64(0) / 2, alloc_object<Later>());
-    b.runtime->seams.read_keyboard = no_keyboard;
+    b.runtime->seams.input.read_keys = no_keyboard;
     (void)fake_host::take_debug_lines();
   }
   return b;

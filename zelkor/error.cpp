@@ -1,6 +1,6 @@
 #include "zelkor/error.h"
 
-#include "zelkor/i18n.h"
+#include "zelkor/i18n/translations.h"
 
 namespace zelkor {
 

@@ -8,7 +8,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
-#include "zelkor/i18n.h"
+#include "zelkor/i18n/translations.h"
 
 namespace zelkor {
 

@@ -1,7 +1,7 @@
 #include "zelkor/text_prompt.h"
 
 #include "zelkor-rt/log.h"
-#include "zelkor/i18n.h"
+#include "zelkor/i18n/translations.h"
 #include "zelkor/shared.h"
 
 namespace zelkor {
@@ -18,9 +18,14 @@ void answer_handler(PromptHandler* handler, Shared& shared, u64 now_ms, const Op
 // The pending prompt, kept in the host that shows it.
 class TextPrompt final : public MenuPrompt {
  public:
-  TextPrompt(Str title, Str text, PromptHandler* handler)
-      : title_(title), text_(text), handler_(handler) {}
   ~TextPrompt() override { free_object(handler_); }
+
+  // The prompt as it is shown; takes `handler`.
+  void start(Str title, Str text, PromptHandler* handler) {
+    title_ = String(title);
+    text_ = String(text);
+    handler_ = handler;
+  }
 
   void on_event(MenuContext&, const MenuEvent& event, MenuStack& stack) override {
     if (known_) return;
@@ -62,7 +67,7 @@ class TextPrompt final : public MenuPrompt {
  private:
   String title_;
   String text_;
-  PromptHandler* handler_;
+  PromptHandler* handler_ = nullptr;
   bool known_ = false;
   Opt<String> answer_;
 };
@@ -95,10 +100,10 @@ void show_text_prompt(Menus& menus, PromptRequests& requests, Shared& shared, u6
   }
   if (requests.empty() || menus.prompt_active) return;
   Opt<PromptRequest> request = requests.take();
-  // 1. The prompt needs a host to live in.
+  // The prompt lives in the first host; a mod without menus gets a bare one.
   if (menus.size() == 0) menus.add_host(nullptr, "");
   MenuHost& host = menus.host(0);
-  // 2. Refused: the handler hears at once.
+  // Refused: the handler hears at once.
   const char* reason = menus.any_open() ? "the mod's menu is open"
                        : host.cannot_be_shown ? "the menu can't be shown" : nullptr;
   if (reason) {
@@ -107,19 +112,13 @@ void show_text_prompt(Menus& menus, PromptRequests& requests, Shared& shared, u6
     free_object(request->handler);
     return;
   }
-  // 3. Shown as a menu opens.
+  // Shown as a menu opens; the host's frame blocks the game's controls.
   Str text = first_chars(request->initial_text, MENU_SEARCH_LIMIT);
-  host.stack.clear();
-  push_page(host.stack, text_prompt_page(request->title, text));
-  KeySnapshot keys{};
-  menus.world.read_keys(keys);
-  PadSnapshot pad{};
-  menus.world.read_pad(keys, now_ms, pad);
-  menu_input_open(host.input, keys, menu_buttons_of(pad), now_ms);
-  log_line(cat("menu opened; ", pad_sources_text(pad)));
-  host.key_queue.clear();
+  open_host_page(menus, host, text_prompt_page(request->title, text), now_ms);
   free_object(host.prompt);
-  host.prompt = new (mem_alloc(sizeof(TextPrompt))) TextPrompt(request->title, text, request->handler);
+  TextPrompt* prompt = alloc_object<TextPrompt>();
+  prompt->start(request->title, text, request->handler);
+  host.prompt = prompt;
   menus.prompt_active = true;
 }
 

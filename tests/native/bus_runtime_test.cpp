@@ -101,7 +101,7 @@ const ModDefinition BUS_MOD = {{"zelkor-bus-test", "2.0", "Zelkor Community", "b
 Runtime* g_rt = nullptr;
 Runtime* start_bus_mod(StartMode mode, u32 thread) {
   g_rt = start_runtime(BUS_MOD, mode, thread);
-  if (g_rt) g_rt->seams.read_keyboard = [](const KeySet&, KeySnapshot& keys) { keys = g_keys; };
+  if (g_rt) g_rt->seams.input.read_keys = [](const KeySet&, KeySnapshot& keys) { keys = g_keys; };
   return g_rt;
 }
 const RuntimeCalls CALLS = {start_bus_mod, runtime_tick, runtime_has_action, runtime_shutdown};
@@ -127,7 +127,7 @@ class BusRuntime : public testing::Test {
     if (lifecycle_state() == Lifecycle::Running) zelkor_unload();
     set_runtime_calls_for_tests(nullptr);
     fake_host::fresh_load();
-    if (g_rt) free_runtime_for_tests(g_rt);
+    free_object(g_rt);
     g_rt = nullptr;
     delete memory_;
     delete image_;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "zelkor/error.h"
-#include "zelkor/i18n.h"
+#include "zelkor/i18n/translations.h"
 
 using namespace zelkor;
 

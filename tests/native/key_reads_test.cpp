@@ -85,7 +85,7 @@ TEST(KeyReads, EveryReaderSeesWhatAFullReadShows) {
     mem_copy(ZELKOR_LINK.embedded_config, embedded.data(), embedded.size());
     Runtime* rt = start_runtime(MOD, StartMode::FirstCall, 1);
     ASSERT_NE(rt, nullptr);
-    rt->menus->world.block_game_controls = no_block;
+    rt->menus->seams.block_game_controls = no_block;
     const u64 now = 10000;
     for (bool& down : win.keys_down) down = false;
     if (c.menu != MenuState::Closed) open_menu(*rt->menus, 0, rt->shared, now - 100);
@@ -120,11 +120,11 @@ TEST(KeyReads, EveryReaderSeesWhatAFullReadShows) {
       EXPECT_EQ(menu_keys_held(part, host.open_bindings, 0, 0),
                 menu_keys_held(full, host.open_bindings, 0, 0));
     // An opening reads every key: its keyboard word is the full one.
-    KeySnapshot opening{};
-    rt->menus->world.read_keys(opening);
-    EXPECT_TRUE(mem_equal(opening.keys, full.keys, 256));
-    EXPECT_EQ(keyboard_busy(opening.keys), c.held.size() > 0);
-    free_runtime_for_tests(rt);
+    InputSnapshot opening = read_every_input(*rt->menus->input, now);
+    EXPECT_TRUE(mem_equal(opening.keys.keys, full.keys, 256));
+    EXPECT_EQ(keyboard_busy(opening.keys.keys), c.held.size() > 0);
+    EXPECT_EQ(opening.pad.keyboard_busy, c.held.size() > 0);
+    free_object(rt);
   }
   mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);
   for (bool& down : win.keys_down) down = false;

@@ -30,8 +30,8 @@ struct World {
 };
 World g_world;
 
-void world_keys(KeySnapshot& keys) { keys = g_world.keys; }
-void world_pad(const KeySnapshot&, u64, PadSnapshot& pad) { pad = g_world.pad; }
+void world_keys(const KeySet&, KeySnapshot& keys) { keys = g_world.keys; }
+void world_pad(const KeySnapshot*, u64, PadSnapshot& pad) { pad = g_world.pad; }
 void world_block() { ++g_world.blocks; }
 void world_give_back() { ++g_world.give_backs; }
 bool world_notice(Str text) {
@@ -71,13 +71,26 @@ struct TestMenu final : MenuCallbacks {
   }
 };
 
-struct RecordingDrawer final : MenuDrawer {
-  std::vector<std::string>* calls;
-  void draw(MenuHost& host, MenuContext&) override {
-    calls->push_back("draw " + std::to_string(host.index) + (host.is_open() ? " open" : ""));
-  }
-  void release(MenuHost& host) override { calls->push_back("release " + std::to_string(host.index)); }
-};
+const InputSeams WORLD_INPUT = {world_keys, world_pad};
+
+// The fake world in place of the game's: its input, controls and notices.
+void use_world(Menus& menus) {
+  menus.seams = MenuSeams{world_block, world_notice, world_give_back};
+  menus.input = &WORLD_INPUT;
+}
+
+// A drawer that writes each draw and release into `calls`.
+MenuDrawerSeams recording_drawer(std::vector<std::string>* calls) {
+  return MenuDrawerSeams{
+      calls,
+      [](void* into, MenuHost& host) {
+        static_cast<std::vector<std::string>*>(into)->push_back(
+            "draw " + std::to_string(host.index) + (host.is_open() ? " open" : ""));
+      },
+      [](void* into, MenuHost& host) {
+        static_cast<std::vector<std::string>*>(into)->push_back("release " + std::to_string(host.index));
+      }};
+}
 
 MenuPage main_page() {
   Vec<MenuRow> rows;
@@ -92,7 +105,7 @@ class MenusTest : public ::testing::Test {
   void SetUp() override {
     g_world = World{};
     shared_input_state() = SharedInputState{};
-    menus.world = MenuWorld{world_keys, world_pad, world_block, world_notice, world_give_back};
+    use_world(menus);
     take_log();
   }
 
@@ -104,7 +117,7 @@ class MenusTest : public ::testing::Test {
     return *menu;
   }
 
-  // One tick's menu work: input (step 5), then the frame step (8.8, 8.9).
+  // One tick's menu work: the input step, then the frame step.
   void frame(u64 now, const KeySnapshot& keys = {}, u16 buttons = 0) {
     menus_collect_input(menus, keys, pad_with(buttons), now);
     menus_frame(menus, shared, now);
@@ -207,7 +220,7 @@ TEST_F(MenusTest, OpenMenuRefusals) {
     SCOPED_TRACE(c.name);
     menus.~Menus();  // a fresh list per case
     new (&menus) Menus();
-    menus.world = MenuWorld{world_keys, world_pad, world_block, world_notice, world_give_back};
+    use_world(menus);
     add_menu("menu");
     add_menu("menu_2");
     menus.add_host(nullptr, "menu_3");
@@ -392,9 +405,7 @@ TEST_F(MenusTest, OneBlockPerFrameForAllHosts) {
 TEST_F(MenusTest, ThePickersRequestOpensTheFirstMenuAndEveryHostIsDrawn) {
   add_menu("menu");
   add_menu("menu_2");
-  RecordingDrawer* drawer = make<RecordingDrawer>();
-  drawer->calls = &calls;
-  menus.drawer = drawer;
+  menus.drawer = recording_drawer(&calls);
   menus.open_first_request = true;
   frame(1000);
   EXPECT_FALSE(menus.open_first_request);
@@ -446,11 +457,9 @@ TEST_F(MenusTest, UnloadEndsEachMenuAsItsCloseWouldAndGivesTheControlsBack) {
     SCOPED_TRACE(c.name);
     menus.~Menus();
     new (&menus) Menus();
-    menus.world = MenuWorld{world_keys, world_pad, world_block, world_notice, world_give_back};
+    use_world(menus);
     add_menu("menu");
-    RecordingDrawer* drawer = make<RecordingDrawer>();
-    drawer->calls = &calls;
-    menus.drawer = drawer;
+    menus.drawer = recording_drawer(&calls);
     g_world = World{};
     u64 now = c.arrange(*this);
     take_log();

@@ -85,10 +85,12 @@ class PadMenuTest : public testing::Test {
     fake_host::fresh_load();
     image_ = new fake_game::Image();
     memory_ = new fake_bus::Memory(*image_);
-    menus_.world.read_keys = [](KeySnapshot& keys) { keys = KeySnapshot{}; };
-    menus_.world.read_pad = [](const KeySnapshot&, u64, PadSnapshot& pad) { pad = PadSnapshot{}; };
-    menus_.world.block_game_controls = [] { ++g_blocks; };
-    menus_.world.show_notice = [](Str) { return false; };
+    static const InputSeams nothing_held = {
+        [](const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; },
+        [](const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
+    menus_.input = &nothing_held;
+    menus_.seams.block_game_controls = [] { ++g_blocks; };
+    menus_.seams.show_notice = [](Str) { return false; };
     menus_.add_host(make<Counting>(&opens_), "menu");
     g_blocks = 0;
     g_called.clear();

@@ -47,7 +47,7 @@ const ModDefinition STRESS_MOD = {{"zelkor-stress", "1", "Zelkor Community", "st
 
 Runtime* start(StartMode mode, u32 thread) {
   g_runtime = start_runtime(STRESS_MOD, mode, thread);
-  if (g_runtime) g_runtime->seams.read_keyboard = no_keys;
+  if (g_runtime) g_runtime->seams.input.read_keys = no_keys;
   return g_runtime;
 }
 void tick(Runtime* runtime, u64 now) {
@@ -140,7 +140,7 @@ TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
   EXPECT_EQ(zelkor_unload(), 0);
   set_runtime_calls_for_tests(nullptr);
   fake_host::fresh_load();
-  free_runtime_for_tests(g_runtime);
+  free_object(g_runtime);
   g_runtime = nullptr;
   log_open(nullptr);
   mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);

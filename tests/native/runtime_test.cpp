@@ -19,7 +19,7 @@
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor/i18n.h"
+#include "zelkor/i18n/translations.h"
 #include "zelkor/runtime/runtime.h"
 
 using namespace zelkor;
@@ -38,7 +38,6 @@ KeySnapshot g_keys;
 std::vector<std::string> g_queued;
 std::function<void(Registrar&)> g_extra_declare;  // a test's own declarations
 
-void read_keys(KeySnapshot& keys) { keys = g_keys; }
 void read_keys_of(const KeySet&, KeySnapshot& keys) { keys = g_keys; }
 bool player_from_image() { return default_runtime_seams().player_exists(); }
 Vec<String> take_queued() {
@@ -112,8 +111,8 @@ class RuntimeTest : public testing::Test {
     take_log();
   }
   void TearDown() override {
-    if (rt) free_runtime_for_tests(rt);
-    reset_translations_for_tests();
+    free_object(rt);
+    fake_host::fresh_load();  // English again, no table read
     log_open(nullptr);
     delete image;
     set_embedded("");
@@ -126,7 +125,7 @@ class RuntimeTest : public testing::Test {
   Runtime* start(StartMode mode = StartMode::FirstCall, u32 thread = 7) {
     rt = start_runtime(TEST_MOD, mode, mode == StartMode::FirstCall ? thread : 0);
     if (rt) {
-      rt->seams.read_keyboard = read_keys_of;
+      rt->seams.input.read_keys = read_keys_of;  // the tick's and an opening menu's
       rt->seams.take_queued = take_queued;
       rt->seams.player_exists = player_from_image;
     }
@@ -329,7 +328,7 @@ TEST_F(RuntimeTest, LanguageLineFollowsTheConfigLineForLanguagesOtherThanEnglish
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[2], c.line ? std::string(c.line) : std::string("action `menu` (unbound)"));
     EXPECT_EQ(str(tr("menu.search")), c.menu_search);
-    free_runtime_for_tests(rt);
+    free_object(rt);
     rt = nullptr;
   }
 }
@@ -351,7 +350,7 @@ TEST_F(RuntimeTest, GameLanguageSettingStartsTheSwitch) {
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(rt->game_language.state, c.state);
     EXPECT_EQ(str(rt->game_language.wanted), c.wanted);
-    free_runtime_for_tests(rt);
+    free_object(rt);
     rt = nullptr;
   }
 }
@@ -588,10 +587,8 @@ TEST_F(RuntimeTest, TheMenuOpensByItsBindingAndOtherHotkeysWaitUntilTheDeadline)
   shared_input_state() = SharedInputState{};
   ASSERT_NE(start(), nullptr);
   // There is no game's movie store natively; drawing has tests of its own.
-  free_object(rt->menus->drawer);
-  rt->menus->drawer = nullptr;
-  rt->menus->world.read_keys = read_keys;
-  rt->menus->world.block_game_controls = count_block;
+  rt->menus->drawer = MenuDrawerSeams{};
+  rt->menus->seams.block_game_controls = count_block;
   g_blocks = 0;
   EXPECT_EQ(rt->menus->host(0).open_bindings.size(), 1u);
   take_log();
@@ -649,7 +646,7 @@ TEST_F(RuntimeTest, MenusBeyondTheDefinitionsCountAreRefused) {
 TEST_F(RuntimeTest, AMenuWithoutCallbacksSaysSoWhenOpened) {
   set_embedded("[keys]\nmenu = \"F6\"\n");
   ASSERT_NE(start(), nullptr);
-  rt->menus->world.block_game_controls = count_block;
+  rt->menus->seams.block_game_controls = count_block;
   take_log();
   hold(0x75, true);
   tick(60000);

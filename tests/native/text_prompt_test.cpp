@@ -50,10 +50,12 @@ class TextPromptTest : public testing::Test {
  protected:
   void SetUp() override {
     fake_host::install();
-    menus_.world.read_keys = [](KeySnapshot& keys) { keys = KeySnapshot{}; };
-    menus_.world.read_pad = [](const KeySnapshot&, u64, PadSnapshot& pad) { pad = PadSnapshot{}; };
-    menus_.world.block_game_controls = [] {};
-    menus_.world.show_notice = [](Str) { return false; };
+    static const InputSeams nothing_held = {
+        [](const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; },
+        [](const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
+    menus_.input = &nothing_held;
+    menus_.seams.block_game_controls = [] {};
+    menus_.seams.show_notice = [](Str) { return false; };
     g_answers.clear();
     (void)take_log();
   }

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "tests/native/runtime_test_support.h"
-#include "zelkor-rt/lang/translation_text.h"
+#include "zelkor-rt/lang/translation_format.h"
 #include "zelkor/error.h"
-#include "zelkor/i18n.h"
 #include "zelkor/i18n/embedded_texts.h"
+#include "zelkor/i18n/translations.h"
 
 using namespace zelkor;
 using runtime_test::take_log;
@@ -148,14 +148,23 @@ const std::vector<std::pair<std::string, std::string>> ENGLISH_SOURCE = {
     {"error.failed", "Failed: {what}"},
 };
 
+// A fresh load: English, with no table read yet and the embedded texts.
 class Translations : public testing::Test {
  protected:
   void SetUp() override {
-    reset_translations_for_tests();
+    fake_host::fresh_load();
     take_log();
   }
-  void TearDown() override { reset_translations_for_tests(); }
+  void TearDown() override { fake_host::fresh_load(); }
 };
+
+// Texts read in place of the embedded ones, by language.
+std::map<LanguageId, std::string> g_texts;
+Opt<Str> test_text_of(LanguageId id) {
+  auto it = g_texts.find(id);
+  if (it == g_texts.end()) return embedded_text_of(id);
+  return Str(it->second.data(), it->second.size());
+}
 
 }  // namespace
 
@@ -270,7 +279,7 @@ TEST_F(Translations, LookupInTheEffectiveLanguage) {
       {nullptr, "", ""},
   };
   for (const Case& c : cases) {
-    reset_translations_for_tests();
+    fake_host::fresh_load();
     Opt<Str> setting;
     if (c.setting) setting = Str(c.setting);
     start_framework_language(setting);
@@ -280,13 +289,27 @@ TEST_F(Translations, LookupInTheEffectiveLanguage) {
 
 TEST_F(Translations, AKeyMissingOrFailingFallsBackToEnglish) {
   start_framework_language(Str("de"));
-  use_translation_text_for_tests(*find_language("de"),
-                                 "[prompt]\nok = OK\ncancel = \"Abbrechen\"\n");
+  g_texts = {{*find_language("de"), "[prompt]\nok = OK\ncancel = \"Abbrechen\"\n"}};
+  translation_seams().text_of = test_text_of;
+  release_translations();
   EXPECT_EQ(s(tr("prompt.ok")), "OK");            // the unquoted line is not found
   EXPECT_EQ(s(tr("prompt.cancel")), "Abbrechen");
   EXPECT_EQ(s(tr("menu.search")), "Search:");     // not in the text at all
-  use_translation_text_for_tests(ENGLISH, "[prompt]\ncancel = \"Cancel\"\n");
+  g_texts[ENGLISH] = "[prompt]\ncancel = \"Cancel\"\n";
+  release_translations();
   EXPECT_EQ(s(tr("menu.search")), "menu.search");  // nor in English: the key
+}
+
+TEST_F(Translations, AFreshLoadStartsInEnglishWithTheEmbeddedTexts) {
+  g_texts = {{*find_language("de"), "[menu]\nsearch = \"Finden:\"\n"}};
+  translation_seams().text_of = test_text_of;
+  start_framework_language(Str("de"));
+  ASSERT_EQ(s(tr("menu.search")), "Finden:");
+  fake_host::fresh_load();
+  EXPECT_EQ(framework_language(), ENGLISH);
+  EXPECT_EQ(s(tr("menu.search")), "Search:");
+  start_framework_language(Str("de"));
+  EXPECT_EQ(s(tr("menu.search")), "Suche:") << "the last load's German table is not kept";
 }
 
 TEST_F(Translations, LanguageNumbersAndTheLogLine) {

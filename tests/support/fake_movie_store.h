@@ -1,6 +1,9 @@
 // A movie store for native tests: every step answers as the test sets it,
 // and what the code under test asked for is recorded (names, scene ids,
-// viewport sizes, root calls with their typed arguments).
+// viewport sizes, root calls with their typed arguments). The fake is the
+// store's seams with itself as the context, so it goes wherever a
+// MovieStoreSeams does; a copy of those seams still reaches this fake, and
+// assigning another fake takes over its answers and records only.
 #pragma once
 
 #include <set>
@@ -29,8 +32,7 @@ struct FakeMovieCall {
   std::string text() const;
 };
 
-class FakeMovieStore final : public zelkor::MovieStoreAccess {
- public:
+struct FakeMovieStoreState {
   // What each step answers.
   bool found = true, ui = true, slots = true, loader = true, load_ok = true, slot_ok = true,
        instance_ok = true, ready = true;
@@ -53,22 +55,25 @@ class FakeMovieStore final : public zelkor::MovieStoreAccess {
   int attaches = 0;
   int ready_queries = 0;
   int views_read = 0;
+};
 
-  bool store_found() override { return found; }
-  bool ui_up() override { return ui; }
-  bool scene_exists(u32 id) override;
-  bool slot_free() override { return slots; }
-  u32 view_count() override;
-  zelkor::Opt<zelkor::game::MovieViewObject> view(u32 index) override;
-  bool loader_up() override { return loader; }
-  u64 load(const char* name, zelkor::MovieBytes bytes) override;
-  bool take_slot(u64 movie) override { return slot_ok && movie == MOVIE; }
-  u64 create_instance(u64 movie, u32 width, u32 height) override;
-  u32 create_scene(u32 scene_id, u64 instance) override;
-  bool is_ready(u64 instance) override { return ++ready_queries, ready && instance == INSTANCE; }
-  u32 attach(u64 instance) override { return ++attaches, attach_result; }
-  u32 invoke(u64 instance, const char* path, const zelkor::game::MovieValueRecord* args, u32 count) override;
-  void remove_scene(u32 scene_id) override { removed.push_back(scene_id); }
+class FakeMovieStore final : public zelkor::MovieStoreSeams, public FakeMovieStoreState {
+ public:
+  FakeMovieStore();
+  FakeMovieStore(const FakeMovieStore& other) : FakeMovieStore() { FakeMovieStoreState::operator=(other); }
+  FakeMovieStore& operator=(const FakeMovieStore& other) {
+    FakeMovieStoreState::operator=(other);
+    return *this;
+  }
+
+  // The steps, as the seams call them.
+  bool scene_taken(u32 id);
+  u32 views_reported();
+  zelkor::Opt<zelkor::game::MovieViewObject> view_at(u32 index);
+  u64 load_movie_bytes(const char* name, zelkor::MovieBytes bytes);
+  u64 new_instance(u64 movie, u32 width, u32 height);
+  u32 new_scene(u32 scene_id, u64 instance);
+  u32 call(u64 instance, const char* path, const zelkor::game::MovieValueRecord* args, u32 count);
 
   static constexpr u64 MOVIE = 0x5000;
   static constexpr u64 INSTANCE = 0x6000;

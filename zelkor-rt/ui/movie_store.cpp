@@ -55,13 +55,13 @@ Vec<game::MovieValueRecord> MovieArgs::records() const {
 namespace {
 
 // The largest view (by area, the first on a tie) of those that count.
-Opt<game::MovieViewObject> largest_view(MovieStoreAccess& store) {
-  u32 count = store.view_count();
+Opt<game::MovieViewObject> largest_view(const MovieStoreSeams& store) {
+  u32 count = store.view_count(store.context);
   if (count > game::MOVIE_VIEWS_EXAMINED) count = game::MOVIE_VIEWS_EXAMINED;
   Opt<game::MovieViewObject> best;
   u64 best_area = 0;
   for (u32 i = 0; i < count; ++i) {
-    Opt<game::MovieViewObject> v = store.view(i);
+    Opt<game::MovieViewObject> v = store.view(store.context, i);
     if (!v) continue;
     if (v->width < 1 || v->width > game::MOVIE_VIEW_SIDE_MAX || v->height < 1 ||
         v->height > game::MOVIE_VIEW_SIDE_MAX)
@@ -79,18 +79,18 @@ MovieLoad failed(Str why) { return MovieLoad{none, why}; }
 
 }  // namespace
 
-MovieLoad load_movie(MovieStoreAccess& store, Str name, u32 requested_id, MovieBytes bytes,
+MovieLoad load_movie(const MovieStoreSeams& store, Str name, u32 requested_id, MovieBytes bytes,
                      Str all_taken) {
-  if (!store.store_found()) return failed("the movie store isn't where this build keeps it");
-  if (!store.ui_up()) return failed("the game's UI isn't up yet");
+  if (!store.store_found(store.context)) return failed("the movie store isn't where this build keeps it");
+  if (!store.ui_up(store.context)) return failed("the game's UI isn't up yet");
   Opt<u32> free_k;
   for (u32 k = 0; k < SCENE_CANDIDATES && !free_k; ++k)
-    if (!store.scene_exists(scene_candidate(requested_id, k))) free_k = k;
+    if (!store.scene_exists(store.context, scene_candidate(requested_id, k))) free_k = k;
   if (!free_k) return failed(all_taken);
-  if (!store.slot_free()) return failed("the game's movie store is full");
+  if (!store.slot_free(store.context)) return failed("the game's movie store is full");
   Opt<game::MovieViewObject> view = largest_view(store);
   if (!view) return failed("the game has no movie view to take the UI size from yet");
-  if (!store.loader_up()) return failed("the game's movie loader isn't up yet");
+  if (!store.loader_up(store.context)) return failed("the game's movie loader isn't up yet");
 
   MovieHandle handle;
   handle.scene_id = scene_candidate(requested_id, *free_k);
@@ -100,22 +100,22 @@ MovieLoad load_movie(MovieStoreAccess& store, Str name, u32 requested_id, MovieB
     append_u64(handle.name, *free_k);
   }
   if (handle.name.view().find('\0') != NPOS) return failed("bad movie name");
-  handle.movie = store.load(handle.name.c_str(), bytes);
+  handle.movie = store.load(store.context, handle.name.c_str(), bytes);
   if (!handle.movie) return failed("the game couldn't load the movie");
-  if (!store.take_slot(handle.movie)) return failed("the movie store had no free slot");
-  handle.instance = store.create_instance(handle.movie, view->width, view->height);
+  if (!store.take_slot(store.context, handle.movie)) return failed("the movie store had no free slot");
+  handle.instance = store.create_instance(store.context, handle.movie, view->width, view->height);
   if (!handle.instance) return failed("out of memory");
-  u32 scene = store.create_scene(handle.scene_id, handle.instance);
+  u32 scene = store.create_scene(store.context, handle.scene_id, handle.instance);
   if (scene == game::MOVIE_SCENE_NO_MEMORY) return failed("out of memory");
   if (scene != game::MOVIE_SCENE_CREATED) return failed("the game refused the scene");
   return MovieLoad{static_cast<MovieHandle&&>(handle), Str()};
 }
 
 // [SECTION] Attaching and calling
-MovieAttach attach_movie(MovieStoreAccess& store, MovieHandle& handle, Str& why) {
+MovieAttach attach_movie(const MovieStoreSeams& store, MovieHandle& handle, Str& why) {
   if (handle.attached) return MovieAttach::Attached;
-  if (!store.is_ready(handle.instance)) return MovieAttach::NotReady;
-  u32 result = store.attach(handle.instance);
+  if (!store.is_ready(store.context, handle.instance)) return MovieAttach::NotReady;
+  u32 result = store.attach(store.context, handle.instance);
   if (result == game::MOVIE_ATTACHED) {
     handle.attached = true;
     return MovieAttach::Attached;
@@ -124,21 +124,21 @@ MovieAttach attach_movie(MovieStoreAccess& store, MovieHandle& handle, Str& why)
   return MovieAttach::Failed;
 }
 
-MovieCall call_movie(MovieStoreAccess& store, const MovieHandle& handle, Str function,
+MovieCall call_movie(const MovieStoreSeams& store, const MovieHandle& handle, Str function,
                      const MovieArgs& args) {
   String path = cat("root.", function);
   if (path.view().find('\0') != NPOS) return MovieCall::Failed;
   Vec<game::MovieValueRecord> records = args.records();
-  u32 result = store.invoke(handle.instance, path.c_str(), records.empty() ? nullptr : records.data(),
-                            u32(records.size()));
+  u32 result = store.invoke(store.context, handle.instance, path.c_str(),
+                            records.empty() ? nullptr : records.data(), u32(records.size()));
   if (result == game::MOVIE_CALL_DONE) return MovieCall::Done;
   if (result == game::MOVIE_CALL_NOT_READY) return MovieCall::NotReady;
   return MovieCall::Failed;
 }
 
-void remove_movie(MovieStoreAccess& store, MovieHandle& handle) {
+void remove_movie(const MovieStoreSeams& store, MovieHandle& handle) {
   if (!handle.instance) return;
-  store.remove_scene(handle.scene_id);
+  store.remove_scene(store.context, handle.scene_id);
   handle = MovieHandle{};
 }
 

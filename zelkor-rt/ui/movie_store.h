@@ -1,8 +1,9 @@
 // Movies in the game's movie store: loading one from bytes under a name and
 // a free scene id, attaching it for display, calling its root functions
 // with typed arguments, and removing it. The store is reached through
-// MovieStoreAccess, one method per step the game offers; new_game_movie_store()
-// is the game's own (game_movie_store.cpp); tests put fakes in its place.
+// MovieStoreSeams, one function per step the game offers;
+// default_movie_store_seams() is the game's own (game_movie_store.cpp);
+// tests put fakes in its place.
 //
 // Sections:
 //   [SECTION] Typed arguments
@@ -51,32 +52,32 @@ enum class MovieCall : u8 {
 
 // [SECTION] The store's steps -------------------------------------------------------------
 // Movie, instance and store objects are the game's, passed back as they came.
-class MovieStoreAccess {
- public:
-  virtual ~MovieStoreAccess() = default;
-  virtual bool store_found() = 0;  // at its place, with its type marker
-  virtual bool ui_up() = 0;
-  virtual bool scene_exists(u32 scene_id) = 0;
-  virtual bool slot_free() = 0;
-  virtual u32 view_count() = 0;
+// `context` is passed as the first argument of every step.
+struct MovieStoreSeams {
+  void* context;
+  bool (*store_found)(void* context);  // at its place, with its type marker
+  bool (*ui_up)(void* context);
+  bool (*scene_exists)(void* context, u32 scene_id);
+  bool (*slot_free)(void* context);
+  u32 (*view_count)(void* context);
   // The size of view i; none for an entry that is not a readable view.
-  virtual Opt<game::MovieViewObject> view(u32 index) = 0;
-  virtual bool loader_up() = 0;
-  virtual u64 load(const char* name, MovieBytes bytes) = 0;  // 0: the loader refused
-  virtual bool take_slot(u64 movie) = 0;
-  virtual u64 create_instance(u64 movie, u32 width, u32 height) = 0;  // 0: out of memory
-  virtual u32 create_scene(u32 scene_id, u64 instance) = 0;  // game::MOVIE_SCENE_*
-  virtual bool is_ready(u64 instance) = 0;
-  virtual u32 attach(u64 instance) = 0;                      // game::MOVIE_ATTACH*
-  virtual u32 invoke(u64 instance, const char* path, const game::MovieValueRecord* args,
-                     u32 count) = 0;                         // game::MOVIE_CALL_*
-  virtual void remove_scene(u32 scene_id) = 0;
+  Opt<game::MovieViewObject> (*view)(void* context, u32 index);
+  bool (*loader_up)(void* context);
+  u64 (*load)(void* context, const char* name, MovieBytes bytes);  // 0: the loader refused
+  bool (*take_slot)(void* context, u64 movie);
+  u64 (*create_instance)(void* context, u64 movie, u32 width, u32 height);  // 0: out of memory
+  u32 (*create_scene)(void* context, u32 scene_id, u64 instance);  // game::MOVIE_SCENE_*
+  bool (*is_ready)(void* context, u64 instance);
+  u32 (*attach)(void* context, u64 instance);  // game::MOVIE_ATTACH*
+  u32 (*invoke)(void* context, u64 instance, const char* path, const game::MovieValueRecord* args,
+                u32 count);  // game::MOVIE_CALL_*
+  void (*remove_scene)(void* context, u32 scene_id);
 };
 
-// The game's movie store through the profile's places (owned by the caller,
-// freed with free_object). Its functions are checked once, before the first
-// use; a place that differs makes store_found() false.
-MovieStoreAccess* new_game_movie_store();
+// The game's movie store through the profile's places (no context). Its
+// functions are checked once per load of the library, before the first use;
+// a place that differs makes store_found() false.
+MovieStoreSeams default_movie_store_seams();
 
 // [SECTION] Loading, attaching, calling ------------------------------------------------------
 constexpr u32 SCENE_ID_BASE = 0x5A4C4B52;  // "ZLKR" read as a big-endian number
@@ -105,19 +106,19 @@ struct MovieLoad {
 // `requested_id` (its name gets "_r{k}" for k > 0), sized like the largest
 // of the game's views. When every candidate is taken the failure reads
 // `all_taken`.
-MovieLoad load_movie(MovieStoreAccess& store, Str name, u32 requested_id, MovieBytes bytes,
+MovieLoad load_movie(const MovieStoreSeams& store, Str name, u32 requested_id, MovieBytes bytes,
                      Str all_taken = "the movie's scene already exists");
 
 enum class MovieAttach : u8 { Attached, NotReady, Failed };
 // Attaches a loaded movie for display once the game says it is ready; on
 // Failed, `why` holds the step's text.
-MovieAttach attach_movie(MovieStoreAccess& store, MovieHandle& handle, Str& why);
+MovieAttach attach_movie(const MovieStoreSeams& store, MovieHandle& handle, Str& why);
 
 // Calls root.{function} of the movie.
-MovieCall call_movie(MovieStoreAccess& store, const MovieHandle& handle, Str function,
+MovieCall call_movie(const MovieStoreSeams& store, const MovieHandle& handle, Str function,
                      const MovieArgs& args);
 
 // Takes the movie's scene out of the store.
-void remove_movie(MovieStoreAccess& store, MovieHandle& handle);
+void remove_movie(const MovieStoreSeams& store, MovieHandle& handle);
 
 }  // namespace zelkor

@@ -4,7 +4,7 @@
 
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
-#include "zelkor-rt/lang/languages.h"
+#include "zelkor-rt/lang/framework_languages.h"
 
 namespace zelkor {
 

@@ -3,7 +3,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor/i18n.h"
+#include "zelkor/i18n/translations.h"
 
 namespace zelkor {
 
@@ -51,7 +51,8 @@ Str effective_language_code() { return language(effective_language()).code; }
 }  // namespace
 
 MenuDrawing default_menu_drawing() {
-  return MenuDrawing{nullptr, menu_movie_bytes(), &link_mod_slot, &effective_language_code, &tr};
+  return MenuDrawing{default_movie_store_seams(), menu_movie_bytes(), &link_mod_slot,
+                     &effective_language_code, &tr};
 }
 
 // [SECTION] The per-frame update
@@ -67,8 +68,8 @@ void cannot_be_shown(MenuHost& host, Str why) {
   mark_cannot_be_shown(host);
 }
 
-// Steps 8 to 10 once the movie answered: the log lines of a shown page, and
-// the snapshot becomes the last shown one.
+// Once the movie answered: the log lines of a shown page, and the snapshot
+// becomes the last shown one.
 void remember(MenuDrawing& drawing, MenuMovie& m, MovieCall outcome) {
   bool page = m.view.has_page();
   bool had_page = m.shown_any && m.last.has_page();
@@ -90,31 +91,31 @@ void remember(MenuDrawing& drawing, MenuMovie& m, MovieCall outcome) {
 }  // namespace
 
 void draw_menu(MenuDrawing& drawing, MenuHost& host) {
-  // 1. A host that cannot be shown draws nothing.
+  // A host that cannot be shown draws nothing.
   if (host.cannot_be_shown) return;
   MenuMovie& m = movie_of(host);
-  // 2. Nothing changed. The full comparison runs only on frames whose
+  // Nothing changed. The full comparison runs only on frames whose
   // snapshot differs from the frame before.
   if (take_snapshot(host.stack, m.view) || !m.view_is_last) m.view_is_last = m.shown_any && m.view == m.last;
   if (m.view_is_last) return;
   bool page = m.view.has_page();
 
-  // 3. The movie is loaded when a page first needs it.
+  // The movie is loaded when a page first needs it.
   if (page && !m.handle) {
     u32 slot = drawing.mod_slot();
     String name = menu_movie_name(slot, host.index);
-    MovieLoad load = load_movie(*drawing.store, name, menu_request_id(slot, host.index), drawing.movie,
+    MovieLoad load = load_movie(drawing.store, name, menu_request_id(slot, host.index), drawing.movie,
                                 "the menu scene already exists");
     if (!load.handle) return cannot_be_shown(host, load.why);
     log_line("menu: movie loaded");
     m.handle = static_cast<MovieHandle&&>(*load.handle);
   }
-  // 4. Closed before any movie was loaded.
+  // Closed before any movie was loaded.
   if (!m.handle) return;
 
   MovieCall outcome;
   if (!page) {
-    // 5. The menu closed. A movie that was never attached shows nothing and
+    // The menu closed. A movie that was never attached shows nothing and
     // has no view to take the call: asking it every frame would never end.
     if (!m.handle->attached) {
       m.last = m.view;
@@ -122,50 +123,42 @@ void draw_menu(MenuDrawing& drawing, MenuHost& host) {
       m.view_is_last = true;
       return;
     }
-    outcome = call_movie(*drawing.store, *m.handle, "zelkor_hide", MovieArgs());
+    outcome = call_movie(drawing.store, *m.handle, "zelkor_hide", MovieArgs());
   } else {
-    // 6. Attached once the game has the movie ready, then the content.
+    // Attached once the game has the movie ready, then the content.
     if (!m.handle->attached) {
       Str why;
-      MovieAttach attached = attach_movie(*drawing.store, *m.handle, why);
+      MovieAttach attached = attach_movie(drawing.store, *m.handle, why);
       if (attached == MovieAttach::NotReady) return;
       if (attached == MovieAttach::Failed) return cannot_be_shown(host, why);
       log_line("menu: on screen");
     }
-    outcome = call_movie(*drawing.store, *m.handle, "zelkor_set",
+    outcome = call_movie(drawing.store, *m.handle, "zelkor_set",
                          menu_set_arguments(m.view, drawing.text("menu.search"),
                                             drawing.text("menu.no_matches")));
   }
-  // 7. Not ready: nothing is remembered, the next frame tries again.
+  // Not ready: nothing is remembered, the next frame tries again.
   if (outcome == MovieCall::NotReady) return;
-  // 8 to 10.
   remember(drawing, m, outcome);
 }
 
 void release_menu_movie(MenuDrawing& drawing, MenuHost& host) {
   if (!host.movie) return;
-  if (host.movie->handle) remove_movie(*drawing.store, *host.movie->handle);
+  if (host.movie->handle) remove_movie(drawing.store, *host.movie->handle);
   free_object(host.movie);
   host.movie = nullptr;
 }
 
 // [SECTION] The runtime's drawer
 namespace {
-class MovieMenuDrawer final : public MenuDrawer {
- public:
-  MovieMenuDrawer() : store_(new_game_movie_store()), drawing_(default_menu_drawing()) {
-    drawing_.store = store_;
-  }
-  ~MovieMenuDrawer() override { free_object(store_); }
-  void draw(MenuHost& host, MenuContext&) override { draw_menu(drawing_, host); }
-  void release(MenuHost& host) override { release_menu_movie(drawing_, host); }
-
- private:
-  MovieStoreAccess* store_;
-  MenuDrawing drawing_;
-};
+void draw_through(void* drawing, MenuHost& host) { draw_menu(*static_cast<MenuDrawing*>(drawing), host); }
+void release_through(void* drawing, MenuHost& host) {
+  release_menu_movie(*static_cast<MenuDrawing*>(drawing), host);
+}
 }  // namespace
 
-MenuDrawer* new_movie_menu_drawer() { return alloc_object<MovieMenuDrawer>(); }
+MenuDrawerSeams movie_drawer_seams(MenuDrawing& drawing) {
+  return MenuDrawerSeams{&drawing, draw_through, release_through};
+}
 
 }  // namespace zelkor

@@ -32,7 +32,7 @@ struct MenuMovie {
 
 // What drawing reads and calls; tests put fakes in place.
 struct MenuDrawing {
-  MovieStoreAccess* store;  // not owned
+  MovieStoreSeams store;    // the game's movie store
   MovieBytes movie;         // the movie's bytes
   u32 (*mod_slot)();        // the link record's slot value
   Str (*language_code)();   // the language the framework's texts are shown in
@@ -48,8 +48,9 @@ void draw_menu(MenuDrawing& drawing, MenuHost& host);
 // The host's movie leaves the store (the library unloads).
 void release_menu_movie(MenuDrawing& drawing, MenuHost& host);
 
-// The drawer the runtime gives its menus: the game's movie store and the
-// defaults above.
-MenuDrawer* new_movie_menu_drawer();
+// The drawer the runtime gives its menus: draw_menu and release_menu_movie
+// over `drawing` (default_menu_drawing() in the runtime), which must outlive
+// the menus.
+MenuDrawerSeams movie_drawer_seams(MenuDrawing& drawing);
 
 }  // namespace zelkor

@@ -8,6 +8,7 @@
 // most MENU_SEARCH_LIMIT characters (Unicode scalar values).
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 
@@ -36,7 +37,7 @@ struct MenuRowKind {
   bool operator==(MenuRowKind o) const { return code == o.code; }
   bool operator!=(MenuRowKind o) const { return code != o.code; }
 };
-static_assert(sizeof(MenuRowKind) == 1, "a row kind is one byte");
+ZK_CHECK_SIZE(MenuRowKind, 1);  // a row kind is one byte
 
 struct MenuRow {
   String label;        // left-hand text

@@ -2,10 +2,10 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
-#include "zelkor/i18n.h"
-#include "zelkor-rt/engine/notice.h"
+#include "zelkor/i18n/translations.h"
 #include "zelkor/menu/control_block.h"
 #include "zelkor/menu/navigation.h"
 
@@ -16,11 +16,6 @@ namespace {
 // The notice of a menu that cannot be shown, in the framework's language.
 Str menu_unsupported_text() { return tr("runtime.menu_unsupported"); }
 
-void read_keys_default(KeySnapshot& keys) { keys = snapshot(); }
-void read_pad_default(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad) {
-  pad = read_pad(keys.keys, now_ms);
-}
-
 void log_failure(Str prefix, const Error& error) { log_line(cat(prefix, error.log_text())); }
 
 void close_host(MenuHost& host) {
@@ -29,7 +24,7 @@ void close_host(MenuHost& host) {
   menu_input_clear(host.input);
 }
 
-// Step 2 of a host's frame: the keys of this frame, in order.
+// The keys of this frame, in order, through the prompt or the mod.
 void apply_queued_keys(MenuHost& host, MenuContext& context) {
   Vec<u32> keys = host.key_queue.take();
   for (u32 code : keys) {
@@ -47,54 +42,48 @@ void apply_queued_keys(MenuHost& host, MenuContext& context) {
   }
 }
 
+// One host's frame, in this order: the runtime's cancel of the text prompt,
+// this frame's keys, the prompt settled once its answer is known, the mod's
+// frame, the closing told once, the game's controls, the drawing.
 void host_frame(Menus& menus, MenuHost& host, MenuContext& context, bool cancel_prompt) {
-  // 1. The runtime's request to cancel the text prompt.
   if (cancel_prompt && host.prompt) {
     host.stack.clear();
     host.key_queue.clear();
     host.prompt->cancel(context, host.stack);
   }
-  // 2. This frame's keys.
   if (host.is_open()) apply_queued_keys(host, context);
   host.key_queue.clear();
-  // 3. The prompt is settled once its answer is known.
   if (host.prompt && host.prompt->settle(context, host.stack)) {
     free_object(host.prompt);
     host.prompt = nullptr;
     menus.prompt_active = false;
   }
-  // 4. The mod's frame.
   if (host.is_open() && !host.prompt && host.callbacks)
     host.callbacks->on_frame(context, host.stack);
-  // 5. Closing is told once.
   bool open = host.is_open();
   if (host.was_open && !open) {
     log_line("menu: closed");
     if (host.callbacks) host.callbacks->on_closed(context);
   }
   host.was_open = open;
-  // 6. The game's controls.
   if (open) host.controls_blocked_until = context.now_ms + MENU_BLOCK_MS;
   if (context.now_ms < host.controls_blocked_until)
     block_controls_this_frame(menus, host.controls_blocked_until);
-  // 7. Drawing.
-  if (menus.drawer) menus.drawer->draw(host, context);
+  if (menus.drawer.draw) menus.drawer.draw(menus.drawer.context, host);
 }
 
 }  // namespace
 
 // [SECTION] Menus ---------------------------------------------------------------
 
-MenuWorld default_menu_world() {
-  return MenuWorld{read_keys_default, read_pad_default, block_game_controls, notice_show,
-                   give_back_game_controls};
+MenuSeams default_menu_seams() {
+  return MenuSeams{block_game_controls, notice_show, give_back_game_controls};
 }
 
-Menus::Menus() : world(default_menu_world()) {}
+Menus::Menus() = default;
 
 Menus::~Menus() {
   for (MenuHost* host : hosts_) free_object(host);
-  free_object(drawer);
 }
 
 MenuHost& Menus::add_host(MenuCallbacks* callbacks, Str open_action) {
@@ -131,7 +120,7 @@ void block_controls_this_frame(Menus& menus, u64 until_ms) {
   raise_swallow_deadline(until_ms);
   if (menus.blocked_frame == menus.frame) return;
   menus.blocked_frame = menus.frame;
-  menus.world.block_game_controls();
+  menus.seams.block_game_controls();
 }
 
 // [SECTION] Input -----------------------------------------------------------------
@@ -169,11 +158,11 @@ void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms) {
   MenuHost& host = menus.host(index);
   MenuContext context{shared, now_ms};
 
-  // 1. Another menu is open.
+  // Another menu is open: nothing happens.
   MenuHost* open = menus.open_host();
   if (open && open != &host) return;
 
-  // 2. The binding toggles: an open menu closes.
+  // The binding toggles: an open menu closes.
   if (open) {
     close_host(host);
     host.controls_blocked_until = now_ms + MENU_BLOCK_MS;
@@ -185,14 +174,14 @@ void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms) {
     return;
   }
 
-  // 3. A menu that cannot be shown is not opened again.
+  // A menu that cannot be shown is not opened again.
   if (host.cannot_be_shown) {
     log_line("menu: not opened, it can't be shown (see the earlier `menu:` line)");
-    menus.world.show_notice(menu_unsupported_text());
+    menus.seams.show_notice(menu_unsupported_text());
     return;
   }
 
-  // 4. The mod builds the root page.
+  // The mod builds the root page.
   if (!host.callbacks) {
     log_line(cat("menu: can't open: the mod declared no menu for `", host.open_action, "`"));
     return;
@@ -203,24 +192,24 @@ void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms) {
     return;
   }
 
-  // 5. Open: what is held now is no press.
-  host.stack.clear();
-  push_page(host.stack, static_cast<MenuPage&&>(root.value()));
-  KeySnapshot keys{};
-  menus.world.read_keys(keys);
-  PadSnapshot pad{};
-  menus.world.read_pad(keys, now_ms, pad);
-  menu_input_open(host.input, keys, menu_buttons_of(pad), now_ms);
-  log_line(cat("menu opened; ", pad_sources_text(pad)));
-  host.key_queue.clear();
+  open_host_page(menus, host, static_cast<MenuPage&&>(root.value()), now_ms);
   host.controls_blocked_until = now_ms + MENU_BLOCK_MS;
   block_controls_this_frame(menus, host.controls_blocked_until);
+}
+
+void open_host_page(Menus& menus, MenuHost& host, MenuPage&& page, u64 now_ms) {
+  host.stack.clear();
+  push_page(host.stack, static_cast<MenuPage&&>(page));
+  InputSnapshot held = read_every_input(menus.input ? *menus.input : default_input_seams(), now_ms);
+  menu_input_open(host.input, held.keys, menu_buttons_of(held.pad), now_ms);
+  log_line(cat("menu opened; ", pad_sources_text(held.pad)));
+  host.key_queue.clear();
 }
 
 // [SECTION] Frame -----------------------------------------------------------------
 
 void menus_frame(Menus& menus, Shared& shared, u64 now_ms) {
-  // 8.8 The picker asked for this mod's menu.
+  // The picker asked for this mod's menu.
   if (menus.open_first_request) {
     menus.open_first_request = false;
     if (menus.size() > 0 && !menus.host(0).is_open()) open_menu(menus, 0, shared, now_ms);
@@ -265,12 +254,12 @@ void menus_shutdown(Menus& menus, Shared& shared, u64 now_ms) {
     }
     host.was_open = false;
     host.controls_blocked_until = 0;
-    if (menus.drawer) menus.drawer->release(host);
+    if (menus.drawer.release) menus.drawer.release(menus.drawer.context, host);
   }
   // The game holds its player's controls for some frames after each block.
   if (menus.blocked_frame != 0 && menus.frame - menus.blocked_frame < game::CONTROLS_DISABLE_FRAMES &&
-      menus.world.give_back_game_controls)
-    menus.world.give_back_game_controls();
+      menus.seams.give_back_game_controls)
+    menus.seams.give_back_game_controls();
 }
 
 }  // namespace zelkor

@@ -1,7 +1,7 @@
 // The menus of one mod: its hosts in registration order and their life from
-// frame to frame. The tick collects input for the open menu (step 5), hands
-// presses of an opening action to open_menu (through the registry's
-// MenuSwitch) and runs menus_frame on the home thread.
+// frame to frame. The tick's input step hands each frame's keys and pad to
+// menus_collect_input, presses of an opening action reach open_menu (through
+// the registry's MenuSwitch), and menus_frame runs on the home thread.
 //
 // Only one host's menu is open at a time. While a menu is open, and for
 // MENU_BLOCK_MS after it closed (longer while a key or button that drove it is
@@ -10,6 +10,7 @@
 #pragma once
 
 #include "zelkor-rt/pad/pad.h"
+#include "zelkor/input_source.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/registry.h"
 
@@ -17,26 +18,24 @@ namespace zelkor {
 
 constexpr u64 MENU_BLOCK_MS = 350;  // controls stay blocked this long after a menu
 
-// What the menus read and act on. The defaults reach the keyboard, the
-// controllers, the game's controls and its notice box; tests put fakes in place.
-struct MenuWorld {
-  void (*read_keys)(KeySnapshot& keys);
-  void (*read_pad)(const KeySnapshot& keys, u64 now_ms, PadSnapshot& pad);
+// What the menus ask of the game besides input. The defaults reach the
+// game's controls and its notice box; tests put fakes in place.
+struct MenuSeams {
   void (*block_game_controls)();
   bool (*show_notice)(Str text);
-  void (*give_back_game_controls)();
+  void (*give_back_game_controls)();  // null: nothing to give back
 };
-MenuWorld default_menu_world();
+MenuSeams default_menu_seams();
 
-// Drawing (the menu movie): the last step of every host's frame.
-class MenuDrawer {
- public:
-  virtual ~MenuDrawer() = default;
+// Drawing (the menu movie): the last step of every host's frame. `context` is
+// passed to both functions; a null `draw` draws nothing.
+struct MenuDrawerSeams {
+  void* context;
   // Shows the host's top page, hides a closed menu; a host whose menu cannot
   // be shown goes through mark_cannot_be_shown.
-  virtual void draw(MenuHost& host, MenuContext& context) = 0;
+  void (*draw)(void* context, MenuHost& host);
   // The library unloads: the host's movie goes.
-  virtual void release(MenuHost& host) = 0;
+  void (*release)(void* context, MenuHost& host);
 };
 
 class Menus final : public MenuSwitch {
@@ -57,8 +56,11 @@ class Menus final : public MenuSwitch {
   bool any_open() const override;
   void toggle(u32 menu, Shared& shared, u64 now_ms) override;
 
-  MenuWorld world;
-  MenuDrawer* drawer = nullptr;       // owned; null: nothing is drawn
+  MenuSeams seams = default_menu_seams();
+  // The input source an opening reads (the runtime's, not owned); null: the
+  // default one.
+  const InputSeams* input = nullptr;
+  MenuDrawerSeams drawer{};           // no draw function: nothing is drawn
   bool open_first_request = false;    // one frame: open the first host (the picker's pick)
   bool cancel_prompt_request = false; // one frame: cancel the text prompt
   bool prompt_active = false;         // a text prompt is pending
@@ -79,7 +81,8 @@ class Menus final : public MenuSwitch {
 // beyond the threshold as its D-pad direction.
 u16 menu_buttons_of(const PadSnapshot& pad);
 
-// Tick step 5: this frame's keys and pad; the open menu's keys are queued.
+// The tick's input step: this frame's keys and pad; the open menu's keys are
+// queued.
 void menus_collect_input(Menus& menus, const KeySnapshot& keys, const PadSnapshot& pad,
                          u64 now_ms);
 
@@ -92,7 +95,14 @@ void menus_add_keys(const Menus& menus, u64 now_ms, KeySet& set);
 // Opens the host's menu, or closes it when it is open (the binding toggles).
 void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms);
 
-// Tick step 8.8 and 8.9: the picker's request, then every host's frame.
+// How every menu opens, the mod's and the text prompt's: `page` becomes the
+// host's only page, what is held now (every key and controller, read through
+// the menus' input source) is no press, and "menu opened; {pad sources}" is
+// logged.
+void open_host_page(Menus& menus, MenuHost& host, MenuPage&& page, u64 now_ms);
+
+// The menu step of the home thread: the picker's request, then every host's
+// frame.
 void menus_frame(Menus& menus, Shared& shared, u64 now_ms);
 
 // At unload: a pending text prompt answered with nothing, every open menu

@@ -1,6 +1,6 @@
 // The runtime's side of the lifecycle seam: what the entry points call.
 #include "zelkor-rt/sys/host.h"
-#include "zelkor/i18n.h"
+#include "zelkor/i18n/translations.h"
 #include "zelkor/runtime/runtime.h"
 
 namespace zelkor {

@@ -15,7 +15,9 @@
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor/button_names.h"
 #include "zelkor/commands.h"
-#include "zelkor/i18n/game_language.h"
+#include "zelkor/i18n/game_language_switch.h"
+#include "zelkor/input_source.h"
+#include "zelkor/menu/menu_drawing.h"
 #include "zelkor/menu/menus.h"
 #include "zelkor/pad_menu.h"
 #include "zelkor/mod.h"
@@ -31,12 +33,10 @@ constexpr Str FRAMEWORK_VERSION_TEXT = "Zelkor 0.2.26-beta.4";
 // What a tick asks of the world. The defaults reach the host and the game;
 // native tests and benchmarks put their own in place.
 struct RuntimeSeams {
-  // Only the keys of `wanted` need to be read (the others may read as up).
-  void (*read_keyboard)(const KeySet& wanted, KeySnapshot& keys);
-  void (*read_pad)(u64 now_ms, PadSnapshot& pad);
+  InputSeams input;  // the keyboard and the controllers, also read by an opening menu
   bool (*player_exists)();
   Vec<String> (*take_queued)();
-  GameLanguageAccess game_language;  // the game's language table and settings
+  GameLanguageSeams game_language;  // the game's language table and settings
 };
 RuntimeSeams default_runtime_seams();
 
@@ -49,6 +49,7 @@ struct Runtime {
   Shared shared;               // store, scheduler, time
   ThreadState threads;         // home thread, adoption, foreign presses
   Menus* menus = nullptr;      // the mod's menus (owned; always there once started)
+  MenuDrawing menu_drawing = default_menu_drawing();  // how the menus are drawn (the menu movie)
   BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
   CommandTable commands;       // what other mods may call through the bus
   EventHandlers event_handlers;  // the mod's handlers of bus events
@@ -56,12 +57,12 @@ struct Runtime {
   PadMenu pad_menu;            // the controller chord and the menu picker
   ButtonNames button_names;    // how controller buttons are named in hints
   GameLanguageSwitch game_language;  // `zelkor.game_language`
-  RuntimeSeams seams{};
+  RuntimeSeams seams = default_runtime_seams();
 
   // Per-tick working lists, kept to reuse their storage.
   KeySet hotkey_keys{};  // what press detection reads (fixed once bound)
   KeySnapshot keys{};
-  PadSnapshot pad{};     // its keyboard word is not read in the tick
+  PadSnapshot pad{};     // its keyboard word is left idle in the tick
   Vec<u32> pressed;
   Vec<u32> run_list;
 
@@ -77,8 +78,6 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
 // One frame tick on the given thread (runtime_tick asks the host for it).
 void frame_tick(Runtime& runtime, u64 now_ms, u32 thread_id);
 void shutdown_runtime(Runtime& runtime, u64 now_ms);
-// Frees a runtime that a test built (the library itself never frees one).
-void free_runtime_for_tests(Runtime* runtime);
 
 // The keys some reader of a tick's snapshot at `now_ms` uses: the hotkeys,
 // and the menus' keys while a menu is open or keeps the game's controls

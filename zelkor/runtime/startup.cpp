@@ -8,7 +8,7 @@
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/entry.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor/i18n.h"
+#include "zelkor/i18n/translations.h"
 #include "zelkor/menu/menu_drawing.h"
 #include "zelkor/runtime/runtime.h"
 
@@ -231,7 +231,8 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   for (u32 menu = 0; menu < definition.menu_count; ++menu)
     rt->registry.register_menu_action(menu_action_name(menu), menu, problems);
   rt->menus = alloc_object<Menus>();
-  rt->menus->drawer = new_movie_menu_drawer();
+  rt->menus->input = &rt->seams.input;
+  rt->menus->drawer = movie_drawer_seams(rt->menu_drawing);
   StartupRegistrar registrar(*rt, settings, problems);
   if (definition.declare) definition.declare(registrar);
   // A menu the mod offers but gave no callbacks for still has its action;
@@ -265,7 +266,6 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
 
   // The exports for other mods, and the bus (which logs its own lines);
   // without it the mod runs alone and the tick skips every bus step.
-  rt->seams = default_runtime_seams();
   BusIdentity me{mod.id, mod.version, reinterpret_cast<u64>(&zelkor_bus_entry)};
   rt->bus.join(me, bus_offers(*rt), clock_ms());
   return rt;
@@ -282,7 +282,5 @@ Vec<BusOffer> bus_offers(const Runtime& rt) {
   for (const BusOffer& offer : rt.mod_offers) offers.push(offer);
   return offers;
 }
-
-void free_runtime_for_tests(Runtime* runtime) { free_object(runtime); }
 
 }  // namespace zelkor

@@ -3,6 +3,7 @@
 // in a fixed order. Nothing in here stops the tick: failures are logged by
 // the step that meets them.
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
@@ -14,12 +15,7 @@ namespace zelkor {
 
 namespace {
 
-bool g_read_every_key;  // see set_read_every_key
-
-void read_keyboard_default(const KeySet& wanted, KeySnapshot& keys) { keys = snapshot(wanted); }
-void read_pad_default(u64 now_ms, PadSnapshot& pad) { pad = read_pad(now_ms); }
-
-
+ZK_PER_LOAD bool g_read_every_key;  // see set_read_every_key
 
 // While the swallow deadline holds, keys that drove a menu must not reach
 // this mod's hotkeys: only the menus' own opening actions stay pressed.
@@ -135,8 +131,8 @@ KeySet keys_in_use(const Runtime& rt, u64 now_ms) {
 }
 
 RuntimeSeams default_runtime_seams() {
-  return RuntimeSeams{read_keyboard_default, read_pad_default, player_exists_default,
-                      take_queued_actions, game_language_access()};
+  return RuntimeSeams{default_input_seams(), player_exists_default, take_queued_actions,
+                      default_game_language_seams()};
 }
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
@@ -144,14 +140,14 @@ void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
   rt.bus.heartbeat(now_ms);
 
   // Keyboard and hotkey presses.
-  rt.seams.read_keyboard(keys_in_use(rt, now_ms), rt.keys);
+  rt.seams.input.read_keys(keys_in_use(rt, now_ms), rt.keys);
   rt.pressed.clear();
   rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
   drop_swallowed_presses(rt, now_ms);
   if (rt.bus.joined()) update_held_keys(rt, now_ms);
 
   // Controllers and the pad-menu chord.
-  rt.seams.read_pad(now_ms, rt.pad);
+  rt.seams.input.read_pad(nullptr, now_ms, rt.pad);
 
   // Names queued by other threads or mods.
   take_queued_names(rt);

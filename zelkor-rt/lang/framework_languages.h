@@ -1,6 +1,13 @@
-// The framework's languages: one fixed table whose row index is the
-// language's number, and the choice of a language from a setting such as
-// "de", "pt_PT.UTF-8" or "zh-Hant-TW".
+// The framework's own languages (what `zelkor.language` chooses among; the
+// game's languages are another table, game_language_table.h): one fixed
+// table whose row index is the language's number, and the choice of a
+// language from a setting such as "de", "pt_PT.UTF-8" or "zh-Hant-TW".
+//
+// The lower layer's translation code is in this folder:
+//   framework_languages   this table and the choice from a setting
+//   translation_format    the text format of the translation files
+//   game_language_table   the game's own language table and settings, in game memory
+// The lookup of the framework's texts is the upper layer's (zelkor/i18n/).
 #pragma once
 
 #include "zelkor-rt/base/opt.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zelkor-rt/lang/languages.h"
+#include "zelkor-rt/lang/framework_languages.h"
 
 using namespace zelkor;
 

@@ -1,11 +1,11 @@
-// Translation lookup. Each language's embedded text is read once, on its
-// first lookup (the start-up reads the effective language and English), into
-// a table of its good lines in text order; a lookup takes the first row of
-// its key, so the text's "first line wins" holds.
-#include "zelkor/i18n.h"
+// Translation lookup. Each language's text is read once, on its first lookup
+// (the start-up reads the effective language and English), into a table of
+// its good lines in text order; a lookup takes the first row of its key, so
+// the text's "first line wins" holds.
+#include "zelkor/i18n/translations.h"
 
 #include "zelkor-rt/base/per_load.h"
-#include "zelkor-rt/lang/translation_text.h"
+#include "zelkor-rt/lang/translation_format.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/i18n/embedded_texts.h"
 
@@ -22,9 +22,12 @@ struct TextTable {
   Vec<TextRow> rows;
 };
 
-ZK_PER_LOAD LanguageId g_language;  // ENGLISH (0) until the start-up chooses
-// Read on first use and kept: they own memory and hold nothing but what the
-// constant texts say, so a fresh load may find them as they are.
+ZK_PER_LOAD LanguageId g_language;        // ENGLISH (0) until the start-up chooses
+ZK_PER_LOAD TranslationSeams g_seams;     // all null: the defaults, set on first use
+ZK_PER_LOAD bool g_tables_of_this_load;  // false: g_tables may hold an earlier load's
+// The tables own memory, so they are not per-load statics: a load that finds
+// tables it did not read (a fresh load in a native test) frees them before its
+// first lookup. A new mapping of the library starts with none.
 TextTable* g_tables[LANGUAGE_COUNT] = {};
 
 TextTable* read_table(Str text) {
@@ -38,7 +41,11 @@ TextTable* read_table(Str text) {
 }
 
 TextTable& table_of(LanguageId id) {
-  if (!g_tables[id]) g_tables[id] = read_table(embedded_text_of(id).value_or(Str()));
+  if (!g_tables_of_this_load) {
+    release_translations();
+    g_tables_of_this_load = true;
+  }
+  if (!g_tables[id]) g_tables[id] = read_table(translation_seams().text_of(id).value_or(Str()));
   return *g_tables[id];
 }
 
@@ -69,24 +76,18 @@ void start_framework_language(Opt<Str> setting) {
 LanguageId framework_language() { return g_language; }
 LanguageId effective_language() { return effective_language_of(g_language); }
 
-void use_translation_text_for_tests(LanguageId id, Str text) {
-  if (g_tables[id]) free_object(g_tables[id]);
-  g_tables[id] = read_table(text);
-}
-
 void release_translations() {
   for (TextTable*& table : g_tables) {
-    if (table) free_object(table);
+    free_object(table);
     table = nullptr;
   }
 }
 
-void reset_translations_for_tests() {
-  g_language = ENGLISH;
-  for (TextTable*& table : g_tables) {
-    if (table) free_object(table);
-    table = nullptr;
-  }
+TranslationSeams default_translation_seams() { return TranslationSeams{embedded_text_of}; }
+
+TranslationSeams& translation_seams() {
+  if (!g_seams.text_of) g_seams = default_translation_seams();
+  return g_seams;
 }
 
 }  // namespace zelkor

@@ -1,5 +1,5 @@
-// The translation text format: UTF-8 lines of `key = "value"`, grouped by
-// `[section]` lines, with `#` comments.
+// The format of the translation files (assets/lang/*.txt): UTF-8 lines of
+// `key = "value"`, grouped by `[section]` lines, with `#` comments.
 //
 //   [menu]
 //   search = "Search:"         the key menu.search

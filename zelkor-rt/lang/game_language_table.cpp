@@ -1,4 +1,4 @@
-#include "zelkor-rt/lang/game_languages.h"
+#include "zelkor-rt/lang/game_language_table.h"
 
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
@@ -97,8 +97,8 @@ bool read_game_language_table(u64 table_address, Vec<GameLanguage>& out) {
   return true;
 }
 
-GameLanguageAccess game_language_access() {
-  return GameLanguageAccess{build_matches, read_table, current_language, settings_idle, apply_language};
+GameLanguageSeams default_game_language_seams() {
+  return GameLanguageSeams{build_matches, read_table, current_language, settings_idle, apply_language};
 }
 
 }  // namespace zelkor

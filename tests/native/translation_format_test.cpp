@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zelkor-rt/lang/translation_text.h"
+#include "zelkor-rt/lang/translation_format.h"
 
 using namespace zelkor;
 

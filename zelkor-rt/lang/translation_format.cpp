@@ -1,4 +1,4 @@
-#include "zelkor-rt/lang/translation_text.h"
+#include "zelkor-rt/lang/translation_format.h"
 
 #include "zelkor-rt/base/utf.h"
 

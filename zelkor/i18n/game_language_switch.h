@@ -11,7 +11,7 @@
 
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
-#include "zelkor-rt/lang/game_languages.h"
+#include "zelkor-rt/lang/game_language_table.h"
 
 namespace zelkor {
 
@@ -36,6 +36,6 @@ struct GameLanguageSwitch {
 void start_game_language(GameLanguageSwitch& sw, Opt<Str> wanted);
 
 // One step of the tick: a try when one is due.
-void game_language_upkeep(GameLanguageSwitch& sw, u64 now_ms, const GameLanguageAccess& game);
+void game_language_upkeep(GameLanguageSwitch& sw, u64 now_ms, const GameLanguageSeams& game);
 
 }  // namespace zelkor

@@ -1,8 +1,9 @@
-// The game's side of its own language: the language table, the language it
-// runs in, its settings object and the routine that applies a change, all at
-// the places of the game profile (engine/game_profile.h, "Game language").
-// The switch that uses them (zelkor/i18n/game_language) reaches them through
-// GameLanguageAccess, so native tests put fakes in their place.
+// The game's own languages (not the framework's, framework_languages.h): the
+// game's language table, the language it runs in, its settings object and
+// the routine that applies a change, all at the places of the game profile
+// (engine/game_profile.h, "Game language"). The switch that uses them
+// (zelkor/i18n/game_language_switch) reaches them through GameLanguageSeams,
+// so native tests put fakes in their place.
 #pragma once
 
 #include "zelkor-rt/base/opt.h"
@@ -20,7 +21,7 @@ struct GameLanguage {
   Str name(game::LanguageName which) const { return names[which].view(); }
 };
 
-struct GameLanguageAccess {
+struct GameLanguageSeams {
   // The code bytes of the language functions are the ones measured.
   bool (*build_matches)();
   // The table's used entries (id not 0) in table order; false while there is
@@ -36,7 +37,7 @@ struct GameLanguageAccess {
 };
 
 // The game itself.
-GameLanguageAccess game_language_access();
+GameLanguageSeams default_game_language_seams();
 
 // Reads the game's language table at `table_address` (a GameLanguageTable);
 // what read_table does with the address in the profile's cell.

@@ -10,7 +10,7 @@
 #include "tests/native/runtime_test_support.h"
 #include "tests/support/fake_game.h"
 #include "zelkor-rt/sys/resolver.h"
-#include "zelkor/i18n/game_language.h"
+#include "zelkor/i18n/game_language_switch.h"
 
 using namespace zelkor;
 using runtime_test::take_log;
@@ -80,7 +80,7 @@ void scripted_apply(u32 id) {
   g_game.current = id;
 }
 
-const GameLanguageAccess SCRIPTED = {scripted_build, scripted_table, scripted_current, scripted_idle,
+const GameLanguageSeams SCRIPTED = {scripted_build, scripted_table, scripted_current, scripted_idle,
                                      scripted_apply};
 
 struct SwitchRun {
@@ -273,7 +273,7 @@ class GameLanguageMemory : public testing::Test {
   std::vector<std::string> codes() {
     Vec<GameLanguage> table;
     std::vector<std::string> out;
-    if (!game_language_access().read_table(table)) return {"(no table)"};
+    if (!default_game_language_seams().read_table(table)) return {"(no table)"};
     for (const GameLanguage& l : table) out.push_back(std::string(l.name(game::LANGUAGE_NAME_CODE).data()));
     return out;
   }
@@ -301,7 +301,7 @@ TEST_F(GameLanguageMemory, ReadsTheTableAndSkipsUnusedEntries) {
   standard_table();
   EXPECT_EQ(codes(), (std::vector<std::string>{"en", "de", "pl"}));
   Vec<GameLanguage> table;
-  ASSERT_TRUE(game_language_access().read_table(table));
+  ASSERT_TRUE(default_game_language_seams().read_table(table));
   EXPECT_TRUE(table[1].offered);
   EXPECT_FALSE(table[2].offered);
   EXPECT_EQ(std::string(table[1].name(game::LANGUAGE_NAME_NATIVE).data()), "Deutsch");
@@ -354,7 +354,7 @@ TEST_F(GameLanguageMemory, EntriesWithBadNamesAreLeftOut) {
 }
 
 TEST_F(GameLanguageMemory, SettingsCurrentLanguageAndApply) {
-  GameLanguageAccess game = game_language_access();
+  GameLanguageSeams game = default_game_language_seams();
   EXPECT_FALSE(game.build_matches());
   EXPECT_FALSE(game.current_language().has());
   EXPECT_FALSE(game.settings_idle());

@@ -1,4 +1,4 @@
-#include "zelkor-rt/lang/languages.h"
+#include "zelkor-rt/lang/framework_languages.h"
 
 namespace zelkor {
 

@@ -1,4 +1,4 @@
-#include "zelkor/i18n/game_language.h"
+#include "zelkor/i18n/game_language_switch.h"
 
 #include "zelkor-rt/log.h"
 
@@ -46,7 +46,7 @@ String name_and_code(const GameLanguage& language) {
              ")");
 }
 
-void try_switch(GameLanguageSwitch& sw, const GameLanguageAccess& game) {
+void try_switch(GameLanguageSwitch& sw, const GameLanguageSeams& game) {
   if (sw.build == BuildCheck::NotRun) {
     sw.build = game.build_matches() ? BuildCheck::Matches : BuildCheck::Differs;
     if (sw.build == BuildCheck::Differs)
@@ -97,7 +97,7 @@ void start_game_language(GameLanguageSwitch& sw, Opt<Str> wanted) {
   sw.state = GameLanguageState::Waiting;
 }
 
-void game_language_upkeep(GameLanguageSwitch& sw, u64 now_ms, const GameLanguageAccess& game) {
+void game_language_upkeep(GameLanguageSwitch& sw, u64 now_ms, const GameLanguageSeams& game) {
   if (sw.state != GameLanguageState::Waiting) return;
   if (sw.tried && now_ms < sw.next_try_ms) return;
   sw.tried = true;
