@@ -26,7 +26,7 @@ const u8 BYTES[] = {'G', 'F', 'X', 10, 8, 0, 0, 0};
 
 struct World {
   zk_test::FakeMovieStore store;
-  MenuDrawing drawing{store, {BYTES, sizeof(BYTES)}, &slot, &english, &same};
+  MenuMovieSeams drawing{store, {BYTES, sizeof(BYTES)}, &slot, &english, &same};
   MenuHost host;
 
   World() {

@@ -31,7 +31,7 @@ const u8 BYTES[] = {'G', 'F', 'X', 10, 8, 0, 0, 0};
 
 struct Fixture {
   FakeMovieStore store;
-  MenuDrawing drawing{store, {BYTES, sizeof(BYTES)}, &test_slot, &test_language, &test_text};
+  MenuMovieSeams drawing{store, {BYTES, sizeof(BYTES)}, &test_slot, &test_language, &test_text};
   MenuHost host;
 
   Fixture() {

@@ -50,8 +50,8 @@ u32 link_mod_slot() {
 Str effective_language_code() { return language(effective_language()).code; }
 }  // namespace
 
-MenuDrawing default_menu_drawing() {
-  return MenuDrawing{default_movie_store_seams(), menu_movie_bytes(), &link_mod_slot,
+MenuMovieSeams default_menu_movie_seams() {
+  return MenuMovieSeams{default_movie_store_seams(), menu_movie_bytes(), &link_mod_slot,
                      &effective_language_code, &tr};
 }
 
@@ -70,7 +70,7 @@ void cannot_be_shown(MenuHost& host, Str why) {
 
 // Once the movie answered: the log lines of a shown page, and the snapshot
 // becomes the last shown one.
-void remember(MenuDrawing& drawing, MenuMovie& m, MovieCall outcome) {
+void remember(MenuMovieSeams& drawing, MenuMovie& m, MovieCall outcome) {
   bool page = m.view.has_page();
   bool had_page = m.shown_any && m.last.has_page();
   if (outcome == MovieCall::Done) {
@@ -90,7 +90,7 @@ void remember(MenuDrawing& drawing, MenuMovie& m, MovieCall outcome) {
 
 }  // namespace
 
-void draw_menu(MenuDrawing& drawing, MenuHost& host) {
+void draw_menu(MenuMovieSeams& drawing, MenuHost& host) {
   // A host that cannot be shown draws nothing.
   if (host.cannot_be_shown) return;
   MenuMovie& m = movie_of(host);
@@ -142,7 +142,7 @@ void draw_menu(MenuDrawing& drawing, MenuHost& host) {
   remember(drawing, m, outcome);
 }
 
-void release_menu_movie(MenuDrawing& drawing, MenuHost& host) {
+void release_menu_movie(MenuMovieSeams& drawing, MenuHost& host) {
   if (!host.movie) return;
   if (host.movie->handle) remove_movie(drawing.store, *host.movie->handle);
   free_object(host.movie);
@@ -151,13 +151,15 @@ void release_menu_movie(MenuDrawing& drawing, MenuHost& host) {
 
 // [SECTION] The runtime's drawer
 namespace {
-void draw_through(void* drawing, MenuHost& host) { draw_menu(*static_cast<MenuDrawing*>(drawing), host); }
+void draw_through(void* drawing, MenuHost& host) {
+  draw_menu(*static_cast<MenuMovieSeams*>(drawing), host);
+}
 void release_through(void* drawing, MenuHost& host) {
-  release_menu_movie(*static_cast<MenuDrawing*>(drawing), host);
+  release_menu_movie(*static_cast<MenuMovieSeams*>(drawing), host);
 }
 }  // namespace
 
-MenuDrawerSeams movie_drawer_seams(MenuDrawing& drawing) {
+MenuDrawerSeams movie_drawer_seams(MenuMovieSeams& drawing) {
   return MenuDrawerSeams{&drawing, draw_through, release_through};
 }
 

@@ -30,8 +30,9 @@ struct MenuMovie {
   bool view_is_last = false;  // `view` equals `last` (known without comparing again)
 };
 
-// What drawing reads and calls; tests put fakes in place.
-struct MenuDrawing {
+// What drawing through the menu movie reads and calls; tests put fakes in
+// place.
+struct MenuMovieSeams {
   MovieStoreSeams store;    // the game's movie store
   MovieBytes movie;         // the movie's bytes
   u32 (*mod_slot)();        // the link record's slot value
@@ -40,17 +41,17 @@ struct MenuDrawing {
 };
 // The game's movie store, the embedded movie, the host link's slot value,
 // the framework's language and translations.
-MenuDrawing default_menu_drawing();
+MenuMovieSeams default_menu_movie_seams();
 
 // The per-frame update of one host, after its menu step.
-void draw_menu(MenuDrawing& drawing, MenuHost& host);
+void draw_menu(MenuMovieSeams& drawing, MenuHost& host);
 
 // The host's movie leaves the store (the library unloads).
-void release_menu_movie(MenuDrawing& drawing, MenuHost& host);
+void release_menu_movie(MenuMovieSeams& drawing, MenuHost& host);
 
 // The drawer the runtime gives its menus: draw_menu and release_menu_movie
-// over `drawing` (default_menu_drawing() in the runtime), which must outlive
-// the menus.
-MenuDrawerSeams movie_drawer_seams(MenuDrawing& drawing);
+// over `drawing` (the runtime's default_menu_movie_seams()), which must
+// outlive the menus.
+MenuDrawerSeams movie_drawer_seams(MenuMovieSeams& drawing);
 
 }  // namespace zelkor

@@ -49,7 +49,7 @@ struct Runtime {
   Shared shared;               // store, scheduler, time
   ThreadState threads;         // home thread, adoption, foreign presses
   Menus* menus = nullptr;      // the mod's menus (owned; always there once started)
-  MenuDrawing menu_drawing = default_menu_drawing();  // how the menus are drawn (the menu movie)
+  MenuMovieSeams menu_movie = default_menu_movie_seams();  // what the menus are drawn with
   BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
   CommandTable commands;       // what other mods may call through the bus
   EventHandlers event_handlers;  // the mod's handlers of bus events

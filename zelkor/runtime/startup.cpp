@@ -232,7 +232,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
     rt->registry.register_menu_action(menu_action_name(menu), menu, problems);
   rt->menus = alloc_object<Menus>();
   rt->menus->input = &rt->seams.input;
-  rt->menus->drawer = movie_drawer_seams(rt->menu_drawing);
+  rt->menus->drawer = movie_drawer_seams(rt->menu_movie);
   StartupRegistrar registrar(*rt, settings, problems);
   if (definition.declare) definition.declare(registrar);
   // A menu the mod offers but gave no callbacks for still has its action;

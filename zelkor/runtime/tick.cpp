@@ -3,7 +3,6 @@
 // in a fixed order. Nothing in here stops the tick: failures are logged by
 // the step that meets them.
 #include "zelkor-rt/base/fmt.h"
-#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
@@ -15,7 +14,7 @@ namespace zelkor {
 
 namespace {
 
-ZK_PER_LOAD bool g_read_every_key;  // see set_read_every_key
+bool g_read_every_key;  // see set_read_every_key
 
 // While the swallow deadline holds, keys that drove a menu must not reach
 // this mod's hotkeys: only the menus' own opening actions stay pressed.
