@@ -31,14 +31,15 @@ bool reported_before(const ProfileScope& a, const ProfileScope& b) {
 
 }  // namespace
 
-void Profiler::configure(bool enabled, u64 period_ms, Clock clock) {
+ProfileSeams default_profile_seams() { return ProfileSeams{clock_us}; }
+
+void Profiler::configure(bool enabled, u64 period_ms) {
   enabled_ = enabled;
   period_ms_ = period_ms;
-  clock_ = clock ? clock : clock_us;
 }
 
 void Profiler::stop_marked(const ProfileMark& mark, Str prefix, Str name) {
-  u64 now = clock_();
+  u64 now = seams.clock_us();
   record(prefix, name, now >= mark.start_us ? now - mark.start_us : 0);
 }
 

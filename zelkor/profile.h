@@ -27,18 +27,21 @@ struct ProfileMark {
   u64 start_us = 0;
 };
 
+// What the profile reads: the host's clock unless a test brings its own.
+struct ProfileSeams {
+  u64 (*clock_us)();  // microseconds
+};
+ProfileSeams default_profile_seams();
+
 class Profiler {
  public:
-  using Clock = u64 (*)();  // microseconds
-
-  // The settings of the start-up; `clock` is the host's clock unless a test
-  // brings its own.
-  void configure(bool enabled, u64 period_ms, Clock clock = nullptr);
+  // The settings of the start-up.
+  void configure(bool enabled, u64 period_ms);
   bool enabled() const { return enabled_; }
 
   ProfileMark start() const {
     if (!enabled_) return ProfileMark{};
-    return ProfileMark{true, clock_()};
+    return ProfileMark{true, seams.clock_us()};
   }
   // One sample of the scope `prefix` + `name` since the mark (0 if the clock
   // went back); nothing without a mark.
@@ -57,6 +60,8 @@ class Profiler {
 
   const Vec<ProfileScope>& scopes() const { return scopes_; }
 
+  ProfileSeams seams = default_profile_seams();
+
  private:
   void stop_marked(const ProfileMark& mark, Str prefix, Str name);
   void report_step(u64 now_ms);
@@ -64,7 +69,6 @@ class Profiler {
   bool enabled_ = false;
   u64 period_ms_ = 0;      // 0: no report
   u64 last_report_ms_ = 0;  // 0 until the first report step with samples
-  Clock clock_ = nullptr;
   Vec<ProfileScope> scopes_;  // in the order names were first recorded
 };
 

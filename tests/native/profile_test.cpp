@@ -19,6 +19,7 @@ u64 fake_clock() { return g_now_us; }
 struct ProfileTest : testing::Test {
   void SetUp() override {
     g_now_us = 5'000'000;
+    profile.seams.clock_us = fake_clock;
     take_log();
   }
   Profiler profile;
@@ -43,7 +44,7 @@ TEST(ProfileTime, MillisecondsWithThreeDecimals) {
 }
 
 TEST_F(ProfileTest, OffGivesNoMarkAndRecordsNothing) {
-  profile.configure(false, 1000, fake_clock);
+  profile.configure(false, 1000);
   ProfileMark mark = profile.start();
   EXPECT_FALSE(mark.on);
   g_now_us += 700;
@@ -55,7 +56,7 @@ TEST_F(ProfileTest, OffGivesNoMarkAndRecordsNothing) {
 }
 
 TEST_F(ProfileTest, WithoutAPeriodSamplesAreKeptAndNeverReported) {
-  profile.configure(true, 0, fake_clock);
+  profile.configure(true, 0);
   for (u64 now = 1000; now <= 60000; now += 16) {
     measure("timers", "", 3);
     profile.report(now);
@@ -77,7 +78,7 @@ TEST_F(ProfileTest, WithoutAPeriodSamplesAreKeptAndNeverReported) {
 }
 
 TEST_F(ProfileTest, APrefixAndNameMatchTheWholeNameOnly) {
-  profile.configure(true, 0, fake_clock);
+  profile.configure(true, 0);
   profile.record("action:", "ping", 1);
   profile.record("action:pi", "ng", 2);  // the same name, cut elsewhere
   profile.record("action:", "pin", 4);
@@ -89,7 +90,7 @@ TEST_F(ProfileTest, APrefixAndNameMatchTheWholeNameOnly) {
 }
 
 TEST_F(ProfileTest, AClockThatWentBackCountsAsZero) {
-  profile.configure(true, 0, fake_clock);
+  profile.configure(true, 0);
   ProfileMark mark = profile.start();
   g_now_us -= 250;
   profile.stop(mark, "timers");
@@ -100,7 +101,7 @@ TEST_F(ProfileTest, AClockThatWentBackCountsAsZero) {
 }
 
 TEST_F(ProfileTest, TheFirstPeriodOnlyStartsTheClockAndTheReportCoversEverySample) {
-  profile.configure(true, 1000, fake_clock);
+  profile.configure(true, 1000);
   profile.report(1000);  // nothing recorded yet: the clock does not start
   measure("action:", "ping", 2000);
   profile.report(1500);  // the table is not empty: the clock starts here
@@ -135,7 +136,7 @@ TEST_F(ProfileTest, TheFirstPeriodOnlyStartsTheClockAndTheReportCoversEverySampl
 }
 
 TEST_F(ProfileTest, AReportSortsByTotalThenName) {
-  profile.configure(true, 1000, fake_clock);
+  profile.configure(true, 1000);
   measure("timers", "", 3000);
   measure("speech", "", 3000);
   measure("action:", "b", 1);
@@ -156,7 +157,7 @@ TEST_F(ProfileTest, AReportSortsByTotalThenName) {
 }
 
 TEST_F(ProfileTest, OneSampleOf999MicrosecondsAndTheMeanByIntegerDivision) {
-  profile.configure(true, 1000, fake_clock);
+  profile.configure(true, 1000);
   measure("action:", "one", 999);
   measure("action:", "three", 1);
   measure("action:", "three", 1);
@@ -171,7 +172,7 @@ TEST_F(ProfileTest, OneSampleOf999MicrosecondsAndTheMeanByIntegerDivision) {
 }
 
 TEST_F(ProfileTest, ALongNameWidensItsColumnAndWideNumbersTheirs) {
-  profile.configure(true, 1000, fake_clock);
+  profile.configure(true, 1000);
   // A count past six digits and a total past ten characters are not cut.
   for (int i = 0; i < 1'000'000; ++i) profile.record("timers", "", 0);
   std::string name(40, 'a');

@@ -61,8 +61,7 @@ struct Runtime {
 
   // Per-tick working lists, kept to reuse their storage.
   KeySet hotkey_keys{};  // what press detection reads (fixed once bound)
-  KeySnapshot keys{};
-  PadSnapshot pad{};     // its keyboard word is left idle in the tick
+  InputSnapshot frame_input{};  // the keys in use, the pad with its keyboard word idle
   Vec<u32> pressed;
   Vec<u32> run_list;
 

@@ -61,10 +61,11 @@ void log_verdict(const ThreadVerdict& verdict, const ThreadState& state, u32 thr
 // For the bus: the keys of this tick's fired hotkeys are held in this
 // mod's record, and keys that are up again are dropped from it.
 void update_held_keys(Runtime& rt, u64 now_ms) {
+  const KeySnapshot& keys = rt.frame_input.keys;
   for (u32 index : rt.pressed)
     for (const Hotkey& hotkey : rt.registry.entry(index).hotkeys)
-      if (hotkey_matches(rt.keys, hotkey)) rt.bus.hold_keys(binding_keys(hotkey), now_ms);
-  rt.bus.release_keys(rt.keys, now_ms);
+      if (hotkey_matches(keys, hotkey)) rt.bus.hold_keys(binding_keys(hotkey), now_ms);
+  rt.bus.release_keys(keys, now_ms);
 }
 
 void deliver_bus_events(Runtime& rt, u64 now_ms) {
@@ -108,7 +109,7 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   show_text_prompt(*rt.menus, shared.prompts, shared, now_ms);
   rt.button_names.update(rt.bus, now_ms);
   rt.pad_menu.decide(rt.bus, me, now_ms);
-  rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.pad, shared, now_ms);
+  rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.frame_input.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
 
   // Speech lines and the image overlay of the periphery would go here: the
@@ -139,20 +140,21 @@ void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
   rt.bus.heartbeat(now_ms);
 
   // Keyboard and hotkey presses.
-  rt.seams.input.read_keys(keys_in_use(rt, now_ms), rt.keys);
+  KeySnapshot& keys = rt.frame_input.keys;
+  rt.seams.input.read_keys(keys_in_use(rt, now_ms), keys);
   rt.pressed.clear();
-  rt.registry.detect([&rt](Hotkey h) { return hotkey_matches(rt.keys, h); }, now_ms, rt.pressed);
+  rt.registry.detect([&keys](Hotkey h) { return hotkey_matches(keys, h); }, now_ms, rt.pressed);
   drop_swallowed_presses(rt, now_ms);
   if (rt.bus.joined()) update_held_keys(rt, now_ms);
 
   // Controllers and the pad-menu chord.
-  rt.seams.input.read_pad(nullptr, now_ms, rt.pad);
+  rt.seams.input.read_pad(nullptr, now_ms, rt.frame_input.pad);
 
   // Names queued by other threads or mods.
   take_queued_names(rt);
 
   // Menu input (reads only; opens nothing).
-  menus_collect_input(*rt.menus, rt.keys, rt.pad, now_ms);
+  menus_collect_input(*rt.menus, rt.frame_input.keys, rt.frame_input.pad, now_ms);
 
   // The thread check: a foreign thread ends its tick here.
   rt.run_list.clear();
