@@ -1,8 +1,8 @@
-#include "src/lib/clean_frame.h"
+#include "src/clean_frame/clean_frame.h"
 
-#include "src/encode/screenshot.h"
-#include "src/lib/clean_frame_file.h"
-#include "zelkor-rt/log.h"
+#include "src/clean_frame/clean_frame_file.h"
+#include "src/mod_log.h"
+#include "src/screenshot/screenshot.h"
 
 namespace zelkor {
 namespace {
@@ -16,7 +16,7 @@ const char* current_modifier(const ModState& state) {
 }
 
 void log_error(const Error& error) {
-  log_line(cat("photo-screenshot: clean frame: ", error.log_text()));
+  MOD_LOG.line("clean frame: ", error.log_text());
 }
 
 // Sets the current mode's modifier again while the clean frame is on: the
@@ -85,7 +85,7 @@ void apply_clean_frame(ModState& state, const ModStateRef& self, Shared& shared,
   if (Status strength = set_timecycle_modifier_strength(1.0f); !strength) log_error(strength.error());
   if (!clean_frame.task) {
     u64 due = now_ms + CLEAN_FRAME_REAPPLY_MS;
-    clean_frame.task = shared.schedule(due, new (mem_alloc(sizeof(ReapplyTask))) ReapplyTask(self, due));
+    clean_frame.task = shared.schedule(due, alloc_object<ReapplyTask>(self, due));
   }
 }
 
@@ -110,8 +110,8 @@ void release_clean_frame(ModState& state, Shared& shared) {
   }
   if (!clean_frame.file) return;
   if (!unregister_modifier_file(*clean_frame.file))
-    log_line("photo-screenshot: clean frame: the game's data-file loader is gone; the modifier "
-             "file stays with the game");
+    MOD_LOG.line("clean frame: the game's data-file loader is gone; the modifier file stays "
+                 "with the game");
   clean_frame.file = none;
 }
 

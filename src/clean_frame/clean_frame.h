@@ -6,7 +6,7 @@
 // entry point here does nothing.
 #pragma once
 
-#include "src/lib/mod_state.h"
+#include "src/state/mod_state.h"
 #include "zelkor/shared.h"
 
 namespace zelkor {

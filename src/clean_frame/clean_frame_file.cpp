@@ -1,4 +1,4 @@
-#include "src/lib/clean_frame_file.h"
+#include "src/clean_frame/clean_frame_file.h"
 
 namespace zelkor {
 namespace {

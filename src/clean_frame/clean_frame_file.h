@@ -4,7 +4,7 @@
 // disk.
 #pragma once
 
-#include "src/lib/mod_settings.h"
+#include "src/state/mod_settings.h"
 
 namespace zelkor {
 

@@ -1,19 +1,22 @@
-#include "src/feed/feed_game_env.h"
+// The game-backed FeedSeams of the running mod.
+#include "src/feed/feed_seams.h"
 
-#include "src/feed/player_reading.h"
-#include "src/platform/paths.h"
+#include "src/screenshot/capture.h"
+#include "src/screenshot/paths.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/engine/notice.h"
+#include "zelkor-rt/engine/sound.h"
 #include "zelkor-rt/log.h"
 
 namespace zelkor {
+namespace {
 
-bool GameFeedEnv::create_folders(Str path) { return zelkor::create_folders(path); }
+bool game_create_folders(void*, Str path) { return create_folders(path); }
 
-bool GameFeedEnv::path_exists(Str path) { return zelkor::path_exists(path); }
+bool game_path_exists(void*, Str path) { return path_exists(path); }
 
-Opt<Vec<u8>> GameFeedEnv::read_file(Str path, usize limit) {
-  Result<String> text = zelkor::read_file(path, limit);
+Opt<Vec<u8>> game_read_file(void*, Str path, usize limit) {
+  Result<String> text = read_file(path, limit);
   if (!text) return none;
   Vec<u8> bytes;
   bytes.resize(text->size());
@@ -21,33 +24,52 @@ Opt<Vec<u8>> GameFeedEnv::read_file(Str path, usize limit) {
   return bytes;
 }
 
-bool GameFeedEnv::write_file_atomic(Str path, Str bytes) {
-  return zelkor::write_file_atomic(path, bytes).is_ok();
+bool game_write_file_atomic(void*, Str path, Str bytes) {
+  return write_file_atomic(path, bytes).is_ok();
 }
 
-void GameFeedEnv::delete_file(Str path) { zelkor::delete_file(path); }
+void game_delete_file(void*, Str path) { delete_file(path); }
 
-Opt<Vec<u8>> GameFeedEnv::capture_scaled_bmp(u32 max_width) {
-  if (!capture_) return none;
-  return capture_(max_width);
+Opt<Vec<u8>> game_capture_scaled_bmp(void*, u32 max_width) { return capture_scaled(max_width); }
+
+PlayerReading game_read_player(void*) { return read_player_from_game(); }
+
+i32 game_clock_hours_of(void*) { return game_clock_hours(); }
+
+i32 game_clock_minutes_of(void*) { return game_clock_minutes(); }
+
+void game_play_sound(void*, bool success) {
+  play_frontend_sound(success ? FrontendSound::Success : FrontendSound::Error);
 }
 
-PlayerReading GameFeedEnv::read_player() { return read_player_from_game(); }
+void game_show_notice(void*, Str text) { notice_show(text); }
 
-i32 GameFeedEnv::clock_hours() { return game_clock_hours(); }
+void game_show_timed(void*, Str text, u32 ms) { notice_show_for(text, ms); }
 
-i32 GameFeedEnv::clock_minutes() { return game_clock_minutes(); }
+void game_clear_notice(void*) { notice_clear(); }
 
-void GameFeedEnv::play_sound(bool success) {
-  if (sound_) sound_(success);
+void game_log(void*, Str line) { log_line(line); }
+
+}  // namespace
+
+FeedSeams default_feed_seams() {
+  FeedSeams seams;
+  seams.context = nullptr;
+  seams.create_folders = game_create_folders;
+  seams.path_exists = game_path_exists;
+  seams.read_file = game_read_file;
+  seams.write_file_atomic = game_write_file_atomic;
+  seams.delete_file = game_delete_file;
+  seams.capture_scaled_bmp = game_capture_scaled_bmp;
+  seams.read_player = game_read_player;
+  seams.clock_hours = game_clock_hours_of;
+  seams.clock_minutes = game_clock_minutes_of;
+  seams.play_sound = game_play_sound;
+  seams.show_notice = game_show_notice;
+  seams.show_timed = game_show_timed;
+  seams.clear_notice = game_clear_notice;
+  seams.log = game_log;
+  return seams;
 }
-
-void GameFeedEnv::show_notice(Str text) { notice_show(text); }
-
-void GameFeedEnv::show_timed(Str text, u32 ms) { notice_show_for(text, ms); }
-
-void GameFeedEnv::clear_notice() { notice_clear(); }
-
-void GameFeedEnv::log(Str line) { log_line(line); }
 
 }  // namespace zelkor

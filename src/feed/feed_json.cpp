@@ -4,7 +4,7 @@
 // [SECTION] Reader: tokens
 // [SECTION] Reader: values
 // [SECTION] Reader: the feed's members
-#include "src/gallery/feed_json.h"
+#include "src/feed/feed_json.h"
 
 #include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/fmt.h"

@@ -5,7 +5,7 @@
 // [SECTION] Style sheet and script
 // [SECTION] Cards
 // [SECTION] Page
-#include "src/gallery/gallery_page.h"
+#include "src/feed/gallery_page.h"
 
 #include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/fmt.h"

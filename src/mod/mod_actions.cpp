@@ -1,11 +1,10 @@
-#include "src/lib/mod_actions.h"
+#include "src/mod/mod_actions.h"
 
-#include "src/encode/screenshot.h"
+#include "src/clean_frame/clean_frame.h"
 #include "src/feed/posting.h"
-#include "src/lib/clean_frame.h"
-#include "src/lib/mod_feed.h"
+#include "src/mod_log.h"
+#include "src/screenshot/screenshot.h"
 #include "zelkor-rt/keys.h"
-#include "zelkor-rt/log.h"
 
 namespace zelkor {
 namespace {
@@ -55,7 +54,7 @@ void register_mod_actions(Registrar& registrar, const Config* mod_config, const 
     Opt<Str> file_value;  // F: the mod's settings file (the config outlives this loop)
     if (mod_config) file_value = config_get(*mod_config, cat("keys.", action));
     Opt<String> framework_value = registrar.binding(action);  // W
-    auto* callback = new (mem_alloc(sizeof(ModAction))) ModAction(state, spec.handler);
+    auto* callback = alloc_object<ModAction>(state, spec.handler);
 
     BindingsResult file_bindings;
     file_bindings.ok = false;
@@ -65,8 +64,8 @@ void register_mod_actions(Registrar& registrar, const Config* mod_config, const 
         !file_value->trim().eq_ignore_case(framework_value->view().trim())) {
       // The framework's settings still name an older hotkey for the action:
       // a second name keeps the file's hotkey in force.
-      log_line(cat("photo-screenshot: `", action, "` moved from ", framework_value->view().trim(),
-                   " to ", file_value->trim(), " (the old default)"));
+      MOD_LOG.line("`", action, "` moved from ", framework_value->view().trim(), " to ",
+                   file_value->trim(), " (the old default)");
       registrar.register_action(cat(action, "_moved"),
                                 static_cast<Vec<Hotkey>&&>(file_bindings.hotkeys), callback);
     } else if (file_value && !framework_value && file_bindings.ok) {
@@ -82,17 +81,15 @@ void register_mod_actions(Registrar& registrar, const Config* mod_config, const 
 void run_take_screenshot(ModActionCall& call) {
   ModState& state = call.state;
   if (!state.settings.screenshots || state.old_screenshot_mod) return;
-  take_screenshot_action(state);
+  take_screenshot_action(screenshot_options(state), state.screenshots);
 }
 
 void run_snap_photo(ModActionCall& call) {
-  GameFeedEnv env = mod_feed_env();
-  feed_snap_photo(call.state.feed, env, call.state.settings.pictavo, call.now_ms);
+  feed_snap_photo(call.state.feed, default_feed_seams(), call.state.settings.pictavo, call.now_ms);
 }
 
 void run_record_reel(ModActionCall& call) {
-  GameFeedEnv env = mod_feed_env();
-  feed_toggle_reel(call.state.feed, env, call.state.settings.pictavo, call.now_ms);
+  feed_toggle_reel(call.state.feed, default_feed_seams(), call.state.settings.pictavo, call.now_ms);
 }
 
 void run_clean_frame(ModActionCall& call) {

@@ -3,7 +3,7 @@
 // and their handlers, each gated on the settings.
 #pragma once
 
-#include "src/lib/mod_state.h"
+#include "src/state/mod_state.h"
 #include "zelkor/mod.h"
 #include "zelkor/shared.h"
 

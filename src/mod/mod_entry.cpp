@@ -1,6 +1,6 @@
 // The mod's definition, read by the framework's start-up (DLL build only;
 // the native tests drive declare_mod directly).
-#include "src/lib/mod_start.h"
+#include "src/mod/mod_start.h"
 
 namespace zelkor {
 

@@ -1,15 +1,15 @@
-#include "src/lib/mod_start.h"
+#include "src/mod/mod_start.h"
 
-#include "src/encode/screenshot.h"
-#include "src/lib/clean_frame.h"
-#include "src/lib/mod_actions.h"
-#include "src/lib/mod_feed.h"
-#include "src/menu/mod_menu.h"
+#include "src/clean_frame/clean_frame.h"
 #include "src/feed/posting.h"
-#include "src/platform/paths.h"
+#include "src/menu/mod_menu.h"
+#include "src/mod/mod_actions.h"
+#include "src/mod/mod_feed.h"
+#include "src/mod_log.h"
+#include "src/screenshot/paths.h"
+#include "src/screenshot/screenshot_names.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/files.h"
-#include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/log.h"
 
 namespace zelkor {
@@ -98,23 +98,17 @@ void declare_mod(Registrar& registrar) {
   }
   register_mod_actions(registrar, mod_config ? &*mod_config : nullptr, state);
   registrar.add_menu(make_mod_menu(state));
-  registrar.on_start(new (mem_alloc(sizeof(StartHook))) StartHook(state));
-  registrar.on_unload(new (mem_alloc(sizeof(StopHook))) StopHook(state));
+  registrar.on_start(alloc_object<StartHook>(state));
+  registrar.on_unload(alloc_object<StopHook>(state));
 }
 
 void read_store_values(ModState& state, Shared& shared) {
-  FeedOptions& options = state.feed.options;
-  if (Opt<bool> v = shared.get_bool("pictavo.auto_send_partner")) options.auto_send_partner = *v;
-  if (Opt<i64> v = shared.get_int("pictavo.reel_duration_idx"))
-    options.reel_duration_idx = reel_duration_idx_from(*v);
-  if (Opt<i64> v = shared.get_int("pictavo.caption_style_idx"))
-    options.caption_style_idx = caption_style_idx_from(*v);
-  if (Opt<bool> v = shared.get_bool("pictavo.save_gallery_html")) options.save_gallery_html = *v;
+  read_feed_options(state.feed.options, shared);
 }
 
 String start_line(const ModState& state, u32 posts) {
   const ModSettings& s = state.settings;
-  String line = cat("photo-screenshot v", MOD_VERSION, ": started (pictavo=", flag(s.pictavo),
+  String line = cat(MOD_LOG.prefix, " v", MOD_VERSION, ": started (pictavo=", flag(s.pictavo),
                     " posts=");
   append_u64(line, posts);
   line.append(cat(", screenshots=", flag(s.screenshots), " dir='", expand_env_path(s.output_dir),
@@ -133,16 +127,15 @@ void mod_start(ModState& state, Shared& shared, u64 now_ms) {
   read_store_values(state, shared);
   // The feed from its folder, then saved at once when the gallery page is on.
   state.feed.game_folder = state.game_folder;
-  GameFeedEnv feed_env = mod_feed_env();
-  feed_start(state.feed, feed_env);
+  feed_start(state.feed, default_feed_seams());
   u32 posts = u32(state.feed.posts.size());
   // The older mods keep their features until they are removed.
   if (state.old_screenshot_mod)
-    log_line("photo-screenshot: the old Screenshot Mod is installed; screenshots stay with it "
-             "until it is removed");
+    MOD_LOG.line("the old Screenshot Mod is installed; screenshots stay with it until it is "
+                 "removed");
   if (state.old_clean_frame_mod)
-    log_line("photo-screenshot: the old No DoF & Vignette mod is installed; Clean frame stays "
-             "idle until it is removed");
+    MOD_LOG.line("the old No DoF & Vignette mod is installed; Clean frame stays idle until it "
+                 "is removed");
   // What is in effect.
   log_line(start_line(state, posts));
   // The clean frame and the feed's task are started by the start hook,
@@ -152,12 +145,11 @@ void mod_start(ModState& state, Shared& shared, u64 now_ms) {
 
 void mod_stop(ModState& state, Shared& shared, u64 now_ms) {
   // A Reel still recording is posted, the notice cleared and the feed saved.
-  GameFeedEnv feed_env = mod_feed_env();
-  feed_on_unload(state.feed, feed_env, now_ms);
+  feed_on_unload(state.feed, default_feed_seams(), now_ms);
   // The clean frame: its task stopped, the modifier cleared and the file
   // handed back to the game.
   release_clean_frame(state, shared);
-  log_line(cat("photo-screenshot v", MOD_VERSION, ": unloaded"));
+  log_line(cat(MOD_LOG.prefix, " v", MOD_VERSION, ": unloaded"));
 }
 
 }  // namespace zelkor

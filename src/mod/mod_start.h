@@ -2,13 +2,13 @@
 // declaration step that hands the framework its actions and hooks.
 #pragma once
 
-#include "src/lib/mod_state.h"
+#include "src/state/mod_state.h"
 #include "zelkor/mod.h"
 #include "zelkor/shared.h"
 
 namespace zelkor {
 
-// The declaration step of the mod definition (src/lib/mod_entry.cpp).
+// The declaration step of the mod definition (src/mod/mod_entry.cpp).
 void declare_mod(Registrar& registrar);
 
 void mod_start(ModState& state, Shared& shared, u64 now_ms);

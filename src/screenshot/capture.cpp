@@ -3,10 +3,12 @@
 // loaded modules (or loaded with LoadLibraryExW through the game's import
 // cell) and GetCurrentProcessId from kernelbase.dll or kernel32.dll, looked
 // up once per load of the library.
-#include "src/platform/capture.h"
+#include "src/screenshot/capture.h"
 
 #include "src/encode/bmp.h"
+#include "src/mod_log.h"
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/log.h"
@@ -37,7 +39,7 @@ struct BitmapInfo {  // BITMAPINFOHEADER and one colour entry
   u32 clr_important;
   u32 colors[1];
 };
-static_assert(__builtin_offsetof(BitmapInfo, colors) == 40, "BITMAPINFOHEADER is 40 bytes");
+ZK_CHECK_OFFSET(BitmapInfo, colors, 40);  // BITMAPINFOHEADER is 40 bytes
 
 // One more than the way named in the last "capturing with" line (0: none yet).
 ZK_PER_LOAD u32 g_way_logged_plus_one;
@@ -151,7 +153,7 @@ Opt<CapturedImage> capture_game_window() {
     if (!pixels) continue;
     bool real = has_detail(*pixels);
     if (!real) {
-      String line = cat("photo-screenshot: ", WAY_NAMES[way], " gave one flat colour (BGR ");
+      String line = MOD_LOG.text(WAY_NAMES[way], " gave one flat colour (BGR ");
       append_bgr(line, *pixels);
       line.append("), trying the next way");
       log_line(line);
@@ -168,7 +170,7 @@ Opt<CapturedImage> capture_game_window() {
 
   if (u32(picture_way) + 1 != g_way_logged_plus_one) {
     g_way_logged_plus_one = u32(picture_way) + 1;
-    String line = cat("photo-screenshot: capturing with ", WAY_NAMES[picture_way], " (");
+    String line = MOD_LOG.text("capturing with ", WAY_NAMES[picture_way], " (");
     append_u64(line, width);
     line.push('x');
     append_u64(line, height);

@@ -3,18 +3,10 @@
 // borderless or overlaid game with one flat colour instead of failing.
 #pragma once
 
+#include "src/encode/captured_image.h"
 #include "zelkor-rt/base/opt.h"
-#include "zelkor-rt/base/vec.h"
 
 namespace zelkor {
-
-// Pixels as GDI delivers them for a 32-bit top-down DIB: rows from top to
-// bottom, each pixel B, G, R, X (X is whatever GDI left there; never used).
-struct CapturedImage {
-  u32 width = 0;
-  u32 height = 0;
-  Vec<u8> pixels;  // width * height * 4 bytes
-};
 
 // Client areas outside these bounds are not captured.
 constexpr u32 CAPTURE_MAX_WIDTH = 7680;

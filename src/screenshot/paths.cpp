@@ -1,4 +1,4 @@
-#include "src/platform/paths.h"
+#include "src/screenshot/paths.h"
 
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/engine/files.h"

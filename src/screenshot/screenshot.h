@@ -1,44 +1,55 @@
 // The screenshot action: the game window saved as a PNG or BMP file in the
-// destination folder under {prefix}{date}_{time}_{counter}.{ext}, told to
-// the player with a sound and an on-screen notice. Also the helpers other
-// features share: the folder expansion, the UI sounds and the toast.
+// destination folder under {prefix}{date}_{time}_{counter}.{ext}
+// (screenshot_names.h), told to the player with the game's sound and an
+// on-screen notice. It reads the options it is given and records what it
+// saved; the mod's settings and state stay with the mod.
 #pragma once
 
-#include "src/lib/mod_state.h"
-#include "src/platform/capture.h"
+#include "src/screenshot/capture.h"
+#include "src/screenshot/screenshot_names.h"
 
 namespace zelkor {
 
-// Everything is reported through the log, the sound and the notice.
-void take_screenshot_action(ModState& state);
-
-// %NAME% replaced by the environment variable when it is set (left as
-// written otherwise); empty text means the default folder; normalised.
-String expand_env_path(Str text);
-
-// Local time as GetLocalTime gives it; all zero when it cannot be found.
-struct LocalTime {
-  u16 year, month, day_of_week, day, hour, minute, second, milliseconds;
+// What one press asks for.
+struct ScreenshotOptions {
+  Str output_dir;                         // before environment expansion; empty: the default
+  Str prefix = DEFAULT_PREFIX;            // sanitised on use
+  ImageFormat format = ImageFormat::Png;
+  bool shutter_sound = true;              // the game's success or error sound
+  bool toast_notifications = true;        // the on-screen notice of the outcome
+  bool old_mod_installed = false;         // the old Screenshot Mod still takes them
 };
-static_assert(sizeof(LocalTime) == 16, "SYSTEMTIME is 16 bytes");
-LocalTime local_time();
 
-// {prefix}{yyyy}{mm}{dd}_{hh}{mm}{ss}_{nnn}.{ext} with the prefix sanitised.
-String screenshot_file_name(Str prefix, const LocalTime& time, u32 counter, ImageFormat format);
-// The first of counters 1..999 whose path in `folder` does not exist yet.
-Opt<String> free_screenshot_path(Str folder, Str prefix, const LocalTime& time, ImageFormat format);
+// The last screenshot written, shown by the mod's menu.
+struct LastScreenshot {
+  bool exists = false;
+  String file;  // file name only
+  u32 width = 0;
+  u32 height = 0;
+};
 
-enum class UiSound : u8 { Success, Error };
-// The game's front-end success or error sound; silently nothing when any
-// piece is missing or the sound player does not match this game build.
-void play_ui_sound(UiSound sound);
+// The screenshots of this load of the library.
+struct ScreenshotRecord {
+  u32 saved_count = 0;  // files saved, saturating
+  LastScreenshot last;
+};
+
+// Saves one screenshot and, when it is written, counts it in `record`.
+// Everything is reported through the log, the sound and the notice; while
+// the old mod is installed only its message is shown.
+void take_screenshot_action(const ScreenshotOptions& options, ScreenshotRecord& record);
+
 // The on-screen notice (cut to 250 bytes there).
 void show_toast(Str text);
 
-
-// Replaces the action's capture of the game window (tests: pictures no
-// window gives, such as ones the encoders refuse); null: the real capture.
-using ScreenshotCapture = Opt<CapturedImage> (*)();
-void set_screenshot_capture_for_tests(ScreenshotCapture capture);
+// What the action asks of the world: the picture of the game window. Tests
+// put pictures no window gives in its place (such as ones the encoders
+// refuse). The action reaches them through screenshot_seams(), which holds
+// the defaults at the start of every load.
+struct ScreenshotSeams {
+  Opt<CapturedImage> (*capture)();
+};
+ScreenshotSeams default_screenshot_seams();
+ScreenshotSeams& screenshot_seams();
 
 }  // namespace zelkor

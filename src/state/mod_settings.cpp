@@ -1,4 +1,4 @@
-#include "src/lib/mod_settings.h"
+#include "src/state/mod_settings.h"
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/number.h"
@@ -8,8 +8,6 @@
 namespace zelkor {
 
 // [SECTION] Record
-
-Str image_format_name(ImageFormat format) { return format == ImageFormat::Bmp ? "bmp" : "png"; }
 
 Str clean_frame_mode_name(CleanFrameMode mode) {
   switch (mode) {
@@ -35,24 +33,6 @@ void read_flag(const Config& config, Str name, bool mod_keys_only, bool& flag) {
   if (!value) return;
   Opt<bool> parsed = parse_bool(*value);
   if (parsed) flag = *parsed;
-}
-
-// Length of the UTF-8 sequence a lead byte starts (1 for a stray byte, so
-// the walk always moves on).
-usize sequence_length(u8 lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-  if (lead >= 0xC2) return 2;
-  return 1;
-}
-
-bool is_reserved_in_file_names(char c) {
-  switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -86,27 +66,6 @@ void apply_mod_settings(const Config& config, ModSettings& settings, bool mod_ke
     settings.clean_frame_mode = CleanFrameMode::VignetteOnly;
   else
     settings.clean_frame_mode = CleanFrameMode::Both;
-}
-
-String sanitize_prefix(Str text) {
-  Str rest = text.trim();
-  String kept;
-  usize i = 0;
-  while (i < rest.size() && kept.size() < 32) {
-    u8 lead = u8(rest[i]);
-    usize n = sequence_length(lead);
-    if (i + n > rest.size()) n = rest.size() - i;
-    Str piece = rest.slice(i, n);
-    i += n;
-    if (n == 1) {
-      if (lead <= 0x1F || lead == 0x7F || is_reserved_in_file_names(char(lead))) continue;
-    } else if (n == 2 && lead == 0xC2 && u8(piece[1]) >= 0x80 && u8(piece[1]) <= 0x9F) {
-      continue;  // U+0080..U+009F, the C1 controls
-    }
-    kept.append(piece);
-  }
-  if (kept.empty()) return String(DEFAULT_PREFIX);
-  return kept;
 }
 
 // [SECTION] Hotkeys

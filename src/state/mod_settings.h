@@ -10,6 +10,7 @@
 //   [SECTION] Load and save
 #pragma once
 
+#include "src/screenshot/screenshot_names.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor-rt/config.h"
@@ -18,11 +19,9 @@ namespace zelkor {
 
 // [SECTION] Record
 
-enum class ImageFormat : u8 { Png, Bmp };
+// ImageFormat, DEFAULT_OUTPUT_DIR and DEFAULT_PREFIX are the screenshot's
+// (src/screenshot/screenshot_names.h).
 enum class CleanFrameMode : u8 { Both, DofOnly, VignetteOnly };
-
-constexpr const char* DEFAULT_OUTPUT_DIR = "%USERPROFILE%\\Pictures\\GTA_Screenshots";
-constexpr const char* DEFAULT_PREFIX = "GTA6_";
 
 struct ModSettings {
   String output_dir = DEFAULT_OUTPUT_DIR;  // before environment expansion
@@ -36,7 +35,6 @@ struct ModSettings {
   CleanFrameMode clean_frame_mode = CleanFrameMode::Both;
 };
 
-Str image_format_name(ImageFormat format);      // "png" / "bmp"
 Str clean_frame_mode_name(CleanFrameMode mode);  // "Both" / "DofOnly" / "VignetteOnly"
 
 // [SECTION] Reading values
@@ -47,12 +45,8 @@ Opt<Str> settings_value(const Config& config, Str name);
 // Fills `settings` from the config by the key rules (missing or invalid keys
 // keep what `settings` held). With `mod_keys_only`, only "mod.{name}" keys
 // count (the framework's settings for this mod).
+// The prefix is read with sanitize_prefix (src/screenshot/screenshot_names.h).
 void apply_mod_settings(const Config& config, ModSettings& settings, bool mod_keys_only = false);
-
-// The trimmed text without control characters and the nine characters
-// " * / : < > ? \ |, stopping once 32 bytes or more are kept; "GTA6_" when
-// nothing is left.
-String sanitize_prefix(Str text);
 
 // [SECTION] Hotkeys
 

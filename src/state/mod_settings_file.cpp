@@ -1,12 +1,12 @@
 // Loading and saving the settings file in every candidate game folder that
 // has a mods folder.
-#include "src/lib/mod_settings.h"
-#include "src/platform/paths.h"
+#include "src/mod_log.h"
+#include "src/screenshot/paths.h"
+#include "src/state/mod_settings.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/engine/files.h"
-#include "zelkor-rt/log.h"
 
 namespace zelkor {
 namespace {
@@ -23,8 +23,8 @@ ZK_PER_LOAD bool g_too_long_logged;
 void tell_too_long() {
   if (g_too_long_logged) return;
   g_too_long_logged = true;
-  log_line(cat("photo-screenshot: ", SETTINGS_FILE, " would grow past ",
-               u64_text(READ_LIMIT_SETTINGS), " bytes; it is left as it is"));
+  MOD_LOG.line(SETTINGS_FILE, " would grow past ", u64_text(READ_LIMIT_SETTINGS),
+               " bytes; it is left as it is");
 }
 
 Opt<Str> view_of(const Opt<String>& text) {
@@ -53,7 +53,7 @@ SettingsFileText read_settings_file(Str path) {
   }
   if (!file.usable && !g_unusable_file_logged) {
     g_unusable_file_logged = true;
-    log_line(cat("photo-screenshot: ", SETTINGS_FILE, " cannot be read as text; it is left as it is"));
+    MOD_LOG.line(SETTINGS_FILE, " cannot be read as text; it is left as it is");
   }
   return file;
 }
@@ -74,11 +74,10 @@ Opt<Config> load_mod_settings() {
     if (done.write && file.usable) {
       if (write_file_atomic(Str(path), Str(done.text))) {
         if (old_screenshot || old_clean_frame)
-          log_line(cat("photo-screenshot: settings of the merged mods carried over into ",
-                       SETTINGS_FILE));
+          MOD_LOG.line("settings of the merged mods carried over into ", SETTINGS_FILE);
       } else if (!g_write_failure_logged) {
         g_write_failure_logged = true;
-        log_line(cat("photo-screenshot: could not write ", SETTINGS_FILE));
+        MOD_LOG.line("could not write ", SETTINGS_FILE);
       }
     }
     if (!result) result = static_cast<Config&&>(done.config);

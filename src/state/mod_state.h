@@ -4,24 +4,17 @@
 #pragma once
 
 #include "src/feed/feed.h"
-#include "src/lib/mod_settings.h"
-#include "src/lib/timecycle.h"
+#include "src/screenshot/screenshot.h"
+#include "src/state/mod_settings.h"
 #include "zelkor-rt/base/shared_cell.h"
+#include "zelkor-rt/engine/timecycle.h"
 
 namespace zelkor {
 
 constexpr const char* MOD_ID = "zelkor-better-pictavo";
 constexpr const char* MOD_VERSION = "0.2.10";
 
-// The last screenshot written, shown by the mod's menu.
-struct LastScreenshot {
-  bool exists = false;
-  String file;  // file name only
-  u32 width = 0;
-  u32 height = 0;
-};
-
-// The clean frame's part of the state (src/lib/clean_frame.h).
+// The clean frame's part of the state (src/clean_frame/clean_frame.h).
 struct CleanFrameState {
   Opt<ModifierFile> file;  // registered at the first application, handed back at unload
   bool applied = false;    // a modifier the mod set is active
@@ -41,11 +34,23 @@ struct ModState {
 
   CleanFrameState clean_frame;
 
-  // Screenshots.
-  u32 saved_count = 0;  // files saved since the library was loaded, saturating
-  LastScreenshot last_screenshot;
+  // Screenshots saved since the library was loaded, and the last one.
+  ScreenshotRecord screenshots;
 };
 
 using ModStateRef = SharedCell<ModState>;
+
+// What a screenshot press asks for under the state's settings.
+inline ScreenshotOptions screenshot_options(const ModState& state) {
+  const ModSettings& s = state.settings;
+  ScreenshotOptions options;
+  options.output_dir = s.output_dir;
+  options.prefix = s.prefix;
+  options.format = s.format;
+  options.shutter_sound = s.shutter_sound;
+  options.toast_notifications = s.toast_notifications;
+  options.old_mod_installed = state.old_screenshot_mod;
+  return options;
+}
 
 }  // namespace zelkor

@@ -1,5 +1,7 @@
-// The feed on the mod's own file operations, notice box and player reading:
-// a photo, a Reel and a deletion against real files in a temporary folder.
+// The feed on its game-backed seams (default_feed_seams: the mod's own file
+// operations, notice box, player reading and clock), with the capture and the
+// sound put in place by the test: a photo, a Reel and a deletion against real
+// files in a temporary folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "src/feed/feed_game_env.h"
+#include "src/feed/feed_json.h"
+#include "src/feed/feed_seams.h"
 #include "src/feed/posting.h"
-#include "src/gallery/feed_json.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
@@ -28,13 +30,23 @@ void ZK_WINAPI fake_show(void*, const char* text) { g_notices.push_back(std::str
 void ZK_WINAPI fake_show_for(void*, f32, const char* text) { g_notices.push_back(std::string("timed ") + text); }
 void ZK_WINAPI fake_clear(void*, u32) { g_notices.push_back("clear"); }
 
-Opt<Vec<u8>> fake_capture(u32 max_width) {
+Opt<Vec<u8>> fake_capture(void*, u32 max_width) {
   g_captures.push_back(max_width);
   Vec<u8> bytes;
   for (char c : std::string("BM picture")) bytes.push(u8(c));
   return bytes;
 }
-void fake_sound(bool success) { g_sounds.push_back(success); }
+void fake_sound(void*, bool success) { g_sounds.push_back(success); }
+Opt<Vec<u8>> no_capture(void*, u32) { return none; }
+void no_sound(void*, bool) {}
+
+// The game-backed seams with the test's capture and sound.
+FeedSeams seams_with(Opt<Vec<u8>> (*capture)(void*, u32), void (*sound)(void*, bool)) {
+  FeedSeams seams = default_feed_seams();
+  seams.capture_scaled_bmp = capture;
+  seams.play_sound = sound;
+  return seams;
+}
 void ZK_WINAPI fake_hours(game::NativeCallFrame* frame) { frame->results[0] = 21; }
 void ZK_WINAPI fake_minutes(game::NativeCallFrame* frame) { frame->results[0] = 7; }
 
@@ -73,7 +85,7 @@ class FeedOnFiles : public testing::Test {
 }  // namespace
 
 TEST_F(FeedOnFiles, PostsSavesAndDeletesOnDisk) {
-  GameFeedEnv env(fake_capture, fake_sound);
+  FeedSeams env = seams_with(fake_capture, fake_sound);
   Feed feed;
   feed.game_folder = String(root_.c_str());
   fs::path folder = fs::path(root_) / "mods" / "zelkor-pictavo";
@@ -119,7 +131,7 @@ TEST_F(FeedOnFiles, PostsSavesAndDeletesOnDisk) {
 }
 
 TEST_F(FeedOnFiles, WithoutCaptureOrSoundPostsStillHappen) {
-  GameFeedEnv env(nullptr, nullptr);
+  FeedSeams env = seams_with(no_capture, no_sound);
   Feed feed;
   feed.game_folder = String(root_.c_str());
   post_photo(feed, env, 0);

@@ -1,10 +1,9 @@
-// The feed's view of the player and the clock, read from a stand-in game image.
+// The player and the clock as the engine reads them from a stand-in game image.
 #include <gtest/gtest.h>
 
-#include "src/feed/player_reading.h"
-#include "src/feed/posting.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
+#include "zelkor-rt/engine/player.h"
 #include "zelkor-rt/sys/resolver.h"
 
 using namespace zelkor;
@@ -70,6 +69,14 @@ TEST_F(GamePlayer, UnreadablePlacesGiveNoCharacter) {
   EXPECT_TRUE(read_player_from_game().has_character);
 }
 
+TEST_F(GamePlayer, ThereIsAPlayerWhileItsPointerIsSet) {
+  EXPECT_FALSE(game_player_exists());
+  place_player(game::MODEL_JASON);
+  EXPECT_TRUE(game_player_exists());
+  image.put<u64>(game::PLAYER_POINTER, 0);
+  EXPECT_FALSE(game_player_exists());
+}
+
 TEST_F(GamePlayer, ClockFromTheNatives) {
   g_hours = 23;
   g_minutes = 7;
@@ -80,6 +87,7 @@ TEST_F(GamePlayer, ClockFromTheNatives) {
 }
 
 TEST(GamePlayerWithoutGame, NothingIsRead) {
+  EXPECT_FALSE(game_player_exists());
   EXPECT_FALSE(read_player_from_game().has_character);
   EXPECT_EQ(game_clock_hours(), 0);
   EXPECT_EQ(game_clock_minutes(), 0);

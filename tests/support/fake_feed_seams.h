@@ -1,13 +1,14 @@
-// A FeedEnv for native tests: files in a map (or on disk under a real folder),
-// a capture of a chosen size, a player and clock to set, and every sound,
-// notice and log line recorded in order.
+// FeedSeams for native tests: files in a map, a capture of a chosen size, a
+// player and clock to set, and every sound, notice and log line recorded in
+// order. An Env is the seams themselves (its context points at it), so it is
+// handed to the feed's operations as it is; it is never copied.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "src/feed/feed_env.h"
+#include "src/feed/feed_seams.h"
 
 namespace fake_feed {
 
@@ -18,8 +19,13 @@ struct Capture {
   unsigned width = 1920, height = 1080;
 };
 
-class Env : public zelkor::FeedEnv {
+class Env : public zelkor::FeedSeams {
  public:
+  Env();
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
+  static Env* of(void* context) { return static_cast<Env*>(context); }
+
   // Files by path; folders as a set of paths.
   std::map<std::string, std::string> files;
   std::vector<std::string> folders;
@@ -37,19 +43,19 @@ class Env : public zelkor::FeedEnv {
   std::vector<std::string> events;  // "sound ok", "sound error", "notice {t}", "timed {ms} {t}", "clear"
   std::vector<std::string> log_lines;
 
-  bool create_folders(zelkor::Str path) override {
+  bool fake_create_folders(zelkor::Str path) {
     if (folders_fail) return false;
     folders.push_back(text(path));
     return true;
   }
-  bool path_exists(zelkor::Str path) override {
+  bool fake_path_exists(zelkor::Str path) {
     std::string p = text(path);
     if (files.count(p)) return true;
     for (auto& f : folders)
       if (f == p) return true;
     return false;
   }
-  zelkor::Opt<zelkor::Vec<zelkor::u8>> read_file(zelkor::Str path, zelkor::usize limit) override {
+  zelkor::Opt<zelkor::Vec<zelkor::u8>> fake_read_file(zelkor::Str path, zelkor::usize limit) {
     auto it = files.find(text(path));
     if (it == files.end() || locked.count(text(path))) return zelkor::none;
     zelkor::Vec<zelkor::u8> bytes;
@@ -57,17 +63,17 @@ class Env : public zelkor::FeedEnv {
       bytes.push(zelkor::u8(it->second[i]));
     return bytes;
   }
-  bool write_file_atomic(zelkor::Str path, zelkor::Str bytes) override {
+  bool fake_write_file_atomic(zelkor::Str path, zelkor::Str bytes) {
     writes.push_back(text(path));
     if (writes_fail) return false;
     files[text(path)] = text(bytes);
     return true;
   }
-  void delete_file(zelkor::Str path) override {
+  void fake_delete_file(zelkor::Str path) {
     deletes.push_back(text(path));
     files.erase(text(path));
   }
-  zelkor::Opt<zelkor::Vec<zelkor::u8>> capture_scaled_bmp(zelkor::u32 max_width) override {
+  zelkor::Opt<zelkor::Vec<zelkor::u8>> fake_capture_scaled_bmp(zelkor::u32 max_width) {
     capture_widths.push_back(max_width);
     if (!capture.ok) return zelkor::none;
     unsigned w = capture.width, h = capture.height;
@@ -82,16 +88,16 @@ class Env : public zelkor::FeedEnv {
     for (char c : tag) bytes.push(zelkor::u8(c));
     return bytes;
   }
-  zelkor::PlayerReading read_player() override { return player; }
-  zelkor::i32 clock_hours() override { return hours; }
-  zelkor::i32 clock_minutes() override { return minutes; }
-  void play_sound(bool success) override { events.push_back(success ? "sound ok" : "sound error"); }
-  void show_notice(zelkor::Str t) override { events.push_back("notice " + text(t)); }
-  void show_timed(zelkor::Str t, zelkor::u32 ms) override {
+  zelkor::PlayerReading fake_read_player() { return player; }
+  zelkor::i32 fake_clock_hours() { return hours; }
+  zelkor::i32 fake_clock_minutes() { return minutes; }
+  void fake_play_sound(bool success) { events.push_back(success ? "sound ok" : "sound error"); }
+  void fake_show_notice(zelkor::Str t) { events.push_back("notice " + text(t)); }
+  void fake_show_timed(zelkor::Str t, zelkor::u32 ms) {
     events.push_back("timed " + std::to_string(ms) + " " + text(t));
   }
-  void clear_notice() override { events.push_back("clear"); }
-  void log(zelkor::Str line) override { log_lines.push_back(text(line)); }
+  void fake_clear_notice() { events.push_back("clear"); }
+  void fake_log(zelkor::Str line) { log_lines.push_back(text(line)); }
 
   int count_writes(const std::string& suffix) const {
     int n = 0;
@@ -107,5 +113,28 @@ class Env : public zelkor::FeedEnv {
     return out;
   }
 };
+
+inline Env::Env() : zelkor::FeedSeams{} {
+  using namespace zelkor;
+  context = this;
+  create_folders = [](void* c, Str path) { return of(c)->fake_create_folders(path); };
+  path_exists = [](void* c, Str path) { return of(c)->fake_path_exists(path); };
+  read_file = [](void* c, Str path, usize limit) { return of(c)->fake_read_file(path, limit); };
+  write_file_atomic = [](void* c, Str path, Str bytes) {
+    return of(c)->fake_write_file_atomic(path, bytes);
+  };
+  delete_file = [](void* c, Str path) { of(c)->fake_delete_file(path); };
+  capture_scaled_bmp = [](void* c, u32 max_width) {
+    return of(c)->fake_capture_scaled_bmp(max_width);
+  };
+  read_player = [](void* c) { return of(c)->fake_read_player(); };
+  clock_hours = [](void* c) { return of(c)->fake_clock_hours(); };
+  clock_minutes = [](void* c) { return of(c)->fake_clock_minutes(); };
+  play_sound = [](void* c, bool success) { of(c)->fake_play_sound(success); };
+  show_notice = [](void* c, Str t) { of(c)->fake_show_notice(t); };
+  show_timed = [](void* c, Str t, u32 ms) { of(c)->fake_show_timed(t, ms); };
+  clear_notice = [](void* c) { of(c)->fake_clear_notice(); };
+  log = [](void* c, Str line) { of(c)->fake_log(line); };
+}
 
 }  // namespace fake_feed

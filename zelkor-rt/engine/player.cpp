@@ -1,10 +1,17 @@
-#include "src/feed/player_reading.h"
+#include "zelkor-rt/engine/player.h"
 
-#include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 
 namespace zelkor {
+
+bool game_player_exists() {
+  u64 base = game_base();
+  if (base == 0) return false;
+  // Read afresh at every call: the game sets and clears the pointer.
+  auto* cell = reinterpret_cast<void* const volatile*>(base + game::PLAYER_POINTER);
+  return *cell != nullptr;
+}
 
 PlayerReading read_player_from_game() {
   PlayerReading reading;

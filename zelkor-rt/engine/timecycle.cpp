@@ -1,4 +1,4 @@
-#include "src/lib/timecycle.h"
+#include "zelkor-rt/engine/timecycle.h"
 
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"

@@ -1,4 +1,4 @@
-// The game's timecycle modifiers and data-file loader, as the clean frame
+// The game's timecycle modifiers and data-file loader, as a mod's clean frame
 // uses them: a modifier file handed over from memory and registered, then
 // modifiers set, strengthened and cleared by name. Every game function here
 // except the natives is a guarded profile place (engine/game_profile.h,
@@ -6,8 +6,8 @@
 // differs they are never called and the operations answer Unsupported.
 #pragma once
 
+#include "zelkor-rt/base/error.h"
 #include "zelkor-rt/engine/game_profile.h"
-#include "zelkor/error.h"
 
 namespace zelkor {
 
