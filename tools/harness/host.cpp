@@ -1,14 +1,16 @@
-// The host half of the harness: the link record's cells over real Windows
-// functions, mapping the DLL (as a fresh copy when asked), the entry points
-// and the frame loop.
+// The mod loader and the host (host.h): the link record's cells over real
+// Windows functions, mapping the DLL (as a fresh copy when asked) and the
+// entry points.
 //
 // Sections:
 //   [SECTION] Host cells
+//   [SECTION] Hook calls
 //   [SECTION] Loading
-//   [SECTION] Entry points and frames
+//   [SECTION] Entry points
 //   [SECTION] Clock, debugger lines, files
-#include "tools/harness/harness.h"
+#include "tools/harness/host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,8 @@
 
 #include "tools/harness/hook_calls.h"
 #include "tools/harness/services.h"
-#include "tools/harness/timecycle.h"
+#include "tools/harness/support.h"
+#include "zelkor-rt/engine/game_profile.h"
 
 extern "C" {
 zk_harness::HookRecord zk_hook_records[zk_harness::HOOK_RECORD_COUNT];
@@ -46,7 +49,6 @@ std::vector<ControlsCall> Services::controls;
 
 namespace {
 
-Harness* g_current = nullptr;
 std::atomic<int> g_copy_counter{0};
 std::atomic<int> g_record_cursor{0};
 
@@ -113,7 +115,7 @@ void WINAPI cell_abort() {
 }
 void WINAPI cell_frame_handler_missing() { cell_abort(); }
 
-// The clock gate (see Harness::arm_clock_gate).
+// The clock gate (see Host::arm_clock_gate).
 std::atomic<bool> g_gate_armed{false};
 HANDLE g_gate_entered = nullptr;  // manual-reset: a call is held
 HANDLE g_gate_open = nullptr;     // manual-reset: held calls go on
@@ -311,20 +313,17 @@ HookRegs regs_for_frame(u64 n) {
 }
 
 // [SECTION] Loading ------------------------------------------------------------------
-Harness* Harness::current() { return g_current; }
+Host::~Host() { unmap_all(); }
 
-Harness::~Harness() {
+void Host::unmap_all() {
   for (size_t i = 0; i < mods_.size(); ++i) {
     selected_ = i;
     unmap(mods_[i]);
   }
-  // The game process ends with its mods: the next harness starts without a bus.
-  bus_release_regions();
-  free_image();
-  if (g_current == this) g_current = nullptr;
+  selected_ = 0;
 }
 
-void Harness::unmap(Mod& mod) {
+void Host::unmap(Mod& mod) {
   if (!mod.module) return;
   if (mod.unload) reinterpret_cast<i32 (*)()>(mod.unload)();
   FreeLibrary(mod.module);
@@ -336,13 +335,13 @@ void Harness::unmap(Mod& mod) {
   mod.hook = mod.early_init = mod.queue_action = mod.unload = nullptr;
 }
 
-bool Harness::select_mod(size_t index) {
+bool Host::select_mod(size_t index) {
   if (index >= mods_.size()) return false;
   selected_ = index;
   return true;
 }
 
-std::vector<std::string> Harness::debug_lines_of(size_t mod) const {
+std::vector<std::string> Host::debug_lines_of(size_t mod) const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   std::vector<std::string> out;
   for (size_t i = 0; i < Services::debug_lines.size(); ++i)
@@ -350,16 +349,9 @@ std::vector<std::string> Harness::debug_lines_of(size_t mod) const {
   return out;
 }
 
-bool Harness::load(const Options& options) {
-  if (g_current && g_current != this) {
-    error_ = "another harness is still alive in this process";
-    return false;
-  }
-  g_current = this;
+bool Host::start(const Options& options, std::string& error) {
   options_ = options;
-  echo_debug_ = options.echo_debug;
   Services::echo_debug = options.echo_debug;
-  Services::reset();
   Services::fill_cells();
   Services::real_clock = options.clock == ClockMode::Real;
   Services::time_us = options.start_ms * 1000;
@@ -378,7 +370,7 @@ bool Harness::load(const Options& options) {
   while (!game_dir_.empty() && (game_dir_.back() == L'\\' || game_dir_.back() == L'/'))
     game_dir_.pop_back();
   if (!make_dirs(game_dir_)) {
-    error_ = "cannot create the game folder " + narrow(game_dir_);
+    error = "cannot create the game folder " + narrow(game_dir_);
     return false;
   }
   Services::game_exe = game_dir_ + L"\\GTA6.exe";
@@ -388,29 +380,31 @@ bool Harness::load(const Options& options) {
   make_dirs(profile);
   SetEnvironmentVariableW(L"USERPROFILE", profile.c_str());
   SetEnvironmentVariableW(L"ZELKOR_GAME_DIR", nullptr);
+  return true;
+}
 
-  if (options.fake_xinput) load_fake_xinput();
-  if (!build_image()) return false;
-  size_t count = 1 + options.more_mods.size();
+bool Host::load_mods(u8* game_base, std::string& error) {
+  game_base_ = game_base;
+  size_t count = 1 + options_.more_mods.size();
   if (count > MOD_LIMIT) {
-    error_ = "at most " + std::to_string(MOD_LIMIT) + " mods";
+    error = "at most " + std::to_string(MOD_LIMIT) + " mods";
     return false;
   }
   mods_.assign(count, Mod{});
   for (size_t i = 0; i < count; ++i) {
     Mod& mod = mods_[i];
-    mod.dll = i == 0 ? options.dll : options.more_mods[i - 1].dll;
-    mod.embedded_config = i == 0 ? options.embedded_config : options.more_mods[i - 1].embedded_config;
-    mod.mod_slot = count == 1 ? options.mod_slot : u32(i) | (u32(count) << 16);
+    mod.dll = i == 0 ? options_.dll : options_.more_mods[i - 1].dll;
+    mod.embedded_config = i == 0 ? options_.embedded_config : options_.more_mods[i - 1].embedded_config;
+    mod.mod_slot = count == 1 ? options_.mod_slot : u32(i) | (u32(count) << 16);
     selected_ = i;
-    if (!map_dll(mod)) return false;
+    if (!map_dll(mod, error)) return false;
     fill_link(mod, i);
   }
   selected_ = 0;
   return true;
 }
 
-bool Harness::map_dll(Mod& mod) {
+bool Host::map_dll(Mod& mod, std::string& error) {
   std::wstring source = full_path(mod.dll);
   std::wstring mapped = source;
   if (options_.fresh_copy) {
@@ -419,13 +413,13 @@ bool Harness::map_dll(Mod& mod) {
     mapped = dir + L"\\" + stem_of(source) + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
              std::to_wstring(g_copy_counter.fetch_add(1)) + L".dll";
     if (!CopyFileW(source.c_str(), mapped.c_str(), FALSE)) {
-      error_ = "cannot copy " + narrow(source) + " (error " + std::to_string(GetLastError()) + ")";
+      error = "cannot copy " + narrow(source) + " (error " + std::to_string(GetLastError()) + ")";
       return false;
     }
   }
   mod.module = LoadLibraryW(mapped.c_str());
   if (!mod.module) {
-    error_ = "cannot load " + narrow(mapped) + " (error " + std::to_string(GetLastError()) + ")";
+    error = "cannot load " + narrow(mapped) + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   mod.mapped_path = mapped;
@@ -436,18 +430,18 @@ bool Harness::map_dll(Mod& mod) {
   mod.queue_action = proc(mod.module, "zelkor_queue_action");
   mod.unload = proc(mod.module, "zelkor_unload");
   if (!mod.link) {
-    error_ = "the DLL exports no ZELKOR_LINK";
+    error = "the DLL exports no ZELKOR_LINK";
     return false;
   }
   if (std::memcmp(mod.link->magic, zelkor::LINK_MAGIC, 8) != 0 ||
       mod.link->version != zelkor::LINK_VERSION) {
-    error_ = "ZELKOR_LINK does not start with the expected magic and version";
+    error = "ZELKOR_LINK does not start with the expected magic and version";
     return false;
   }
   return true;
 }
 
-void Harness::fill_link(Mod& mod, size_t index) {
+void Host::fill_link(Mod& mod, size_t index) {
   zelkor::LinkRecord* l = mod.link;
   // Each mod gets cells of its own (the same functions but its debugger
   // cell), so a host re-pointing one mod's cell leaves the others alone.
@@ -456,7 +450,7 @@ void Harness::fill_link(Mod& mod, size_t index) {
   std::memcpy(mod.cells.data(), &g_cells, sizeof(Cells));
   Cells& c = *reinterpret_cast<Cells*>(mod.cells.data());
   c.debug_out = DEBUG_CELLS[index];
-  l->game_base = reinterpret_cast<u64>(image_);
+  l->game_base = reinterpret_cast<u64>(game_base_);
   l->game_handler = reinterpret_cast<u64>(&zk_fake_game_handler);
   point(l->alloc, c.alloc);
   point(l->free, c.free);
@@ -496,32 +490,32 @@ void Harness::fill_link(Mod& mod, size_t index) {
   l->host_ready = options_.host_ready ? 1 : 0;  // last: the record is complete
 }
 
-void Harness::hand_over_game_table(bool on) {
+void Host::hand_over_game_table(bool on) {
   for (Mod& mod : mods_)
     if (mod.table_slot) *mod.table_slot = on ? &table_ : nullptr;
 }
 
-bool Harness::reload() {
+bool Host::reload(std::string& error) {
   Mod& mod = sel();
   if (!mod.module) return false;
   unmap(mod);
-  if (!map_dll(mod)) return false;
+  if (!map_dll(mod, error)) return false;
   fill_link(mod, selected_);
   return true;
 }
 
-bool Harness::has_entry_points() const {
+bool Host::has_entry_points() const {
   const Mod& m = sel();
   return m.hook && m.early_init && m.queue_action && m.unload;
 }
 
-// [SECTION] Entry points and frames ----------------------------------------------------
-HookResult Harness::call_hook(const HookRegs& regs) {
+// [SECTION] Entry points ----------------------------------------------------------------
+HookResult Host::call_hook(const HookRegs& regs) {
   if (!sel().hook) return HookResult{};
   return call_hook_at(sel().hook, regs);
 }
 
-HookResult Harness::call_hook_at(void* hook, const HookRegs& regs) {
+HookResult Host::call_hook_at(void* hook, const HookRegs& regs) {
   HookResult result;
   int slot = g_record_cursor.fetch_add(1) % HOOK_RECORD_COUNT;
   HookRecord* record = &zk_hook_records[slot];
@@ -543,42 +537,21 @@ HookResult Harness::call_hook_at(void* hook, const HookRegs& regs) {
   return result;
 }
 
-HookResult Harness::frame() {
-  if (!Services::real_clock.load()) advance_ms(options_.frame_ms);
-  GameWindow::pump();
-  // Every mod's hook sees the frame, in load order; the first result that
-  // did not pass the registers through is the frame's.
+HookResult Host::call_every_hook(const HookRegs& regs) {
   HookResult r;
   for (size_t i = 0; i < mods_.size(); ++i) {
     if (!mods_[i].hook) continue;
-    HookResult one = call_hook_at(mods_[i].hook, regs_for_frame(frame_count_));
+    HookResult one = call_hook_at(mods_[i].hook, regs);
     if (i == 0 || (r.ok() && !one.ok())) r = one;
-  }
-  ++frame_count_;
-  u32 held = Services::controls_held.load();
-  if (held > 0) Services::controls_held.compare_exchange_strong(held, held - 1);
-  if (!r.ok()) {
-    ++bad_frames_;
-    std::fprintf(stderr,
-                 "harness: frame %llu: handler called %d, arguments %s, stack %s, "
-                 "callee-saved %s, marker %s\n",
-                 static_cast<unsigned long long>(frame_count_ - 1), int(r.handler_called),
-                 r.args_intact ? "intact" : "CHANGED", r.stack_intact ? "intact" : "MOVED",
-                 r.callee_saved_intact ? "intact" : "CHANGED",
-                 r.marker_returned ? "returned" : "LOST");
   }
   return r;
 }
 
-void Harness::frames(int n) {
-  for (int i = 0; i < n; ++i) frame();
-}
-
-void Harness::early_init() {
+void Host::early_init() {
   if (sel().early_init) reinterpret_cast<void (*)()>(sel().early_init)();
 }
 
-void Harness::early_init_all_at_once() {
+void Host::early_init_all_at_once() {
   std::atomic<int> waiting{int(mods_.size())};
   std::vector<std::thread> threads;
   for (Mod& mod : mods_) {
@@ -592,28 +565,31 @@ void Harness::early_init_all_at_once() {
   for (std::thread& t : threads) t.join();
 }
 
-i32 Harness::queue_action(const std::string& name) {
+i32 Host::queue_action(const std::string& name) {
   if (!sel().queue_action) return -100;
   using Fn = i32 (*)(const u8*, u64);
   return reinterpret_cast<Fn>(sel().queue_action)(reinterpret_cast<const u8*>(name.data()), name.size());
 }
 
-i32 Harness::queue_action_from_thread(const std::string& name) {
+i32 Host::queue_action_from_thread(const std::string& name) {
   i32 result = 0;
   std::thread worker([&] { result = queue_action(name); });
   worker.join();
   return result;
 }
 
-i32 Harness::unload() {
+i32 Host::unload() {
   if (!sel().unload) return -100;
   return reinterpret_cast<i32 (*)()>(sel().unload)();
 }
 
 // [SECTION] Clock, debugger lines, files ------------------------------------------------
-void Harness::set_time_ms(u64 ms) { Services::time_us = ms * 1000; }
-void Harness::advance_ms(u64 ms) { Services::time_us.fetch_add(ms * 1000); }
-u64 Harness::time_ms() const {
+void Host::set_time_ms(u64 ms) { Services::time_us = ms * 1000; }
+void Host::advance_ms(u64 ms) { Services::time_us.fetch_add(ms * 1000); }
+void Host::advance_frame() {
+  if (!Services::real_clock.load()) advance_ms(options_.frame_ms);
+}
+u64 Host::time_ms() const {
   if (!Services::real_clock.load()) return Services::time_us.load() / 1000;
   LARGE_INTEGER now, frequency;
   QueryPerformanceCounter(&now);
@@ -621,7 +597,7 @@ u64 Harness::time_ms() const {
   return u64(now.QuadPart / (frequency.QuadPart / 1000));
 }
 
-void Harness::arm_clock_gate() {
+void Host::arm_clock_gate() {
   if (!g_gate_entered) g_gate_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!g_gate_open) g_gate_open = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ResetEvent(g_gate_entered);
@@ -629,21 +605,21 @@ void Harness::arm_clock_gate() {
   g_gate_armed = true;
 }
 
-bool Harness::wait_clock_gate_entered(u32 timeout_ms) {
+bool Host::wait_clock_gate_entered(u32 timeout_ms) {
   return g_gate_entered && WaitForSingleObject(g_gate_entered, timeout_ms) == WAIT_OBJECT_0;
 }
 
-void Harness::open_clock_gate() {
+void Host::open_clock_gate() {
   g_gate_armed = false;
   if (g_gate_open) SetEvent(g_gate_open);
 }
 
-std::vector<std::string> Harness::debug_lines() const {
+std::vector<std::string> Host::debug_lines() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   return Services::debug_lines;
 }
 
-std::vector<std::string> Harness::take_debug_lines() {
+std::vector<std::string> Host::take_debug_lines() {
   std::lock_guard<std::mutex> lock(Services::mutex);
   std::vector<std::string> out;
   out.swap(Services::debug_lines);
@@ -651,111 +627,27 @@ std::vector<std::string> Harness::take_debug_lines() {
   return out;
 }
 
-bool Harness::debug_contains(const std::string& part) const {
+void Host::set_echo_debug(bool on) { Services::echo_debug = on; }
+
+bool Host::debug_contains(const std::string& part) const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   for (const auto& line : Services::debug_lines)
     if (line.find(part) != std::string::npos) return true;
   return false;
 }
 
-std::wstring Harness::game_path(const std::wstring& relative) const {
+std::wstring Host::game_path(const std::wstring& relative) const {
   return relative.empty() ? game_dir_ : game_dir_ + L"\\" + relative;
 }
 
-std::string Harness::read_file(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string out;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof(buffer), &got, nullptr) && got > 0) out.append(buffer, got);
-  CloseHandle(h);
-  return out;
-}
-
-bool Harness::file_exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void Harness::set_write_mode(WriteMode mode, u32 only_write) {
+void Host::set_write_mode(WriteMode mode, u32 only_write) {
   Services::write_only = only_write;
   Services::writes_seen = 0;
   Services::write_mode = int(mode);
 }
-u32 Harness::abort_count() const { return Services::aborts.load(); }
+u32 Host::abort_count() const { return Services::aborts.load(); }
 
-std::vector<std::string> Harness::game_leftovers() const {
-  std::vector<std::string> out;
-  for (u32 scene : movie_scenes()) out.push_back("movie scene " + std::to_string(scene));
-  if (image_kind() == ImageKind::Full) {
-    TimecycleState timecycle = timecycle_state();
-    if (!timecycle.modifier.empty()) out.push_back("timecycle modifier " + timecycle.modifier);
-    if (timecycle.files_held > 0)
-      out.push_back(std::to_string(timecycle.files_held) + " modifier file(s) held");
-  }
-  std::vector<NoticeCall> calls = notices();
-  if (!calls.empty() && calls.back().kind != NoticeKind::Clear)
-    out.push_back("notice on screen: " + calls.back().text);
-  if (u32 held = controls_held_frames())
-    out.push_back("player's controls held for " + std::to_string(held) + " frame(s)");
-  return out;
-}
-long long Harness::live_blocks() { return Services::live_blocks.load(); }
-long long Harness::live_bytes() { return Services::live_bytes.load(); }
-
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring exe_dir() {
-  wchar_t buffer[4096];
-  DWORD n = GetModuleFileNameW(nullptr, buffer, 4096);
-  std::wstring path(buffer, n);
-  size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? L"." : path.substr(0, cut);
-}
-
-namespace {
-LONG WINAPI crash_filter(EXCEPTION_POINTERS* info) {
-  const EXCEPTION_RECORD* r = info->ExceptionRecord;
-  char module_name[MAX_PATH] = "?";
-  HMODULE module = nullptr;
-  u64 base = 0;
-  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         static_cast<LPCSTR>(r->ExceptionAddress), &module)) {
-    GetModuleFileNameA(module, module_name, MAX_PATH);
-    base = reinterpret_cast<u64>(module);
-  }
-  std::fprintf(stderr, "harness: crash: exception 0x%08lx at %p (%s + 0x%llx)\n",
-               static_cast<unsigned long>(r->ExceptionCode), r->ExceptionAddress, module_name,
-               static_cast<unsigned long long>(reinterpret_cast<u64>(r->ExceptionAddress) - base));
-  if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2)
-    std::fprintf(stderr, "harness: crash: %s address 0x%llx\n",
-                 r->ExceptionInformation[0] ? "writing" : "reading",
-                 static_cast<unsigned long long>(r->ExceptionInformation[1]));
-  std::fflush(stderr);
-  std::fflush(stdout);
-  ExitProcess(EXIT_CRASH);
-}
-}  // namespace
-
-void install_crash_filter() {
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  SetUnhandledExceptionFilter(&crash_filter);
-}
+long long Host::live_blocks() { return Services::live_blocks.load(); }
+long long Host::live_bytes() { return Services::live_bytes.load(); }
 
 }  // namespace zk_harness
