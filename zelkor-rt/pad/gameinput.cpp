@@ -99,21 +99,9 @@ GameInputStatus resolve() {
 }
 
 u16 xinput_buttons(u32 b) {
-  constexpr struct {
-    u32 from;
-    u16 to;
-  } MAP[] = {
-      {GAMEINPUT_MENU, PAD_MENU},           {GAMEINPUT_VIEW, PAD_VIEW},
-      {GAMEINPUT_A, PAD_A},                 {GAMEINPUT_B, PAD_B},
-      {GAMEINPUT_X, PAD_X},                 {GAMEINPUT_Y, PAD_Y},
-      {GAMEINPUT_DPAD_UP, PAD_DPAD_UP},     {GAMEINPUT_DPAD_DOWN, PAD_DPAD_DOWN},
-      {GAMEINPUT_DPAD_LEFT, PAD_DPAD_LEFT}, {GAMEINPUT_DPAD_RIGHT, PAD_DPAD_RIGHT},
-      {GAMEINPUT_LEFT_SHOULDER, PAD_LB},    {GAMEINPUT_RIGHT_SHOULDER, PAD_RB},
-      {GAMEINPUT_LEFT_THUMB, PAD_L3},       {GAMEINPUT_RIGHT_THUMB, PAD_R3},
-  };
   u16 out = 0;
-  for (const auto& m : MAP)
-    if (b & m.from) out = u16(out | m.to);
+  for (const GameInputButton& button : GAMEINPUT_BUTTONS)
+    if (b & button.gameinput) out = u16(out | button.xinput);
   return out;
 }
 

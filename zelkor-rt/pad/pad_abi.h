@@ -5,6 +5,7 @@
 #pragma once
 
 #include "zelkor-rt/base/types.h"
+#include "zelkor-rt/keys.h"
 
 namespace zelkor::pad_abi {
 
@@ -47,6 +48,23 @@ constexpr u32 GAMEINPUT_MENU = 0x0001, GAMEINPUT_VIEW = 0x0002, GAMEINPUT_A = 0x
               GAMEINPUT_DPAD_LEFT = 0x0100, GAMEINPUT_DPAD_RIGHT = 0x0200,
               GAMEINPUT_LEFT_SHOULDER = 0x0400, GAMEINPUT_RIGHT_SHOULDER = 0x0800,
               GAMEINPUT_LEFT_THUMB = 0x1000, GAMEINPUT_RIGHT_THUMB = 0x2000;
+
+// Each GameInput button with the XInput bit it stands for (keys.h, PAD_*):
+// the reader turns GameInput's state into the XInput layout by this table,
+// the harness's fake GameInput the other way.
+struct GameInputButton {
+  u32 gameinput;
+  u16 xinput;
+};
+inline constexpr GameInputButton GAMEINPUT_BUTTONS[] = {
+    {GAMEINPUT_MENU, PAD_MENU},           {GAMEINPUT_VIEW, PAD_VIEW},
+    {GAMEINPUT_A, PAD_A},                 {GAMEINPUT_B, PAD_B},
+    {GAMEINPUT_X, PAD_X},                 {GAMEINPUT_Y, PAD_Y},
+    {GAMEINPUT_DPAD_UP, PAD_DPAD_UP},     {GAMEINPUT_DPAD_DOWN, PAD_DPAD_DOWN},
+    {GAMEINPUT_DPAD_LEFT, PAD_DPAD_LEFT}, {GAMEINPUT_DPAD_RIGHT, PAD_DPAD_RIGHT},
+    {GAMEINPUT_LEFT_SHOULDER, PAD_LB},    {GAMEINPUT_RIGHT_SHOULDER, PAD_RB},
+    {GAMEINPUT_LEFT_THUMB, PAD_L3},       {GAMEINPUT_RIGHT_THUMB, PAD_R3},
+};
 
 struct GameInputReading;
 struct GameInputDevice;

@@ -3,6 +3,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/ui/menu_movie.h"
 #include "zelkor/i18n/translations.h"
 
 namespace zelkor {
@@ -123,7 +124,7 @@ void draw_menu(MenuMovieSeams& drawing, MenuHost& host) {
       m.view_is_last = true;
       return;
     }
-    outcome = call_movie(drawing.store, *m.handle, "zelkor_hide", MovieArgs());
+    outcome = call_movie(drawing.store, *m.handle, MENU_MOVIE_HIDE, MovieArgs());
   } else {
     // Attached once the game has the movie ready, then the content.
     if (!m.handle->attached) {
@@ -133,7 +134,7 @@ void draw_menu(MenuMovieSeams& drawing, MenuHost& host) {
       if (attached == MovieAttach::Failed) return cannot_be_shown(host, why);
       log_line("menu: on screen");
     }
-    outcome = call_movie(drawing.store, *m.handle, "zelkor_set",
+    outcome = call_movie(drawing.store, *m.handle, MENU_MOVIE_SET,
                          menu_set_arguments(m.view, drawing.text("menu.search"),
                                             drawing.text("menu.no_matches")));
   }
