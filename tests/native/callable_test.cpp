@@ -48,8 +48,9 @@ TEST(Callable, ARegionIsCallableWhenCommittedExecutableAndNoGuardPage) {
 const RegionCase* g_region = nullptr;
 u64 g_mapped = 0;
 
-u64 ZK_WINAPI fake_virtual_query(void*, const void* address, fake_game::Region* out, u64 size) {
+usize ZK_WINAPI fake_virtual_query(void*, const void* address, void* buffer, usize size) {
   if (size < sizeof(fake_game::Region) || u64(address) != g_mapped) return 0;
+  fake_game::Region* out = static_cast<fake_game::Region*>(buffer);
   *out = {};
   out->base = g_mapped & ~u64(0xFFF);
   out->allocation_base = out->base;
