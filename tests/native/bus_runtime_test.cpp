@@ -46,9 +46,10 @@ i32 call(i32 kind, const std::string& name, const std::string& args, std::string
          u64 capacity = 256) {
   std::vector<u8> buffer(capacity + 8, 0xEE);
   u64 length = 12345;
-  i32 code = zelkor_bus_entry(kind, name.data(), name.size(),
-                              reinterpret_cast<const u8*>(args.data()), args.size(), buffer.data(),
-                              capacity, &length);
+  // The code as the caller reads it off the wire.
+  i32 code = i32(zelkor_bus_entry(BusEntryKind(kind), name.data(), name.size(),
+                                  reinterpret_cast<const u8*>(args.data()), args.size(),
+                                  buffer.data(), capacity, &length));
   if (reply) *reply = std::string(reinterpret_cast<char*>(buffer.data()), length);
   EXPECT_EQ(buffer[capacity], 0xEE) << "written past the capacity";
   return code;
@@ -167,12 +168,12 @@ TEST_F(BusRuntime, TheBusLineFollowsTheThreadLineAndTheExportsArePublished) {
             log.end());
 
   struct Row {
-    u8 kind;
+    BusExportKind kind;
     std::string name, value;
-  } rows[] = {{3, "menu", "Bus Test"},
-              {4, "pad_host", "4"},
-              {4, "pad_chord", "View + DPadDown;600"},
-              {5, "speech_host", "1"}};
+  } rows[] = {{BusExportKind::Menu, "menu", "Bus Test"},
+              {BusExportKind::Pad, "pad_host", "4"},
+              {BusExportKind::Pad, "pad_chord", "View + DPadDown;600"},
+              {BusExportKind::Speech, "speech_host", "1"}};
   for (u32 i = 0; i < 4; ++i) {
     Opt<BusExportInfo> e = bus_read_export(region(), i);
     ASSERT_TRUE(e);
@@ -222,6 +223,7 @@ TEST_F(BusRuntime, VirtualAllocFromTheGameTableOrNotAtAll) {
     }
     ZELKOR_GAME_TABLE = &table;
     fake_host::fresh_load();
+    memory_->install();
     start();
     std::vector<std::string> log = take_log();
     EXPECT_EQ(g_rt->bus.joined(), c.joins);

@@ -8,6 +8,7 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/per_load.h"
+#include "zelkor-rt/engine/callable.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/sys/windows_functions.h"
@@ -24,12 +25,14 @@ constexpr u32 PAGE_WRITABLE_FLAGS = 0x04 | 0x08 | 0x40 | 0x80;
 
 using VirtualAllocCall = decltype(BusFunctions::VirtualAlloc);
 
-const u64* g_test_addresses;  // null: BUS_ADDRESSES
+ZK_PER_LOAD BusSeams g_seams;     // all zero: not set yet, bus_seams gives the defaults
 ZK_PER_LOAD BusRegion* g_found;  // kept by bus_find
 
+const u64* real_addresses(void*) { return BUS_ADDRESSES; }
+
 const u64* candidates() {
-  const u64* test = __atomic_load_n(&g_test_addresses, __ATOMIC_ACQUIRE);
-  return test ? test : BUS_ADDRESSES;
+  BusSeams& seams = bus_seams();
+  return seams.addresses(seams.context);
 }
 
 BusRegion* region_at(u64 address) { return reinterpret_cast<BusRegion*>(address); }
@@ -175,7 +178,7 @@ bool BusMember::join(const BusIdentity& me, const Vec<BusOffer>& offers, u64 now
       generation = mine.generation == U32_MAX ? 1 : mine.generation + 1;
       mine.generation = generation;
       __atomic_store_n(&mine.last_seen, now_ms, __ATOMIC_RELAXED);
-      mine.entry = me.entry;
+      mine.entry = reinterpret_cast<u64>(me.entry);
       clear_held_record(region, slot);
       head = region.header.event_head;
     }
@@ -240,7 +243,7 @@ const Vec<BusListing>& BusMember::listing(u64 now_ms) {
   return listing_;
 }
 
-bool BusMember::move_export_first(u8 kind) {
+bool BusMember::move_export_first(BusExportKind kind) {
   if (!region_) return false;
   HostLockGuard guard(region_->header.lock);
   BusExport* entries = region_->exports;
@@ -260,16 +263,21 @@ bool BusMember::move_export_first(u8 kind) {
   return true;
 }
 
-Opt<u64> BusMember::entry_of(Str id, u64 now_ms) {
-  if (!region_) return none;
-  HostLockGuard guard(region_->header.lock);
-  for (u32 i = 0; i < BUS_SLOTS; ++i) {
-    if (region_->slots[i].generation == 0 || bus_text(region_->slots[i].id, BUS_ID_WIDTH) != id)
-      continue;
-    if (!bus_slot_alive(*region_, i, now_ms) || region_->slots[i].entry == 0) return none;
-    return region_->slots[i].entry;
+BusEntryFn BusMember::entry_of(Str id, u64 now_ms) {
+  if (!region_) return nullptr;
+  u64 address = 0;
+  {
+    HostLockGuard guard(region_->header.lock);
+    for (u32 i = 0; i < BUS_SLOTS; ++i) {
+      if (region_->slots[i].generation == 0 || bus_text(region_->slots[i].id, BUS_ID_WIDTH) != id)
+        continue;
+      if (bus_slot_alive(*region_, i, now_ms)) address = region_->slots[i].entry;
+      break;
+    }
   }
-  return none;
+  // The memory query runs outside the lock every mod waits on.
+  if (address == 0 || !code_callable(address)) return nullptr;
+  return reinterpret_cast<BusEntryFn>(address);
 }
 
 bool BusMember::alive(Str id, u64 now_ms) {
@@ -387,8 +395,11 @@ BusRegion* bus_find() {
   return nullptr;
 }
 
-void set_bus_addresses_for_tests(const u64* addresses) {
-  __atomic_store_n(&g_test_addresses, addresses, __ATOMIC_RELEASE);
+BusSeams default_bus_seams() { return BusSeams{nullptr, real_addresses}; }
+
+BusSeams& bus_seams() {
+  if (g_seams.addresses == nullptr) g_seams = default_bus_seams();
+  return g_seams;
 }
 
 }  // namespace zelkor

@@ -12,20 +12,31 @@ enum GuardState : u8 { NOT_CHECKED = 0, MATCHES = 1, OFF = 2 };
 
 enum class CodeCheck { Matches, Differs, Unreadable };
 
-CodeCheck check_code(const game::GuardedFunction& function) {
+// The first `length` code bytes at game_base + offset against `code`.
+CodeCheck check_code(u32 offset, const u8* code, usize length) {
   u64 base = game_base();
   if (!game_pointer_ok(base)) return CodeCheck::Unreadable;
-  u64 address = base + function.offset;
+  u64 address = base + offset;
+  // Code that is present has its first eight bytes readable; longer code
+  // needs the rest of its span too.
   if (!game_code_present(address)) return CodeCheck::Unreadable;
-  return mem_equal(reinterpret_cast<const void*>(address), function.code, sizeof(function.code))
-             ? CodeCheck::Matches
-             : CodeCheck::Differs;
+  if (length > 8 && !game_memory_readable(address, length)) return CodeCheck::Unreadable;
+  return mem_equal(reinterpret_cast<const void*>(address), code, length) ? CodeCheck::Matches
+                                                                         : CodeCheck::Differs;
+}
+
+CodeCheck check_code(const game::GuardedFunction& function) {
+  return check_code(function.offset, function.code, sizeof(function.code));
 }
 
 }  // namespace
 
 bool game_code_matches(const game::GuardedFunction& function) {
   return check_code(function) == CodeCheck::Matches;
+}
+
+bool game_code_matches(u32 offset, const u8* code, usize length) {
+  return check_code(offset, code, length) == CodeCheck::Matches;
 }
 
 u64 guarded_address(const game::GuardedFunction& function) {

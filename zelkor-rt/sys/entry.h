@@ -6,6 +6,7 @@
 #pragma once
 
 #include "zelkor-rt/base/str.h"
+#include "zelkor-rt/bus/layout.h"
 #include "zelkor-rt/sys/lifecycle.h"
 #include "zelkor-rt/sys/link.h"
 
@@ -27,15 +28,11 @@ zelkor::i32 zelkor_queue_action(const char* name, zelkor::u64 length);
 // 0 stopped now, 1 nothing was running, -1 stayed busy and was left running.
 zelkor::i32 zelkor_unload();
 // The entry function other mods call through this mod's bus slot (its
-// address is published there, not exported). Kind 3 queues the action
-// `name`; any other kind runs the command `name` with the bus values in
-// `args`. Results: 0 done, -1 bad name or no such command, -2 busy, -3 the
-// command failed (reply: its error text, cut to the capacity), -4 not
-// running, -5 the reply does not fit (nothing copied), -6 bad arguments.
-ZK_WINAPI zelkor::i32 zelkor_bus_entry(zelkor::i32 kind, const char* name, zelkor::u64 name_length,
-                                       const zelkor::u8* args, zelkor::u64 args_length,
-                                       zelkor::u8* reply, zelkor::u64 reply_capacity,
-                                       zelkor::u64* reply_length);
+// address is published there, not exported): BusEntryKind::QueueAction
+// queues the action `name`; any other kind runs the command `name` with the
+// bus values in `args`. Its kinds, results and signature are the bus's
+// (bus/layout.h).
+zelkor::BusEntryFunction zelkor_bus_entry;
 }
 
 namespace zelkor {

@@ -34,26 +34,26 @@ void start_up(StartMode mode, u32 thread_id) {
 // The command step of the bus entry function, with the busy flag held and
 // the runtime Running: decode, run, encode. The reply is copied by the caller
 // after the flag is released.
-i32 run_bus_command(Str name, Str args, String& reply, bool& cut_to_fit) {
+BusEntryResult run_bus_command(Str name, Str args, String& reply, bool& cut_to_fit) {
   Opt<Vec<BusValue>> values = decode_bus_values(args);
-  if (!values) return -6;
-  if (!utf8_valid(name)) return -1;
+  if (!values) return BusEntryResult::BadArguments;
+  if (!utf8_valid(name)) return BusEntryResult::NoSuchName;
   auto command = g_calls->command ? g_calls->command : runtime_call_command;
   CommandReply answer = command(g_runtime, name, *values);
   switch (answer.outcome) {
     case CommandOutcome::Done:
       encode_bus_values(answer.values, reply);
-      return 0;
+      return BusEntryResult::Done;
     case CommandOutcome::NoSuchCommand:
-      return -1;
+      return BusEntryResult::NoSuchName;
     case CommandOutcome::Busy:
-      return -2;
+      return BusEntryResult::Busy;
     case CommandOutcome::Failed:
       reply = static_cast<String&&>(answer.failure);
       cut_to_fit = true;
-      return -3;
+      return BusEntryResult::Failed;
   }
-  return -1;
+  return BusEntryResult::NoSuchName;
 }
 
 }  // namespace
@@ -144,35 +144,36 @@ extern "C" i32 zelkor_unload() {
   return 0;
 }
 
-extern "C" ZK_WINAPI i32 zelkor_bus_entry(i32 kind, const char* name, u64 name_length,
-                                          const u8* args, u64 args_length, u8* reply,
-                                          u64 reply_capacity, u64* reply_length) {
+extern "C" ZK_WINAPI BusEntryResult zelkor_bus_entry(BusEntryKind kind, const char* name,
+                                                     u64 name_length, const u8* args,
+                                                     u64 args_length, u8* reply,
+                                                     u64 reply_capacity, u64* reply_length) {
   if (reply_length) *reply_length = 0;
   if (reply == nullptr) reply_capacity = 0;
-  if (name == nullptr && name_length != 0) return -1;
+  if (name == nullptr && name_length != 0) return BusEntryResult::NoSuchName;
   Str name_text(name ? name : "", usize(name_length));
-  if (kind == 3) {
+  if (kind == BusEntryKind::QueueAction) {
     // Queued as zelkor_queue_action does, but without the registry check and
     // without the busy flag: the next tick resolves the name.
-    if (!utf8_valid(name_text)) return -1;
+    if (!utf8_valid(name_text)) return BusEntryResult::NoSuchName;
     queue_push(name_text);
-    return 0;
+    return BusEntryResult::Done;
   }
-  if (args == nullptr && args_length != 0) return -6;
+  if (args == nullptr && args_length != 0) return BusEntryResult::BadArguments;
   Str args_bytes(reinterpret_cast<const char*>(args ? args : reinterpret_cast<const u8*>("")),
                  usize(args_length));
-  if (!busy_try_take()) return -2;
+  if (!busy_try_take()) return BusEntryResult::Busy;
   if (state_now() != Lifecycle::Running) {
     busy_release();
-    return -4;
+    return BusEntryResult::NotRunning;
   }
   String answer;
   bool cut_to_fit = false;
-  i32 code = run_bus_command(name_text, args_bytes, answer, cut_to_fit);
+  BusEntryResult code = run_bus_command(name_text, args_bytes, answer, cut_to_fit);
   busy_release();
   Str bytes = answer;
   if (bytes.size() > reply_capacity) {
-    if (!cut_to_fit) return -5;
+    if (!cut_to_fit) return BusEntryResult::ReplyTooSmall;
     bytes = cut_at_char(bytes, usize(reply_capacity));
   }
   if (bytes.size() > 0) mem_copy(reply, bytes.data(), bytes.size());
