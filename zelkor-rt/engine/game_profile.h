@@ -37,27 +37,11 @@ namespace zelkor::game {
 constexpr u64 IMAGE_SIZE = 0xAC00000;
 
 // [SECTION] Import cells ---------------------------------------------------
-// Built-in cells of the game's import table (used without a game table).
-struct BuiltinImportCell {
-  ImportCell slot;
-  const char* module;  // documents where the cell belongs; not searched
-  u32 offset;
-  constexpr const char* function() const { return IMPORT_CELLS[slot].function; }
-};
-constexpr BuiltinImportCell BUILTIN_IMPORT_CELLS[] = {
-    {IMPORT_GetFileAttributesW, "api-ms-win-core-file-l1-1-0.dll", 0x6793950},
-    {IMPORT_CreateDirectoryW, "api-ms-win-core-file-l1-1-0.dll", 0x67938f8},
-    {IMPORT_DeleteFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793908},
-    {IMPORT_MoveFileExW, "api-ms-win-core-file-l2-1-0.dll", 0x6793d88},
-    {IMPORT_FindFirstFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793920},
-    {IMPORT_FindNextFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793928},
-    {IMPORT_FindClose, "api-ms-win-core-file-l1-1-0.dll", 0x6793918},
-    {IMPORT_VirtualAlloc, "api-ms-win-core-memory-l1-1-0.dll", 0x6793a68},
-    {IMPORT_VirtualQueryEx, "api-ms-win-core-memory-l1-1-0.dll", 0x6793a78},
-    {IMPORT_GetCurrentProcess, "api-ms-win-core-processthreads-l1-1-0.dll", 0x67934a8},
-    {IMPORT_LoadLibraryExW, "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793540},
-    {IMPORT_LoadLibraryExA, "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793538},
-};
+// Built-in cells of the game's import table (used without a game table). They
+// stand in for the game table the host may hand over, so they are defined
+// beside its layout in sys/link.h; named here with every other place.
+using zelkor::BuiltinImportCell;
+using zelkor::BUILTIN_IMPORT_CELLS;
 
 // [SECTION] Natives ----------------------------------------------------------
 // Handlers take one argument, a pointer to the native call frame.

@@ -6,7 +6,7 @@
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/i18n.h"
 #include "zelkor/menu/menu_drawing.h"
