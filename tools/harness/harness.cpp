@@ -401,7 +401,7 @@ bool Harness::load(const Options& options) {
     Mod& mod = mods_[i];
     mod.dll = i == 0 ? options.dll : options.more_mods[i - 1].dll;
     mod.embedded_config = i == 0 ? options.embedded_config : options.more_mods[i - 1].embedded_config;
-    mod.mod_slot = count == 1 ? options.mod_slot : u32(i) | (u32(count) << 16);
+    mod.mod_slot = count == 1 ? options.mod_slot : zelkor::mod_slot_value(u32(i), u32(count));
     selected_ = i;
     if (!map_dll(mod)) return false;
     fill_link(mod, i);

@@ -36,9 +36,9 @@ using PerLoadRelease = void (*)();
   [[maybe_unused]] static const ::zelkor::PerLoadRelease ZK_PER_LOAD_RELEASE_NAME = function
 #else
 #define ZK_PER_LOAD __attribute__((section("zk_per_load")))
-#define ZK_PER_LOAD_RELEASE(function)                           \
-  [[gnu::section("zk_per_load_release"), gnu::used]] static ::zelkor::PerLoadRelease \
-      ZK_PER_LOAD_RELEASE_NAME = function
+#define ZK_PER_LOAD_RELEASE(function)                       \
+  [[gnu::section("zk_per_load_release"), gnu::used]] static \
+      ::zelkor::PerLoadRelease ZK_PER_LOAD_RELEASE_NAME = function
 #endif
 
 namespace zelkor {
