@@ -23,7 +23,8 @@ constexpr OurConstant OURS[] = {
 namespace {
 
 constexpr unsigned long long THEIRS[] = {
-#define ZK_THEIR_ROW(type, name, value) static_cast<unsigned long long>(static_cast<zelkor::type>(name)),
+#define ZK_THEIR_ROW(type, name, value) \
+  static_cast<unsigned long long>(static_cast<zelkor::type>(name)),
     ZK_WINDOWS_CONSTANTS(ZK_THEIR_ROW)
 #undef ZK_THEIR_ROW
 };

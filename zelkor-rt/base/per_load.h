@@ -14,8 +14,8 @@
 //   ZK_PER_LOAD_RELEASE(release_table);
 //
 // Seams of code that has no owning object are per-load too (PerLoadSeams):
-// a fresh load gives them their defaults again. Not marked: what lives as long
-// as the process whichever copy of the library is mapped (the log's file).
+// a fresh load gives them their defaults again. Not marked: the log's state
+// (log.cpp), which a test program keeps, file and all, across its fresh loads.
 #pragma once
 
 #include "zelkor-rt/base/once.h"

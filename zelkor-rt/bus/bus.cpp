@@ -65,8 +65,8 @@ void write_header(BusRegion& region) {
 // One candidate address: created by us, or another mod's region whose header
 // is (or becomes, within 50 looks) a bus of our version.
 bool take_address(VirtualAllocCall virtual_alloc, u64 address) {
-  void* got = virtual_alloc(reinterpret_cast<void*>(address), BUS_SIZE, win::MEM_COMMIT | win::MEM_RESERVE,
-                            win::PAGE_READWRITE);
+  void* got = virtual_alloc(reinterpret_cast<void*>(address), BUS_SIZE,
+                            win::MEM_COMMIT | win::MEM_RESERVE, win::PAGE_READWRITE);
   if (reinterpret_cast<u64>(got) == address) {
     write_header(*region_at(address));
     return true;
@@ -296,7 +296,9 @@ u8 left_variant(u8 vk) {
 }
 
 u8 generic_of(u8 left) {
-  return left == win::VK_LSHIFT ? win::VK_SHIFT : left == win::VK_LCONTROL ? win::VK_CONTROL : win::VK_MENU;
+  return left == win::VK_LSHIFT     ? win::VK_SHIFT
+         : left == win::VK_LCONTROL ? win::VK_CONTROL
+                                    : win::VK_MENU;
 }
 
 bool byte_down(const KeySnapshot& keys, u8 vk) { return (keys.keys[vk] & 0x80) != 0; }
