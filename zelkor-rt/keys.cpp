@@ -143,9 +143,9 @@ BindingKeys binding_keys(Hotkey hotkey) {
   // A key outside the table can never be down, so nothing is asked of it.
   if (hotkey.key >= KEY_COUNT) return keys;
   keys.vk[keys.count++] = KEY_NAMES[hotkey.key].vk;
-  if (hotkey.ctrl) keys.vk[keys.count++] = VK_CTRL_KEY;
-  if (hotkey.shift) keys.vk[keys.count++] = VK_SHIFT_KEY;
-  if (hotkey.alt) keys.vk[keys.count++] = VK_ALT_KEY;
+  if (hotkey.ctrl) keys.vk[keys.count++] = KEY_NAMES[KEY_CTRL].vk;
+  if (hotkey.shift) keys.vk[keys.count++] = KEY_NAMES[KEY_SHIFT].vk;
+  if (hotkey.alt) keys.vk[keys.count++] = KEY_NAMES[KEY_ALT].vk;
   return keys;
 }
 

@@ -11,6 +11,7 @@
 // what a failure means (keep a default, or "does not match").
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor-rt/base/vec.h"
@@ -32,7 +33,7 @@ struct Hotkey {
   }
   bool operator!=(const Hotkey& o) const { return !(*this == o); }
 };
-static_assert(sizeof(Hotkey) == 4, "a hotkey is four bytes");
+ZK_CHECK_SIZE(Hotkey, 4);
 
 // [SECTION] Key-name table
 // The table itself is in key_names.h, which the harness shares.

@@ -14,7 +14,7 @@
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/sys/windows_functions.h"
 #include "zelkor/runtime/runtime.h"
@@ -105,7 +105,7 @@ Runtime* start_bus_mod(StartMode mode, u32 thread) {
   if (g_rt) g_rt->seams.input.read_keys = [](const KeySet&, KeySnapshot& keys) { keys = g_keys; };
   return g_rt;
 }
-const RuntimeCalls CALLS = {start_bus_mod, runtime_tick, runtime_has_action, runtime_shutdown};
+const EntrySeams CALLS = {start_bus_mod, runtime_tick, runtime_has_action, runtime_shutdown};
 
 class BusRuntime : public testing::Test {
  protected:
@@ -118,7 +118,7 @@ class BusRuntime : public testing::Test {
     mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
     image_ = new fake_game::Image();
     memory_ = new fake_bus::Memory(*image_);
-    set_runtime_calls_for_tests(&CALLS);
+    entry_seams() = CALLS;
     g_seen.clear();
     g_keys = KeySnapshot{};
     g_rt = nullptr;
@@ -126,8 +126,7 @@ class BusRuntime : public testing::Test {
   }
   void TearDown() override {
     if (lifecycle_state() == Lifecycle::Running) zelkor_unload();
-    set_runtime_calls_for_tests(nullptr);
-    fake_host::fresh_load();
+    fake_host::fresh_load();  // the real runtime's seams again
     free_object(g_rt);
     g_rt = nullptr;
     delete memory_;
@@ -224,6 +223,7 @@ TEST_F(BusRuntime, VirtualAllocFromTheGameTableOrNotAtAll) {
     ZELKOR_GAME_TABLE = &table;
     fake_host::fresh_load();
     memory_->install();
+    entry_seams() = CALLS;
     start();
     std::vector<std::string> log = take_log();
     EXPECT_EQ(g_rt->bus.joined(), c.joins);

@@ -40,7 +40,7 @@
 #include "zelkor/menu/menu_key.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/menu/menu_page.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor/mod.h"
 #include "zelkor/shared.h"
 

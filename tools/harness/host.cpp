@@ -395,7 +395,7 @@ bool Host::load_mods(u8* game_base, std::string& error) {
     Mod& mod = mods_[i];
     mod.dll = i == 0 ? options_.dll : options_.more_mods[i - 1].dll;
     mod.embedded_config = i == 0 ? options_.embedded_config : options_.more_mods[i - 1].embedded_config;
-    mod.mod_slot = count == 1 ? options_.mod_slot : u32(i) | (u32(count) << 16);
+    mod.mod_slot = count == 1 ? options_.mod_slot : zelkor::mod_slot_value(u32(i), u32(count));
     selected_ = i;
     if (!map_dll(mod, error)) return false;
     fill_link(mod, i);

@@ -11,17 +11,15 @@
 #include "zelkor-rt/engine/callable.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
+#include "zelkor-rt/sys/windows_constants.h"
 #include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
 
 namespace {
 
-constexpr u32 MEM_COMMIT_RESERVE = 0x3000;
-constexpr u32 PAGE_READWRITE_FLAG = 0x04;
-constexpr u32 PAGE_GUARD_FLAG = 0x100;
-// PAGE_READWRITE, PAGE_WRITECOPY, PAGE_EXECUTE_READWRITE, PAGE_EXECUTE_WRITECOPY.
-constexpr u32 PAGE_WRITABLE_FLAGS = 0x04 | 0x08 | 0x40 | 0x80;
+constexpr u32 PAGE_WRITABLE_FLAGS = win::PAGE_READWRITE | win::PAGE_WRITECOPY |
+                                    win::PAGE_EXECUTE_READWRITE | win::PAGE_EXECUTE_WRITECOPY;
 
 using VirtualAllocCall = decltype(BusFunctions::VirtualAlloc);
 
@@ -41,7 +39,7 @@ BusRegion* region_at(u64 address) { return reinterpret_cast<BusRegion*>(address)
 
 // The part of the acceptance test the memory query answers.
 bool region_usable(const MemoryRegion& r, u64 address) {
-  return r.base == address && r.committed && (r.protection & PAGE_GUARD_FLAG) == 0 &&
+  return r.base == address && r.committed && (r.protection & win::PAGE_GUARD) == 0 &&
          (r.protection & PAGE_WRITABLE_FLAGS) != 0 && r.size >= BUS_SIZE;
 }
 
@@ -70,8 +68,8 @@ void write_header(BusRegion& region) {
 // One candidate address: created by us, or another mod's region whose header
 // is (or becomes, within 50 looks) a bus of our version.
 bool take_address(VirtualAllocCall virtual_alloc, u64 address) {
-  void* got = virtual_alloc(reinterpret_cast<void*>(address), BUS_SIZE, MEM_COMMIT_RESERVE,
-                            PAGE_READWRITE_FLAG);
+  void* got = virtual_alloc(reinterpret_cast<void*>(address), BUS_SIZE,
+                            win::MEM_COMMIT | win::MEM_RESERVE, win::PAGE_READWRITE);
   if (reinterpret_cast<u64>(got) == address) {
     write_header(*region_at(address));
     return true;
@@ -294,20 +292,22 @@ bool BusMember::alive(Str id, u64 now_ms) {
 
 namespace {
 
-constexpr u8 VK_SHIFT_CODE = 0x10, VK_CONTROL_CODE = 0x11, VK_MENU_CODE = 0x12;
-
 // The left variant of Shift, Ctrl or Alt (the right one follows it); 0 for
 // any other key.
 u8 left_variant(u8 vk) {
   switch (vk) {
-    case VK_SHIFT_CODE: case 0xA0: case 0xA1: return 0xA0;
-    case VK_CONTROL_CODE: case 0xA2: case 0xA3: return 0xA2;
-    case VK_MENU_CODE: case 0xA4: case 0xA5: return 0xA4;
+    case win::VK_SHIFT: case win::VK_LSHIFT: case win::VK_RSHIFT: return win::VK_LSHIFT;
+    case win::VK_CONTROL: case win::VK_LCONTROL: case win::VK_RCONTROL: return win::VK_LCONTROL;
+    case win::VK_MENU: case win::VK_LMENU: case win::VK_RMENU: return win::VK_LMENU;
     default: return 0;
   }
 }
 
-u8 generic_of(u8 left) { return left == 0xA0 ? VK_SHIFT_CODE : left == 0xA2 ? VK_CONTROL_CODE : VK_MENU_CODE; }
+u8 generic_of(u8 left) {
+  return left == win::VK_LSHIFT     ? win::VK_SHIFT
+         : left == win::VK_LCONTROL ? win::VK_CONTROL
+                                    : win::VK_MENU;
+}
 
 bool byte_down(const KeySnapshot& keys, u8 vk) { return (keys.keys[vk] & 0x80) != 0; }
 

@@ -4,6 +4,7 @@
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
+#include "zelkor-rt/sys/windows_constants.h"
 
 namespace zelkor {
 namespace {
@@ -68,9 +69,11 @@ bool game_guard_check(GameGuard& guard, Str feature, const game::GuardedFunction
 // [SECTION] Memory checks
 
 namespace {
-constexpr u32 PAGE_GUARD = 0x100;
-constexpr u32 READABLE = 0x02 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;  // any read access
-constexpr u32 EXECUTABLE_AND_READABLE = 0x20 | 0x40 | 0x80;
+constexpr u32 READABLE = win::PAGE_READONLY | win::PAGE_READWRITE | win::PAGE_WRITECOPY |
+                         win::PAGE_EXECUTE_READ | win::PAGE_EXECUTE_READWRITE |
+                         win::PAGE_EXECUTE_WRITECOPY;
+constexpr u32 EXECUTABLE_AND_READABLE =
+    win::PAGE_EXECUTE_READ | win::PAGE_EXECUTE_READWRITE | win::PAGE_EXECUTE_WRITECOPY;
 
 Opt<MemoryRegion> region_of(u64 address, usize size) {
   if (address < 0x10000 || address + size < address || address + size > 0x7FFFFFFF0000ull)
@@ -78,7 +81,7 @@ Opt<MemoryRegion> region_of(u64 address, usize size) {
   // The query itself is found through cells inside the game image.
   if (!game_pointer_ok(game_base())) return none;
   Opt<MemoryRegion> region = query_memory(address);
-  if (!region || !region->committed || (region->protection & PAGE_GUARD)) return none;
+  if (!region || !region->committed || (region->protection & win::PAGE_GUARD)) return none;
   if (address < region->base || address + size > region->base + region->size) return none;
   return region;
 }

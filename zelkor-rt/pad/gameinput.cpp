@@ -1,6 +1,7 @@
 // GameInput: GameInputCreate as the game's import table bound it (ordinal 1
 // of gameinput.dll), else from a loaded GameInput.dll; then the current
 // gamepad reading of any device, mapped to the XInput layout.
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/once.h"
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/guard.h"
@@ -30,7 +31,7 @@ struct ImportDescriptor {  // IMAGE_IMPORT_DESCRIPTOR
   u32 name;
   u32 first_thunk;
 };
-static_assert(sizeof(ImportDescriptor) == 20, "import descriptor is 20 bytes");
+ZK_CHECK_SIZE(ImportDescriptor, 20);
 
 template <typename T>
 bool read_at(u64 address, T& out) {

@@ -4,6 +4,7 @@
 // fakes from the same shapes.
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/types.h"
 #include "zelkor-rt/keys.h"
 
@@ -24,7 +25,7 @@ struct XInputState {
   u32 packet;
   XInputGamepad gamepad;
 };
-static_assert(sizeof(XInputState) == 16, "XINPUT_STATE is 16 bytes");
+ZK_CHECK_SIZE(XInputState, 16);
 using XInputGetStateFn = u32(ZK_WINAPI*)(u32 user, XInputState* state);
 
 // [SECTION] GameInput
@@ -40,7 +41,7 @@ struct GameInputGamepadState {
   f32 left_trigger, right_trigger;
   f32 left_x, left_y, right_x, right_y;
 };
-static_assert(sizeof(GameInputGamepadState) == 28, "gamepad state is 28 bytes");
+ZK_CHECK_SIZE(GameInputGamepadState, 28);
 
 constexpr u32 GAMEINPUT_MENU = 0x0001, GAMEINPUT_VIEW = 0x0002, GAMEINPUT_A = 0x0004,
               GAMEINPUT_B = 0x0008, GAMEINPUT_X = 0x0010, GAMEINPUT_Y = 0x0020,
@@ -80,8 +81,7 @@ struct GameInputReadingVtbl {
 struct GameInputReading {
   const GameInputReadingVtbl* vtbl;
 };
-static_assert(__builtin_offsetof(GameInputReadingVtbl, get_gamepad_state) == 22 * 8,
-              "GetGamepadState is entry 22");
+ZK_CHECK_OFFSET(GameInputReadingVtbl, get_gamepad_state, 22 * 8);
 
 struct GameInputVtbl {
   void* query_interface;
@@ -94,8 +94,7 @@ struct GameInputVtbl {
 struct GameInput {
   const GameInputVtbl* vtbl;
 };
-static_assert(__builtin_offsetof(GameInputVtbl, get_current_reading) == 4 * 8,
-              "GetCurrentReading is entry 4");
+ZK_CHECK_OFFSET(GameInputVtbl, get_current_reading, 4 * 8);
 using GameInputCreateFn = i32(ZK_WINAPI*)(GameInput** out);
 
 }  // namespace zelkor::pad_abi

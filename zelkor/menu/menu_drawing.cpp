@@ -10,7 +10,6 @@ namespace zelkor {
 
 // [SECTION] Names and scene ids
 namespace {
-constexpr u32 ONE_MOD_SLOT_MAX = 0x1FFFF;  // slot values of a mod loaded alone
 constexpr u32 HOST_ID_STEP = 8192;
 constexpr u32 HOST_ID_STEPS = 7;
 constexpr u32 IMAGE_ID_OFFSET = 256;
@@ -18,9 +17,9 @@ constexpr u32 IMAGE_ID_OFFSET = 256;
 
 String menu_movie_name(u32 mod_slot, u32 host_index) {
   String name("zelkor_menu");
-  if (mod_slot > ONE_MOD_SLOT_MAX) {
+  if (mod_slot_count(mod_slot) > 1) {
     name.push('_');
-    append_u64(name, mod_slot & 0xFFFF);
+    append_u64(name, mod_slot_index(mod_slot));
   }
   if (host_index > 0) {
     name.append("_m");

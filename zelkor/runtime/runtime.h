@@ -11,7 +11,7 @@
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
-#include "zelkor-rt/sys/lifecycle.h"
+#include "zelkor-rt/entry/lifecycle.h"
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor/button_names.h"
 #include "zelkor/commands.h"

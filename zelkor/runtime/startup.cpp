@@ -6,7 +6,7 @@
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/i18n/translations.h"
 #include "zelkor/menu/menu_drawing.h"
@@ -196,9 +196,8 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   rt->definition = &definition;
   rt->display_name = display_name_of(mod.id);
   read_framework_settings(settings, rt->settings, problems);
-  u32 mod_index = link->mod_slot & 0xFFFF;
-  u32 mod_count = link->mod_slot >> 16;
-  rt->mod_count = mod_count == 0 ? 1 : mod_count;
+  u32 mod_index = mod_slot_index(link->mod_slot);
+  rt->mod_count = mod_slot_count(link->mod_slot);
 
   // The log and the environment report.
   open_log(rt->settings, folder, mod.id, mod_index, rt->mod_count);
