@@ -8,7 +8,6 @@
 //   [SECTION] The table
 //   [SECTION] Groups and their functions
 //   [SECTION] Lookup
-//   [SECTION] Test seams
 //
 // Adding a function is one line: a row in its group's list below,
 //   X(Group, ExportedName, WHERE, REQUIRED or OPTIONAL, return type, (parameters))
@@ -90,7 +89,7 @@ constexpr Need OPTIONAL = Need::Optional;
   X(File, MoveFileExW, GAME_IMPORT, OPTIONAL, i32, (const u16* from, const u16* to, u32 flags))  \
   X(File, GetLastError, KERNEL, OPTIONAL, u32, ())
 
-// Rect is a RECT, Point a POINT, info a BITMAPINFO (src/platform/capture.cpp).
+// Rect is a RECT, Point a POINT, info a BITMAPINFO (src/screenshot/capture.cpp).
 #define ZK_CAPTURE_FUNCTIONS(X)                                                                  \
   X(Capture, GetForegroundWindow, USER32_OR_LOAD, REQUIRED, void*, ())                             \
   X(Capture, GetWindowThreadProcessId, USER32_OR_LOAD, REQUIRED, u32, (void* window, u32* process_id)) \
@@ -112,7 +111,7 @@ constexpr Need OPTIONAL = Need::Optional;
 #define ZK_BUS_FUNCTIONS(X) \
   X(Bus, VirtualAlloc, GAME_IMPORT, REQUIRED, void*, (void* address, u64 size, u32 type, u32 protect))
 
-// The time is a SYSTEMTIME (src/encode/screenshot.h, LocalTime).
+// The time is a SYSTEMTIME (src/screenshot/screenshot_names.h, LocalTime).
 #define ZK_CLOCK_FUNCTIONS(X) X(Clock, GetLocalTime, KERNEL, REQUIRED, void, (void* time))
 
 // LoadLibraryW loads the modules of LoadedThenLoadW rows.
@@ -294,9 +293,8 @@ typename WindowsFunctionType<F>::Type windows_function() {
   return reinterpret_cast<typename WindowsFunctionType<F>::Type>(windows_function_address(F));
 }
 
-// [SECTION] Test seams ----------------------------------------------------------
-
-// How many times the group was looked up (not served) in this load.
-u32 windows_group_builds_for_tests(WinGroup group);
+// How many times the group was looked up (not served) in this load: once at
+// most for a Whole group, once per row for an EachOnItsOwn one.
+u32 windows_group_builds(WinGroup group);
 
 }  // namespace zelkor

@@ -1,12 +1,11 @@
 #include "zelkor/menu/menus.h"
 
 #include "zelkor-rt/base/fmt.h"
-#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/controls.h"
 #include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/i18n/translations.h"
-#include "zelkor/menu/control_block.h"
 #include "zelkor/menu/navigation.h"
 
 namespace zelkor {
@@ -257,7 +256,7 @@ void menus_shutdown(Menus& menus, Shared& shared, u64 now_ms) {
     if (menus.drawer.release) menus.drawer.release(menus.drawer.context, host);
   }
   // The game holds its player's controls for some frames after each block.
-  if (menus.blocked_frame != 0 && menus.frame - menus.blocked_frame < game::CONTROLS_DISABLE_FRAMES &&
+  if (menus.blocked_frame != 0 && game_controls_still_held(menus.frame - menus.blocked_frame) &&
       menus.seams.give_back_game_controls)
     menus.seams.give_back_game_controls();
 }
