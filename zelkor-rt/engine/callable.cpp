@@ -1,16 +1,17 @@
 #include "zelkor-rt/engine/callable.h"
 
+#include "zelkor-rt/sys/windows_constants.h"
+
 namespace zelkor {
 
 namespace {
-// PAGE_EXECUTE, PAGE_EXECUTE_READ, PAGE_EXECUTE_READWRITE, PAGE_EXECUTE_WRITECOPY.
-constexpr u32 PAGE_EXECUTE_FLAGS = 0x10 | 0x20 | 0x40 | 0x80;
-constexpr u32 PAGE_GUARD_FLAG = 0x100;
+constexpr u32 PAGE_EXECUTE_ANY = win::PAGE_EXECUTE | win::PAGE_EXECUTE_READ |
+                                 win::PAGE_EXECUTE_READWRITE | win::PAGE_EXECUTE_WRITECOPY;
 }  // namespace
 
 bool region_callable(const MemoryRegion& region) {
-  return region.committed && (region.protection & PAGE_GUARD_FLAG) == 0 &&
-         (region.protection & PAGE_EXECUTE_FLAGS) != 0;
+  return region.committed && (region.protection & win::PAGE_GUARD) == 0 &&
+         (region.protection & PAGE_EXECUTE_ANY) != 0;
 }
 
 bool code_callable(u64 address) {

@@ -106,6 +106,15 @@ bool Menus::any_open() const {
 
 void Menus::toggle(u32 menu, Shared& shared, u64 now_ms) { open_menu(*this, menu, shared, now_ms); }
 
+MenuSwitchSeams menu_switch_seams(Menus* menus) {
+  return MenuSwitchSeams{
+      menus,
+      [](void* context) { return static_cast<Menus*>(context)->any_open(); },
+      [](void* context, u32 menu, Shared& shared, u64 now_ms) {
+        static_cast<Menus*>(context)->toggle(menu, shared, now_ms);
+      }};
+}
+
 u16 menu_buttons_of(const PadSnapshot& pad) {
   u16 buttons = 0;
   if (pad.main.present)
