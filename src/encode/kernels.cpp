@@ -55,8 +55,37 @@ u32 adler32_portable(u32 adler, const u8* data, usize size) {
   return (s2 << 16) | s1;
 }
 
-Checksums crc_adler_portable(Checksums running, const u8* data, usize size) {
-  return {crc32_table_update(running.crc, data, size), adler32_portable(running.adler, data, size)};
+// [SECTION] Storing staged bytes
+// Pieces of 8 KiB: large enough that reducing the checksums once a piece
+// costs little, small enough to stay in the first-level cache with the
+// pixels they came from.
+constexpr usize PIECE_BYTES = 8192;
+
+Checksums crc_adler_store_in_pieces(Checksums running, u8* dst, usize size, ByteSource source,
+                                    Stores stores, ChecksumCopy copy) {
+  u8 piece[PIECE_BYTES];
+  while (size > 0) {
+    const usize n = size < PIECE_BYTES ? size : PIECE_BYTES;
+    source.fill(source.context, piece, n);
+    running = copy(running, dst, piece, n, stores);
+    dst += n;
+    size -= n;
+  }
+  return running;
+}
+
+namespace {
+
+Checksums crc_adler_copy_portable(Checksums running, u8* dst, const u8* src, usize size, Stores) {
+  mem_copy(dst, src, size);
+  return {crc32_table_update(running.crc, src, size), adler32_portable(running.adler, src, size)};
+}
+
+}  // namespace
+
+Checksums crc_adler_store_portable(Checksums running, u8* dst, usize size, ByteSource source,
+                                   Stores stores) {
+  return crc_adler_store_in_pieces(running, dst, size, source, stores, crc_adler_copy_portable);
 }
 
 // [SECTION] Pixel reordering
@@ -81,20 +110,20 @@ void bgr_from_bgrx_portable(u8* dst, const u8* src, usize pixels) {
 // [SECTION] Paths
 constexpr EncodeKernels PORTABLE_KERNELS = {rgb_from_bgrx_portable, bgr_from_bgrx_portable,
                                             crc32_table_update, adler32_portable,
-                                            crc_adler_portable};
+                                            crc_adler_store_portable};
 #if defined(__x86_64__)
 constexpr EncodeKernels SSSE3_KERNELS = {x86::rgb_from_bgrx_ssse3, x86::bgr_from_bgrx_ssse3,
                                          x86::crc32_pclmul, x86::adler32_ssse3,
-                                         x86::crc_adler_ssse3};
+                                         x86::crc_adler_store_ssse3};
 constexpr EncodeKernels AVX2_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
                                         x86::crc32_pclmul, x86::adler32_avx2,
-                                        x86::crc_adler_avx2};
+                                        x86::crc_adler_store_avx2};
 constexpr EncodeKernels AVX2_VPCLMUL_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
                                                 x86::crc32_vpclmul, x86::adler32_avx2,
-                                                x86::crc_adler_vpclmul};
-constexpr EncodeKernels AVX512_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
+                                                x86::crc_adler_store_vpclmul};
+constexpr EncodeKernels AVX512_KERNELS = {x86::rgb_from_bgrx_avx512, x86::bgr_from_bgrx_avx512,
                                           x86::crc32_avx512, x86::adler32_avx512,
-                                          x86::crc_adler_avx512};
+                                          x86::crc_adler_store_avx512};
 #endif
 
 // Supported paths as a mask of (1 << path), with bit 0 set once detected.
@@ -115,7 +144,31 @@ u32 path_mask() {
   return mask;
 }
 
+// cache_share_bytes() in KiB, 0 until detected; like the path mask,
+// detection may run twice on a race and gives the same answer both times.
+u32 g_cache_share_kib = 0;
+
 }  // namespace
+
+void finish_streamed_stores() {
+#if defined(__x86_64__)
+  x86::store_fence();
+#endif
+}
+
+u64 cache_share_bytes() {
+  u32 kib = __atomic_load_n(&g_cache_share_kib, __ATOMIC_RELAXED);
+  if (kib == 0) {
+    u64 bytes = 0;
+#if defined(__x86_64__)
+    bytes = x86::cache_share_bytes();
+#endif
+    if (bytes < 1024) bytes = u64(1) << 20;  // a processor that describes no cache
+    kib = bytes >> 10 < U32_MAX ? u32(bytes >> 10) : U32_MAX;
+    __atomic_store_n(&g_cache_share_kib, kib, __ATOMIC_RELAXED);
+  }
+  return u64(kib) << 10;
+}
 
 bool encode_path_supported(EncodePath path) { return (path_mask() >> u32(path)) & 1; }
 

@@ -20,10 +20,27 @@ constexpr EncodePath ENCODE_PATHS[] = {EncodePath::portable, EncodePath::ssse3,
                                        EncodePath::avx2, EncodePath::avx2_vpclmul,
                                        EncodePath::avx512};
 
+// How a kernel writes its output: through the caches, or with non-temporal
+// stores that go to memory without first reading each line and without
+// pushing the picture being read out of the caches. Streamed output is only
+// certain to be visible to other threads after finish_streamed_stores().
+enum class Stores : u8 {
+  cached = 0,
+  streamed = 1,
+};
+
 // Both running checksums of one piece of data.
 struct Checksums {
   u32 crc;    // CRC-32, 0 to start
   u32 adler;  // Adler-32, 1 to start
+};
+
+// Where the bytes a kernel stores come from: each call of fill writes the
+// next `size` bytes of the data at `out`, in order, the sizes adding up to
+// what the kernel was asked to store.
+struct ByteSource {
+  void (*fill)(void* context, u8* out, usize size);
+  void* context;
 };
 
 struct EncodeKernels {
@@ -35,9 +52,17 @@ struct EncodeKernels {
   // message in pieces gives the same value as feeding it whole.
   u32 (*crc32)(u32 crc, const u8* data, usize size);
   u32 (*adler32)(u32 adler, const u8* data, usize size);
-  // Both over the same bytes; where the path can, in one pass whose two
-  // halves use different execution units and so cost about one.
-  Checksums (*crc_adler)(Checksums running, const u8* data, usize size);
+  // Stores `size` bytes from `source` at dst and adds them to both
+  // checksums. The source fills a staging buffer that stays in the
+  // first-level cache a few KiB at a time, so the pixels it reads and the
+  // stores of the file keep memory busy together; where the path can, one
+  // pass over the staged bytes feeds the CRC folds, the Adler-32 sums and the
+  // stores, which use different execution units, and the checksums' vector
+  // lanes are only reduced once at the end. With Stores::streamed the whole
+  // 64-byte lines of dst are written with non-temporal stores (the portable
+  // path, which has no vector stores, writes through the caches).
+  Checksums (*crc_adler_store)(Checksums running, u8* dst, usize size, ByteSource source,
+                               Stores stores);
 };
 
 // Whether this processor and system can run `path` (portable: always).
@@ -47,6 +72,15 @@ EncodePath encode_path_best();
 // The kernels of `path`; asking for an unsupported path is fatal.
 const EncodeKernels& encode_kernels(EncodePath path);
 const char* encode_path_name(EncodePath path);
+
+// Orders the non-temporal stores made so far before any later store, so the
+// output can be handed on (a store fence; nothing on other processors).
+void finish_streamed_stores();
+
+// One thread's share of the last-level cache: its size divided by the
+// logical processors sharing it, as CPUID describes them (1 MiB when it
+// describes none). Detected on first use.
+u64 cache_share_bytes();
 
 // The checksums on the fastest path.
 u32 crc32_update(u32 crc, const u8* data, usize size);

@@ -12,6 +12,8 @@ void rgb_from_bgrx_ssse3(u8* dst, const u8* src, usize pixels);
 void bgr_from_bgrx_ssse3(u8* dst, const u8* src, usize pixels);
 void rgb_from_bgrx_avx2(u8* dst, const u8* src, usize pixels);
 void bgr_from_bgrx_avx2(u8* dst, const u8* src, usize pixels);
+void rgb_from_bgrx_avx512(u8* dst, const u8* src, usize pixels);
+void bgr_from_bgrx_avx512(u8* dst, const u8* src, usize pixels);
 
 u32 adler32_ssse3(u32 adler, const u8* data, usize size);
 u32 adler32_avx2(u32 adler, const u8* data, usize size);
@@ -19,16 +21,25 @@ u32 adler32_avx2(u32 adler, const u8* data, usize size);
 u32 crc32_pclmul(u32 crc, const u8* data, usize size);
 u32 crc32_vpclmul(u32 crc, const u8* data, usize size);
 
-Checksums crc_adler_ssse3(Checksums running, const u8* data, usize size);
-Checksums crc_adler_avx2(Checksums running, const u8* data, usize size);
-Checksums crc_adler_vpclmul(Checksums running, const u8* data, usize size);
+Checksums crc_adler_store_ssse3(Checksums running, u8* dst, usize size, ByteSource source,
+                                Stores stores);
+Checksums crc_adler_store_avx2(Checksums running, u8* dst, usize size, ByteSource source,
+                               Stores stores);
+Checksums crc_adler_store_vpclmul(Checksums running, u8* dst, usize size, ByteSource source,
+                                  Stores stores);
 
 u32 crc32_avx512(u32 crc, const u8* data, usize size);
 u32 adler32_avx512(u32 adler, const u8* data, usize size);
-Checksums crc_adler_avx512(Checksums running, const u8* data, usize size);
+Checksums crc_adler_store_avx512(Checksums running, u8* dst, usize size, ByteSource source,
+                                 Stores stores);
+
+void store_fence();
 
 // What CPUID and XGETBV report, as a mask of (1 << EncodePath value).
 u32 supported_path_mask();
+// The last-level cache's size divided by the logical processors sharing it,
+// as CPUID describes them; 0 when it describes none.
+u64 cache_share_bytes();
 
 }  // namespace x86
 
@@ -36,6 +47,15 @@ u32 supported_path_mask();
 u32 crc32_table_update(u32 crc, const u8* data, usize size);
 u32 crc32_table_raw(u32 reg, const u8* data, usize size);  // register in, register out
 u32 adler32_portable(u32 adler, const u8* data, usize size);
-Checksums crc_adler_portable(Checksums running, const u8* data, usize size);
+Checksums crc_adler_store_portable(Checksums running, u8* dst, usize size, ByteSource source,
+                                   Stores stores);
+
+// A store kernel for paths whose checksums reduce their lanes on every call:
+// the source fills a larger staging buffer, and each filled piece goes
+// through `copy`, which adds src to both checksums and copies it to dst.
+using ChecksumCopy = Checksums (*)(Checksums running, u8* dst, const u8* src, usize size,
+                                   Stores stores);
+Checksums crc_adler_store_in_pieces(Checksums running, u8* dst, usize size, ByteSource source,
+                                    Stores stores, ChecksumCopy copy);
 
 }  // namespace zelkor
