@@ -13,7 +13,7 @@ enum class EncodePath : u8 {
   ssse3 = 2,         // SSSE3 shuffles and Adler-32, CRC-32 folded with PCLMULQDQ
   avx2 = 3,          // AVX2 shuffles and Adler-32, CRC-32 folded with PCLMULQDQ
   avx2_vpclmul = 4,  // as avx2, CRC-32 folded 256 bits a step with VPCLMULQDQ
-  avx512 = 5,        // checksums on 512-bit registers (AVX-512 F and BW, VPCLMULQDQ)
+  avx512 = 5,        // shuffles and checksums on 512-bit registers (AVX-512 F and BW, VPCLMULQDQ)
 };
 
 constexpr EncodePath ENCODE_PATHS[] = {EncodePath::portable, EncodePath::ssse3,
@@ -53,14 +53,15 @@ struct EncodeKernels {
   u32 (*crc32)(u32 crc, const u8* data, usize size);
   u32 (*adler32)(u32 adler, const u8* data, usize size);
   // Stores `size` bytes from `source` at dst and adds them to both
-  // checksums. The source fills a staging buffer that stays in the
-  // first-level cache a few KiB at a time, so the pixels it reads and the
-  // stores of the file keep memory busy together; where the path can, one
-  // pass over the staged bytes feeds the CRC folds, the Adler-32 sums and the
-  // stores, which use different execution units, and the checksums' vector
-  // lanes are only reduced once at the end. With Stores::streamed the whole
-  // 64-byte lines of dst are written with non-temporal stores (the portable
-  // path, which has no vector stores, writes through the caches).
+  // checksums. The source fills a staging buffer in the first-level cache a
+  // piece of a few KiB at a time, so the pixels it reads and the stores of
+  // the file keep memory busy together. On the AVX2 + VPCLMULQDQ and AVX-512
+  // paths one pass over the staged bytes feeds the CRC folds, the Adler-32
+  // sums and the stores, and the checksums' vector lanes are reduced once, at
+  // the end; the others checksum and copy each piece in turn. With
+  // Stores::streamed the whole 64-byte lines of dst are written with
+  // non-temporal stores (the portable path, which has no vector stores,
+  // writes through the caches).
   Checksums (*crc_adler_store)(Checksums running, u8* dst, usize size, ByteSource source,
                                Stores stores);
 };
@@ -73,8 +74,8 @@ EncodePath encode_path_best();
 const EncodeKernels& encode_kernels(EncodePath path);
 const char* encode_path_name(EncodePath path);
 
-// Orders the non-temporal stores made so far before any later store, so the
-// output can be handed on (a store fence; nothing on other processors).
+// Orders the non-temporal stores made so far before every later store (a
+// store fence), so the output can be handed to another thread.
 void finish_streamed_stores();
 
 // One thread's share of the last-level cache: its size divided by the

@@ -159,7 +159,7 @@ ZK_TARGET_AVX512 void reorder_avx512(u8* dst, const u8* src, usize pixels) {
 }
 
 // [SECTION] Copies
-// The checksum kernels copy what they read. A streamed copy first writes
+// The store kernels copy what they checksum. A streamed copy first writes
 // through the caches up to a 64-byte line of dst, then whole lines with
 // non-temporal stores, then the rest through the caches again: a line only
 // partly written that way would cost a read of the line after all.
@@ -830,8 +830,8 @@ struct Lanes512 {
 // The source fills a ring buffer in the first-level cache a piece at a time,
 // and the lanes step over the bytes of the piece before the one just filled:
 // a load right after the stores that wrote its bytes would wait for them to
-// reach the cache (the stores are narrower than the loads and cannot pass
-// them their data), and one piece of delay is enough for them to get there.
+// reach the cache (they do not line up with the load, so none can hand it
+// its data), and one piece later they are there.
 // Ring offset 0 is a 64-byte line of dst, so streamed stores write whole
 // lines, and steps never wrap (the ring holds a whole number of them).
 constexpr usize RING_BYTES = 4096;

@@ -1,10 +1,10 @@
-// The PNG encoder. One pass over the pixels and one over the file: each
-// stored block's rows are reordered a few KiB at a time into a staging
-// buffer that stays in the first-level cache, and the store kernel reads each
+// The PNG encoder. One pass over the pixels and one over the file: the store
+// kernel asks for each stored block's rows a piece at a time, they are
+// reordered into its staging ring in the first-level cache, and it reads each
 // staged byte once to add it to both checksums and store it in the file.
-// When the file and the picture do not both fit the last-level cache, those
-// stores are non-temporal: the file goes to memory without each of its lines
-// being read first.
+// A file larger than one thread's share of the last-level cache is written
+// with non-temporal stores: it goes to memory without each of its lines being
+// read first, and without pushing out what the game keeps in the cache.
 #include "src/encode/png.h"
 #include "src/encode/picture_checks.h"
 
@@ -17,9 +17,9 @@ constexpr u8 IEND_CHUNK[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60,
 // Bytes outside the IDAT data: signature 8, IHDR 25, IDAT length, type and
 // CRC 12, IEND 12.
 constexpr u64 PNG_FIXED_BYTES = 57;
-// How far ahead of the reordering the pixels are asked for: the memory
-// delivers them while the staged bytes before them are checksummed and
-// stored, which no hardware prefetcher sees coming.
+// How far ahead of the reordering the pixels are asked for, so that memory
+// delivers them while the bytes staged before them are checksummed and
+// stored.
 constexpr u64 PREFETCH_AHEAD = 8192;
 
 u8* put_be32(u8* out, u32 value) {
@@ -56,8 +56,8 @@ u8* put_row_span(u8* out, const u8* row_pixels, u64 from, u64 to, const EncodeKe
   return out;
 }
 
-// The raw image data read in order, one row after another, as the store
-// kernel asks for it.
+// The raw image data in order, one row after another, handed to the store
+// kernel as it asks for it (a ByteSource).
 struct RawRows {
   const EncodeKernels* k;
   const u8* row;         // pixels of the row being read
