@@ -1,4 +1,5 @@
-// Portable kernels, the CRC table and the choice of path.
+// Portable kernels, the CRC table, the store kernel of the paths that stage
+// in pieces, and the choice of path.
 #include "src/encode/kernels.h"
 
 #include "src/encode/kernels_x86.h"
