@@ -1,4 +1,4 @@
-// Portable kernels, the CRC table, the store kernel of the paths that stage
+// Portable kernels, the CRC table, the store kernel of the paths that store
 // in pieces, and the choice of path.
 #include "src/encode/kernels.h"
 
@@ -56,37 +56,45 @@ u32 adler32_portable(u32 adler, const u8* data, usize size) {
   return (s2 << 16) | s1;
 }
 
-// [SECTION] Storing staged bytes
+// [SECTION] Storing in pieces
 // Pieces of 8 KiB: large enough that reducing the checksums once a piece
 // costs little, small enough to stay in the first-level cache with the
 // pixels they came from.
 constexpr usize PIECE_BYTES = 8192;
 
 Checksums crc_adler_store_in_pieces(Checksums running, u8* dst, usize size, ByteSource source,
-                                    Stores stores, ChecksumCopy copy) {
+                                    Stores stores, const PieceKernels& kernels) {
+  if (stores == Stores::cached || kernels.copy_streamed == nullptr) {
+    for (usize at = 0; at < size; at += PIECE_BYTES) {
+      const usize n = size - at < PIECE_BYTES ? size - at : PIECE_BYTES;
+      source.fill(source.context, dst + at, n);
+      running = kernels.checksums(running, dst + at, n);
+    }
+    return running;
+  }
   u8 piece[PIECE_BYTES];
-  while (size > 0) {
-    const usize n = size < PIECE_BYTES ? size : PIECE_BYTES;
+  for (usize at = 0; at < size; at += PIECE_BYTES) {
+    const usize n = size - at < PIECE_BYTES ? size - at : PIECE_BYTES;
     source.fill(source.context, piece, n);
-    running = copy(running, dst, piece, n, stores);
-    dst += n;
-    size -= n;
+    running = kernels.checksums(running, piece, n);
+    kernels.copy_streamed(dst + at, piece, n);
   }
   return running;
 }
 
 namespace {
 
-Checksums crc_adler_copy_portable(Checksums running, u8* dst, const u8* src, usize size, Stores) {
-  mem_copy(dst, src, size);
-  return {crc32_table_update(running.crc, src, size), adler32_portable(running.adler, src, size)};
+Checksums checksums_portable(Checksums running, const u8* data, usize size) {
+  return {crc32_table_update(running.crc, data, size), adler32_portable(running.adler, data, size)};
 }
+
+constexpr PieceKernels PORTABLE_PIECES = {checksums_portable, nullptr};
 
 }  // namespace
 
 Checksums crc_adler_store_portable(Checksums running, u8* dst, usize size, ByteSource source,
                                    Stores stores) {
-  return crc_adler_store_in_pieces(running, dst, size, source, stores, crc_adler_copy_portable);
+  return crc_adler_store_in_pieces(running, dst, size, source, stores, PORTABLE_PIECES);
 }
 
 // [SECTION] Pixel reordering
@@ -145,9 +153,9 @@ u32 path_mask() {
   return mask;
 }
 
-// cache_share_bytes() in KiB, 0 until detected; like the path mask,
+// last_level_cache_bytes() in KiB, 0 until detected; like the path mask,
 // detection may run twice on a race and gives the same answer both times.
-u32 g_cache_share_kib = 0;
+u32 g_cache_kib = 0;
 
 }  // namespace
 
@@ -157,16 +165,16 @@ void finish_streamed_stores() {
 #endif
 }
 
-u64 cache_share_bytes() {
-  u32 kib = __atomic_load_n(&g_cache_share_kib, __ATOMIC_RELAXED);
+u64 last_level_cache_bytes() {
+  u32 kib = __atomic_load_n(&g_cache_kib, __ATOMIC_RELAXED);
   if (kib == 0) {
     u64 bytes = 0;
 #if defined(__x86_64__)
-    bytes = x86::cache_share_bytes();
+    bytes = x86::last_level_cache_bytes();
 #endif
-    if (bytes < 1024) bytes = u64(1) << 20;  // a processor that describes no cache
+    if (bytes < 1024) bytes = u64(8) << 20;  // a processor that describes no cache
     kib = bytes >> 10 < U32_MAX ? u32(bytes >> 10) : U32_MAX;
-    __atomic_store_n(&g_cache_share_kib, kib, __ATOMIC_RELAXED);
+    __atomic_store_n(&g_cache_kib, kib, __ATOMIC_RELAXED);
   }
   return u64(kib) << 10;
 }

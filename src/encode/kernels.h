@@ -53,15 +53,16 @@ struct EncodeKernels {
   u32 (*crc32)(u32 crc, const u8* data, usize size);
   u32 (*adler32)(u32 adler, const u8* data, usize size);
   // Stores `size` bytes from `source` at dst and adds them to both
-  // checksums. The source fills a staging buffer in the first-level cache a
-  // piece of a few KiB at a time, so the pixels it reads and the stores of
-  // the file keep memory busy together. On the AVX2 + VPCLMULQDQ and AVX-512
-  // paths one pass over the staged bytes feeds the CRC folds, the Adler-32
-  // sums and the stores, and the checksums' vector lanes are reduced once, at
-  // the end; the others checksum and copy each piece in turn. With
-  // Stores::streamed the whole 64-byte lines of dst are written with
-  // non-temporal stores (the portable path, which has no vector stores,
-  // writes through the caches).
+  // checksums. The source writes a piece of a few KiB at a time, and each
+  // piece is checksummed while it is in the first-level cache, so the pixels
+  // the source reads and the stores of the file keep memory busy together.
+  // Through the caches the source writes dst itself; with Stores::streamed it
+  // writes a staging buffer, and the whole 64-byte lines of dst are written
+  // from it with non-temporal stores (the portable path, which has no vector
+  // stores, always writes through the caches). On the AVX2 + VPCLMULQDQ and
+  // AVX-512 paths one pass over each piece feeds the CRC folds, the Adler-32
+  // sums and the streamed stores, and the checksums' vector lanes are
+  // reduced once, at the end.
   Checksums (*crc_adler_store)(Checksums running, u8* dst, usize size, ByteSource source,
                                Stores stores);
 };
@@ -78,10 +79,9 @@ const char* encode_path_name(EncodePath path);
 // store fence), so the output can be handed to another thread.
 void finish_streamed_stores();
 
-// One thread's share of the last-level cache: its size divided by the
-// logical processors sharing it, as CPUID describes them (1 MiB when it
-// describes none). Detected on first use.
-u64 cache_share_bytes();
+// Size in bytes of the largest cache of this processor (the last level), as
+// CPUID describes it; 8 MiB when it describes none. Detected on first use.
+u64 last_level_cache_bytes();
 
 // The checksums on the fastest path.
 u32 crc32_update(u32 crc, const u8* data, usize size);

@@ -159,46 +159,31 @@ ZK_TARGET_AVX512 void reorder_avx512(u8* dst, const u8* src, usize pixels) {
 }
 
 // [SECTION] Copies
-// The store kernels copy what they checksum. A streamed copy first writes
-// through the caches up to a 64-byte line of dst, then whole lines with
-// non-temporal stores, then the rest through the caches again: a line only
-// partly written that way would cost a read of the line after all.
+// Streamed output: through the caches up to a 64-byte line of dst, then
+// whole lines with non-temporal stores, then the rest through the caches
+// again (a line only partly written with non-temporal stores would cost a
+// read of the line after all).
 
 // Bytes from dst up to the next 64-byte line (0 on a line).
 inline usize bytes_to_line(u8* dst) { return usize(-reinterpret_cast<uintptr_t>(dst)) & 63; }
 
-template <bool Stream>
-ZK_TARGET_SSSE3 inline void put128(u8* dst, __m128i v) {
-  if (Stream) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), v);
-  } else {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-  }
-}
-
-template <bool Stream>
-ZK_TARGET_SSSE3 void copy_lines128(u8* dst, const u8* src, usize size) {
+ZK_TARGET_SSSE3 void copy_streamed128(u8* dst, const u8* src, usize size) {
+  const usize head = size < 64 ? size : bytes_to_line(dst);
+  mem_copy(dst, src, head);
+  dst += head;
+  src += head;
+  size -= head;
   for (; size >= 64; dst += 64, src += 64, size -= 64) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
-    put128<Stream>(dst, a);
-    put128<Stream>(dst + 16, b);
-    put128<Stream>(dst + 32, c);
-    put128<Stream>(dst + 48, d);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 48), d);
   }
   mem_copy(dst, src, size);
-}
-
-ZK_TARGET_SSSE3 void copy_out128(u8* dst, const u8* src, usize size, Stores stores) {
-  if (stores == Stores::streamed && size >= 128) {
-    const usize head = bytes_to_line(dst);
-    mem_copy(dst, src, head);
-    copy_lines128<true>(dst + head, src + head, size - head);
-  } else {
-    copy_lines128<false>(dst, src, size);
-  }
 }
 
 // [SECTION] Adler-32
@@ -449,30 +434,16 @@ ZK_TARGET_VPCLMUL u32 crc32_vpclmul(u32 crc, const u8* data, usize size) {
 
 namespace {
 
-ZK_TARGET_PCLMUL Checksums crc_adler_copy_ssse3(Checksums running, u8* dst, const u8* src,
-                                                usize size, Stores stores) {
-  const Checksums sums = {crc32_pclmul(running.crc, src, size),
-                          adler32_ssse3(running.adler, src, size)};
-  copy_out128(dst, src, size, stores);
-  return sums;
+ZK_TARGET_PCLMUL Checksums checksums_ssse3(Checksums running, const u8* data, usize size) {
+  return {crc32_pclmul(running.crc, data, size), adler32_ssse3(running.adler, data, size)};
 }
 
-ZK_TARGET_AVX2 Checksums crc_adler_copy_avx2(Checksums running, u8* dst, const u8* src,
-                                             usize size, Stores stores) {
-  const Checksums sums = {crc32_pclmul(running.crc, src, size),
-                          adler32_avx2(running.adler, src, size)};
-  copy_out128(dst, src, size, stores);
-  return sums;
+ZK_TARGET_AVX2 Checksums checksums_avx2(Checksums running, const u8* data, usize size) {
+  return {crc32_pclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
 }
 
-template <bool Stream>
-ZK_TARGET_VPCLMUL inline void put256(u8* dst, __m256i v) {
-  if (Stream) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), v);
-  } else {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-  }
-}
+constexpr PieceKernels SSSE3_PIECES = {checksums_ssse3, copy_streamed128};
+constexpr PieceKernels AVX2_PIECES = {checksums_avx2, copy_streamed128};
 
 // Steps of 128 bytes: four 256-bit accumulators of two 128-bit pieces fold
 // 1,024 bits on; Adler-32 blocks of 32 bytes.
@@ -497,7 +468,9 @@ struct Lanes256 {
     started = false;
   }
 
-  template <bool Stream>
+  // Steps over src; with Copy they also go to dst with non-temporal stores
+  // (dst on a 64-byte line), without it they are already there.
+  template <bool Copy>
   ZK_TARGET_VPCLMUL void steps(u8* dst, const u8* src, usize count) {
     const __m256i k1024 = fold_constants256(FOLD_1024);
     const __m256i weights =
@@ -518,10 +491,12 @@ struct Lanes256 {
       const __m256i b = load256(src + 32);
       const __m256i c = load256(src + 64);
       const __m256i d = load256(src + 96);
-      put256<Stream>(dst, a);
-      put256<Stream>(dst + 32, b);
-      put256<Stream>(dst + 64, c);
-      put256<Stream>(dst + 96, d);
+      if (Copy) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), a);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + 32), b);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + 64), c);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + 96), d);
+      }
       if (have_data) {
         y0 = fold256(y0, k1024, a);
         y1 = fold256(y1, k1024, b);
@@ -568,24 +543,22 @@ struct Lanes256 {
     s2 = sum2;
   }
 
-  // The last bytes (fewer than a step) after at least one step.
-  template <bool Stream>
+  // The last bytes (fewer than a step) after at least one step; with Copy
+  // they go to dst through the caches.
+  template <bool Copy>
   ZK_TARGET_VPCLMUL Checksums finish(u8* dst, const u8* src, usize size) {
     adler_add_run(s1, s2, STEP * run_steps, 32, sum_lanes256(load256(sums)),
                   sum_lanes256(load256(sums + 32)), sum_lanes256(load256(sums + 64)));
-    usize at = 0;
-    for (; at + 32 <= size; at += 32) put256<Stream>(dst + at, load256(src + at));
-    mem_copy(dst + at, src + at, size - at);
+    if (Copy) mem_copy(dst, src, size);
     const u32 adler = adler32_avx2(u32((s2 << 16) | s1), src, size);
     return {crc_finish256(load256(crc), load256(crc + 32), load256(crc + 64), load256(crc + 96),
                           src, size),
             adler};
   }
 
-  // A short piece on its own, through the caches.
-  static ZK_TARGET_VPCLMUL Checksums copy(Checksums running, u8* dst, const u8* src, usize size) {
-    mem_copy(dst, src, size);
-    return {crc32_vpclmul(running.crc, src, size), adler32_avx2(running.adler, src, size)};
+  // A short piece on its own.
+  static ZK_TARGET_VPCLMUL Checksums checksums(Checksums running, const u8* data, usize size) {
+    return {crc32_vpclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
   }
 };
 
@@ -593,12 +566,12 @@ struct Lanes256 {
 
 Checksums crc_adler_store_ssse3(Checksums running, u8* dst, usize size, ByteSource source,
                                 Stores stores) {
-  return crc_adler_store_in_pieces(running, dst, size, source, stores, crc_adler_copy_ssse3);
+  return crc_adler_store_in_pieces(running, dst, size, source, stores, SSSE3_PIECES);
 }
 
 Checksums crc_adler_store_avx2(Checksums running, u8* dst, usize size, ByteSource source,
                                Stores stores) {
-  return crc_adler_store_in_pieces(running, dst, size, source, stores, crc_adler_copy_avx2);
+  return crc_adler_store_in_pieces(running, dst, size, source, stores, AVX2_PIECES);
 }
 
 // [SECTION] 512-bit checksums
@@ -698,21 +671,6 @@ ZK_TARGET_AVX512 u32 adler32_avx512(u32 adler, const u8* data, usize size) {
 
 namespace {
 
-template <bool Stream>
-ZK_TARGET_AVX512 inline void put512(u8* dst, __m512i v) {
-  if (Stream) {
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(dst), v);
-  } else {
-    _mm512_storeu_si512(dst, v);
-  }
-}
-
-// Fewer than 64 bytes, through the caches.
-ZK_TARGET_AVX512 inline void copy_short512(u8* dst, const u8* src, usize size) {
-  const __mmask64 mask = first_bytes(size);
-  _mm512_mask_storeu_epi8(dst, mask, _mm512_maskz_loadu_epi8(mask, src));
-}
-
 // Steps of 256 bytes: four 512-bit accumulators of four 128-bit pieces fold
 // 2,048 bits on; Adler-32 blocks of 64 bytes.
 struct Lanes512 {
@@ -735,7 +693,9 @@ struct Lanes512 {
     started = false;
   }
 
-  template <bool Stream>
+  // Steps over src; with Copy they also go to dst with non-temporal stores
+  // (dst on a 64-byte line), without it they are already there.
+  template <bool Copy>
   ZK_TARGET_AVX512 void steps(u8* dst, const u8* src, usize count) {
     const __m512i k2048 = fold_constants512(FOLD_2048);
     const __m512i weights = adler_weights512();
@@ -754,10 +714,12 @@ struct Lanes512 {
       const __m512i b = load512(src + 64);
       const __m512i c = load512(src + 128);
       const __m512i d = load512(src + 192);
-      put512<Stream>(dst, a);
-      put512<Stream>(dst + 64, b);
-      put512<Stream>(dst + 128, c);
-      put512<Stream>(dst + 192, d);
+      if (Copy) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst), a);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 64), b);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 128), c);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 192), d);
+      }
       if (have_data) {
         z0 = fold512(z0, k2048, a);
         z1 = fold512(z1, k2048, b);
@@ -804,94 +766,96 @@ struct Lanes512 {
     s2 = sum2;
   }
 
-  // The last bytes (fewer than a step) after at least one step.
-  template <bool Stream>
+  // The last bytes (fewer than a step) after at least one step; with Copy
+  // they go to dst through the caches.
+  template <bool Copy>
   ZK_TARGET_AVX512 Checksums finish(u8* dst, const u8* src, usize size) {
     adler_add_run(s1, s2, STEP * run_steps, 64, sum_lanes512(load512(sums)),
                   sum_lanes512(load512(sums + 64)), sum_lanes512(load512(sums + 128)));
-    usize at = 0;
-    for (; at + 64 <= size; at += 64) put512<Stream>(dst + at, load512(src + at));
-    copy_short512(dst + at, src + at, size - at);
+    if (Copy) mem_copy(dst, src, size);
     const u32 adler = adler32_avx2(u32((s2 << 16) | s1), src, size);
     return {crc_finish512(load512(crc), load512(crc + 64), load512(crc + 128), load512(crc + 192),
                           src, size),
             adler};
   }
 
-  // A short piece on its own, through the caches.
-  static ZK_TARGET_AVX512 Checksums copy(Checksums running, u8* dst, const u8* src, usize size) {
-    for (usize at = 0; at < size; at += 64)
-      copy_short512(dst + at, src + at, size - at < 64 ? size - at : 64);
-    return {crc32_avx512(running.crc, src, size), adler32_avx512(running.adler, src, size)};
+  // A short piece on its own.
+  static ZK_TARGET_AVX512 Checksums checksums(Checksums running, const u8* data, usize size) {
+    return {crc32_avx512(running.crc, data, size), adler32_avx512(running.adler, data, size)};
   }
 };
 
 // [SECTION] Storing in steps
-// The source fills a ring buffer in the first-level cache a piece at a time,
-// and the lanes step over the bytes of the piece before the one just filled:
-// a load right after the stores that wrote its bytes would wait for them to
+// Through the caches, the source fills dst itself a piece at a time and the
+// lanes step over each piece while it is still in the first-level cache.
+// Streamed, the source fills a ring buffer in the first-level cache instead,
+// and the steps copy it to dst with non-temporal stores; ring offset 0 is a
+// 64-byte line of dst, so they write whole lines, and steps never wrap (the
+// ring holds a whole number of them).
+// Either way the lanes step over the piece before the one just filled: a
+// load right after the stores that wrote its bytes would wait for them to
 // reach the cache (they do not line up with the load, so none can hand it
 // its data), and one piece later they are there.
-// Ring offset 0 is a 64-byte line of dst, so streamed stores write whole
-// lines, and steps never wrap (the ring holds a whole number of them).
 constexpr usize RING_BYTES = 4096;
 constexpr usize PIECE_BYTES = 1536;
 
-// Fills ring bytes [from, from + size) in ring order.
-inline void fill_ring(ByteSource source, u8* ring, usize from, usize size) {
+// Fills bytes [from, from + size) of the data at staging + from, or in ring
+// order when staging is the ring.
+inline void fill_staging(ByteSource source, u8* staging, bool ring, usize from, usize size) {
   if (size == 0) return;
-  const usize at = from % RING_BYTES;
-  const usize first = size < RING_BYTES - at ? size : RING_BYTES - at;
-  source.fill(source.context, ring + at, first);
-  if (size > first) source.fill(source.context, ring, size - first);
+  const usize at = ring ? from % RING_BYTES : from;
+  const usize first = !ring || size < RING_BYTES - at ? size : RING_BYTES - at;
+  source.fill(source.context, staging + at, first);
+  if (size > first) source.fill(source.context, staging, size - first);
 }
 
-template <class Lanes, bool Stream>
-Checksums store_staged(Checksums running, u8* dst, usize size, ByteSource source, u8* ring) {
+// At least one step. Streamed: staging is the ring, dst starts a line.
+template <class Lanes, bool Streamed>
+Checksums store_staged(Checksums running, u8* dst, usize size, ByteSource source, u8* staging) {
   constexpr usize STEP = Lanes::STEP;
   static_assert(RING_BYTES % STEP == 0 && RING_BYTES % 64 == 0, "steps must tile the ring");
   static_assert(2 * PIECE_BYTES + STEP <= RING_BYTES, "the ring holds two pieces and a step");
+  const usize ring_size = Streamed ? RING_BYTES : size;  // where staged byte i sits: i % ring_size
   Lanes lanes;
   lanes.start(running);
   const usize whole = size - size % STEP;  // bytes that go through the steps
   usize filled = 0;                        // bytes the source has written
-  usize stored = 0;                        // bytes stepped into dst
-  while (stored < whole) {
+  usize stepped = 0;
+  while (stepped < whole) {
     const usize before = filled;
     const usize want = size - filled < PIECE_BYTES ? size - filled : PIECE_BYTES;
-    fill_ring(source, ring, filled, want);
+    fill_staging(source, staging, Streamed, filled, want);
     filled += want;
     // Once everything is filled nothing comes after the last piece to wait for.
     const usize ready = filled == size ? whole : before - before % STEP;
-    while (stored < ready) {
-      const usize at = stored % RING_BYTES;
-      const usize n = ready - stored < RING_BYTES - at ? ready - stored : RING_BYTES - at;
-      lanes.template steps<Stream>(dst + stored, ring + at, n / STEP);
-      stored += n;
+    while (stepped < ready) {
+      const usize at = stepped % ring_size;
+      const usize n = ready - stepped < ring_size - at ? ready - stepped : ring_size - at;
+      lanes.template steps<Streamed>(dst + stepped, staging + at, n / STEP);
+      stepped += n;
     }
   }
-  return lanes.template finish<Stream>(dst + stored, ring + stored % RING_BYTES, size - stored);
+  return lanes.template finish<Streamed>(dst + stepped, staging + stepped % ring_size,
+                                         size - stepped);
 }
 
 template <class Lanes>
 Checksums store_in_steps(Checksums running, u8* dst, usize size, ByteSource source,
                          Stores stores) {
-  u8 space[RING_BYTES + 63];
-  u8* const stage = space + bytes_to_line(space);
-  if (size < 2 * Lanes::STEP + 64) {  // too short for the lanes to pay off; fits the ring
-    if (size > 0) source.fill(source.context, stage, size);
-    return Lanes::copy(running, dst, stage, size);
+  if (size < 2 * Lanes::STEP + 64) {  // too short for the lanes to pay off
+    if (size > 0) source.fill(source.context, dst, size);
+    return Lanes::checksums(running, dst, size);
   }
+  if (stores == Stores::cached) return store_staged<Lanes, false>(running, dst, size, source, dst);
+  u8 space[RING_BYTES + 63];
+  u8* const ring = space + bytes_to_line(space);
   // Through the caches up to the first whole line of dst.
   const usize head = bytes_to_line(dst);
   if (head > 0) {
-    source.fill(source.context, stage, head);
-    running = Lanes::copy(running, dst, stage, head);
+    source.fill(source.context, dst, head);
+    running = Lanes::checksums(running, dst, head);
   }
-  if (stores == Stores::streamed) {
-    return store_staged<Lanes, true>(running, dst + head, size - head, source, stage);
-  }
-  return store_staged<Lanes, false>(running, dst + head, size - head, source, stage);
+  return store_staged<Lanes, true>(running, dst + head, size - head, source, ring);
 }
 
 }  // namespace
@@ -938,13 +902,12 @@ u32 supported_path_mask() {
 
 // The caches a deterministic-parameters leaf describes (leaf 4 on some
 // makers' processors, 0x8000001D on others): one subleaf per cache until
-// type 0; the size is ways * partitions * line size * sets, and the
-// logical processors sharing it are in EAX bits 25 to 14, each stored minus
-// one. The largest data or unified cache is the last level.
+// type 0; the size is ways * partitions * line size * sets, each stored
+// minus one. The largest data or unified cache is the last level.
 namespace {
 
-u64 largest_cache_share(unsigned leaf) {
-  u64 largest = 0, share = 0;
+u64 largest_described_cache(unsigned leaf) {
+  u64 largest = 0;
   for (unsigned index = 0; index < 16; ++index) {
     unsigned a = 0, b = 0, c = 0, d = 0;
     __cpuid_count(leaf, index, a, b, c, d);
@@ -953,26 +916,23 @@ u64 largest_cache_share(unsigned leaf) {
     if (type == 2) continue;
     const u64 size =
         u64((b >> 22) + 1) * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1) * (u64(c) + 1);
-    if (size > largest) {
-      largest = size;
-      share = size / (((a >> 14) & 0xFFF) + 1);
-    }
+    if (size > largest) largest = size;
   }
-  return share;
+  return largest;
 }
 
 }  // namespace
 
-u64 cache_share_bytes() {
+u64 last_level_cache_bytes() {
   if (__get_cpuid_max(0, nullptr) >= 4) {
-    const u64 share = largest_cache_share(4);
-    if (share != 0) return share;
+    const u64 size = largest_described_cache(4);
+    if (size != 0) return size;
   }
   const unsigned extended = __get_cpuid_max(0x80000000, nullptr);
   if (extended >= 0x8000001D) {
     unsigned a = 0, b = 0, c = 0, d = 0;
     __cpuid(0x80000001, a, b, c, d);
-    if (c & (1u << 22)) return largest_cache_share(0x8000001D);  // topology extensions
+    if (c & (1u << 22)) return largest_described_cache(0x8000001D);  // topology extensions
   }
   return 0;
 }

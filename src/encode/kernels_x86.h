@@ -37,9 +37,8 @@ void store_fence();
 
 // What CPUID and XGETBV report, as a mask of (1 << EncodePath value).
 u32 supported_path_mask();
-// The last-level cache's size divided by the logical processors sharing it,
-// as CPUID describes them; 0 when it describes none.
-u64 cache_share_bytes();
+// The size of the last-level cache CPUID describes, 0 when it describes none.
+u64 last_level_cache_bytes();
 
 }  // namespace x86
 
@@ -51,11 +50,14 @@ Checksums crc_adler_store_portable(Checksums running, u8* dst, usize size, ByteS
                                    Stores stores);
 
 // A store kernel for paths whose checksums reduce their lanes on every call:
-// the source fills a larger staging buffer, and each filled piece goes
-// through `copy`, which adds src to both checksums and copies it to dst.
-using ChecksumCopy = Checksums (*)(Checksums running, u8* dst, const u8* src, usize size,
-                                   Stores stores);
+// the source fills pieces of a few KiB, each checksummed while it is in the
+// first-level cache; through the caches the pieces are filled in dst itself,
+// streamed they are filled in a buffer and copied with copy_streamed.
+struct PieceKernels {
+  Checksums (*checksums)(Checksums running, const u8* data, usize size);
+  void (*copy_streamed)(u8* dst, const u8* src, usize size);  // null: always through the caches
+};
 Checksums crc_adler_store_in_pieces(Checksums running, u8* dst, usize size, ByteSource source,
-                                    Stores stores, ChecksumCopy copy);
+                                    Stores stores, const PieceKernels& kernels);
 
 }  // namespace zelkor

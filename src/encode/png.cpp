@@ -1,10 +1,10 @@
 // The PNG encoder. One pass over the pixels and one over the file: the store
 // kernel asks for each stored block's rows a piece at a time, they are
-// reordered into its staging ring in the first-level cache, and it reads each
-// staged byte once to add it to both checksums and store it in the file.
-// A file larger than one thread's share of the last-level cache is written
-// with non-temporal stores: it goes to memory without each of its lines being
-// read first, and without pushing out what the game keeps in the cache.
+// reordered into the file (or, streamed, into a staging ring), and each piece
+// is added to both checksums while it is in the first-level cache. A file
+// larger than the last-level cache is streamed: the kernel copies the ring to
+// it with non-temporal stores, so it goes to memory without each of its lines
+// being read first.
 #include "src/encode/png.h"
 #include "src/encode/picture_checks.h"
 
@@ -108,8 +108,8 @@ Opt<PngLayout> png_layout(u32 width, u32 height) {
   return layout;
 }
 
-Stores png_stores_for(u64 file_bytes, u64 cache_share) {
-  return file_bytes > cache_share ? Stores::streamed : Stores::cached;
+Stores png_stores_for(u64 file_bytes, u64 cache_bytes) {
+  return file_bytes > cache_bytes ? Stores::streamed : Stores::cached;
 }
 
 Opt<Vec<u8>> encode_png(const CapturedImage& image) {
@@ -119,7 +119,7 @@ Opt<Vec<u8>> encode_png(const CapturedImage& image) {
 Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
   Opt<PngLayout> layout = png_layout(image.width, image.height);
   if (!layout) return none;
-  return encode_png_with(image, path, png_stores_for(layout->file_size, cache_share_bytes()));
+  return encode_png_with(image, path, png_stores_for(layout->file_size, last_level_cache_bytes()));
 }
 
 Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path, Stores stores) {

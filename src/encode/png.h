@@ -21,12 +21,13 @@ constexpr u64 STORED_BLOCK_MAX = 65535;
 // IDAT chunk (L + 4 with its type) would not fit its 32-bit length.
 Opt<PngLayout> png_layout(u32 width, u32 height);
 
-// How a file of file_bytes is written, given one thread's share of the
-// last-level cache: streamed when it is larger (kept in the caches it would
-// push out what the game's threads keep there, and each of its lines would
-// first be read from memory only to be overwritten); through the caches
-// otherwise, where whoever writes the file out next finds it.
-Stores png_stores_for(u64 file_bytes, u64 cache_share);
+// How a file of file_bytes is written beside a last-level cache of
+// cache_bytes: streamed when it is larger (it could not stay there, and each
+// of its lines would first be read from memory only to be overwritten);
+// through the caches otherwise, where the rows are reordered straight into
+// the file and checksummed there, which costs fewer instructions, and where
+// whoever writes the file out next finds it.
+Stores png_stores_for(u64 file_bytes, u64 cache_bytes);
 
 // The PNG file of the picture, or none (a picture refused by png_layout, or
 // fewer than width * height * 4 pixel bytes).

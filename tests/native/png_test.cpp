@@ -227,22 +227,22 @@ TEST(Png, EveryPathGivesThePortableBytes) {
   }
 }
 
-TEST(Png, FilesLargerThanTheCacheShareAreStreamed) {
+TEST(Png, FilesLargerThanTheLastLevelCacheAreStreamed) {
   struct Case {
-    uint64_t file_bytes, cache_share;
+    uint64_t file_bytes, cache_bytes;
     Stores want;
   };
   const Case cases[] = {
-      {72, 1 << 20, Stores::cached},
-      {1 << 20, 1 << 20, Stores::cached},
-      {(1 << 20) + 1, 1 << 20, Stores::streamed},
-      {6222418, 2236416, Stores::streamed},  // 1920x1080 beside a 32 MiB cache shared by 15
-      {6222418, 8 << 20, Stores::cached},
-      {24887863, 32 << 20, Stores::cached},
+      {72, 8 << 20, Stores::cached},
+      {8 << 20, 8 << 20, Stores::cached},
+      {(8 << 20) + 1, 8 << 20, Stores::streamed},
+      {6222418, 8 << 20, Stores::cached},     // 1920x1080
+      {24887323, 32 << 20, Stores::cached},   // 3840x2160
+      {24887323, 16 << 20, Stores::streamed},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(png_stores_for(c.file_bytes, c.cache_share), c.want)
-        << c.file_bytes << " bytes, share " << c.cache_share;
+    EXPECT_EQ(png_stores_for(c.file_bytes, c.cache_bytes), c.want)
+        << c.file_bytes << " bytes beside a cache of " << c.cache_bytes;
 }
 
 TEST(Png, IgnoresPixelBytesPastTheImage) {
