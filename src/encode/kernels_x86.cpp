@@ -134,8 +134,10 @@ ZK_TARGET_AVX512 void reorder_avx512(u8* dst, const u8* src, usize pixels) {
   // make the three stores: a's 12 and b's first 4, b's last 8 and c's first
   // 8, c's last 4 and d's 12.
   const __m512i pack_ab = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20);
-  const __m512i pack_bc = _mm512_setr_epi32(5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25);
-  const __m512i pack_cd = _mm512_setr_epi32(10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30);
+  const __m512i pack_bc =
+      _mm512_setr_epi32(5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25);
+  const __m512i pack_cd =
+      _mm512_setr_epi32(10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30);
   usize i = 0;
   for (; pixels - i >= 64; i += 64) {
     const __m512i a = _mm512_shuffle_epi8(_mm512_loadu_si512(src + 4 * i), mask);
@@ -421,16 +423,17 @@ ZK_TARGET_VPCLMUL u32 crc32_vpclmul(u32 crc, const u8* data, usize size) {
 }
 
 // [SECTION] Both checksums in one pass
-// The widest paths feed each staged step to the CRC accumulators, the
-// Adler-32 lane sums and the stores at once: the CRC's carry-less multiplies
-// and the Adler sums run on different units, so the pair costs about one of
-// them. A step is four blocks; within a step, with block sums a, b, c, d and
-// v1 the byte sum before it, the sum over blocks of "the byte sum before the
-// block" grows by 4 * v1 + 3a + 2b + c. The lanes live in a small struct
-// between calls, so a staged piece costs a load and a store of them and the
-// reduction to the two checksums happens once, at the end.
+// The widest paths feed each step of a piece to the CRC accumulators, the
+// Adler-32 lane sums and, streamed, the stores at once: the CRC's carry-less
+// multiplies and the Adler sums mostly use different units, so the pair
+// costs less than the two one after the other. A step is four blocks; within
+// a step, with block sums a, b, c, d and v1 the byte sum before it, the sum
+// over blocks of "the byte sum before the block" grows by
+// 4 * v1 + 3a + 2b + c. The lanes live in a small struct between pieces, so
+// a piece costs a load and a store of them, and the reduction to the two
+// checksums happens once for each stored block.
 // The SSSE3 and AVX2 paths run the CRC and the Adler-32 one after the other
-// over each staged piece, then copy it.
+// over each piece (and, streamed, then copy it).
 
 namespace {
 
@@ -460,8 +463,10 @@ struct Lanes256 {
     const __m256i zero = _mm256_setzero_si256();
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc),
                         _mm256_setr_epi32(i32(~running.crc), 0, 0, 0, 0, 0, 0, 0));
-    for (usize i = 1; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc + 32 * i), zero);
-    for (usize i = 0; i < 3; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 32 * i), zero);
+    for (usize i = 1; i < 4; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc + 32 * i), zero);
+    for (usize i = 0; i < 3; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 32 * i), zero);
     s1 = running.adler & 0xFFFF;
     s2 = running.adler >> 16;
     run_steps = 0;

@@ -154,7 +154,8 @@ Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path, Stores
   // the raw data only (not the block headers).
   Checksums sums = {k.crc32(0, crc_from, usize(out - crc_from)), 1};
   const u8* const pixels = image.pixels.data();
-  RawRows rows = {&k, pixels, 0, 1 + 3 * width, 4 * width, pixels, pixels + width * image.height * 4};
+  RawRows rows = {&k, pixels, 0, 1 + 3 * width, 4 * width, pixels,
+                  pixels + width * image.height * 4};
   const ByteSource source = {fill_raw_rows, &rows};
   for (u64 raw_at = 0; raw_at < layout.raw_size; raw_at += STORED_BLOCK_MAX) {
     const u64 left = layout.raw_size - raw_at;

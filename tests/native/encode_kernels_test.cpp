@@ -146,13 +146,11 @@ namespace {
 struct RecordingSource {
   const std::vector<uint8_t>* data;
   size_t given = 0;
-  size_t calls = 0;
   static void fill(void* context, uint8_t* out, size_t size) {
     auto& self = *static_cast<RecordingSource*>(context);
     ASSERT_LE(self.given + size, self.data->size()) << "asked past the data";
     if (size > 0) std::memcpy(out, self.data->data() + self.given, size);
     self.given += size;
-    ++self.calls;
   }
   ByteSource source() { return {fill, this}; }
 };
@@ -179,20 +177,26 @@ TEST(EncodeKernels, StoreKernelsStoreTheSourceAndItsChecksums) {
       for (size_t n : sizes) {
         const size_t offset = (n * 7) % 64;
         std::vector<uint8_t> source_bytes(data.begin(), data.begin() + n);
-        // The block is 64-aligned in memory, so `offset` is dst's place in its line.
-        std::vector<uint8_t> space(n + 2 * GUARD + 64, 0xA5);
-        uint8_t* const block = space.data() + ((64 - reinterpret_cast<uintptr_t>(space.data()) % 64) % 64);
+        // The block is 64-aligned in memory, so `offset` is dst's place in its
+        // line; at least GUARD bytes on either side must stay untouched.
+        std::vector<uint8_t> space(n + 2 * GUARD + 128, 0xA5);
+        uint8_t* const after_guard = space.data() + GUARD;
+        uint8_t* const block =
+            after_guard + (64 - reinterpret_cast<uintptr_t>(after_guard) % 64) % 64;
         uint8_t* const dst = block + offset;
         RecordingSource recording{&source_bytes};
-        const Checksums got = k.crc_adler_store({0xDEADBEEF, 0x00020003}, dst, n, recording.source(), stores);
+        const Checksums got =
+            k.crc_adler_store({0xDEADBEEF, 0x00020003}, dst, n, recording.source(), stores);
         finish_streamed_stores();
         ASSERT_EQ(recording.given, n) << "size " << n;
         ASSERT_TRUE(std::equal(dst, dst + n, source_bytes.begin())) << "size " << n;
         for (const uint8_t* p = space.data(); p < dst; ++p) ASSERT_EQ(*p, 0xA5) << "size " << n;
         for (const uint8_t* p = dst + n; p < space.data() + space.size(); ++p)
           ASSERT_EQ(*p, 0xA5) << "size " << n;
-        ASSERT_EQ(got.crc, fixtures::crc32_bitwise(source_bytes.data(), n, 0xDEADBEEF)) << "size " << n;
-        ASSERT_EQ(got.adler, fixtures::adler32_simple(source_bytes.data(), n, 0x00020003)) << "size " << n;
+        ASSERT_EQ(got.crc, fixtures::crc32_bitwise(source_bytes.data(), n, 0xDEADBEEF))
+            << "size " << n;
+        ASSERT_EQ(got.adler, fixtures::adler32_simple(source_bytes.data(), n, 0x00020003))
+            << "size " << n;
       }
     }
   }
