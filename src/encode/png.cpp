@@ -85,6 +85,12 @@ void fill_raw_rows(void* context, u8* out, usize size) {
   const u8* const until =
       u64(rows.pixels_end - reading) > PREFETCH_AHEAD ? reading + PREFETCH_AHEAD : rows.pixels_end;
   const u8* ask = rows.prefetched;
+  for (; ask + 192 < until; ask += 256) {
+    __builtin_prefetch(ask, 0, 3);
+    __builtin_prefetch(ask + 64, 0, 3);
+    __builtin_prefetch(ask + 128, 0, 3);
+    __builtin_prefetch(ask + 192, 0, 3);
+  }
   for (; ask < until; ask += 64) __builtin_prefetch(ask, 0, 3);
   if (ask > rows.prefetched) rows.prefetched = ask;
 }
