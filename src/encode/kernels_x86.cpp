@@ -10,6 +10,7 @@
 //   [SECTION] CRC-32 by carry-less multiplication
 //   [SECTION] Both checksums in one pass
 //   [SECTION] 512-bit checksums
+//   [SECTION] Storing in steps
 //   [SECTION] Detection
 #if defined(__x86_64__)
 

@@ -33,7 +33,7 @@ u32 adler32_avx512(u32 adler, const u8* data, usize size);
 Checksums crc_adler_store_avx512(Checksums running, u8* dst, usize size, ByteSource source,
                                  Stores stores);
 
-void store_fence();
+void store_fence();  // orders the non-temporal stores before later ones
 
 // What CPUID and XGETBV report, as a mask of (1 << EncodePath value).
 u32 supported_path_mask();
