@@ -804,10 +804,6 @@ struct Lanes512 {
 // its data), and one piece later they are there.
 constexpr usize RING_BYTES = 4096;
 constexpr usize PIECE_BYTES = 1536;
-// Through the caches, the lines of dst this far ahead of the piece being
-// filled are asked for with intent to write, so the source's stores do not
-// each wait for their line to be read.
-constexpr usize WRITE_AHEAD = 4096;
 
 // Fills bytes [from, from + size) of the data at staging + from, or in ring
 // order when staging is the ring.
@@ -831,14 +827,9 @@ Checksums store_staged(Checksums running, u8* dst, usize size, ByteSource source
   const usize whole = size - size % STEP;  // bytes that go through the steps
   usize filled = 0;                        // bytes the source has written
   usize stepped = 0;
-  usize asked = 0;  // dst bytes asked for with intent to write (through the caches)
   while (stepped < whole) {
     const usize before = filled;
     const usize want = size - filled < PIECE_BYTES ? size - filled : PIECE_BYTES;
-    if (!Streamed) {
-      const usize until = filled + want + WRITE_AHEAD < size ? filled + want + WRITE_AHEAD : size;
-      for (; asked < until; asked += 64) __builtin_prefetch(dst + asked, 1, 3);
-    }
     fill_staging(source, staging, Streamed, filled, want);
     filled += want;
     // Once everything is filled nothing comes after the last piece to wait for.
