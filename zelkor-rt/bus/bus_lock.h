@@ -49,8 +49,6 @@ class BusLockGate {
 
   // Whether this frame's bus work under the lock is skipped.
   bool skipped() const { return skipped_; }
-  // Whether the last try failed (one try a frame until one succeeds).
-  bool failing() const { return failing_; }
 
  private:
   bool failing_ = false;  // the lock could not be had, and has not been since
