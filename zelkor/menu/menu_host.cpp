@@ -1,8 +1,59 @@
 #include "zelkor/menu/menu_host.h"
 
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/log.h"
 #include "zelkor/menu/menu_drawing.h"
+#include "zelkor/menu/navigation.h"
 
 namespace zelkor {
+
+namespace {
+
+// The row an Activated or Toggled event was reported for, while the page is
+// still as apply_key left it.
+const MenuRow* chosen_row(const MenuStack& stack, const MenuEvent& event) {
+  if (event.kind != MenuEventKind::Activated && event.kind != MenuEventKind::Toggled) return nullptr;
+  const MenuPage* top = top_page(stack);
+  if (!top || top->id != event.page_id || event.row >= top->rows.size()) return nullptr;
+  return &top->rows[event.row];
+}
+
+}  // namespace
+
+Result<MenuPage> build_root_page(const MenuPages& pages, MenuContext& context) {
+  if (pages.empty()) return Error::failed("the menu has no pages");
+  Opt<MenuPage> root = pages.build(pages.root(), context);
+  return static_cast<MenuPage&&>(*root);
+}
+
+void menu_host_key(MenuHost& host, MenuContext& context, MenuKey key) {
+  usize depth = host.stack.size();
+  Opt<MenuEvent> event = apply_key(host.stack, key);
+  if (host.prompt) {
+    if (event) host.prompt->on_event(context, *event, host.stack);
+    return;
+  }
+  bool rebuild = host.stack.size() < depth;  // the page below is the top page again
+  if (event && host.callbacks) {
+    const MenuRow* row = chosen_row(host.stack, *event);
+    MenuRowHandler handler = row ? row->handler : MenuRowHandler();
+    usize before = host.stack.size();
+    Status status = Status::ok();
+    if (handler) {
+      MenuRowCall call{context, *event, host.stack, host.callbacks->pages};
+      status = handler(call);
+    } else {
+      status = host.callbacks->on_event(context, *event, host.stack);
+    }
+    if (!status) {
+      log_line(cat("menu: ", status.error().log_text()));
+      return;  // the stack stays as the mod left it
+    }
+    // A page the mod pushed was built just now.
+    rebuild = host.stack.size() <= before;
+  }
+  if (rebuild && host.callbacks) host.callbacks->pages.rebuild_top(host.stack, context);
+}
 
 MenuHost::~MenuHost() {
   free_object(callbacks);
