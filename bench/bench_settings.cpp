@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "src/lib/mod_settings.h"
+#include "src/state/mod_settings.h"
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/engine/files.h"
 

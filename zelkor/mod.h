@@ -1,6 +1,6 @@
 // What a mod built on the framework declares, and the callback shapes the
 // runtime calls. Each mod DLL defines zelkor_mod_definition() once (the real
-// mod in src/lib/mod_entry.cpp, the test mod in tests/testmod/).
+// mod in src/mod/mod_entry.cpp, the test mod in tests/testmod/).
 #pragma once
 
 #include "zelkor-rt/base/error.h"

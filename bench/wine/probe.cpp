@@ -5,12 +5,14 @@
 // calls with the tick reading every key and only the keys in use, side by side.
 #include "src/encode/bmp.h"
 #include "src/encode/png.h"
-#include "src/encode/screenshot.h"
-#include "src/platform/capture.h"
-#include "src/lib/mod_start.h"
-#include "src/platform/paths.h"
+#include "src/mod/mod_start.h"
+#include "src/mod_log.h"
+#include "src/screenshot/capture.h"
+#include "src/screenshot/paths.h"
+#include "src/screenshot/screenshot.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/engine/keyboard.h"
+#include "zelkor-rt/engine/sound.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor-rt/sys/host.h"
@@ -105,8 +107,8 @@ i32 probe_screenshot_rest(const char* folder) {
   LocalTime time = local_time();
   Opt<String> path = free_screenshot_path(Str(folder), "GTA6_", time, ImageFormat::Png);
   if (!path) return 0;
-  log_line(cat("photo-screenshot: saved ", Str(*path), " (1920x1080, 6222418 bytes)"));
-  play_ui_sound(UiSound::Success);
+  MOD_LOG.line("saved ", Str(*path), " (1920x1080, 6222418 bytes)");
+  play_frontend_sound(FrontendSound::Success);
   show_toast("Screenshot saved: GTA6_20250314_213045_001.png (1920x1080)");
   return 1;
 }

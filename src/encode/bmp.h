@@ -2,8 +2,9 @@
 // zero bytes to a multiple of 4.
 #pragma once
 
+#include "src/encode/captured_image.h"
 #include "src/encode/kernels.h"
-#include "src/platform/capture.h"
+#include "zelkor-rt/base/opt.h"
 
 namespace zelkor {
 

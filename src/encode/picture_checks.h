@@ -1,7 +1,7 @@
 // The checks both encoders make before they size or fill a file.
 #pragma once
 
-#include "src/platform/capture.h"
+#include "src/encode/captured_image.h"
 
 namespace zelkor {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "src/encode/kernels.h"
-#include "src/platform/capture.h"
+#include "src/encode/captured_image.h"
 
 namespace zelkor {
 

@@ -22,13 +22,6 @@ const ProfileInfo& profile_info(Profile profile) {
 Str kind_slug(PostKind kind) { return kind == PostKind::Reel ? Str("reel") : Str("photo"); }
 Str kind_word(PostKind kind) { return kind == PostKind::Reel ? Str("Reel") : Str("Photo"); }
 
-u8 reel_duration_idx_from(i64 stored) {
-  if (stored < 0) return 0;
-  return stored > 2 ? 2 : u8(stored);
-}
-
-u8 caption_style_idx_from(i64 stored) { return stored < 1 ? 0 : u8(stored & 3); }
-
 void add_post(Feed& feed, Post post) {
   u64 after = post.id == U64_MAX ? U64_MAX : post.id + 1;
   if (after > feed.next_id) feed.next_id = after;

@@ -7,6 +7,7 @@
 // [SECTION] Operations
 #pragma once
 
+#include "src/feed/feed_options.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor-rt/base/vec.h"
@@ -75,23 +76,12 @@ struct ReelRecording {
 // [SECTION] Feed -----------------------------------------------------------------
 constexpr usize MAX_POSTS = 120;
 
-// Kept in the framework's store under "pictavo.{name}".
-struct FeedOptions {
-  bool auto_send_partner = false;  // send every new post to the partner contact
-  u8 reel_duration_idx = 0;        // 0: 4 s, 1: 6 s, 2: 10 s
-  u8 caption_style_idx = 0;        // 0 Auto Location, 1 Vice Vibes, 2 Bonnie & Clyde, 3 Minimal
-  bool save_gallery_html = true;   // refresh gallery.html on every save
-};
-// The store's integers brought into range.
-u8 reel_duration_idx_from(i64 stored);  // clamped to 0..2
-u8 caption_style_idx_from(i64 stored);  // below 1: 0, else the two low bits
-
 struct Feed {
   Vec<Post> posts;  // oldest first
   u64 next_id = 1;
   Vec<PendingReaction> pending;
   Opt<ReelRecording> reel;
-  FeedOptions options;
+  FeedOptions options;  // src/feed/feed_options.h
 
   // Set by the mod's start-up; none means no folders: posts stay in memory.
   Opt<String> game_folder;

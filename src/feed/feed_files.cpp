@@ -1,8 +1,9 @@
 #include "src/feed/feed_files.h"
-#include "src/platform/paths.h"
 
-#include "src/gallery/feed_json.h"
-#include "src/gallery/gallery_page.h"
+#include "src/feed/feed_json.h"
+#include "src/feed/gallery_page.h"
+#include "src/mod_log.h"
+#include "src/screenshot/paths.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/utf.h"
 
@@ -30,9 +31,10 @@ bool compute_feed_folders(Feed& feed) {
 
 // Copies the unreadable feed.json to the first free "feed.unreadable.json",
 // "feed.unreadable-2.json", ... True when there is nothing left to protect.
-bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
-  Opt<Vec<u8>> bytes = env.read_file(feed_file, KEPT_COPY_LIMIT);
-  if (!bytes) return !env.path_exists(feed_file);  // gone: nothing to keep; locked: wait
+bool keep_unreadable_file(Feed& feed, const FeedSeams& env, Str feed_file) {
+  Opt<Vec<u8>> bytes = env.read_file(env.context, feed_file, KEPT_COPY_LIMIT);
+  // Gone: nothing to keep; locked: wait.
+  if (!bytes) return !env.path_exists(env.context, feed_file);
   if (bytes->empty()) return true;
   if (bytes->size() >= KEPT_COPY_LIMIT) return false;  // could not copy it whole
   for (u32 n = 1; n <= 999; ++n) {
@@ -43,10 +45,10 @@ bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
     }
     name.append(".json");
     String kept = join_path(feed.feed_folder, name);
-    if (env.path_exists(kept)) continue;
-    if (!env.write_file_atomic(kept, bytes_text(*bytes))) return false;
-    env.log(cat("photo-screenshot: feed.json could not be read; kept it as ", kept,
-                " before saving the feed"));
+    if (env.path_exists(env.context, kept)) continue;
+    if (!env.write_file_atomic(env.context, kept, bytes_text(*bytes))) return false;
+    env.log(env.context,
+            MOD_LOG.text("feed.json could not be read; kept it as ", kept, " before saving the feed"));
     return true;
   }
   return false;
@@ -54,19 +56,19 @@ bool keep_unreadable_file(Feed& feed, FeedEnv& env, Str feed_file) {
 
 // Whether a post with this id left pictures in the media folder (a Reel's
 // frames are numbered from 00 without gaps).
-bool pictures_on_disk(const Feed& feed, FeedEnv& env, u64 id) {
+bool pictures_on_disk(const Feed& feed, const FeedSeams& env, u64 id) {
   if (feed.media_folder.empty()) return false;
   String photo = cat("snap_", u64_text(id), ".bmp");
   String frame = cat("reel_", u64_text(id), "_00.bmp");
-  return env.path_exists(join_path(feed.media_folder, photo)) ||
-         env.path_exists(join_path(feed.media_folder, frame));
+  return env.path_exists(env.context, join_path(feed.media_folder, photo)) ||
+         env.path_exists(env.context, join_path(feed.media_folder, frame));
 }
 
 // The hotkeys work before the start, which reads the file: what was posted
 // (or begun) until then follows the file's posts under ids past theirs, so no
 // two posts share an id and a Reel's frames never take the names of a loaded
 // post's pictures. Made without folders, none of it has a picture yet.
-void keep_posts_made_before_load(Feed& feed, FeedEnv& env, Vec<Post>& earlier) {
+void keep_posts_made_before_load(Feed& feed, const FeedSeams& env, Vec<Post>& earlier) {
   Vec<u64> old_ids;
   for (Post& post : earlier) {
     old_ids.push(post.id);
@@ -87,7 +89,7 @@ void keep_posts_made_before_load(Feed& feed, FeedEnv& env, Vec<Post>& earlier) {
 // The rest of the code takes ids as unique (a delete chosen on a post removes
 // the post of that id and its pictures): a later post repeating an id gets
 // a fresh one, past every id of the file.
-void give_repeated_ids_fresh_ones(Feed& feed, FeedEnv& env) {
+void give_repeated_ids_fresh_ones(Feed& feed, const FeedSeams& env) {
   struct Place {
     u64 id;
     usize index;
@@ -118,26 +120,27 @@ bool feed_text_fits_reader(Str text, usize posts) {
   return text.size() <= FEED_FILE_LIMIT && posts <= FEED_JSON_MAX_POSTS;
 }
 
-u64 take_post_id(Feed& feed, FeedEnv& env) {
+u64 take_post_id(Feed& feed, const FeedSeams& env) {
   u64 id = feed.next_id == 0 ? 1 : feed.next_id;
   while (id < U64_MAX && pictures_on_disk(feed, env, id)) ++id;
   feed.next_id = id + 1;
   return id;
 }
 
-bool ensure_feed_folders(Feed& feed, FeedEnv& env) {
+bool ensure_feed_folders(Feed& feed, const FeedSeams& env) {
   if (!compute_feed_folders(feed)) return false;
-  return env.create_folders(feed.feed_folder) && env.create_folders(feed.media_folder);
+  return env.create_folders(env.context, feed.feed_folder) &&
+         env.create_folders(env.context, feed.media_folder);
 }
 
-void load_feed(Feed& feed, FeedEnv& env) {
+void load_feed(Feed& feed, const FeedSeams& env) {
   if (!compute_feed_folders(feed)) return;
   String path = join_path(feed.feed_folder, "feed.json");
-  Opt<Vec<u8>> bytes = env.read_file(path, FEED_FILE_LIMIT);
+  Opt<Vec<u8>> bytes = env.read_file(env.context, path, FEED_FILE_LIMIT);
   if (!bytes) {
     // There but not to be opened (another program holds it): not overwritten
     // until it can be kept aside.
-    feed.keep_unreadable = env.path_exists(path);
+    feed.keep_unreadable = env.path_exists(env.context, path);
     return;
   }
   Str text = bytes_text(*bytes);
@@ -154,7 +157,7 @@ void load_feed(Feed& feed, FeedEnv& env) {
   keep_posts_made_before_load(feed, env, earlier);
 }
 
-void save_feed(Feed& feed, FeedEnv& env) {
+void save_feed(Feed& feed, const FeedSeams& env) {
   if (!ensure_feed_folders(feed, env)) return;
   String path = join_path(feed.feed_folder, "feed.json");
   bool may_write = true;
@@ -165,29 +168,31 @@ void save_feed(Feed& feed, FeedEnv& env) {
       may_write = false;
       // Every post and reaction saves: one line says it, not one per save.
       if (!feed.keep_failure_logged)
-        env.log("photo-screenshot: feed.json could not be read and could not be kept aside; "
-                "it is left unchanged");
+        env.log(env.context, MOD_LOG.text("feed.json could not be read and could not be kept "
+                                          "aside; it is left unchanged"));
       feed.keep_failure_logged = true;
     }
   }
   if (may_write) {
     String text = feed_json_text(feed);
     if (feed_text_fits_reader(text, feed.posts.size())) {
-      env.write_file_atomic(path, text);
+      env.write_file_atomic(env.context, path, text);
       feed.too_large_logged = false;
     } else if (!feed.too_large_logged) {
       feed.too_large_logged = true;
-      env.log(cat("photo-screenshot: the feed is too large for feed.json (", u64_text(text.size()),
-                  " bytes, ", u64_text(feed.posts.size()),
-                  " posts); the file is left as it is until a save fits"));
+      env.log(env.context, MOD_LOG.text("the feed is too large for feed.json (",
+                                        u64_text(text.size()), " bytes, ",
+                                        u64_text(feed.posts.size()),
+                                        " posts); the file is left as it is until a save fits"));
     }
   }
   if (feed.options.save_gallery_html) write_gallery(feed, env);
 }
 
-void write_gallery(Feed& feed, FeedEnv& env) {
+void write_gallery(Feed& feed, const FeedSeams& env) {
   if (feed.feed_folder.empty()) return;
-  env.write_file_atomic(join_path(feed.feed_folder, "gallery.html"), gallery_html(feed));
+  env.write_file_atomic(env.context, join_path(feed.feed_folder, "gallery.html"),
+                        gallery_html(feed));
 }
 
 }  // namespace zelkor

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "src/feed/feed.h"
-#include "src/feed/feed_env.h"
+#include "src/feed/feed_seams.h"
 
 namespace zelkor {
 
@@ -13,7 +13,7 @@ constexpr usize KEPT_COPY_LIMIT = 64 * 1024 * 1024;
 
 // Computes both folders from the game folder and creates them; false without
 // a game folder or when either cannot be made.
-bool ensure_feed_folders(Feed& feed, FeedEnv& env);
+bool ensure_feed_folders(Feed& feed, const FeedSeams& env);
 
 // Replaces the feed's posts and next_id with those of feed.json when the
 // whole file can be read (posts made before, at the main menu, follow under
@@ -21,24 +21,24 @@ bool ensure_feed_folders(Feed& feed, FeedEnv& env);
 // cannot be read is remembered so that the first save keeps it. Of posts
 // sharing an id, the first keeps it and each later one gets a fresh id, as
 // a new post would (its pictures keep their names).
-void load_feed(Feed& feed, FeedEnv& env);
+void load_feed(Feed& feed, const FeedSeams& env);
 
 // The id of a new post: next_id (1 when it is 0), moved on past ids whose
 // pictures are already in the media folder - left by a feed.json that is gone
 // or was kept aside as unreadable, which still names them. next_id follows.
-u64 take_post_id(Feed& feed, FeedEnv& env);
+u64 take_post_id(Feed& feed, const FeedSeams& env);
 
 // Writes feed.json and, when the option is on, gallery.html. Silent, but
 // for one case: a feed whose text the reader would refuse (longer than
 // FEED_FILE_LIMIT, or more posts than one file may hold) is not written -
 // the file on disk stays, the posts stay in memory, one line is logged, and
 // the next save that fits writes them.
-void save_feed(Feed& feed, FeedEnv& env);
+void save_feed(Feed& feed, const FeedSeams& env);
 
 // Whether the reader takes back a feed.json text of a feed of `posts` posts.
 bool feed_text_fits_reader(Str text, usize posts);
 
 // The page, to the feed folder's gallery.html (called by save_feed).
-void write_gallery(Feed& feed, FeedEnv& env);
+void write_gallery(Feed& feed, const FeedSeams& env);
 
 }  // namespace zelkor

@@ -9,8 +9,8 @@
 
 #include "src/feed/captions.h"
 #include "src/feed/feed_files.h"
-#include "src/platform/paths.h"
 #include "src/feed/reactions.h"
+#include "src/screenshot/paths.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/math.h"
 
@@ -46,17 +46,17 @@ f32 heading_from_facing(f32 facing_x, f32 facing_y) {
   return heading + 0.0f;  // facing straight ahead is 0, never -0
 }
 
-Profile active_profile(FeedEnv& env) {
-  PlayerReading player = env.read_player();
+Profile active_profile(const FeedSeams& env) {
+  PlayerReading player = env.read_player(env.context);
   if (!player.has_character || !player.has_model) return Profile::Leonida;
   if (player.model == JASON_MODEL) return Profile::Jason;
   if (player.model == LUCIA_MODEL) return Profile::Lucia;
   return Profile::Leonida;
 }
 
-PostContext capture_context(FeedEnv& env) {
+PostContext capture_context(const FeedSeams& env) {
   PostContext ctx;
-  PlayerReading player = env.read_player();
+  PlayerReading player = env.read_player(env.context);
   if (player.has_character && player.has_model) {
     if (player.model == JASON_MODEL) ctx.profile = Profile::Jason;
     else if (player.model == LUCIA_MODEL) ctx.profile = Profile::Lucia;
@@ -67,7 +67,7 @@ PostContext capture_context(FeedEnv& env) {
     ctx.z = player.z;
     if (player.has_facing) ctx.heading = heading_from_facing(player.facing_x, player.facing_y);
   }
-  i32 hours = env.clock_hours() % 24, minutes = env.clock_minutes() % 60;
+  i32 hours = env.clock_hours(env.context) % 24, minutes = env.clock_minutes(env.context) % 60;
   if (hours < 0) hours += 24;
   if (minutes < 0) minutes += 60;
   append_u64_padded(ctx.clock, u64(hours), 2);
@@ -84,15 +84,16 @@ u64 reel_max_length_ms(u8 reel_duration_idx) {
 
 // [SECTION] Photos -------------------------------------------------------------------
 
-void post_photo(Feed& feed, FeedEnv& env, u64 now_ms) {
+void post_photo(Feed& feed, const FeedSeams& env, u64 now_ms) {
   PostContext ctx = capture_context(env);
   u64 id = take_post_id(feed, env);
   Post post;
   if (ensure_feed_folders(feed, env)) {
-    Opt<Vec<u8>> bytes = env.capture_scaled_bmp(PHOTO_MAX_WIDTH);
+    Opt<Vec<u8>> bytes = env.capture_scaled_bmp(env.context, PHOTO_MAX_WIDTH);
     if (bytes && !feed.media_folder.empty()) {
       String name = cat("snap_", u64_text(id), ".bmp");
-      if (env.write_file_atomic(join_path(feed.media_folder, name), bytes_text(*bytes)))
+      if (env.write_file_atomic(env.context, join_path(feed.media_folder, name),
+                                bytes_text(*bytes)))
         post.media_files.push(cat("media/", name));
     }
   }
@@ -110,15 +111,15 @@ void post_photo(Feed& feed, FeedEnv& env, u64 now_ms) {
   u32 likes = post.likes;
   add_post(feed, std::move(post));
   save_feed(feed, env);
-  env.play_sound(true);
-  env.show_notice(cat("Posted to ", profile_info(ctx.profile).handle, "'s Pictavo! (",
-                      u64_text(likes), " likes)"));
+  env.play_sound(env.context, true);
+  env.show_notice(env.context, cat("Posted to ", profile_info(ctx.profile).handle,
+                                   "'s Pictavo! (", u64_text(likes), " likes)"));
   auto_send(feed, ctx.profile, id, now_ms);
 }
 
 // [SECTION] Reels ----------------------------------------------------------------------
 
-void start_reel(Feed& feed, FeedEnv& env, u64 now_ms) {
+void start_reel(Feed& feed, const FeedSeams& env, u64 now_ms) {
   PostContext ctx = capture_context(env);
   ReelRecording reel;
   reel.id = take_post_id(feed, env);
@@ -134,23 +135,24 @@ void start_reel(Feed& feed, FeedEnv& env, u64 now_ms) {
   reel.max_length_ms = reel_max_length_ms(feed.options.reel_duration_idx);
   save_reel_frame(feed, env, reel);
   feed.reel = std::move(reel);
-  env.play_sound(true);
-  env.show_timed(cat("Pictavo REC 00:00 (max ", u64_text(feed.reel->max_length_ms / 1000), "s)"),
+  env.play_sound(env.context, true);
+  env.show_timed(env.context,
+                 cat("Pictavo REC 00:00 (max ", u64_text(feed.reel->max_length_ms / 1000), "s)"),
                  TIMED_TEXT_MS);
 }
 
-void save_reel_frame(Feed& feed, FeedEnv& env, ReelRecording& reel) {
+void save_reel_frame(Feed& feed, const FeedSeams& env, ReelRecording& reel) {
   if (!ensure_feed_folders(feed, env) || feed.media_folder.empty()) return;
-  Opt<Vec<u8>> bytes = env.capture_scaled_bmp(REEL_FRAME_MAX_WIDTH);
+  Opt<Vec<u8>> bytes = env.capture_scaled_bmp(env.context, REEL_FRAME_MAX_WIDTH);
   if (!bytes) return;
   String name = cat("reel_", u64_text(reel.id), "_");
   append_u64_padded(name, reel.frames.size(), 2);
   name.append(".bmp");
-  if (env.write_file_atomic(join_path(feed.media_folder, name), bytes_text(*bytes)))
+  if (env.write_file_atomic(env.context, join_path(feed.media_folder, name), bytes_text(*bytes)))
     reel.frames.push(cat("media/", name));
 }
 
-void reel_step(Feed& feed, FeedEnv& env, u64 now_ms) {
+void reel_step(Feed& feed, const FeedSeams& env, u64 now_ms) {
   if (!feed.reel) return;
   ReelRecording& reel = *feed.reel;
   u64 elapsed = now_ms >= reel.start_ms ? now_ms - reel.start_ms : 0;
@@ -164,15 +166,16 @@ void reel_step(Feed& feed, FeedEnv& env, u64 now_ms) {
   save_reel_frame(feed, env, reel);
   String seconds;
   two_digits(seconds, elapsed / 1000);
-  env.show_timed(cat("Pictavo REC 00:", seconds, " (", u64_text(reel.frames.size()), " frames)"),
+  env.show_timed(env.context,
+                 cat("Pictavo REC 00:", seconds, " (", u64_text(reel.frames.size()), " frames)"),
                  TIMED_TEXT_MS);
 }
 
-void post_reel(Feed& feed, FeedEnv& env, u64 now_ms) {
+void post_reel(Feed& feed, const FeedSeams& env, u64 now_ms) {
   if (!feed.reel) return;
   ReelRecording reel = std::move(*feed.reel);
   feed.reel.reset();
-  env.clear_notice();
+  env.clear_notice(env.context);
   Post post;
   post.id = reel.id;
   post.profile = reel.profile;
@@ -190,10 +193,10 @@ void post_reel(Feed& feed, FeedEnv& env, u64 now_ms) {
   u32 likes = post.likes;
   add_post(feed, std::move(post));
   save_feed(feed, env);
-  env.play_sound(true);
-  env.show_notice(cat("Posted Reel (", u64_text(frames), "f) to ",
-                      profile_info(reel.profile).handle, "'s Pictavo! (", u64_text(likes),
-                      " likes)"));
+  env.play_sound(env.context, true);
+  env.show_notice(env.context, cat("Posted Reel (", u64_text(frames), "f) to ",
+                                   profile_info(reel.profile).handle, "'s Pictavo! (",
+                                   u64_text(likes), " likes)"));
   auto_send(feed, reel.profile, reel.id, now_ms);
 }
 
@@ -216,7 +219,7 @@ bool media_path_is_deletable(Str path) {
   return true;
 }
 
-void delete_post(Feed& feed, FeedEnv& env, u64 id) {
+void delete_post(Feed& feed, const FeedSeams& env, u64 id) {
   usize index = feed.posts.size();
   for (usize i = 0; i < feed.posts.size(); ++i) {
     if (feed.posts[i].id == id) {
@@ -236,40 +239,40 @@ void delete_post(Feed& feed, FeedEnv& env, u64 id) {
       if (!media_path_is_deletable(file)) continue;
       String relative;
       for (char c : file.view()) relative.push(c == '/' ? '\\' : c);
-      env.delete_file(join_path(folder, relative));
+      env.delete_file(env.context, join_path(folder, relative));
     }
   }
   save_feed(feed, env);
-  env.play_sound(true);
-  env.show_notice(cat("Deleted Pictavo #", u64_text(id), "."));
+  env.play_sound(env.context, true);
+  env.show_notice(env.context, cat("Deleted Pictavo #", u64_text(id), "."));
 }
 
 // [SECTION] Entry points for the mod ------------------------------------------------------
 
-void feed_start(Feed& feed, FeedEnv& env) {
+void feed_start(Feed& feed, const FeedSeams& env) {
   load_feed(feed, env);
   if (feed.options.save_gallery_html) save_feed(feed, env);
 }
 
-void feed_snap_photo(Feed& feed, FeedEnv& env, bool pictavo_on, u64 now_ms) {
+void feed_snap_photo(Feed& feed, const FeedSeams& env, bool pictavo_on, u64 now_ms) {
   if (pictavo_on) post_photo(feed, env, now_ms);
 }
 
-void feed_toggle_reel(Feed& feed, FeedEnv& env, bool pictavo_on, u64 now_ms) {
+void feed_toggle_reel(Feed& feed, const FeedSeams& env, bool pictavo_on, u64 now_ms) {
   if (!pictavo_on) return;
   if (feed.reel) post_reel(feed, env, now_ms);
   else start_reel(feed, env, now_ms);
 }
 
-void feed_task_run(Feed& feed, FeedEnv& env, bool pictavo_on, u64 now_ms) {
+void feed_task_run(Feed& feed, const FeedSeams& env, bool pictavo_on, u64 now_ms) {
   if (!pictavo_on) return;
   reel_step(feed, env, now_ms);
   deliver_reactions(feed, env, now_ms);
 }
 
-void feed_on_unload(Feed& feed, FeedEnv& env, u64 now_ms) {
+void feed_on_unload(Feed& feed, const FeedSeams& env, u64 now_ms) {
   post_reel(feed, env, now_ms);
-  env.clear_notice();
+  env.clear_notice(env.context);
   save_feed(feed, env);
 }
 

@@ -46,23 +46,23 @@ bool send_to_contact(Feed& feed, u64 id, Str contact, u64 now_ms) {
   return true;
 }
 
-void report_send(Feed& feed, FeedEnv& env, u64 id, Str contact, u64 now_ms) {
+void report_send(Feed& feed, const FeedSeams& env, u64 id, Str contact, u64 now_ms) {
   String id_text = u64_text(id);
   if (send_to_contact(feed, id, contact, now_ms)) {
-    env.play_sound(true);
-    env.show_notice(cat("Sent Pictavo #", id_text, " to ", contact, "!"));
+    env.play_sound(env.context, true);
+    env.show_notice(env.context, cat("Sent Pictavo #", id_text, " to ", contact, "!"));
     return;
   }
-  env.play_sound(false);
+  env.play_sound(env.context, false);
   const Post* post = find_post(feed, id);
-  if (!post) env.show_notice("No Pictavo post selected.");
+  if (!post) env.show_notice(env.context, "No Pictavo post selected.");
   else if (has_reacted(*post, contact))
-    env.show_notice(cat(contact, " already reacted to #", id_text, "."));
+    env.show_notice(env.context, cat(contact, " already reacted to #", id_text, "."));
   else
-    env.show_notice(cat("Already sent #", id_text, " to ", contact, "."));
+    env.show_notice(env.context, cat("Already sent #", id_text, " to ", contact, "."));
 }
 
-void deliver_reactions(Feed& feed, FeedEnv& env, u64 now_ms) {
+void deliver_reactions(Feed& feed, const FeedSeams& env, u64 now_ms) {
   struct Delivery {
     String contact;
     PostKind kind;
@@ -87,9 +87,9 @@ void deliver_reactions(Feed& feed, FeedEnv& env, u64 now_ms) {
   if (delivered.empty()) return;
   save_feed(feed, env);
   for (const Delivery& d : delivered) {
-    env.play_sound(true);
-    env.show_notice(cat(d.contact, " reacted <3 to your ",
-                        d.kind == PostKind::Reel ? "Reel" : "Pictavo post", "!"));
+    env.play_sound(env.context, true);
+    env.show_notice(env.context, cat(d.contact, " reacted <3 to your ",
+                                     d.kind == PostKind::Reel ? "Reel" : "Pictavo post", "!"));
   }
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "src/feed/feed.h"
-#include "src/feed/feed_env.h"
+#include "src/feed/feed_seams.h"
 
 namespace zelkor {
 
@@ -20,11 +20,11 @@ bool has_pending_reaction(const Feed& feed, u64 post_id, Str contact);
 bool send_to_contact(Feed& feed, u64 id, Str contact, u64 now_ms);
 
 // A send chosen in the menu, with its sound and notice.
-void report_send(Feed& feed, FeedEnv& env, u64 id, Str contact, u64 now_ms);
+void report_send(Feed& feed, const FeedSeams& env, u64 id, Str contact, u64 now_ms);
 
 // The feed task's reaction step: delivers every due reaction, saves once when
 // any arrived, then one sound and notice per delivery.
-void deliver_reactions(Feed& feed, FeedEnv& env, u64 now_ms);
+void deliver_reactions(Feed& feed, const FeedSeams& env, u64 now_ms);
 
 // "No reactions yet", or "Lucia <3, Cal Hampton <3".
 String reactions_text(const Vec<Reaction>& reactions);

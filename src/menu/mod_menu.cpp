@@ -1,12 +1,11 @@
 #include "src/menu/mod_menu.h"
 
-#include "src/encode/screenshot.h"
+#include "src/clean_frame/clean_frame.h"
 #include "src/feed/feed_files.h"
 #include "src/feed/posting.h"
 #include "src/feed/reactions.h"
-#include "src/lib/clean_frame.h"
-#include "src/lib/mod_feed.h"
 #include "src/menu/mod_pages.h"
+#include "src/screenshot/screenshot.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor/menu/navigation.h"
 
@@ -17,20 +16,26 @@ namespace {
 
 // The settings file written, then the confirmation sound.
 void save_settings(ModMenuCall& call) {
-  call.world.save_settings(call.state.settings);
-  call.world.feed_env().play_sound(true);
+  const ModMenuSeams& seams = call.seams;
+  seams.save_settings(seams.context, call.state.settings);
+  seams.feed.play_sound(seams.feed.context, true);
 }
 
 // A row of a feature that is off: the error sound and a notice saying where
 // to turn it on.
 void say_is_off(ModMenuCall& call, Str feature) {
-  FeedEnv& env = call.world.feed_env();
-  env.play_sound(false);
-  env.show_notice(cat(feature, " is off. Turn it on in the Photo & Screenshot menu."));
+  const FeedSeams& env = call.seams.feed;
+  env.play_sound(env.context, false);
+  env.show_notice(env.context, cat(feature, " is off. Turn it on in the Photo & Screenshot menu."));
+}
+
+// The game follows the clean-frame settings as they are now.
+void apply_clean_frame_now(ModMenuCall& call) {
+  call.seams.apply_clean_frame(call.seams.context, call.state, call.self, call.shared, call.now_ms);
 }
 
 void refresh_main(ModMenuCall& call, MenuStack& stack) {
-  refresh_top(stack, build_main_page(call.state, call.world.feed_env(), call.now_ms));
+  refresh_top(stack, build_main_page(call.state, call.seams.feed, call.now_ms));
 }
 
 CleanFrameMode next_mode(CleanFrameMode mode) {
@@ -47,7 +52,7 @@ CleanFrameMode next_mode(CleanFrameMode mode) {
 void on_main(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
   ModState& state = call.state;
   ModSettings& settings = state.settings;
-  FeedEnv& env = call.world.feed_env();
+  const FeedSeams& env = call.seams.feed;
   if (event.kind == MenuEventKind::Toggled) {
     switch (event.row) {
       case 0: settings.screenshots = event.flag; break;
@@ -58,7 +63,7 @@ void on_main(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
         break;
       case 7:
         settings.clean_frame = event.flag;
-        call.world.apply_clean_frame(state, call.self, call.shared, call.now_ms);
+        apply_clean_frame_now(call);
         break;
       default: return;
     }
@@ -68,7 +73,7 @@ void on_main(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
   }
   switch (event.row) {
     case 1:
-      if (settings.screenshots) call.world.take_screenshot(state);
+      if (settings.screenshots) call.seams.take_screenshot(call.seams.context, state);
       else say_is_off(call, "Screenshots");
       break;
     case 2: push_page(stack, build_screenshot_settings_page(state)); return;
@@ -83,7 +88,7 @@ void on_main(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
     case 6: push_page(stack, build_feed_options_page(state)); return;
     case 8:
       settings.clean_frame_mode = next_mode(settings.clean_frame_mode);
-      call.world.apply_clean_frame(state, call.self, call.shared, call.now_ms);
+      apply_clean_frame_now(call);
       save_settings(call);
       break;
     default: return;  // the toggles' rows report Toggled, never Activated
@@ -108,7 +113,7 @@ void on_screenshot_settings(ModMenuCall& call, const MenuEvent& event, MenuStack
 void on_feed_options(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
   Feed& feed = call.state.feed;
   FeedOptions& options = feed.options;
-  FeedEnv& env = call.world.feed_env();
+  const FeedSeams& env = call.seams.feed;
   if (event.kind == MenuEventKind::Toggled) {
     if (event.row == 3) {
       options.auto_send_partner = event.flag;
@@ -133,25 +138,27 @@ void on_feed_options(ModMenuCall& call, const MenuEvent& event, MenuStack& stack
       default: return;
     }
   }
-  store_feed_options(options, call.shared, env);
+  store_feed_options(options, call.shared);
+  env.play_sound(env.context, true);
   refresh_top(stack, build_feed_options_page(call.state));
 }
 
 void on_profile(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
   if (event.kind != MenuEventKind::Activated) return;
   Feed& feed = call.state.feed;
-  FeedEnv& env = call.world.feed_env();
+  const FeedSeams& env = call.seams.feed;
   if (event.row == 0) {
     ProfileStats stats = profile_stats(feed, feed.profile_shown);
-    env.play_sound(true);
-    env.show_notice(cat(profile_info(feed.profile_shown).handle, ": ", u64_text(stats.photos),
+    env.play_sound(env.context, true);
+    env.show_notice(env.context,
+                    cat(profile_info(feed.profile_shown).handle, ": ", u64_text(stats.photos),
                         " photos, ", u64_text(stats.reels), " reels, ", u64_text(stats.likes),
                         " likes"));
     return;
   }
   usize position = event.row - 1;
   if (position >= feed.profile_page_posts.size()) {
-    env.play_sound(false);  // the "No posts" row
+    env.play_sound(env.context, false);  // the "No posts" row
     return;
   }
   feed.selected_post = feed.profile_page_posts[position];
@@ -166,7 +173,7 @@ void on_post(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
     return;
   }
   if (event.row != 2 || !feed.selected_post) return;
-  delete_post(feed, call.world.feed_env(), *feed.selected_post);
+  delete_post(feed, call.seams.feed, *feed.selected_post);
   // Found or not, the selection goes and the profile below shows what is left.
   feed.selected_post.reset();
   apply_key(stack, MenuKey::back());
@@ -176,10 +183,10 @@ void on_post(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
 void on_contact(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
   if (event.kind != MenuEventKind::Activated) return;
   Feed& feed = call.state.feed;
-  FeedEnv& env = call.world.feed_env();
+  const FeedSeams& env = call.seams.feed;
   Opt<u64> id = contact_page_post(feed);
   if (!id || event.row >= CONTACT_COUNT) {
-    env.play_sound(false);
+    env.play_sound(env.context, false);
     return;
   }
   report_send(feed, env, *id, contact_name(u32(event.row)), call.now_ms);
@@ -188,53 +195,48 @@ void on_contact(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
 
 // [SECTION] The callbacks
 
-class GameMenuWorld final : public ModMenuWorld {
- public:
-  GameMenuWorld() : env_(mod_feed_env()) {}
-  FeedEnv& feed_env() override { return env_; }
-  void save_settings(const ModSettings& settings) override { save_mod_settings(settings); }
-  void take_screenshot(ModState& state) override { take_screenshot_action(state); }
-  void apply_clean_frame(ModState& state, const ModStateRef& self, Shared& shared,
-                         u64 now_ms) override {
-    zelkor::apply_clean_frame(state, self, shared, now_ms);
-  }
+void game_save_settings(void*, const ModSettings& settings) { save_mod_settings(settings); }
 
- private:
-  GameFeedEnv env_;
-};
+void game_take_screenshot(void*, ModState& state) {
+  take_screenshot_action(screenshot_options(state), state.screenshots);
+}
+
+void game_apply_clean_frame(void*, ModState& state, const ModStateRef& self, Shared& shared,
+                            u64 now_ms) {
+  apply_clean_frame(state, self, shared, now_ms);
+}
 
 class ModMenu final : public MenuCallbacks {
  public:
-  ModMenu(ModStateRef state, ModMenuWorld* world)
-      : state_(static_cast<ModStateRef&&>(state)), world_(world) {}
-  ~ModMenu() override { free_object(world_); }
-  ModMenu(const ModMenu&) = delete;
-  ModMenu& operator=(const ModMenu&) = delete;
+  ModMenu(ModStateRef state, const ModMenuSeams& seams)
+      : state_(static_cast<ModStateRef&&>(state)), seams_(seams) {}
 
   Result<MenuPage> open(MenuContext& context) override {
     auto state = state_.borrow();
-    return build_main_page(*state, world_->feed_env(), context.now_ms);
+    return build_main_page(*state, seams_.feed, context.now_ms);
   }
   Status on_event(MenuContext& context, const MenuEvent& event, MenuStack& stack) override {
     auto state = state_.borrow();
-    ModMenuCall call{*state, state_, *world_, context.shared, context.now_ms};
+    ModMenuCall call{*state, state_, seams_, context.shared, context.now_ms};
     mod_menu_event(call, event, stack);
     return Status::ok();  // every outcome is shown to the player by the row itself
   }
 
  private:
   ModStateRef state_;
-  ModMenuWorld* world_;
+  ModMenuSeams seams_;
 };
 
 }  // namespace
 
-void store_feed_options(const FeedOptions& options, Shared& shared, FeedEnv& env) {
-  shared.set_bool("pictavo.auto_send_partner", options.auto_send_partner);
-  shared.set_int("pictavo.reel_duration_idx", options.reel_duration_idx);
-  shared.set_int("pictavo.caption_style_idx", options.caption_style_idx);
-  shared.set_bool("pictavo.save_gallery_html", options.save_gallery_html);
-  env.play_sound(true);
+ModMenuSeams default_mod_menu_seams() {
+  ModMenuSeams seams;
+  seams.context = nullptr;
+  seams.feed = default_feed_seams();
+  seams.save_settings = game_save_settings;
+  seams.take_screenshot = game_take_screenshot;
+  seams.apply_clean_frame = game_apply_clean_frame;
+  return seams;
 }
 
 void mod_menu_event(ModMenuCall& call, const MenuEvent& event, MenuStack& stack) {
@@ -251,12 +253,12 @@ void mod_menu_event(ModMenuCall& call, const MenuEvent& event, MenuStack& stack)
   }
 }
 
-MenuCallbacks* make_mod_menu(ModStateRef state, ModMenuWorld* world) {
-  return new (mem_alloc(sizeof(ModMenu))) ModMenu(static_cast<ModStateRef&&>(state), world);
+MenuCallbacks* make_mod_menu(ModStateRef state, const ModMenuSeams& seams) {
+  return alloc_object<ModMenu>(static_cast<ModStateRef&&>(state), seams);
 }
 
 MenuCallbacks* make_mod_menu(ModStateRef state) {
-  return make_mod_menu(static_cast<ModStateRef&&>(state), alloc_object<GameMenuWorld>());
+  return make_mod_menu(static_cast<ModStateRef&&>(state), default_mod_menu_seams());
 }
 
 }  // namespace zelkor

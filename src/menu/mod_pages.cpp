@@ -1,9 +1,9 @@
 #include "src/menu/mod_pages.h"
 
-#include "src/encode/screenshot.h"
 #include "src/feed/captions.h"
 #include "src/feed/posting.h"
 #include "src/feed/reactions.h"
+#include "src/screenshot/screenshot_names.h"
 #include "zelkor-rt/base/fmt.h"
 
 namespace zelkor {
@@ -55,7 +55,7 @@ String example_screenshot_name(const ModSettings& settings) {
   return screenshot_file_name(settings.prefix, zero, 1, settings.format);
 }
 
-MenuPage build_main_page(const ModState& state, FeedEnv& env, u64 now_ms) {
+MenuPage build_main_page(const ModState& state, const FeedSeams& env, u64 now_ms) {
   const ModSettings& s = state.settings;
   Str screenshot_key = key_label(state, TAKE_SCREENSHOT);
   Str clean_key = key_label(state, CLEAN_FRAME);
@@ -74,7 +74,7 @@ MenuPage build_main_page(const ModState& state, FeedEnv& env, u64 now_ms) {
                 .set_description(cat("Saves to ", screenshot_folder(s))));
 
   rows.push(MenuRow::sub_page("Screenshot Settings")
-                .set_value(cat(u64_text(state.saved_count), " this session"))
+                .set_value(cat(u64_text(state.screenshots.saved_count), " this session"))
                 .set_description("Image format, shutter sound, toast. Folder and prefix: the "
                                  "launcher's setup page."));
 
@@ -143,7 +143,7 @@ MenuPage build_screenshot_settings_page(const ModState& state) {
                 .set_description(cat("Example: ", example_screenshot_name(s),
                                      " (change it on the launcher's setup page)")));
 
-  const LastScreenshot& last = state.last_screenshot;
+  const LastScreenshot& last = state.screenshots.last;
   String session;
   if (!last.exists) {
     session = cat("Press ", key_label(state, TAKE_SCREENSHOT), " to take a screenshot.");
@@ -154,7 +154,7 @@ MenuPage build_screenshot_settings_page(const ModState& state) {
     session = cat("Last saved: ", last.file);
   }
   rows.push(MenuRow::button("This Session")
-                .set_value(u64_text(state.saved_count))
+                .set_value(u64_text(state.screenshots.saved_count))
                 .set_description(session));
   return page_of(PAGE_SCREENSHOTS, "Screenshots", rows);
 }

@@ -7,8 +7,8 @@
 // [SECTION] Builders
 #pragma once
 
-#include "src/feed/feed_env.h"
-#include "src/lib/mod_state.h"
+#include "src/feed/feed_seams.h"
+#include "src/state/mod_state.h"
 #include "zelkor/menu/menu_page.h"
 
 namespace zelkor {
@@ -30,7 +30,7 @@ constexpr const char* MAIN_PAGE_TITLE = "Photo/Screenshot";
 // [SECTION] Builders -----------------------------------------------------------
 // `env` answers which protagonist is played (the snap row names the profile a
 // photo would go to); `now_ms` times a Reel that is recording.
-MenuPage build_main_page(const ModState& state, FeedEnv& env, u64 now_ms);
+MenuPage build_main_page(const ModState& state, const FeedSeams& env, u64 now_ms);
 MenuPage build_screenshot_settings_page(const ModState& state);
 MenuPage build_feed_options_page(const ModState& state);
 // Records the profile as the one shown and its listed post ids, in row order.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/gallery/feed_json.h"
+#include "src/feed/feed_json.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/round_trips.h"
 #include "zelkor-rt/base/float_text.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "src/lib/mod_settings.h"
+#include "src/state/mod_settings.h"
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/engine/files.h"
 

@@ -2,7 +2,7 @@
 // height in proportion, whole pixels copied.
 #include <gtest/gtest.h>
 
-#include "src/platform/capture.h"
+#include "src/screenshot/capture.h"
 
 using namespace zelkor;
 

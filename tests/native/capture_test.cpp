@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/platform/capture.h"
+#include "src/screenshot/capture.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_gdi.h"
 #include "tests/support/fake_host.h"

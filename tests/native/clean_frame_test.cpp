@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/clean_frame.h"
-#include "src/lib/clean_frame_file.h"
+#include "src/clean_frame/clean_frame.h"
+#include "src/clean_frame/clean_frame_file.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"

@@ -12,7 +12,7 @@
 #include "src/feed/feed.h"
 #include "tests/support/sample_posts.h"
 #include "src/feed/feed_files.h"
-#include "src/gallery/feed_json.h"
+#include "src/feed/feed_json.h"
 #include "zelkor-rt/base/fmt.h"
 
 using namespace zelkor;

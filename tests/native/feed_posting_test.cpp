@@ -7,12 +7,12 @@
 
 #include "src/feed/captions.h"
 #include "src/feed/feed_files.h"
+#include "src/feed/feed_json.h"
+#include "src/feed/gallery_page.h"
 #include "src/feed/posting.h"
 #include "src/feed/reactions.h"
-#include "src/gallery/feed_json.h"
-#include "src/gallery/gallery_page.h"
-#include "src/platform/paths.h"
-#include "tests/support/fake_feed_env.h"
+#include "src/screenshot/paths.h"
+#include "tests/support/fake_feed_seams.h"
 #include "zelkor-rt/base/math.h"
 
 using namespace zelkor;

@@ -5,7 +5,7 @@
 
 #include "src/feed/captions.h"
 #include "src/feed/reactions.h"
-#include "tests/support/fake_feed_env.h"
+#include "tests/support/fake_feed_seams.h"
 
 using namespace zelkor;
 

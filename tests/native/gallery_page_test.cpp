@@ -11,11 +11,11 @@
 #include <string>
 
 #include "src/feed/feed_files.h"
+#include "src/feed/feed_json.h"
+#include "src/feed/gallery_page.h"
 #include "src/feed/posting.h"
-#include "src/gallery/feed_json.h"
-#include "src/gallery/gallery_page.h"
 #include "zelkor-rt/base/fmt.h"
-#include "tests/support/fake_feed_env.h"
+#include "tests/support/fake_feed_seams.h"
 #include "tests/support/sample_posts.h"
 
 using namespace zelkor;
@@ -198,26 +198,34 @@ namespace {
 // become slashes.
 class DiskEnv : public fake_feed::Env {
  public:
+  DiskEnv() {
+    create_folders = [](void* c, Str path) { return disk(c)->disk_create_folders(path); };
+    write_file_atomic = [](void* c, Str path, Str bytes) {
+      return disk(c)->disk_write_file_atomic(path, bytes);
+    };
+    capture_scaled_bmp = [](void* c, u32 max_width) { return disk(c)->disk_capture_bmp(max_width); };
+  }
+  static DiskEnv* disk(void* context) { return static_cast<DiskEnv*>(context); }
   static std::string local(Str path) {
     std::string p = fake_feed::text(path);
     for (char& c : p)
       if (c == '\\') c = '/';
     return p;
   }
-  bool create_folders(Str path) override {
+  bool disk_create_folders(Str path) {
     std::string p = local(path);
     for (size_t i = 1; i <= p.size(); ++i)
       if (i == p.size() || p[i] == '/') mkdir(p.substr(0, i).c_str(), 0755);
     return true;
   }
-  bool write_file_atomic(Str path, Str bytes) override {
+  bool disk_write_file_atomic(Str path, Str bytes) {
     writes.push_back(local(path));
     std::ofstream out(local(path), std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(out);
   }
   // A real 24-bit BMP (8 x 4.5 scaled to 16 x 9), a different colour per capture.
-  zelkor::Opt<zelkor::Vec<zelkor::u8>> capture_scaled_bmp(zelkor::u32 max_width) override {
+  zelkor::Opt<zelkor::Vec<zelkor::u8>> disk_capture_bmp(zelkor::u32 max_width) {
     capture_widths.push_back(max_width);
     const u32 w = 16, h = 9, row = (w * 3 + 3) & ~3u, size = 54 + row * h;
     u8 colour = u8(40 + 20 * capture_widths.size());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/platform/capture.h"
+#include "src/screenshot/capture.h"
 
 namespace fixtures {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/mod_actions.h"
-#include "src/lib/mod_start.h"
-#include "src/lib/timecycle.h"
-#include "src/platform/paths.h"
+#include "src/mod/mod_actions.h"
+#include "src/mod/mod_start.h"
+#include "src/screenshot/paths.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/engine/timecycle.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor/registry.h"
 #include "zelkor/menu/menus.h"
@@ -144,17 +144,17 @@ TEST(ModStateCell, CountedReferencesAndBorrows) {
     ModStateRef b = a;
     EXPECT_EQ(a.reference_count(), 2u);
     auto state = b.borrow();
-    state->saved_count = 7;
+    state->screenshots.saved_count = 7;
   }
   EXPECT_EQ(a.reference_count(), 1u);
   {
     auto one = a.borrow_shared();
     auto two = a.borrow_shared();
-    EXPECT_EQ(one->saved_count, 7u);
-    EXPECT_EQ(two->saved_count, 7u);
+    EXPECT_EQ(one->screenshots.saved_count, 7u);
+    EXPECT_EQ(two->screenshots.saved_count, 7u);
   }
   auto again = a.borrow();  // free again after the shared ones ended
-  EXPECT_EQ(again->saved_count, 7u);
+  EXPECT_EQ(again->screenshots.saved_count, 7u);
 }
 
 TEST(ModStateCellDeathTest, SecondExclusiveBorrowIsFatal) {

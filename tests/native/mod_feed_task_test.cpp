@@ -3,7 +3,7 @@
 // the beat), doing nothing but rescheduling while the Pictavo switch is off.
 #include <gtest/gtest.h>
 
-#include "src/lib/mod_feed.h"
+#include "src/mod/mod_feed.h"
 #include "zelkor/shared.h"
 
 using namespace zelkor;

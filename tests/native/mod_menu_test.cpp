@@ -5,6 +5,7 @@
 // options, files written, pages pushed and refreshed in place.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "src/feed/reactions.h"
 #include "src/menu/mod_menu.h"
 #include "src/menu/mod_pages.h"
-#include "tests/support/fake_feed_env.h"
+#include "tests/support/fake_feed_seams.h"
 #include "tests/support/sample_posts.h"
 #include "zelkor/menu/navigation.h"
 
@@ -25,31 +26,41 @@ std::string s(Str text) { return std::string(text.data(), text.size()); }
 const char* const DOT = " \xC2\xB7 ";  // the values' separator, U+00B7
 
 // [SECTION] A recording world -----------------------------------------------------
-class RecordingWorld final : public ModMenuWorld {
+// The menu's seams over recorders: the feed's fake, every settings file
+// written, every clean-frame application and every screenshot taken.
+class RecordingWorld {
  public:
   fake_feed::Env env;
   std::vector<ModSettings> saved;       // every settings file written
   std::vector<std::string> clean_frame;  // "on Both", "off DofOnly" per application
   int screenshots = 0;
 
-  FeedEnv& feed_env() override { return env; }
-  void save_settings(const ModSettings& settings) override {
-    saved.push_back(settings);
-    env.events.push_back("settings saved");
+  ModMenuSeams seams() {
+    ModMenuSeams seams;
+    seams.context = this;
+    seams.feed = env;
+    seams.save_settings = [](void* c, const ModSettings& settings) {
+      of(c)->saved.push_back(settings);
+      of(c)->env.events.push_back("settings saved");
+    };
+    seams.take_screenshot = [](void* c, ModState& state) {
+      ++of(c)->screenshots;
+      ++state.screenshots.saved_count;
+      state.screenshots.last.exists = true;
+      state.screenshots.last.file = String("GTA6_20260101_120000_001.png");
+      state.screenshots.last.width = 1920;
+      state.screenshots.last.height = 1080;
+      of(c)->env.events.push_back("screenshot");
+    };
+    seams.apply_clean_frame = [](void* c, ModState& state, const ModStateRef&, Shared&, u64) {
+      of(c)->clean_frame.push_back(std::string(state.settings.clean_frame ? "on " : "off ") +
+                                   s(clean_frame_mode_name(state.settings.clean_frame_mode)));
+    };
+    return seams;
   }
-  void take_screenshot(ModState& state) override {
-    ++screenshots;
-    ++state.saved_count;
-    state.last_screenshot.exists = true;
-    state.last_screenshot.file = String("GTA6_20260101_120000_001.png");
-    state.last_screenshot.width = 1920;
-    state.last_screenshot.height = 1080;
-    env.events.push_back("screenshot");
-  }
-  void apply_clean_frame(ModState& state, const ModStateRef&, Shared&, u64) override {
-    clean_frame.push_back(std::string(state.settings.clean_frame ? "on " : "off ") +
-                          s(clean_frame_mode_name(state.settings.clean_frame_mode)));
-  }
+
+ private:
+  static RecordingWorld* of(void* context) { return static_cast<RecordingWorld*>(context); }
 };
 
 struct Row {
@@ -83,8 +94,8 @@ class ModMenuTest : public testing::Test {
  protected:
   void SetUp() override {
     shared.store.loaded = true;  // an empty store, no file behind it
-    world = new (mem_alloc(sizeof(RecordingWorld))) RecordingWorld();
-    menu = make_mod_menu(cell, world);
+    world = std::make_unique<RecordingWorld>();
+    menu = make_mod_menu(cell, world->seams());
     auto state = cell.borrow();
     state->settings.output_dir = String("D:\\Shots\\GTA");
     state->hotkey_labels = hotkey_labels(nullptr);
@@ -155,7 +166,7 @@ class ModMenuTest : public testing::Test {
 
   ModStateRef cell = ModStateRef::make();
   Shared shared;
-  RecordingWorld* world = nullptr;  // owned by the menu
+  std::unique_ptr<RecordingWorld> world;  // outlives the menu, which holds its seams
   MenuCallbacks* menu = nullptr;
   MenuStack stack;
   u64 now = 50000;
@@ -208,7 +219,7 @@ TEST_F(ModMenuTest, MainPageValuesFollowTheState) {
        "Take Screenshot", std::string("Pause") + DOT + "BMP", "Saves to D:\\Shots\\GTA"},
       {"old screenshot mod", [](ModState& m, fake_feed::Env&) { m.old_screenshot_mod = true; }, 1,
        "Take Screenshot", "Old mod installed", "Saves to D:\\Shots\\GTA"},
-      {"saved count", [](ModState& m, fake_feed::Env&) { m.saved_count = 12; }, 2,
+      {"saved count", [](ModState& m, fake_feed::Env&) { m.screenshots.saved_count = 12; }, 2,
        "Screenshot Settings", "12 this session",
        "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page."},
       {"lucia played",
@@ -307,11 +318,11 @@ TEST_F(ModMenuTest, ScreenshotSettingsPage) {
   m.settings.shutter_sound = false;
   m.settings.toast_notifications = false;
   m.settings.prefix = String("Trip_");
-  m.saved_count = 3;
-  m.last_screenshot.exists = true;
-  m.last_screenshot.file = String("Trip_20260102_030405_002.bmp");
-  m.last_screenshot.width = 2560;
-  m.last_screenshot.height = 1440;
+  m.screenshots.saved_count = 3;
+  m.screenshots.last.exists = true;
+  m.screenshots.last.file = String("Trip_20260102_030405_002.bmp");
+  m.screenshots.last.width = 2560;
+  m.screenshots.last.height = 1440;
   page = build_screenshot_settings_page(m);
   expected = {
       {'a', "Image Format", "BMP (24-bit)",
@@ -326,7 +337,7 @@ TEST_F(ModMenuTest, ScreenshotSettingsPage) {
   };
   EXPECT_EQ(rows_of(page), expected);
 
-  m.last_screenshot.width = 0;  // the size is not known
+  m.screenshots.last.width = 0;  // the size is not known
   EXPECT_EQ(s(build_screenshot_settings_page(m).rows[5].description),
             "Last saved: Trip_20260102_030405_002.bmp");
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/mod_settings.h"
+#include "src/state/mod_settings.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "src/lib/mod_settings.h"
+#include "src/state/mod_settings.h"
 
 using namespace zelkor;
 

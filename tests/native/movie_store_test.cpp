@@ -60,35 +60,83 @@ TEST(MovieStoreLoad, LoadsUnderTheNameAndTheFirstCandidateSizedLikeTheLargestVie
   MovieLoad load = load_movie(store, "zelkor_menu", 0x30001, movie());
   ASSERT_TRUE(load.handle);
   EXPECT_EQ(load.handle->name, "zelkor_menu");
-  EXPECT_EQ(load.handle->scene_id, 0x5A4C4B52u + 1);
+  EXPECT_EQ(load.handle->scene_id, 0x5A4C4B53u);
   EXPECT_FALSE(load.handle->attached);
   EXPECT_EQ(store.loaded_names, std::vector<std::string>{"zelkor_menu"});
   EXPECT_EQ(store.loaded_sizes, std::vector<size_t>{sizeof(BYTES)});
-  EXPECT_EQ(store.created_scenes, std::vector<u32>{0x5A4C4B52u + 1});
+  EXPECT_EQ(store.created_scenes, std::vector<u32>{0x5A4C4B53u});
   EXPECT_EQ(store.viewports, (std::vector<std::pair<u32, u32>>{{2560, 1440}}));
 }
 
-TEST(MovieStoreLoad, ATakenCandidateMovesOnAndNamesTheMovieAfterIt) {
+// The requested id is the link record's mod_slot (index | count << 16): the
+// movie's name and scene id follow from it and from the scene ids the store
+// already holds.
+TEST(MovieStoreLoad, SlotValuesGiveTheseNamesAndSceneIds) {
   struct Case {
-    u32 taken;  // how many candidates from the first are taken
-    const char* name;
+    const char* what;
+    u32 slot;
+    std::vector<u32> taken;    // scene ids the store holds already
+    const char* name;          // the name the movie is loaded under
+    u32 scene_id;              // the scene it gets
+    std::vector<u32> queries;  // the ids asked about, in order
   };
-  const Case cases[] = {{0, "m"}, {1, "m_r1"}, {2, "m_r2"}, {63, "m_r63"}};
+  const Case cases[] = {
+      {"slot 0", 0, {}, "m", 0x5A4C4B52, {0x5A4C4B52}},
+      {"index 0 of 1", 0x10000, {}, "m", 0x5A4C4B52, {0x5A4C4B52}},
+      {"index 1 of 3", 0x30001, {}, "m", 0x5A4C4B53, {0x5A4C4B53}},
+      {"only the low 16 bits count", 0x32001, {}, "m", 0x5A4C6B53, {0x5A4C6B53}},
+      {"the largest index", 0xFFFF, {}, "m", 0x5A4D4B51, {0x5A4D4B51}},
+      {"the first candidate taken", 0x30001, {0x5A4C4B53}, "m_r1", 0x5A4D4B53,
+       {0x5A4C4B53, 0x5A4D4B53}},
+      {"two taken", 0x30001, {0x5A4C4B53, 0x5A4D4B53}, "m_r2", 0x5A4E4B53,
+       {0x5A4C4B53, 0x5A4D4B53, 0x5A4E4B53}},
+      {"a later candidate taken", 0x30001, {0x5A4D4B53}, "m", 0x5A4C4B53, {0x5A4C4B53}},
+      {"another slot's scene taken", 0x30001, {0x5A4C4B52}, "m", 0x5A4C4B53, {0x5A4C4B53}},
+      {"the largest index, its first taken", 0xFFFF, {0x5A4D4B51}, "m_r1", 0x5A4E4B51,
+       {0x5A4D4B51, 0x5A4E4B51}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.taken);
+    SCOPED_TRACE(c.what);
     FakeMovieStore store;
-    for (u32 k = 0; k < c.taken; ++k) store.taken.insert(scene_candidate(9, k));
-    MovieLoad load = load_movie(store, "m", 9, movie());
+    store.taken.insert(c.taken.begin(), c.taken.end());
+    MovieLoad load = load_movie(store, "m", c.slot, movie());
     ASSERT_TRUE(load.handle);
     EXPECT_EQ(load.handle->name, c.name);
-    EXPECT_EQ(load.handle->scene_id, scene_candidate(9, c.taken));
+    EXPECT_EQ(load.handle->scene_id, c.scene_id);
     EXPECT_EQ(store.loaded_names, std::vector<std::string>{c.name});
+    EXPECT_EQ(store.created_scenes, std::vector<u32>{c.scene_id});
+    EXPECT_EQ(store.scene_queries, c.queries);
   }
 }
 
-TEST(MovieStoreLoad, AllSixtyFourCandidatesTakenGivesTheCallersText) {
+// Every load on the same store takes the next free candidate (the scene of
+// each earlier load stays in the store) until all sixty-four are taken.
+TEST(MovieStoreLoad, EachLoadTakesTheNextCandidateUntilAllSixtyFourAreTaken) {
+  struct Expected {
+    u32 load;  // 0 for the first
+    const char* name;
+    u32 scene_id;
+  };
+  const Expected expected[] = {
+      {0, "m", 0x5A4C4B57},     {1, "m_r1", 0x5A4D4B57},   {2, "m_r2", 0x5A4E4B57},
+      {10, "m_r10", 0x5A564B57}, {62, "m_r62", 0x5A8A4B57}, {63, "m_r63", 0x5A8B4B57},
+  };
   FakeMovieStore store;
-  for (u32 k = 0; k < SCENE_CANDIDATES; ++k) store.taken.insert(scene_candidate(5, k));
+  std::vector<MovieHandle> handles;
+  for (u32 n = 0; n < SCENE_CANDIDATES; ++n) {
+    MovieLoad load = load_movie(store, "m", 5, movie());
+    ASSERT_TRUE(load.handle) << n;
+    store.taken.insert(load.handle->scene_id);
+    handles.push_back(*load.handle);
+  }
+  for (const Expected& e : expected) {
+    EXPECT_EQ(handles[e.load].name, e.name);
+    EXPECT_EQ(handles[e.load].scene_id, e.scene_id);
+  }
+  EXPECT_EQ(store.taken.size(), 64u) << "every load its own scene";
+
+  store.scene_queries.clear();
+  store.loaded_names.clear();
   EXPECT_EQ(why_of(load_movie(store, "m", 5, movie(), "the menu scene already exists")),
             "the menu scene already exists");
   EXPECT_EQ(store.scene_queries.size(), 64u);
@@ -96,14 +144,18 @@ TEST(MovieStoreLoad, AllSixtyFourCandidatesTakenGivesTheCallersText) {
   EXPECT_TRUE(store.loaded_names.empty());
 }
 
-TEST(MovieStoreLoad, SceneCandidatesWrapIn32Bits) {
-  // Only the low 16 bits of the requested id count; k steps by 65536.
-  EXPECT_EQ(scene_candidate(0, 0), 0x5A4C4B52u);
-  EXPECT_EQ(scene_candidate(0x30001 + 8192, 0), 0x5A4C4B52u + 1 + 8192);
-  EXPECT_EQ(scene_candidate(0xFFFF, 1), 0x5A4C4B52u + 0xFFFF + 0x10000);
-  EXPECT_EQ(scene_candidate(0x1234, 63), u32(0x5A4C4B52u + 0x1234 + 63u * 65536u));
-  // 0xFFFFFFFF - 0x5A4C4B52 is passed by k = 42: the sum wraps.
-  EXPECT_EQ(scene_candidate(0xFFFF, 42), u32(u64(0x5A4C4B52u) + 0xFFFF + 42ull * 65536));
+TEST(MovieStoreLoad, SceneCandidatesOfASlotValue) {
+  // Only the low 16 bits of the requested id count; each candidate is 65536
+  // past the one before, and the last of the largest index stays below 2^32.
+  struct Case {
+    u32 slot, k;
+    u32 scene_id;
+  } cases[] = {
+      {0, 0, 0x5A4C4B52},      {0x32001, 0, 0x5A4C6B53}, {0xFFFF, 1, 0x5A4E4B51},
+      {0x1234, 63, 0x5A8B5D86}, {0xFFFF, 42, 0x5A774B51}, {0xFFFF, 63, 0x5A8C4B51},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(scene_candidate(c.slot, c.k), c.scene_id) << std::hex << c.slot << " " << c.k;
 }
 
 TEST(MovieStoreLoad, TheLargestViewOfThoseThatCount) {
@@ -232,5 +284,5 @@ TEST(MovieStoreRemove, TakesTheSceneOutOnce) {
   MovieHandle handle = *load.handle;
   remove_movie(store, handle);
   remove_movie(store, handle);
-  EXPECT_EQ(store.removed, std::vector<u32>{scene_candidate(0, 0)});
+  EXPECT_EQ(store.removed, std::vector<u32>{0x5A4C4B52u});
 }

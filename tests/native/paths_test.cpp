@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "src/platform/paths.h"
+#include "src/screenshot/paths.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "src/feed/feed_files.h"
-#include "src/gallery/feed_json.h"
+#include "src/feed/feed_json.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/round_trips.h"
 #include "zelkor-rt/base/utf.h"

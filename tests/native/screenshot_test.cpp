@@ -14,13 +14,15 @@
 
 #include "src/encode/bmp.h"
 #include "src/encode/png.h"
-#include "src/encode/screenshot.h"
+#include "src/feed/feed_seams.h"
+#include "src/screenshot/screenshot.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_gdi.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_modules.h"
 #include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/engine/sound.h"
 #include "zelkor-rt/sys/resolver.h"
 
 using namespace zelkor;
@@ -104,8 +106,7 @@ class GameFixture : public testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    fake_host::fresh_load();
-    set_screenshot_capture_for_tests(nullptr);
+    fake_host::fresh_load();  // the screenshot seams back to their defaults too
     fake_host::install();
   }
 
@@ -228,8 +229,8 @@ TEST_F(GameFixture, FreeNameSkipsTakenCountersUpTo999) {
 // [SECTION] Sounds -----------------------------------------------------------------------
 
 TEST_F(GameFixture, SuccessAndErrorSoundsFromTheFrontEndSet) {
-  play_ui_sound(UiSound::Success);
-  play_ui_sound(UiSound::Error);
+  play_frontend_sound(FrontendSound::Success);
+  play_frontend_sound(FrontendSound::Error);
   EXPECT_EQ(g_played.set_hash, game::FRONTEND_SOUND_SET);
   EXPECT_EQ(g_played.looked_up,
             (std::vector<u32>{game::FRONTEND_SOUND_SUCCESS, game::FRONTEND_SOUND_ERROR}));
@@ -239,18 +240,25 @@ TEST_F(GameFixture, SuccessAndErrorSoundsFromTheFrontEndSet) {
 
 TEST_F(GameFixture, AMissingSetOrSoundPlaysNothing) {
   g_has_success = false;
-  play_ui_sound(UiSound::Success);
+  play_frontend_sound(FrontendSound::Success);
   EXPECT_TRUE(g_played.played.empty());
   g_has_set = false;
-  play_ui_sound(UiSound::Error);
+  play_frontend_sound(FrontendSound::Error);
   EXPECT_TRUE(g_played.played.empty());
   EXPECT_TRUE(fake_host::take_debug_lines().empty()) << "silently";
 }
 
+TEST_F(GameFixture, TheFeedsGameSeamsPlayTheSameSounds) {
+  FeedSeams seams = default_feed_seams();
+  seams.play_sound(seams.context, true);
+  seams.play_sound(seams.context, false);
+  EXPECT_EQ(g_played.played, (std::vector<void*>{g_success, g_error}));
+}
+
 TEST_F(GameFixture, ASoundPlayerOfAnotherBuildIsNeverCalled) {
   image_.put<u8>(game::SOUND_IN_SET.offset + 3, 0x90);
-  play_ui_sound(UiSound::Success);
-  play_ui_sound(UiSound::Error);
+  play_frontend_sound(FrontendSound::Success);
+  play_frontend_sound(FrontendSound::Error);
   EXPECT_EQ(g_played.set_hash, 0u);
   EXPECT_TRUE(g_played.played.empty());
   std::vector<std::string> lines = fake_host::take_debug_lines();
@@ -276,13 +284,14 @@ TEST_F(GameFixture, FailuresAreReportedByLogSoundAndNotice) {
       {(dir_ / "blocker").string() + "\\x", true, false, "could not create the destination folder"},
   };
   for (const Case& c : cases) {
-    ModState state;
-    state.settings.output_dir = c.output_dir.c_str();
-    state.settings.shutter_sound = c.sound;
-    state.settings.toast_notifications = c.toast;
+    ScreenshotOptions options;
+    options.output_dir = c.output_dir.c_str();
+    options.shutter_sound = c.sound;
+    options.toast_notifications = c.toast;
+    ScreenshotRecord record;
     g_played = {};
     g_notices.clear();
-    take_screenshot_action(state);
+    take_screenshot_action(options, record);
     EXPECT_EQ(fake_host::take_debug_lines(),
               (std::vector<std::string>{std::string("zelkor: photo-screenshot: screenshot failed: ") +
                                         c.reason}));
@@ -290,17 +299,19 @@ TEST_F(GameFixture, FailuresAreReportedByLogSoundAndNotice) {
     EXPECT_EQ(g_notices, c.toast ? std::vector<std::string>{std::string("Screenshot failed: ") +
                                                              c.reason + "."}
                                  : std::vector<std::string>{});
-    EXPECT_EQ(state.saved_count, 0u);
-    EXPECT_FALSE(state.last_screenshot.exists);
+    EXPECT_EQ(record.saved_count, 0u);
+    EXPECT_FALSE(record.last.exists);
   }
 }
 
 TEST_F(GameFixture, TheOldModsMessageIsAlwaysShown) {
-  ModState state;
-  state.old_screenshot_mod = true;
-  state.settings.toast_notifications = false;
-  state.settings.output_dir = (dir_ / "never").string().c_str();
-  take_screenshot_action(state);
+  ScreenshotOptions options;
+  options.old_mod_installed = true;
+  options.toast_notifications = false;
+  const std::string never = (dir_ / "never").string();
+  options.output_dir = never.c_str();
+  ScreenshotRecord record;
+  take_screenshot_action(options, record);
   EXPECT_EQ(g_notices, std::vector<std::string>{
                            "Screenshots: remove the old Screenshot Mod first (it still takes them)."});
   EXPECT_TRUE(fake_host::take_debug_lines().empty());
@@ -325,7 +336,7 @@ Opt<CapturedImage> empty_picture() {
 
 TEST_F(GameFixture, APictureTheEncoderRefusesIsAnImageEncodingError) {
   struct Case {
-    ScreenshotCapture capture;
+    Opt<CapturedImage> (*capture)();
     ImageFormat format;
     bool sound, toast;
   } cases[] = {
@@ -337,15 +348,16 @@ TEST_F(GameFixture, APictureTheEncoderRefusesIsAnImageEncodingError) {
   const std::string folder = (dir_ / "shots").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << s(image_format_name(c.format)) << c.sound << c.toast);
-    set_screenshot_capture_for_tests(c.capture);
-    ModState state;
-    state.settings.output_dir = folder.c_str();
-    state.settings.format = c.format;
-    state.settings.shutter_sound = c.sound;
-    state.settings.toast_notifications = c.toast;
+    screenshot_seams().capture = c.capture;
+    ScreenshotOptions options;
+    options.output_dir = folder.c_str();
+    options.format = c.format;
+    options.shutter_sound = c.sound;
+    options.toast_notifications = c.toast;
+    ScreenshotRecord record;
     g_played = {};
     g_notices.clear();
-    take_screenshot_action(state);
+    take_screenshot_action(options, record);
     EXPECT_EQ(fake_host::take_debug_lines(),
               std::vector<std::string>{
                   "zelkor: photo-screenshot: screenshot failed: image encoding error"});
@@ -353,8 +365,8 @@ TEST_F(GameFixture, APictureTheEncoderRefusesIsAnImageEncodingError) {
     EXPECT_EQ(g_notices, c.toast ? std::vector<std::string>{"Screenshot failed: image encoding error."}
                                  : std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(folder)) << "nothing written";
-    EXPECT_EQ(state.saved_count, 0u);
-    EXPECT_FALSE(state.last_screenshot.exists);
+    EXPECT_EQ(record.saved_count, 0u);
+    EXPECT_FALSE(record.last.exists);
   }
 }
 
@@ -408,25 +420,33 @@ class SavedShots : public GameFixture {
     shots_ = dir_ / "shots";
   }
 
-  // One press with these settings; the debug lines it logged.
-  std::vector<std::string> press(ModState& state) {
+  // One press with these options; the debug lines it logged.
+  std::vector<std::string> press(const ScreenshotOptions& options, ScreenshotRecord& record) {
     g_played = {};
     g_notices.clear();
-    take_screenshot_action(state);
+    take_screenshot_action(options, record);
     return fake_host::take_debug_lines();
+  }
+  // The options of a press into `folder`, kept alive with the fixture.
+  ScreenshotOptions into(const fs::path& folder) {
+    folder_text_ = folder.string();
+    ScreenshotOptions options;
+    options.output_dir = folder_text_.c_str();
+    return options;
   }
 
   fake_gdi::Modules gdi_;
   std::unique_ptr<fake_modules::Module> kernel32_;
   fake_modules::Process process_;
   fs::path shots_;
+  std::string folder_text_;
 };
 }  // namespace
 
 TEST_F(SavedShots, TheFileTheCountAndTheLastFile) {
-  ModState state;
-  state.settings.output_dir = shots_.string().c_str();
-  std::vector<std::string> lines = press(state);
+  ScreenshotOptions options = into(shots_);
+  ScreenshotRecord record;
+  std::vector<std::string> lines = press(options, record);
 
   const std::string first = "GTA6_20250314_213045_001.png";
   std::vector<u8> bytes = file_bytes(shots_ / first);
@@ -438,17 +458,17 @@ TEST_F(SavedShots, TheFileTheCountAndTheLastFile) {
                            " (64x48, " + std::to_string(bytes.size()) + " bytes)"}));
   EXPECT_EQ(g_played.played, std::vector<void*>{g_success});
   EXPECT_EQ(g_notices, std::vector<std::string>{"Screenshot saved: " + first + " (64x48)"});
-  EXPECT_EQ(state.saved_count, 1u);
-  EXPECT_TRUE(state.last_screenshot.exists);
-  EXPECT_EQ(s(state.last_screenshot.file), first);
-  EXPECT_EQ(state.last_screenshot.width, 64u);
-  EXPECT_EQ(state.last_screenshot.height, 48u);
+  EXPECT_EQ(record.saved_count, 1u);
+  EXPECT_TRUE(record.last.exists);
+  EXPECT_EQ(s(record.last.file), first);
+  EXPECT_EQ(record.last.width, 64u);
+  EXPECT_EQ(record.last.height, 48u);
 
   // The same second again, at another size: the next counter, and the last
   // file is the new one.
   fake_gdi::state().right = 40;
   fake_gdi::state().bottom = 30;
-  lines = press(state);
+  lines = press(options, record);
   const std::string second = "GTA6_20250314_213045_002.png";
   bytes = file_bytes(shots_ / second);
   EXPECT_EQ(bytes, bytes_of(encode_png(pattern_picture(40, 30))));
@@ -456,37 +476,37 @@ TEST_F(SavedShots, TheFileTheCountAndTheLastFile) {
                                             windows_path(shots_ / second) + " (40x30, " +
                                             std::to_string(bytes.size()) + " bytes)"});
   EXPECT_EQ(g_notices, std::vector<std::string>{"Screenshot saved: " + second + " (40x30)"});
-  EXPECT_EQ(state.saved_count, 2u);
-  EXPECT_EQ(s(state.last_screenshot.file), second);
-  EXPECT_EQ(state.last_screenshot.width, 40u);
-  EXPECT_EQ(state.last_screenshot.height, 30u);
+  EXPECT_EQ(record.saved_count, 2u);
+  EXPECT_EQ(s(record.last.file), second);
+  EXPECT_EQ(record.last.width, 40u);
+  EXPECT_EQ(record.last.height, 30u);
   EXPECT_TRUE(fake_gdi::state().problems.empty());
 }
 
 TEST_F(SavedShots, AnotherProgramInFrontIsAFailedCaptureAndWritesNothing) {
-  ModState state;
-  state.settings.output_dir = shots_.string().c_str();
+  ScreenshotOptions options = into(shots_);
+  ScreenshotRecord record;
   fake_gdi::state().window_process = 31337;
   const std::string reason = "the game window can't be captured (minimized or exclusive fullscreen)";
-  EXPECT_EQ(press(state), std::vector<std::string>{"zelkor: photo-screenshot: screenshot failed: " +
-                                                   reason});
+  EXPECT_EQ(press(options, record),
+            std::vector<std::string>{"zelkor: photo-screenshot: screenshot failed: " + reason});
   EXPECT_EQ(g_played.played, std::vector<void*>{g_error});
   EXPECT_EQ(g_notices, std::vector<std::string>{"Screenshot failed: " + reason + "."});
   EXPECT_TRUE(fs::is_empty(shots_)) << "nothing written";
-  EXPECT_EQ(state.saved_count, 0u);
-  EXPECT_FALSE(state.last_screenshot.exists);
+  EXPECT_EQ(record.saved_count, 0u);
+  EXPECT_FALSE(record.last.exists);
   EXPECT_TRUE(fake_gdi::state().problems.empty());
 }
 
 TEST_F(SavedShots, TheSavedCountStopsAtItsLargestValue) {
-  ModState state;
-  state.settings.output_dir = shots_.string().c_str();
-  state.saved_count = U32_MAX - 1;
-  press(state);
-  EXPECT_EQ(state.saved_count, U32_MAX);
-  press(state);
-  EXPECT_EQ(state.saved_count, U32_MAX);
-  EXPECT_EQ(s(state.last_screenshot.file), "GTA6_20250314_213045_002.png");
+  ScreenshotOptions options = into(shots_);
+  ScreenshotRecord record;
+  record.saved_count = U32_MAX - 1;
+  press(options, record);
+  EXPECT_EQ(record.saved_count, U32_MAX);
+  press(options, record);
+  EXPECT_EQ(record.saved_count, U32_MAX);
+  EXPECT_EQ(s(record.last.file), "GTA6_20250314_213045_002.png");
   EXPECT_TRUE(fs::exists(shots_ / "GTA6_20250314_213045_002.png"));
 }
 
@@ -503,14 +523,14 @@ TEST_F(SavedShots, FormatSoundAndNoticeFollowTheSettings) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(n);
-    ModState state;
     fs::path folder = shots_ / std::to_string(n++);
-    state.settings.output_dir = folder.string().c_str();
-    state.settings.prefix = "Mine_";
-    state.settings.format = c.format;
-    state.settings.shutter_sound = c.sound;
-    state.settings.toast_notifications = c.toast;
-    std::vector<std::string> lines = press(state);
+    ScreenshotOptions options = into(folder);
+    options.prefix = "Mine_";
+    options.format = c.format;
+    options.shutter_sound = c.sound;
+    options.toast_notifications = c.toast;
+    ScreenshotRecord record;
+    std::vector<std::string> lines = press(options, record);
     const bool bmp = c.format == ImageFormat::Bmp;
     const std::string name = std::string("Mine_20250314_213045_001.") + (bmp ? "bmp" : "png");
     CapturedImage picture = pattern_picture(64, 48);
@@ -522,7 +542,7 @@ TEST_F(SavedShots, FormatSoundAndNoticeFollowTheSettings) {
     EXPECT_EQ(g_played.played, c.sound ? std::vector<void*>{g_success} : std::vector<void*>{});
     EXPECT_EQ(g_notices, c.toast ? std::vector<std::string>{"Screenshot saved: " + name + " (64x48)"}
                                  : std::vector<std::string>{});
-    EXPECT_EQ(state.saved_count, 1u);
-    EXPECT_EQ(s(state.last_screenshot.file), name);
+    EXPECT_EQ(record.saved_count, 1u);
+    EXPECT_EQ(s(record.last.file), name);
   }
 }

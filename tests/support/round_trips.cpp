@@ -1,7 +1,7 @@
 #include "tests/support/round_trips.h"
 
 #include "src/feed/feed_files.h"
-#include "src/gallery/feed_json.h"
+#include "src/feed/feed_json.h"
 #include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/utf.h"
 

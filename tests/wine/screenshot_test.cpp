@@ -5,6 +5,7 @@
 #include <wincodec.h>
 
 #include <chrono>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -77,6 +78,60 @@ Picture decode(const std::wstring& path) {
         return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
   return ::testing::AssertionSuccess();
 }
+
+// [SECTION] Local time on the scenario clock ---------------------------------------------
+// The mod names a screenshot by the local time it reads with GetLocalTime,
+// which it finds in kernelbase.dll. While a ScenarioLocalTime lives, that
+// function begins with a jump to one that answers `origin` plus the
+// harness's scenario clock, so a test knows the second of a press before
+// it happens, however long its preparation takes.
+const Harness* g_clock = nullptr;
+SYSTEMTIME g_origin{};
+
+void WINAPI scenario_local_time(SYSTEMTIME* out) {
+  FILETIME origin;
+  SystemTimeToFileTime(&g_origin, &origin);
+  ULARGE_INTEGER t{{origin.dwLowDateTime, origin.dwHighDateTime}};
+  t.QuadPart += (g_clock ? g_clock->time_ms() : 0) * 10000;  // FILETIME counts 100 ns
+  FILETIME at{t.LowPart, t.HighPart};
+  FileTimeToSystemTime(&at, out);
+}
+
+class ScenarioLocalTime {
+ public:
+  ScenarioLocalTime(const Harness& harness, const SYSTEMTIME& origin) {
+    g_clock = &harness;
+    g_origin = origin;
+    target_ = reinterpret_cast<BYTE*>(
+        GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "GetLocalTime"));
+    if (!target_) return;
+    std::memcpy(saved_, target_, sizeof saved_);
+    // mov rax, imm64; jmp rax
+    BYTE jump[sizeof saved_] = {0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xE0};
+    u64 to = u64(&scenario_local_time);
+    std::memcpy(jump + 2, &to, sizeof to);
+    write(jump);
+  }
+  ~ScenarioLocalTime() {
+    if (target_) write(saved_);
+    g_clock = nullptr;
+  }
+  ScenarioLocalTime(const ScenarioLocalTime&) = delete;
+  ScenarioLocalTime& operator=(const ScenarioLocalTime&) = delete;
+  bool active() const { return target_ != nullptr; }
+
+ private:
+  void write(const BYTE (&bytes)[12]) {
+    DWORD old = 0;
+    VirtualProtect(target_, sizeof bytes, PAGE_EXECUTE_READWRITE, &old);
+    std::memcpy(target_, bytes, sizeof bytes);
+    VirtualProtect(target_, sizeof bytes, old, &old);
+    FlushInstructionCache(GetCurrentProcess(), target_, sizeof bytes);
+  }
+
+  BYTE* target_ = nullptr;
+  BYTE saved_[12];
+};
 
 // [SECTION] The fixture ------------------------------------------------------------------
 class Screenshot : public wine_tests::ModTest {
@@ -265,38 +320,28 @@ TEST_F(Screenshot, AnotherProgramInFrontIsNeverPictured) {
 TEST_F(Screenshot, NineHundredNinetyNineNamesInTheSecondAreTooMany) {
   start();
   CreateDirectoryW(shots.c_str(), nullptr);
-  // Every name of two seconds a little ahead is taken; the press waits for
-  // the first of them.
-  constexpr u64 SECOND = 10000000;  // in FILETIME units
-  constexpr u64 AHEAD = 6;
-  auto now = [] {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    FILETIME f;
-    SystemTimeToFileTime(&t, &f);
-    return ULARGE_INTEGER{{f.dwLowDateTime, f.dwHighDateTime}}.QuadPart;
-  };
-  u64 target = (now() / SECOND + AHEAD) * SECOND;
-  size_t taken = 0;
-  for (u64 second = target; second < target + 2 * SECOND; second += SECOND) {
-    ULARGE_INTEGER v;
-    v.QuadPart = second;
-    FILETIME f{v.LowPart, v.HighPart};
-    SYSTEMTIME st;
-    FileTimeToSystemTime(&f, &st);
-    for (int counter = 1; counter <= 999; ++counter) {
-      char name[64];
-      snprintf(name, sizeof name, "GTA6_%04u%02u%02u_%02u%02u%02u_%03d.png", st.wYear, st.wMonth,
-               st.wDay, st.wHour, st.wMinute, st.wSecond, counter);
-      HANDLE h = CreateFileW((shots + L"\\" + widen(name)).c_str(), GENERIC_WRITE, 0, nullptr,
-                             CREATE_NEW, 0, nullptr);
-      ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
-      CloseHandle(h);
-      ++taken;
-    }
+  // The scenario clock at 10:20:30.000 of 6 May 2031 from here on: the press
+  // (seven frames of 16 ms) lands in that second, however long filling the
+  // folder takes.
+  SYSTEMTIME midnight{};
+  midnight.wYear = 2031;
+  midnight.wMonth = 5;
+  midnight.wDay = 6;
+  ScenarioLocalTime local(harness, midnight);
+  ASSERT_TRUE(local.active()) << "GetLocalTime is not in kernelbase.dll";
+  constexpr u64 AT_10_20_30 = (10 * 3600 + 20 * 60 + 30) * 1000;
+  ASSERT_LT(harness.time_ms(), AT_10_20_30);
+  harness.set_time_ms(AT_10_20_30);
+
+  // Every name of that second is taken.
+  for (int counter = 1; counter <= 999; ++counter) {
+    char name[64];
+    snprintf(name, sizeof name, "GTA6_20310506_102030_%03d.png", counter);
+    HANDLE h = CreateFileW((shots + L"\\" + widen(name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+    CloseHandle(h);
   }
-  if (now() >= target) GTEST_SKIP() << "filling the folder took longer than " << AHEAD << " s";
-  while (now() < target) Sleep(5);
   press_pause();
   EXPECT_EQ(lines_with("screenshot failed"),
             std::vector<std::string>{
@@ -304,7 +349,18 @@ TEST_F(Screenshot, NineHundredNinetyNineNamesInTheSecondAreTooMany) {
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 1u);
   EXPECT_EQ(harness.notice_texts(),
             std::vector<std::string>{"Screenshot failed: too many screenshots this second."});
-  EXPECT_EQ(files_in(shots).size(), taken);
+  EXPECT_EQ(files_in(shots).size(), 999u);
+
+  // The next second has its names free again.
+  harness.set_time_ms(AT_10_20_30 + 1000);
+  press_pause();
+  EXPECT_EQ(lines_with("screenshot failed").size(), 1u);
+  EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 1u);
+  std::vector<std::wstring> names = files_in(shots, L"GTA6_20310506_102031_*");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(narrow(names[0]), "GTA6_20310506_102031_001.png");
+  EXPECT_TRUE(shows_the_window(decode(shots + L"\\" + names[0])));
+  EXPECT_EQ(files_in(shots).size(), 1000u);
 }
 
 TEST_F(Screenshot, AnUncreatableFolderIsReported) {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "src/lib/mod_settings.h"
-#include "src/lib/mod_state.h"
+#include "src/state/mod_settings.h"
+#include "src/state/mod_state.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor/runtime/framework_settings.h"
 

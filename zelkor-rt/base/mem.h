@@ -32,9 +32,9 @@ void mem_move(void* dst, const void* src, usize n);
 void mem_set(void* dst, u8 value, usize n);
 bool mem_equal(const void* a, const void* b, usize n);
 
-template <typename T>
-T* alloc_object() {
-  return new (mem_alloc(sizeof(T))) T();
+template <typename T, typename... Args>
+T* alloc_object(Args&&... args) {
+  return new (mem_alloc(sizeof(T))) T(static_cast<Args&&>(args)...);
 }
 
 template <typename T>

@@ -90,7 +90,7 @@ constexpr Need OPTIONAL = Need::Optional;
   X(File, MoveFileExW, GAME_IMPORT, OPTIONAL, i32, (const u16* from, const u16* to, u32 flags))  \
   X(File, GetLastError, KERNEL, OPTIONAL, u32, ())
 
-// Rect is a RECT, Point a POINT, info a BITMAPINFO (src/platform/capture.cpp).
+// Rect is a RECT, Point a POINT, info a BITMAPINFO (src/screenshot/capture.cpp).
 #define ZK_CAPTURE_FUNCTIONS(X)                                                                  \
   X(Capture, GetForegroundWindow, USER32_OR_LOAD, REQUIRED, void*, ())                             \
   X(Capture, GetWindowThreadProcessId, USER32_OR_LOAD, REQUIRED, u32, (void* window, u32* process_id)) \
@@ -112,7 +112,7 @@ constexpr Need OPTIONAL = Need::Optional;
 #define ZK_BUS_FUNCTIONS(X) \
   X(Bus, VirtualAlloc, GAME_IMPORT, REQUIRED, void*, (void* address, u64 size, u32 type, u32 protect))
 
-// The time is a SYSTEMTIME (src/encode/screenshot.h, LocalTime).
+// The time is a SYSTEMTIME (src/screenshot/screenshot_names.h, LocalTime).
 #define ZK_CLOCK_FUNCTIONS(X) X(Clock, GetLocalTime, KERNEL, REQUIRED, void, (void* time))
 
 // LoadLibraryW loads the modules of LoadedThenLoadW rows.

@@ -3,10 +3,9 @@
 // in a fixed order. Nothing in here stops the tick: failures are logged by
 // the step that meets them.
 #include "zelkor-rt/base/fmt.h"
-#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/player.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/host.h"
 #include "zelkor/runtime/runtime.h"
 #include "zelkor/text_prompt.h"
 
@@ -23,14 +22,8 @@ void drop_swallowed_presses(Runtime& rt, u64 now_ms) {
   rt.pressed.remove_if([&rt](u32 index) { return rt.registry.entry(index).menu < 0; });
 }
 
-// The game has a player while its player pointer is set. Without a game
-// image (game_base 0) there is none.
-bool player_exists_default() {
-  LinkRecord* link = host_link();
-  if (!link || link->game_base == 0) return false;
-  auto* cell = reinterpret_cast<void* const volatile*>(link->game_base + game::PLAYER_POINTER);
-  return *cell != nullptr;
-}
+// The game has a player while its player pointer is set (engine/player.h).
+bool player_exists_default() { return game_player_exists(); }
 
 // Names queued by other threads or mods join the pressed list.
 void take_queued_names(Runtime& rt) {

@@ -1,7 +1,7 @@
 // A mod DLL with no mod in it: the framework built exactly as for a mod, plus
 // exports that let a Wine test call the Windows lookup, the keyboard and the
 // file operations directly, inside the harness's host and fake game.
-#include "src/platform/paths.h"
+#include "src/screenshot/paths.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/engine/keyboard.h"

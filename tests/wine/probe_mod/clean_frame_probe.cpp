@@ -2,7 +2,7 @@
 // let a Wine test drive it the way the mod's menu does (a mode change while
 // on, then an application), inside the harness's host and fake game. No mod
 // is declared: the probe's own state stands in for the mod's.
-#include "src/lib/clean_frame.h"
+#include "src/clean_frame/clean_frame.h"
 #include "zelkor-rt/sys/host.h"
 
 using namespace zelkor;

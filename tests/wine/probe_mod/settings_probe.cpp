@@ -2,7 +2,7 @@
 // with a file the mod's menu wrote: the record is loaded from the game
 // folder's settings file, changed by a few "mod." lines and saved with the
 // mod's own save, inside the harness's host. No mod is declared.
-#include "src/lib/mod_settings.h"
+#include "src/state/mod_settings.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/mod.h"
 

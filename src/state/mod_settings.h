@@ -1,0 +1,186 @@
+// The mod's settings: the in-memory record, the settings file
+// mods\zelkor_better_pictavo.toml with its defaults and keys-version
+// upgrades, and the carry-over of the two older mods' settings files.
+//
+// Index
+//   [SECTION] Record
+//   [SECTION] Reading values
+//   [SECTION] Hotkeys
+//   [SECTION] Completing the file
+//   [SECTION] Load and save
+#pragma once
+
+#include "src/screenshot/screenshot_names.h"
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/str.h"
+#include "zelkor-rt/config.h"
+
+namespace zelkor {
+
+// [SECTION] Record
+
+// ImageFormat, DEFAULT_OUTPUT_DIR and DEFAULT_PREFIX are the screenshot's
+// (src/screenshot/screenshot_names.h).
+enum class CleanFrameMode : u8 { Both, DofOnly, VignetteOnly };
+
+struct ModSettings {
+  String output_dir = DEFAULT_OUTPUT_DIR;  // before environment expansion
+  String prefix = DEFAULT_PREFIX;          // start of every screenshot file name
+  bool pictavo = true;                     // the photo feed; off: its hotkeys do nothing
+  bool screenshots = true;                 // the screenshot hotkey works
+  bool clean_frame = false;                // the clean frame is applied
+  ImageFormat format = ImageFormat::Png;   // screenshot file format
+  bool shutter_sound = true;               // sound when a screenshot is saved
+  bool toast_notifications = true;         // on-screen notice of the saved file
+  CleanFrameMode clean_frame_mode = CleanFrameMode::Both;
+};
+
+Str clean_frame_mode_name(CleanFrameMode mode);  // "Both" / "DofOnly" / "VignetteOnly"
+
+// [SECTION] Reading values
+
+// "mod.{name}", else "settings.{name}", else absent.
+Opt<Str> settings_value(const Config& config, Str name);
+
+// Fills `settings` from the config by the key rules (missing or invalid keys
+// keep what `settings` held). With `mod_keys_only`, only "mod.{name}" keys
+// count (the framework's settings for this mod).
+// The prefix is read with sanitize_prefix (src/screenshot/screenshot_names.h).
+void apply_mod_settings(const Config& config, ModSettings& settings, bool mod_keys_only = false);
+
+// [SECTION] Hotkeys
+
+// The four actions with default hotkeys, in the order of the settings file's
+// keys section (and of the hotkey labels).
+enum ModActionIndex : u32 { SNAP_PHOTO = 0, RECORD_REEL = 1, TAKE_SCREENSHOT = 2, CLEAN_FRAME = 3 };
+constexpr u32 MOD_ACTION_COUNT = 4;
+struct ModActionInfo {
+  const char* name;
+  const char* default_hotkey;
+  const char* what;  // for the player's guide
+};
+constexpr ModActionInfo MOD_ACTIONS[MOD_ACTION_COUNT] = {
+    {"snap_photo", "X", "posts a photo of the game to Pictavo, on the profile of the character you play"},
+    {"record_reel", "NumpadMultiply",
+     "starts a Reel (a picture every 400 ms); pressed again, or at its longest, posts it"},
+    {"take_screenshot", "Pause", "saves a full-size screenshot of the game window"},
+    {"clean_frame", "NumpadDecimal", "switches the clean frame (no depth of field, no vignette) on or off"},
+};
+
+struct HotkeyLabels {
+  String labels[MOD_ACTION_COUNT];  // snap_photo, record_reel, take_screenshot, clean_frame
+};
+
+// False when `text` does not parse; otherwise false when any other `keys.`
+// entry of the config (names compared ignoring case) that parses shares a
+// hotkey with it.
+bool binding_is_free(const Config& config, Str action, Str text);
+
+// The label of one binding text: "no key" for empty or none, "Num {d}" for
+// numpad keys, else the first binding as written.
+String hotkey_label_of(Str binding_text);
+// The labels of the four actions from "keys.{action}" (or the defaults).
+HotkeyLabels hotkey_labels(const Config* config);
+
+// [SECTION] Completing the file
+
+// The ten keys of the mod section, one row each, in the order they are read,
+// filled in and written: name, default text, the member a plain flag sets,
+// whether the old Screenshot Mod's value is carried over, how the record
+// writes it, and the player's guide's columns (the guide is generated from
+// this table). Every other use of a key's name goes through its row.
+struct ModKey {
+  const char* name;
+  const char* default_text;
+  bool ModSettings::*flag;  // a plain true/false member, or null (read by apply_mod_settings)
+  bool from_old_screenshot_mod;
+  String (*written)(const ModSettings& settings);
+  const char* allowed;  // for the player's guide
+  const char* what;     // for the player's guide
+};
+
+enum ModKeyRow : u32 {
+  MOD_PICTAVO, MOD_SCREENSHOTS, MOD_CLEAN_FRAME, MOD_OUTPUT_DIR, MOD_FORMAT, MOD_PREFIX,
+  MOD_SHUTTER_SOUND, MOD_TOAST_NOTIFICATIONS, MOD_DISABLE_DOF, MOD_DISABLE_VIGNETTE, MOD_KEY_COUNT,
+};
+
+inline String flag_text(bool on) { return String(on ? "true" : "false"); }
+
+constexpr ModKey MOD_KEYS[MOD_KEY_COUNT] = {
+    {"pictavo", "true", &ModSettings::pictavo, false,
+     [](const ModSettings& s) { return flag_text(s.pictavo); },
+     "true, false", "the Pictavo photo feed; false: its hotkeys do nothing"},
+    {"screenshots", "true", &ModSettings::screenshots, false,
+     [](const ModSettings& s) { return flag_text(s.screenshots); },
+     "true, false", "the screenshot hotkey saves screenshots"},
+    {"clean_frame", "false", &ModSettings::clean_frame, false,
+     [](const ModSettings& s) { return flag_text(s.clean_frame); }, "true, false",
+     "the clean frame is on (the clean_frame hotkey and the menu switch it and save it here)"},
+    {"output_dir", DEFAULT_OUTPUT_DIR, nullptr, true,
+     [](const ModSettings& s) { return String(s.output_dir); },
+     "a folder; %NAME% is replaced by the environment variable NAME",
+     "where screenshots are saved (created when missing); empty: the default"},
+    {"format", "png", nullptr, true,
+     [](const ModSettings& s) { return String(image_format_name(s.format)); },
+     "png, bmp (anything else: png)", "the screenshot file format"},
+    {"prefix", DEFAULT_PREFIX, nullptr, true, [](const ModSettings& s) { return String(s.prefix); },
+     "text, up to 32 bytes; control characters and \" * / : < > ? \\ | are left out",
+     "the start of every screenshot file name; empty: the default"},
+    {"shutter_sound", "true", &ModSettings::shutter_sound, true,
+     [](const ModSettings& s) { return flag_text(s.shutter_sound); },
+     "true, false", "the game's success sound when a screenshot is saved"},
+    {"toast_notifications", "true", &ModSettings::toast_notifications, true,
+     [](const ModSettings& s) { return flag_text(s.toast_notifications); },
+     "true, false", "a notice on screen with the file name and size"},
+    {"disable_dof", "true", nullptr, false,
+     [](const ModSettings& s) { return flag_text(s.clean_frame_mode != CleanFrameMode::VignetteOnly); },
+     "true, false", "the clean frame removes the depth of field (blur)"},
+    {"disable_vignette", "true", nullptr, false,
+     [](const ModSettings& s) { return flag_text(s.clean_frame_mode != CleanFrameMode::DofOnly); },
+     "true, false",
+     "the clean frame removes the vignette (dark corners); both false: it removes both"},
+};
+
+// The name of one row's key.
+constexpr const char* mod_key(ModKeyRow row) { return MOD_KEYS[row].name; }
+
+// What one folder's load decided.
+struct CompletedSettings {
+  Config config;          // as re-read from the text in force
+  String text;            // the text now in force (the file's, or the new one)
+  bool write = false;     // the new text must be written to the settings file
+  bool too_long = false;  // it would have to be, but the reader could not take it back
+};
+
+// The carry-over of the older mods' settings (either may be absent).
+void carry_over_old_settings(Config& config, const Config* old_screenshot,
+                             const Config* old_clean_frame);
+
+// Steps of the load for one folder's texts: parse, carry over, upgrade old
+// default hotkeys, fill in missing keys, and decide whether to write. A new
+// text longer than READ_LIMIT_SETTINGS is never to be written (the next
+// start would find the file unreadable); the mod runs on it all the same.
+CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
+                                        Opt<Str> old_clean_frame_text);
+
+// The keys of the mod section from the record, appended to `config`.
+void append_mod_settings(Config& config, const ModSettings& settings);
+
+// [SECTION] Load and save
+
+constexpr const char* SETTINGS_FILE = "mods\\zelkor_better_pictavo.toml";
+constexpr const char* OLD_SCREENSHOT_FILE = "mods\\zelkor_screenshot_mod.toml";
+constexpr const char* OLD_CLEAN_FRAME_FILE = "mods\\zelkor_no_dof_vignette.toml";
+
+// Loads (and completes) the settings file of every candidate folder that has
+// a mods folder; the config of the first, or none. A settings file that is
+// there but cannot be read as UTF-8 text within the read limit counts as
+// empty and is never written over (told once per start); nor is a text
+// written that would be longer than the limit (told once per start).
+Opt<Config> load_mod_settings();
+// Writes the record's ten keys into every candidate's settings file (one
+// that cannot be read as text, or whose new text would be too long to be
+// read back, is left alone).
+void save_mod_settings(const ModSettings& settings);
+
+}  // namespace zelkor

@@ -1,0 +1,106 @@
+// Loading and saving the settings file in every candidate game folder that
+// has a mods folder.
+#include "src/mod_log.h"
+#include "src/screenshot/paths.h"
+#include "src/state/mod_settings.h"
+#include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/per_load.h"
+#include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/engine/files.h"
+
+namespace zelkor {
+namespace {
+
+bool has_mods_folder(Str folder) { return path_exists(Str(join_path(folder, "mods"))); }
+
+// Both loads of a start would fail the same way: each failure is told once.
+ZK_PER_LOAD bool g_write_failure_logged;
+ZK_PER_LOAD bool g_unusable_file_logged;
+ZK_PER_LOAD bool g_too_long_logged;
+
+// Requoting every value (k=1 becomes k = "1") makes a text longer: one past
+// the read limit is never written, or the next start could not read it.
+void tell_too_long() {
+  if (g_too_long_logged) return;
+  g_too_long_logged = true;
+  MOD_LOG.line(SETTINGS_FILE, " would grow past ", u64_text(READ_LIMIT_SETTINGS),
+               " bytes; it is left as it is");
+}
+
+Opt<Str> view_of(const Opt<String>& text) {
+  if (!text) return none;
+  return Str(*text);
+}
+
+// The settings file as the load sees it. A file that is there but cannot be
+// taken as text (it cannot be opened, is not UTF-8 - an editor's UTF-16 or
+// ANSI -, or is longer than is read of it) is the player's and is never
+// written over: rewriting it from what could be read would lose it.
+struct SettingsFileText {
+  Opt<String> text;     // absent: missing or unusable
+  bool usable = true;   // false: there, but not to be rewritten
+};
+
+SettingsFileText read_settings_file(Str path) {
+  SettingsFileText file;
+  Result<String> bytes = read_file(path, READ_LIMIT_SETTINGS + 1);
+  if (!bytes) {
+    file.usable = !path_exists(path);
+  } else if (bytes->size() > READ_LIMIT_SETTINGS || !utf8_valid(bytes->view())) {
+    file.usable = false;
+  } else {
+    file.text = static_cast<String&&>(*bytes);
+  }
+  if (!file.usable && !g_unusable_file_logged) {
+    g_unusable_file_logged = true;
+    MOD_LOG.line(SETTINGS_FILE, " cannot be read as text; it is left as it is");
+  }
+  return file;
+}
+
+}  // namespace
+
+Opt<Config> load_mod_settings() {
+  Opt<Config> result;
+  for (const String& folder : game_folder_candidates()) {
+    if (!has_mods_folder(folder)) continue;
+    String path = join_path(folder, SETTINGS_FILE);
+    SettingsFileText file = read_settings_file(path);
+    Opt<String> old_screenshot = read_text_file(join_path(folder, OLD_SCREENSHOT_FILE));
+    Opt<String> old_clean_frame = read_text_file(join_path(folder, OLD_CLEAN_FRAME_FILE));
+    CompletedSettings done = complete_mod_settings(view_of(file.text), view_of(old_screenshot),
+                                                   view_of(old_clean_frame));
+    if (done.too_long && file.usable) tell_too_long();
+    if (done.write && file.usable) {
+      if (write_file_atomic(Str(path), Str(done.text))) {
+        if (old_screenshot || old_clean_frame)
+          MOD_LOG.line("settings of the merged mods carried over into ", SETTINGS_FILE);
+      } else if (!g_write_failure_logged) {
+        g_write_failure_logged = true;
+        MOD_LOG.line("could not write ", SETTINGS_FILE);
+      }
+    }
+    if (!result) result = static_cast<Config&&>(done.config);
+  }
+  return result;
+}
+
+void save_mod_settings(const ModSettings& settings) {
+  for (const String& folder : game_folder_candidates()) {
+    if (!has_mods_folder(folder)) continue;
+    String path = join_path(folder, SETTINGS_FILE);
+    SettingsFileText file = read_settings_file(path);
+    if (!file.usable) continue;
+    Config config = parse_config(file.text ? Str(*file.text) : Str());
+    config.errors.clear();
+    append_mod_settings(config, settings);
+    String text = config_to_text(config);
+    if (text.size() > READ_LIMIT_SETTINGS) {
+      tell_too_long();
+      continue;
+    }
+    (void)write_file_atomic(Str(path), Str(text));
+  }
+}
+
+}  // namespace zelkor
