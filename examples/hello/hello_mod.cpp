@@ -6,7 +6,8 @@
 //   a stored value            `hello.count`, greetings over every session (store.txt)
 //   a timer                   a reminder, `mod.reminder_ms` after the start, until greeted
 //   start and unload hooks    the timer is set up at the start; the unload says goodbye
-//   a one-page menu           "Hello": say hello, the reminder on or off, close
+//   a one-page menu           "Hello": say hello, the reminder on or off, close (each row
+//                             carries what choosing it does)
 //                             (opened by the action `menu`; bind it with menu = F7 under [keys])
 //
 // Everything it does goes to the log (zelkor.log) and to the game's notice box,
@@ -50,39 +51,44 @@ class Greet final : public Action {
   }
 };
 
-// The menu: one page. The framework draws it, moves the selection and sends
-// an event when a row is chosen; the mod answers and may change the page.
+// The menu: one page, built by its builder whenever it is shown; the
+// framework builds it again after each row chosen, so the "Say hello" row
+// always shows the count. Each row carries what choosing it does.
+constexpr u32 PAGE_HELLO = 1;
+
+Status say_hello(MenuRowCall& call) {
+  greet(call.shared());
+  return Status::ok();
+}
+
+Status switch_reminder(MenuRowCall& call) {
+  call.shared().set_bool("hello.reminder", call.on());
+  log_line(call.on() ? "hello: reminder on" : "hello: reminder off");
+  return Status::ok();
+}
+
+Status close_menu(MenuRowCall& call) {
+  call.close_menu();
+  return Status::ok();
+}
+
+MenuPage hello_page(MenuBuild& build) {
+  Shared& shared = build.shared();
+  Vec<MenuRow> rows;
+  rows.push(MenuRow::button("Say hello")
+                .set_value(i64_text(shared.get_int("hello.count").value_or(0)))
+                .set_description("Greets, as F8 does")
+                .on_select(say_hello));
+  rows.push(MenuRow::toggle("Reminder", shared.get_bool("hello.reminder").value_or(true))
+                .set_description("Reminds you to greet at the start")
+                .on_select(switch_reminder));
+  rows.push(MenuRow::button("Close").on_select(close_menu));
+  return MenuPage::make(PAGE_HELLO, "Hello", static_cast<Vec<MenuRow>&&>(rows));
+}
+
 class HelloMenu final : public MenuCallbacks {
  public:
-  Result<MenuPage> open(MenuContext& c) override { return page(c.shared); }
-
-  Status on_event(MenuContext& c, const MenuEvent& e, MenuStack& stack) override {
-    if (e.kind == MenuEventKind::Toggled && e.row == ROW_REMINDER) {
-      c.shared.set_bool("hello.reminder", e.flag);
-      log_line(e.flag ? "hello: reminder on" : "hello: reminder off");
-    } else if (e.kind == MenuEventKind::Activated && e.row == ROW_GREET) {
-      greet(c.shared);
-      refresh_top(stack, page(c.shared));  // the row shows the new count
-    } else if (e.kind == MenuEventKind::Activated && e.row == ROW_CLOSE) {
-      stack.clear();
-    }
-    return Status::ok();
-  }
-
- private:
-  static constexpr u32 PAGE_ID = 1;
-  static constexpr usize ROW_GREET = 0, ROW_REMINDER = 1, ROW_CLOSE = 2;
-
-  static MenuPage page(Shared& shared) {
-    Vec<MenuRow> rows;
-    rows.push(MenuRow::button("Say hello")
-                  .set_value(i64_text(shared.get_int("hello.count").value_or(0)))
-                  .set_description("Greets, as F8 does"));
-    rows.push(MenuRow::toggle("Reminder", shared.get_bool("hello.reminder").value_or(true))
-                  .set_description("Reminds you to greet at the start"));
-    rows.push(MenuRow::button("Close"));
-    return MenuPage::make(PAGE_ID, "Hello", static_cast<Vec<MenuRow>&&>(rows));
-  }
+  HelloMenu() { pages.add(PAGE_HELLO, hello_page); }  // the first page is the one it opens with
 };
 
 // Fires once, reminder_ms after the start, unless the player greeted already

@@ -7,19 +7,6 @@
 
 namespace zelkor {
 
-namespace {
-
-// The row an Activated or Toggled event was reported for, while the page is
-// still as apply_key left it.
-const MenuRow* chosen_row(const MenuStack& stack, const MenuEvent& event) {
-  if (event.kind != MenuEventKind::Activated && event.kind != MenuEventKind::Toggled) return nullptr;
-  const MenuPage* top = top_page(stack);
-  if (!top || top->id != event.page_id || event.row >= top->rows.size()) return nullptr;
-  return &top->rows[event.row];
-}
-
-}  // namespace
-
 Result<MenuPage> build_root_page(const MenuPages& pages, MenuContext& context) {
   if (pages.empty()) return Error::failed("the menu has no pages");
   Opt<MenuPage> root = pages.build(pages.root(), context);

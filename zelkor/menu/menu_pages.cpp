@@ -36,6 +36,13 @@ void MenuPages::rebuild_top(MenuStack& stack, MenuContext& context) const {
   set_rows(*top, static_cast<Vec<MenuRow>&&>(fresh->rows));
 }
 
+const MenuRow* chosen_row(const MenuStack& stack, const MenuEvent& event) {
+  if (event.kind != MenuEventKind::Activated && event.kind != MenuEventKind::Toggled) return nullptr;
+  const MenuPage* top = top_page(stack);
+  if (!top || top->id != event.page_id || event.row >= top->rows.size()) return nullptr;
+  return &top->rows[event.row];
+}
+
 Status MenuRowCall::open_page(u32 page_id) {
   Opt<MenuPage> page = pages.build(page_id, context);
   if (!page) return Error::failed(cat("no page ", u64_text(page_id)));

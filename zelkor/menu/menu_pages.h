@@ -61,6 +61,11 @@ class MenuPages {
   Vec<Page> pages_;
 };
 
+// The row an Activated or Toggled event was reported for, while the top page
+// is as the key left it (in on_event: its id tells what the row is); null for
+// other events.
+const MenuRow* chosen_row(const MenuStack& stack, const MenuEvent& event);
+
 // Given to a row's handler for the Select of its row.
 struct MenuRowCall {
   MenuContext& context;
