@@ -300,7 +300,7 @@ BENCHMARK(BM_IdleTickOnBus);
 
 }  // namespace
 
-// The runtime's entry points come with the bus's (sys/exports.cpp), and they
+// The runtime's entry points come with the bus's (entry/exports.cpp), and they
 // name the mod's definition, which a native program supplies.
 const ModDefinition& zelkor::zelkor_mod_definition() { return BENCH_MOD; }
 

@@ -65,7 +65,7 @@ endfunction()
 # A mod of one's own on the framework (examples/): its sources, linked with
 # libzelkor.a and the export list all mod DLLs share.
 function(zelkor_add_mod name)
-  zk_add_mod_dll(${name} ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def ${ARGN})
+  zk_add_mod_dll(${name} ${CMAKE_SOURCE_DIR}/zelkor-rt/entry/exports.def ${ARGN})
 endfunction()
 
 # The mod's entry file arrives with the mod; until then the DLL carries the
@@ -80,7 +80,7 @@ add_library(zk_mod_dll OBJECT ${MOD_SOURCES})
 target_include_directories(zk_mod_dll PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(zk_mod_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_DLL_COMPILE_FLAGS}>)
 target_compile_definitions(zk_mod_dll PUBLIC ZK_DLL_BUILD=1)
-zk_add_mod_dll(zelkor_better_pictavo ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def
+zk_add_mod_dll(zelkor_better_pictavo ${CMAKE_SOURCE_DIR}/zelkor-rt/entry/exports.def
   $<TARGET_OBJECTS:zk_mod_dll> ${MOD_ENTRY_SOURCES})
 
 # A second mod on the same framework, used by the harness tests.
@@ -88,9 +88,9 @@ file(GLOB TESTMOD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/testmod/*.
 # Two more builds of it under other ids let one harness process load three
 # mods of the family.
 if(TESTMOD_SOURCES)
-  zk_add_mod_dll(zelkor_testmod ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def ${TESTMOD_SOURCES})
+  zk_add_mod_dll(zelkor_testmod ${CMAKE_SOURCE_DIR}/zelkor-rt/entry/exports.def ${TESTMOD_SOURCES})
   foreach(variant b c)
-    zk_add_mod_dll(zelkor_testmod_${variant} ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/exports.def ${TESTMOD_SOURCES})
+    zk_add_mod_dll(zelkor_testmod_${variant} ${CMAKE_SOURCE_DIR}/zelkor-rt/entry/exports.def ${TESTMOD_SOURCES})
     target_compile_definitions(zelkor_testmod_${variant} PRIVATE ZK_TESTMOD_ID="zelkor-testmod-${variant}")
   endforeach()
 endif()

@@ -12,10 +12,6 @@ constexpr u8 KEY_SHIFT = 3;  // the modifiers' own entries, used when a
 constexpr u8 KEY_CTRL = 4;   // binding is one modifier alone
 constexpr u8 KEY_ALT = 5;
 
-constexpr u8 VK_SHIFT_KEY = 0x10;
-constexpr u8 VK_CTRL_KEY = 0x11;
-constexpr u8 VK_ALT_KEY = 0x12;
-
 struct KeyName {
   const char* name;   // printed name, e.g. "NumpadMultiply"
   const char* alias;  // a second accepted name, or null

@@ -143,38 +143,15 @@ BindingKeys binding_keys(Hotkey hotkey) {
   // A key outside the table can never be down, so nothing is asked of it.
   if (hotkey.key >= KEY_COUNT) return keys;
   keys.vk[keys.count++] = KEY_NAMES[hotkey.key].vk;
-  if (hotkey.ctrl) keys.vk[keys.count++] = VK_CTRL_KEY;
-  if (hotkey.shift) keys.vk[keys.count++] = VK_SHIFT_KEY;
-  if (hotkey.alt) keys.vk[keys.count++] = VK_ALT_KEY;
+  if (hotkey.ctrl) keys.vk[keys.count++] = KEY_NAMES[KEY_CTRL].vk;
+  if (hotkey.shift) keys.vk[keys.count++] = KEY_NAMES[KEY_SHIFT].vk;
+  if (hotkey.alt) keys.vk[keys.count++] = KEY_NAMES[KEY_ALT].vk;
   return keys;
 }
 
 // [SECTION] Controller chords
 
 namespace {
-
-struct PadButton {
-  u16 bit;
-  const char* names[5];  // first is the printed one; null-terminated when shorter
-};
-
-// In the order chords are printed.
-constexpr PadButton PAD_BUTTONS[] = {
-    {PAD_VIEW, {"View", "Back", "Select", "Share", "Create"}},
-    {PAD_MENU, {"Menu", "Start", "Options", nullptr, nullptr}},
-    {PAD_DPAD_UP, {"DPadUp", "Up", "DUp", nullptr, nullptr}},
-    {PAD_DPAD_DOWN, {"DPadDown", "Down", "DDown", nullptr, nullptr}},
-    {PAD_DPAD_LEFT, {"DPadLeft", "Left", "DLeft", nullptr, nullptr}},
-    {PAD_DPAD_RIGHT, {"DPadRight", "Right", "DRight", nullptr, nullptr}},
-    {PAD_LB, {"LB", "L1", nullptr, nullptr, nullptr}},
-    {PAD_RB, {"RB", "R1", nullptr, nullptr, nullptr}},
-    {PAD_L3, {"L3", "LS", "LeftThumb", "LeftStick", nullptr}},
-    {PAD_R3, {"R3", "RS", "RightThumb", "RightStick", nullptr}},
-    {PAD_A, {"A", "Cross", nullptr, nullptr, nullptr}},
-    {PAD_B, {"B", "Circle", nullptr, nullptr, nullptr}},
-    {PAD_X, {"X", "Square", nullptr, nullptr, nullptr}},
-    {PAD_Y, {"Y", "Triangle", nullptr, nullptr, nullptr}},
-};
 
 constexpr const char* TRIGGER_NAMES[] = {"LT", "RT", "L2", "R2", "LeftTrigger", "RightTrigger"};
 

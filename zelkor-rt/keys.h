@@ -11,6 +11,7 @@
 // what a failure means (keep a default, or "does not match").
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor-rt/base/vec.h"
@@ -32,7 +33,7 @@ struct Hotkey {
   }
   bool operator!=(const Hotkey& o) const { return !(*this == o); }
 };
-static_assert(sizeof(Hotkey) == 4, "a hotkey is four bytes");
+ZK_CHECK_SIZE(Hotkey, 4);
 
 // [SECTION] Key-name table
 // The table itself is in key_names.h, which the harness shares.
@@ -101,6 +102,30 @@ constexpr u16 PAD_A = 0x1000;
 constexpr u16 PAD_B = 0x2000;
 constexpr u16 PAD_X = 0x4000;
 constexpr u16 PAD_Y = 0x8000;
+
+// Every button a chord can name, in the order chords are printed, with its
+// names: the first is the printed one, the others (up to the first null)
+// are accepted too. The harness names buttons from this table as well.
+struct PadButton {
+  u16 bit;
+  const char* names[5];
+};
+inline constexpr PadButton PAD_BUTTONS[] = {
+    {PAD_VIEW, {"View", "Back", "Select", "Share", "Create"}},
+    {PAD_MENU, {"Menu", "Start", "Options", nullptr, nullptr}},
+    {PAD_DPAD_UP, {"DPadUp", "Up", "DUp", nullptr, nullptr}},
+    {PAD_DPAD_DOWN, {"DPadDown", "Down", "DDown", nullptr, nullptr}},
+    {PAD_DPAD_LEFT, {"DPadLeft", "Left", "DLeft", nullptr, nullptr}},
+    {PAD_DPAD_RIGHT, {"DPadRight", "Right", "DRight", nullptr, nullptr}},
+    {PAD_LB, {"LB", "L1", nullptr, nullptr, nullptr}},
+    {PAD_RB, {"RB", "R1", nullptr, nullptr, nullptr}},
+    {PAD_L3, {"L3", "LS", "LeftThumb", "LeftStick", nullptr}},
+    {PAD_R3, {"R3", "RS", "RightThumb", "RightStick", nullptr}},
+    {PAD_A, {"A", "Cross", nullptr, nullptr, nullptr}},
+    {PAD_B, {"B", "Circle", nullptr, nullptr, nullptr}},
+    {PAD_X, {"X", "Square", nullptr, nullptr, nullptr}},
+    {PAD_Y, {"Y", "Triangle", nullptr, nullptr, nullptr}},
+};
 
 enum class ChordError : u8 {
   UnknownButton = 0,  // "unknown button (use A B X Y LB RB L3 R3 View Menu DPadUp/Down/Left/Right)"

@@ -2,15 +2,13 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/sys/windows_constants.h"
 
 namespace zelkor {
 
 namespace {
 
-constexpr u32 GENERIC_WRITE = 0x40000000;
-constexpr u32 SHARE_ALL = 7;  // read, write and delete
-constexpr u32 CREATE_ALWAYS = 2;
-constexpr u32 FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr u32 SHARE_ALL = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE;
 
 struct LoggerState {
   HostLock lock;
@@ -38,8 +36,12 @@ void write_locked(const char* bytes, usize size) {
   }
 }
 
-void append_c(char* buffer, usize cap, usize& n, const char* text) {
-  while (*text && n + 1 < cap) buffer[n++] = *text++;
+// The log's report of a fatal line (base/mem.h): the debugger, then the file.
+void write_fatal_line(const char* line, usize length) {
+  host_debug_out(line);
+  if (!host_link_present()) return;
+  HostLockGuard guard(g_log.lock);
+  write_locked(line, length);
 }
 
 }  // namespace
@@ -51,13 +53,15 @@ bool log_open(const u16* path) {
   g_log.start_ms = clock_ms();
   void* handle = nullptr;
   if (path) {
-    handle = host_create_file_w(path, GENERIC_WRITE, SHARE_ALL, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL);
+    handle = host_create_file_w(path, win::GENERIC_WRITE, SHARE_ALL, win::CREATE_ALWAYS,
+                                win::FILE_ATTRIBUTE_NORMAL);
     if (!handle_ok(handle)) handle = nullptr;
   }
   if (g_log.open) host_close_handle(g_log.handle);
   g_log.open = handle != nullptr;
   g_log.handle = handle;
+  // From now on a fatal line goes to the file too.
+  set_fatal_hooks({write_fatal_line, host_abort});
   return g_log.open;
 }
 
@@ -101,46 +105,10 @@ void log_line(Str message) {
   host_debug_out(copy.c_str());
 }
 
-usize log_format_fatal(char (&buffer)[512], const char* file, u32 line, u32 column,
-                       const char* message) {
-  usize n = 0;
-  char number[24];
-  auto append_number = [&](u32 value) {
-    usize k = 0;
-    do {
-      number[k++] = char('0' + value % 10);
-      value /= 10;
-    } while (value);
-    char text[24];
-    for (usize i = 0; i < k; ++i) text[i] = number[k - 1 - i];
-    text[k] = '\0';
-    append_c(buffer, sizeof buffer, n, text);
-  };
-  append_c(buffer, sizeof buffer, n, "zelkor: FATAL: panicked at ");
-  append_c(buffer, sizeof buffer, n, file ? file : "?");
-  append_c(buffer, sizeof buffer, n, ":");
-  append_number(line);
-  append_c(buffer, sizeof buffer, n, ":");
-  append_number(column);
-  append_c(buffer, sizeof buffer, n, ":\n");
-  append_c(buffer, sizeof buffer, n, message ? message : "");
-  append_c(buffer, sizeof buffer, n, "\r\n");
-  buffer[n] = '\0';
-  return n;
-}
-
 void log_fatal(const char* file, u32 line, u32 column, const char* message) {
-  char buffer[512];
-  usize n = log_format_fatal(buffer, file, line, column, message);
-  host_debug_out(buffer);
-  if (!host_link_present()) return;
-  HostLockGuard guard(g_log.lock);
-  write_locked(buffer, n);
-}
-
-void fatal(const char* message, const char* file, u32 line, u32 column) {
-  log_fatal(file, line, column, message);
-  host_abort();
+  char buffer[FATAL_LINE_CAPACITY];
+  usize n = format_fatal_line(buffer, file, line, column, message);
+  write_fatal_line(buffer, n);
 }
 
 }  // namespace zelkor

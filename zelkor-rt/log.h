@@ -17,13 +17,10 @@ void log_line(Str message);
 // file line; exposed for tests).
 void log_append_stamp(String& out, u64 elapsed_ms);
 
-// Writes "zelkor: FATAL: panicked at {file}:{line}:{column}:\n{message}\r\n",
-// cut to 511 bytes, to the debugger and the open file. Does not allocate.
+// Writes the fatal line of base/mem.h (format_fatal_line) to the debugger and
+// the open file, without aborting. Does not allocate. Once log_open has run,
+// every fatal error reports through it.
 void log_fatal(const char* file, u32 line, u32 column, const char* message);
-// Formats the fatal line into `buffer` (NUL-terminated, at most 511 bytes of
-// text); returns its length. Exposed for tests.
-usize log_format_fatal(char (&buffer)[512], const char* file, u32 line, u32 column,
-                       const char* message);
 
 // The log's start time in ms (clock of the host link).
 u64 log_start_ms();

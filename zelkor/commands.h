@@ -4,7 +4,7 @@
 // nested call of the same command finds it missing and is answered Busy.
 #pragma once
 
-#include "zelkor-rt/sys/lifecycle.h"
+#include "zelkor-rt/entry/lifecycle.h"
 #include "zelkor/mod.h"
 
 namespace zelkor {

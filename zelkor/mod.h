@@ -6,6 +6,7 @@
 #include "zelkor-rt/base/error.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/vec.h"
+#include "zelkor-rt/bus/layout.h"
 #include "zelkor-rt/bus/value.h"
 #include "zelkor-rt/keys.h"
 
@@ -100,8 +101,9 @@ class Registrar {
   // offers no bus frees them.
   virtual void register_command(Str name, BusCommand* command) { free_object(command); }
   virtual void on_bus_event(BusEventHandler* handler) { free_object(handler); }
-  // One more export on the bus beside the framework's own (kind, name, value).
-  virtual void publish(u8 kind, Str name, Str value) {}
+  // One more export on the bus beside the framework's own (kind, name, value);
+  // a kind of the mod's own is any value BusExportKind does not name.
+  virtual void publish(BusExportKind kind, Str name, Str value) {}
   // The mod's menus in order: the first is opened by the action "menu", the
   // n-th by "menu_{n}". The runtime owns the callbacks; menus beyond the
   // definition's menu_count are refused (freed, with a problem line).

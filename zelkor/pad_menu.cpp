@@ -7,17 +7,11 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/resolver.h"
 #include "zelkor/i18n/translations.h"
 
 namespace zelkor {
 
 namespace {
-
-constexpr u8 KIND_MENU = 3;
-constexpr u8 KIND_PAD = 4;
-constexpr u32 PAGE_EXECUTE_FLAGS = 0x10 | 0x20 | 0x40 | 0x80;
-constexpr u32 PAGE_GUARD_FLAG = 0x100;
 
 // A decimal number, optionally signed with "+"; none for anything else.
 Opt<u64> parse_decimal(Str text) {
@@ -38,19 +32,9 @@ String chord_text(u16 chord) { return format_pad_chord(chord); }
 // The mod's display name as its menu export gives it, else its id.
 String name_of(const Vec<BusListing>& listing, Str mod_id) {
   for (const BusListing& l : listing)
-    if (l.alive && l.kind == KIND_MENU && l.mod_id == mod_id) return l.value;
+    if (l.alive && l.kind == BusExportKind::Menu && l.mod_id == mod_id) return l.value;
   return String(mod_id);
 }
-
-// Code the entry point may be called at: committed, executable, no guard page.
-bool entry_callable(u64 address) {
-  Opt<MemoryRegion> region = query_memory(address);
-  return region && region->committed && (region->protection & PAGE_GUARD_FLAG) == 0 &&
-         (region->protection & PAGE_EXECUTE_FLAGS) != 0;
-}
-
-using EntryCall = i32(ZK_WINAPI*)(i32 kind, const char* name, u64 name_length, const u8* args,
-                                  u64 args_length, u8* reply, u64 capacity, u64* reply_length);
 
 class PickerCallbacks final : public MenuCallbacks {
  public:
@@ -99,11 +83,12 @@ void PadMenu::decide(BusMember& bus, const PadMenuMod& me, u64 now_ms) {
   my_id_ = String(me.id);
   const Vec<BusListing>& listing = bus.listing(now_ms);
 
-  // 1. The candidate with the largest number hosts; the first among equals.
+  // The candidate with the largest number hosts; the first among equals.
   const BusListing* host = nullptr;
   u64 best = 0;
   for (const BusListing& l : listing) {
-    if (!l.alive || l.kind != KIND_PAD || l.name.view() != Str("pad_host")) continue;
+    if (!l.alive || l.kind != BusExportKind::Pad || l.name.view() != Str(BUS_EXPORT_PAD_HOST))
+      continue;
     Opt<u64> number = parse_decimal(l.value);
     if (!number || l.value.view().starts_with("+")) continue;
     if (!host || *number > best) {
@@ -111,24 +96,26 @@ void PadMenu::decide(BusMember& bus, const PadMenuMod& me, u64 now_ms) {
       best = *number;
     }
   }
-  // 2. The host's first chord that parses; the fallback; or this mod's own.
+  // The host's first chord that parses; the fallback; or this mod's own.
   u16 chord = me.chord;
   u64 hold = me.hold_ms < PAD_HOLD_LIMIT_MS ? me.hold_ms : PAD_HOLD_LIMIT_MS;
   String host_id = host ? host->mod_id : String();
   if (host) {
     Opt<PublishedChord> found;
     for (const BusListing& l : listing) {
-      if (!l.alive || l.kind != KIND_PAD || l.name.view() != Str("pad_chord") || l.mod_id != host_id) continue;
+      if (!l.alive || l.kind != BusExportKind::Pad || l.name.view() != Str(BUS_EXPORT_PAD_CHORD) ||
+          l.mod_id != host_id)
+        continue;
       if ((found = parse_published_chord(l.value))) break;
     }
     chord = found ? found->chord : PAD_FALLBACK_CHORD;
     if (found) hold = found->hold_ms;
   }
   bool hosts = host && host_id == me.id;
-  // 3. Older mods open the first menu listed: this mod's goes first.
-  bool moved = hosts && bus.move_export_first(KIND_MENU);
+  // Older mods open the first menu listed: this mod's goes first.
+  bool moved = hosts && bus.move_export_first(BusExportKind::Menu);
 
-  // 4. A changed result is logged.
+  // A changed result is logged.
   bool changed = !checked_ || hosts != hosts_ || chord != chord_ || hold != hold_ms_ ||
                  host_id != host_id_;
   checked_ = true;
@@ -196,7 +183,7 @@ void PadMenu::fire(BusMember& bus, const PadMenuMod& me, Menus& menus, Shared& s
   }
   Vec<PickerEntry> found;
   for (const BusListing& l : bus.listing(now_ms))
-    if (l.alive && l.kind == KIND_MENU) found.push(PickerEntry{l.mod_id, l.name, l.value});
+    if (l.alive && l.kind == BusExportKind::Menu) found.push(PickerEntry{l.mod_id, l.name, l.value});
   if (found.size() <= 1) {
     if (found.size() == 1) log_line(cat("pad menu: opened with ", chord_text(chord_)));
     if (me.has_menu) open_menu(menus, 0, shared, now_ms);
@@ -213,7 +200,7 @@ void PadMenu::fire(BusMember& bus, const PadMenuMod& me, Menus& menus, Shared& s
 u32 PadMenu::picker_host(Menus& menus) {
   if (!has_picker_) {
     picker_index_ = u32(menus.size());
-    menus.add_host(new (mem_alloc(sizeof(PickerCallbacks))) PickerCallbacks(*this, menus), "");
+    menus.add_host(alloc_object<PickerCallbacks>(*this, menus), "");
     has_picker_ = true;
   }
   return picker_index_;
@@ -226,15 +213,12 @@ void PadMenu::pick(u32 row, Menus& menus, u64 now_ms) {
     menus.open_first_request = true;
     return;
   }
-  Opt<u64> address = bus_ ? bus_->entry_of(entry.mod_id, now_ms) : Opt<u64>();
-  i32 code = -1;
-  if (address && entry_callable(*address)) {
-    u8 reply[16];
-    u64 length = 0;
-    code = reinterpret_cast<EntryCall>(*address)(3, entry.action.data(), entry.action.size(), nullptr,
-                                                 0, reply, sizeof reply, &length);
-  }
-  if (code != 0) log_line(cat("pad menu: ", entry.name, " didn't open its menu"));
+  BusEntryFn call = bus_ ? bus_->entry_of(entry.mod_id, now_ms) : nullptr;
+  u8 reply[16];
+  u64 length = 0;
+  if (!call || call(BusEntryKind::QueueAction, entry.action.data(), entry.action.size(), nullptr, 0,
+                    reply, sizeof reply, &length) != BusEntryResult::Done)
+    log_line(cat("pad menu: ", entry.name, " didn't open its menu"));
 }
 
 }  // namespace zelkor

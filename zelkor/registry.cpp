@@ -154,7 +154,7 @@ void Registry::run(u32 index, u64 first_ms, u64 now_ms, Shared& shared) {
 }
 
 void Registry::dispatch(const Vec<u32>& run_list, u64 now_ms, Shared& shared,
-                        MenuSwitch* menus) {
+                        const MenuSwitchSeams& menus) {
   if (!retry_.empty()) {
     Vec<RetryEntry> retries = retry_.take();
     for (const RetryEntry& r : retries) run(r.index, r.first_ms, now_ms, shared);
@@ -162,11 +162,11 @@ void Registry::dispatch(const Vec<u32>& run_list, u64 now_ms, Shared& shared,
   for (u32 index : run_list) {
     const Entry& e = entries_[index];
     if (e.menu >= 0) {
-      if (menus) menus->toggle(u32(e.menu), shared, now_ms);
+      if (menus.context) menus.toggle(menus.context, u32(e.menu), shared, now_ms);
       continue;
     }
     // While a menu is open other hotkeys do nothing, and are not kept.
-    if (menus && menus->any_open()) continue;
+    if (menus.context && menus.any_open(menus.context)) continue;
     if (in_retry_list(index)) continue;
     run(index, now_ms, now_ms, shared);
   }

@@ -19,12 +19,12 @@ struct Config;
 constexpr u64 PRESS_BOUNCE_MS = 50;  // a press this soon after a release is ignored
 
 // The menus as the dispatch sees them: an action that opens a menu toggles it,
-// and other actions are skipped while any menu is open.
-class MenuSwitch {
- public:
-  virtual ~MenuSwitch() = default;
-  virtual bool any_open() const = 0;
-  virtual void toggle(u32 menu, Shared& shared, u64 now_ms) = 0;
+// and other actions are skipped while any menu is open. A null `context`
+// means the mod has no menus.
+struct MenuSwitchSeams {
+  void* context;
+  bool (*any_open)(void* context);
+  void (*toggle)(void* context, u32 menu, Shared& shared, u64 now_ms);
 };
 
 struct RetryEntry {
@@ -99,7 +99,8 @@ class Registry {
   void run(u32 index, u64 first_ms, u64 now_ms, Shared& shared);
   // The tick's action step: the retry list first, then the run list in order.
   // `menus` may be null (no menu offered).
-  void dispatch(const Vec<u32>& run_list, u64 now_ms, Shared& shared, MenuSwitch* menus);
+  void dispatch(const Vec<u32>& run_list, u64 now_ms, Shared& shared,
+                const MenuSwitchSeams& menus);
 
   void set_model_wait_ms(u64 ms) { model_wait_ms_ = ms; }
   const Vec<RetryEntry>& retry_list() const { return retry_; }

@@ -16,7 +16,7 @@
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
 #include "zelkor/mod.h"
 #include "zelkor/runtime/runtime.h"
 

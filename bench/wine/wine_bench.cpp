@@ -246,7 +246,7 @@ struct Probe {
     if (!module) return false;
     auto* link = reinterpret_cast<zelkor::LinkRecord*>(GetProcAddress(module, "ZELKOR_LINK"));
     if (!link || !bind()) return false;
-    std::memcpy(link, harness.link(), sizeof *link);
+    std::memcpy(link, harness.host().link(), sizeof *link);
     // Its own runtime (started by its hook) writes no log over the mod's.
     const char settings[] = "[zelkor]\nlog_file = false\n";
     std::memset(link->embedded_config, 0, sizeof link->embedded_config);
@@ -303,13 +303,13 @@ void time_calls(std::vector<double>* out, int n, Call call) {
 IdleRun time_idle(Harness& harness, const Probe& probe) {
   IdleRun run;
   u64 bad = 0, down = 0;
-  auto hook = [&](int i) { bad += !harness.call_hook(regs_for_frame(u64(i))).ok(); };
+  auto hook = [&](int i) { bad += !harness.host().call_hook(regs_for_frame(u64(i))).ok(); };
   auto snapshot = [&](int) { down += probe.snapshot(); };
   auto check = [&](int) { probe.game_is_foreground(); };
   auto async_keys = [&](int) {
     for (int vk = 8; vk <= 254; ++vk) down += GetAsyncKeyState(vk) < 0;
   };
-  harness.take_debug_lines();
+  harness.host().take_debug_lines();
   time_calls(nullptr, HOOK_WARM_UP_CALLS, hook);
   time_calls(nullptr, HOOK_WARM_UP_CALLS, snapshot);
   time_calls(nullptr, HOOK_WARM_UP_CALLS, check);
@@ -322,7 +322,7 @@ IdleRun time_idle(Harness& harness, const Probe& probe) {
   }
   if (bad) fail(std::to_string(bad) + " hook calls did not pass the call through intact");
   if (down) fail("the keyboard snapshots showed keys down");
-  std::vector<std::string> lines = harness.take_debug_lines();
+  std::vector<std::string> lines = harness.host().take_debug_lines();
   if (!lines.empty()) {
     fail("the idle hook calls logged something");
     print_debug_lines(lines);
@@ -346,12 +346,12 @@ void report_idle(const char* where, const IdleRun& run) {
 // round about, and one pad read; the game window in the foreground.
 void time_key_reads(Harness& harness, const Probe& probe) {
   auto hook = [&](int i) {
-    if (!Harness::call_hook_at(probe.hook, regs_for_frame(u64(i))).ok())
+    if (!Host::call_hook_at(probe.hook, regs_for_frame(u64(i))).ok())
       fail("a hook call of the probe did not pass the call through intact");
   };
   std::vector<double> every, in_use, pad;
   time_calls(nullptr, HOOK_WARM_UP_CALLS, hook);  // its start-up and first ticks
-  harness.take_debug_lines();
+  harness.host().take_debug_lines();
   u32 pad_seen = 0;
   for (int round = 0; round < ROUNDS; ++round) {
     probe.read_every_key(1);
@@ -361,7 +361,7 @@ void time_key_reads(Harness& harness, const Probe& probe) {
     time_calls(&pad, PER_ROUND / 4, [&](int) { pad_seen |= probe.read_pad(); });
   }
   probe.read_every_key(0);
-  std::vector<std::string> lines = harness.take_debug_lines();
+  std::vector<std::string> lines = harness.host().take_debug_lines();
   if (!lines.empty()) {
     fail("the probe's idle hook calls logged something");
     print_debug_lines(lines);
@@ -380,12 +380,12 @@ void time_key_reads(Harness& harness, const Probe& probe) {
 // Whether the mod reads its keys from the game's key-state buffer now: Pause
 // set down there makes the screenshot action run (saved or failed, it logs).
 bool reads_game_key_buffer(Harness& harness) {
-  harness.take_debug_lines();
-  harness.set_game_key(VK_PAUSE, true);
+  harness.host().take_debug_lines();
+  harness.input().set_game_key(VK_PAUSE, true);
   harness.frames(3);
-  harness.set_game_key(VK_PAUSE, false);
+  harness.input().set_game_key(VK_PAUSE, false);
   harness.frames(4);
-  for (const std::string& line : harness.take_debug_lines())
+  for (const std::string& line : harness.host().take_debug_lines())
     if (line.find("photo-screenshot: s") != std::string::npos) return true;
   return false;
 }
@@ -404,16 +404,16 @@ std::string saved_path(const std::string& line) {
 // deleted afterwards, so that every press finds the same free name.
 double press_for_screenshot(Harness& harness, std::string& way, std::string& saved) {
   harness.frames(4);  // past the bounce time of the previous press
-  harness.take_debug_lines();
+  harness.host().take_debug_lines();
   send_key(VK_PAUSE, true);
   double took = -1;
   std::vector<std::string> seen;
   saved.clear();
   for (int attempt = 0; attempt < 8 && saved.empty(); ++attempt) {
     double start = now_ms();
-    harness.call_hook(regs_for_frame(u64(attempt)));
+    harness.host().call_hook(regs_for_frame(u64(attempt)));
     double end = now_ms();
-    for (const std::string& line : harness.take_debug_lines()) {
+    for (const std::string& line : harness.host().take_debug_lines()) {
       seen.push_back(line);
       if (line.find("photo-screenshot: capturing with ") != std::string::npos) {
         way = line.substr(line.find("with ") + 5);
@@ -489,7 +489,7 @@ ShotFigures time_screenshots(Harness& harness, const Probe& probe, const std::ws
                              bool bmp, SharedStages& shared) {
   ShotFigures shot;
   std::string saved;
-  size_t sounds = harness.sounds().size();
+  size_t sounds = harness.game().sounds().size();
   if (press_for_screenshot(harness, shot.way, saved) < 0) return shot;
   if (!probe_stages(probe, folder, bmp, nullptr, nullptr)) return shot;
   for (int round = 0; round < SHOTS; ++round) {
@@ -498,7 +498,7 @@ ShotFigures time_screenshots(Harness& harness, const Probe& probe, const std::ws
     shot.whole.push_back(took);
   }
   // Each round: the mod's success sound and the probe's.
-  if (harness.sounds().size() != sounds + 2 * (SHOTS + 1))
+  if (harness.game().sounds().size() != sounds + 2 * (SHOTS + 1))
     fail("the screenshots did not each play the success sound");
   std::string size = saved.substr(saved.rfind(" (") + 2);
   std::printf("  the %s files: %s\n", bmp ? "BMP" : "PNG", size.substr(0, size.size() - 1).c_str());
@@ -529,14 +529,14 @@ void run(GameWindow& window) {
     fail("the mod DLL does not load: " + harness.error());
     return;
   }
-  CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
-  std::wstring shots = harness.game_path(L"shots");
-  std::wstring stages = harness.game_path(L"stages");
+  CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
+  std::wstring shots = harness.host().game_path(L"shots");
+  std::wstring stages = harness.host().game_path(L"stages");
   CreateDirectoryW(stages.c_str(), nullptr);
-  std::wstring settings = harness.game_path(L"mods\\zelkor_better_pictavo.toml");
+  std::wstring settings = harness.host().game_path(L"mods\\zelkor_better_pictavo.toml");
   write_text(settings, mod_settings(shots, "PNG"));
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   window.show();
   harness.frames(20);  // start-up, start hooks, the first feed task
   if (!game_in_foreground(window)) {
@@ -549,7 +549,7 @@ void run(GameWindow& window) {
     return;
   }
   // The probe's saved line goes to a log file of its own, flushed like the mod's.
-  std::wstring probe_log = harness.game_path(L"mods\\bench-probe.log");
+  std::wstring probe_log = harness.host().game_path(L"mods\\bench-probe.log");
   if (!probe.open_log(reinterpret_cast<const uint16_t*>(probe_log.c_str()))) {
     fail("the probe cannot open its log file");
     return;
@@ -560,10 +560,10 @@ void run(GameWindow& window) {
   }
 
   // The harness's own share: the same call through a hook that only passes it on.
-  bench_hook_target = harness.link()->game_handler;
+  bench_hook_target = harness.host().link()->game_handler;
   std::vector<double> pass;
   time_calls(&pass, HOOK_CALLS, [&](int i) {
-    Harness::call_hook_at(reinterpret_cast<void*>(&bench_hook_pass), regs_for_frame(u64(i)));
+    Host::call_hook_at(reinterpret_cast<void*>(&bench_hook_pass), regs_for_frame(u64(i)));
   });
   figure("harness_call pass-through", median(pass), "us", pass.size(),
          "inside hook_idle_call");

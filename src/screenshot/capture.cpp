@@ -12,6 +12,7 @@
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/log.h"
+#include "zelkor-rt/sys/windows_constants.h"
 #include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
@@ -44,10 +45,6 @@ ZK_CHECK_OFFSET(BitmapInfo, colors, 40);  // BITMAPINFOHEADER is 40 bytes
 // One more than the way named in the last "capturing with" line (0: none yet).
 ZK_PER_LOAD u32 g_way_logged_plus_one;
 
-constexpr u32 SRCCOPY = 0x00CC0020;
-constexpr u32 DIB_RGB_COLORS = 0;
-constexpr u32 PW_CLIENTONLY_RENDERFULLCONTENT = 3;
-
 // [SECTION] The three ways
 
 enum Way : u32 { SCREEN_BITBLT = 0, PRINT_WINDOW = 1, WINDOW_BITBLT = 2, WAY_COUNT = 3 };
@@ -77,9 +74,9 @@ Opt<Vec<u8>> copy_with(const CaptureFunctions& f, Way way, void* window, u32 wid
   void* previous = f.SelectObject(memory, bitmap);
   bool copied;
   if (way == PRINT_WINDOW)
-    copied = f.PrintWindow && f.PrintWindow(window, memory, PW_CLIENTONLY_RENDERFULLCONTENT);
+    copied = f.PrintWindow && f.PrintWindow(window, memory, win::PW_CLIENTONLY | win::PW_RENDERFULLCONTENT);
   else
-    copied = f.BitBlt(memory, 0, 0, i32(width), i32(height), source, corner.x, corner.y, SRCCOPY);
+    copied = f.BitBlt(memory, 0, 0, i32(width), i32(height), source, corner.x, corner.y, win::SRCCOPY);
   if (previous) f.SelectObject(memory, previous);
 
   Opt<Vec<u8>> pixels;
@@ -97,7 +94,7 @@ Opt<Vec<u8>> copy_with(const CaptureFunctions& f, Way way, void* window, u32 wid
     info.planes = 1;
     info.bit_count = 32;
     const i32 lines =
-        f.GetDIBits(memory, bitmap, 0, height, buffer.data(), &info, DIB_RGB_COLORS);
+        f.GetDIBits(memory, bitmap, 0, height, buffer.data(), &info, win::DIB_RGB_COLORS);
     if (lines >= 1) {
       // Rows it did not deliver are black rather than old heap contents.
       if (u32(lines) < height)

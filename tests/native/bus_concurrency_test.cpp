@@ -33,10 +33,10 @@ std::string mod_id(int i) { return "zelkor-thread-mod-" + std::to_string(i); }
 // Mod i's entry function: decodes its arguments and answers its own number
 // and the sum of the integers it was given.
 template <int I>
-ZK_WINAPI i32 entry(i32 kind, const char*, u64, const u8* args, u64 args_length, u8* reply,
-                    u64 capacity, u64* reply_length) {
+ZK_WINAPI BusEntryResult entry(BusEntryKind kind, const char*, u64, const u8* args, u64 args_length,
+                               u8* reply, u64 capacity, u64* reply_length) {
   Opt<Vec<BusValue>> values = decode_bus_values(Str(reinterpret_cast<const char*>(args), args_length));
-  if (!values) return -6;
+  if (!values) return BusEntryResult::BadArguments;
   i64 sum = 0;
   for (const BusValue& v : *values) sum += v.integer;
   Vec<BusValue> out;
@@ -44,15 +44,14 @@ ZK_WINAPI i32 entry(i32 kind, const char*, u64, const u8* args, u64 args_length,
   out.push(BusValue::of_int(sum));
   String bytes;
   encode_bus_values(out, bytes);
-  if (bytes.size() > capacity) return -5;
+  if (bytes.size() > capacity) return BusEntryResult::ReplyTooSmall;
   std::memcpy(reply, bytes.data(), bytes.size());
   *reply_length = bytes.size();
   g_calls_served[I].fetch_add(1);
-  return kind == 1 ? 0 : -1;
+  return kind == BusEntryKind::Command ? BusEntryResult::Done : BusEntryResult::NoSuchName;
 }
 
-using EntryFn = i32(ZK_WINAPI*)(i32, const char*, u64, const u8*, u64, u8*, u64, u64*);
-const EntryFn ENTRIES[MODS] = {entry<0>, entry<1>, entry<2>, entry<3>, entry<4>, entry<5>};
+const BusEntryFn ENTRIES[MODS] = {entry<0>, entry<1>, entry<2>, entry<3>, entry<4>, entry<5>};
 
 int index_of(Str id) {
   for (int i = 0; i < MODS; ++i)
@@ -87,10 +86,10 @@ void run_mod(int i, BusRegion* expected, Seen& seen, std::atomic<int>& joined) {
   Vec<BusOffer> offers;
   for (int k = 0; k < 3; ++k) {
     std::string name = "export-" + std::to_string(i) + "-" + std::to_string(k);
-    offers.push(BusOffer{u8(3 + k), String(name.c_str()), String(("value-of-" + name).c_str())});
+    offers.push(BusOffer{BusExportKind(3 + k), String(name.c_str()), String(("value-of-" + name).c_str())});
   }
   u64 now = 100000;
-  if (!me.join(BusIdentity{id.c_str(), "1", u64(ENTRIES[i])}, offers, now)) {
+  if (!me.join(BusIdentity{id.c_str(), "1", ENTRIES[i]}, offers, now)) {
     ++seen.broken;
     joined.fetch_add(2);  // the others must not wait for this one
     return;
@@ -147,10 +146,10 @@ void run_mod(int i, BusRegion* expected, Seen& seen, std::atomic<int>& joined) {
     encode_bus_values(list, args);
     u8 reply[64];
     u64 length = 0;
-    i32 code = reinterpret_cast<EntryFn>(address)(1, "sum", 3, args.bytes(), args.size(), reply,
-                                                 sizeof reply, &length);
+    BusEntryResult code = reinterpret_cast<BusEntryFn>(address)(
+        BusEntryKind::Command, "sum", 3, args.bytes(), args.size(), reply, sizeof reply, &length);
     Opt<Vec<BusValue>> answer = decode_bus_values(Str(reinterpret_cast<char*>(reply), length));
-    if (code == 0 && answer && answer->size() == 2 && (*answer)[0].integer == target &&
+    if (code == BusEntryResult::Done && answer && answer->size() == 2 && (*answer)[0].integer == target &&
         (*answer)[1].integer == n + i)
       ++seen.calls_ok;
     else

@@ -14,7 +14,7 @@
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/resolver.h"
 #include "zelkor-rt/sys/windows_functions.h"
 #include "zelkor/runtime/runtime.h"
@@ -46,9 +46,10 @@ i32 call(i32 kind, const std::string& name, const std::string& args, std::string
          u64 capacity = 256) {
   std::vector<u8> buffer(capacity + 8, 0xEE);
   u64 length = 12345;
-  i32 code = zelkor_bus_entry(kind, name.data(), name.size(),
-                              reinterpret_cast<const u8*>(args.data()), args.size(), buffer.data(),
-                              capacity, &length);
+  // The code as the caller reads it off the wire.
+  i32 code = i32(zelkor_bus_entry(BusEntryKind(kind), name.data(), name.size(),
+                                  reinterpret_cast<const u8*>(args.data()), args.size(),
+                                  buffer.data(), capacity, &length));
   if (reply) *reply = std::string(reinterpret_cast<char*>(buffer.data()), length);
   EXPECT_EQ(buffer[capacity], 0xEE) << "written past the capacity";
   return code;
@@ -104,7 +105,7 @@ Runtime* start_bus_mod(StartMode mode, u32 thread) {
   if (g_rt) g_rt->seams.input.read_keys = [](const KeySet&, KeySnapshot& keys) { keys = g_keys; };
   return g_rt;
 }
-const RuntimeCalls CALLS = {start_bus_mod, runtime_tick, runtime_has_action, runtime_shutdown};
+const EntrySeams CALLS = {start_bus_mod, runtime_tick, runtime_has_action, runtime_shutdown};
 
 class BusRuntime : public testing::Test {
  protected:
@@ -117,7 +118,7 @@ class BusRuntime : public testing::Test {
     mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
     image_ = new fake_game::Image();
     memory_ = new fake_bus::Memory(*image_);
-    set_runtime_calls_for_tests(&CALLS);
+    entry_seams() = CALLS;
     g_seen.clear();
     g_keys = KeySnapshot{};
     g_rt = nullptr;
@@ -125,8 +126,7 @@ class BusRuntime : public testing::Test {
   }
   void TearDown() override {
     if (lifecycle_state() == Lifecycle::Running) zelkor_unload();
-    set_runtime_calls_for_tests(nullptr);
-    fake_host::fresh_load();
+    fake_host::fresh_load();  // the real runtime's seams again
     free_object(g_rt);
     g_rt = nullptr;
     delete memory_;
@@ -167,12 +167,12 @@ TEST_F(BusRuntime, TheBusLineFollowsTheThreadLineAndTheExportsArePublished) {
             log.end());
 
   struct Row {
-    u8 kind;
+    BusExportKind kind;
     std::string name, value;
-  } rows[] = {{3, "menu", "Bus Test"},
-              {4, "pad_host", "4"},
-              {4, "pad_chord", "View + DPadDown;600"},
-              {5, "speech_host", "1"}};
+  } rows[] = {{BusExportKind::Menu, "menu", "Bus Test"},
+              {BusExportKind::Pad, "pad_host", "4"},
+              {BusExportKind::Pad, "pad_chord", "View + DPadDown;600"},
+              {BusExportKind::Speech, "speech_host", "1"}};
   for (u32 i = 0; i < 4; ++i) {
     Opt<BusExportInfo> e = bus_read_export(region(), i);
     ASSERT_TRUE(e);
@@ -222,6 +222,8 @@ TEST_F(BusRuntime, VirtualAllocFromTheGameTableOrNotAtAll) {
     }
     ZELKOR_GAME_TABLE = &table;
     fake_host::fresh_load();
+    memory_->install();
+    entry_seams() = CALLS;
     start();
     std::vector<std::string> log = take_log();
     EXPECT_EQ(g_rt->bus.joined(), c.joins);

@@ -24,6 +24,9 @@ namespace {
 
 std::string str(Str s) { return std::string(s.data(), s.size()); }
 
+// An entry function address as a slot holds it (joins that never call it).
+BusEntryFn entry_at(u64 address) { return reinterpret_cast<BusEntryFn>(address); }
+
 // [SECTION] Value codec -----------------------------------------------------------------
 
 Vec<BusValue> values(std::initializer_list<BusValue> list) {
@@ -135,6 +138,35 @@ TEST(BusText, FieldsAreCutAtACharacterBoundaryAndReadToTheirWidth) {
   EXPECT_EQ(str(bus_text(bad, 4)), "o\xef\xbf\xbdk");
 }
 
+// [SECTION] The contract with other binaries ---------------------------------------------
+
+// Other mods, the harness and the test mod send and read these numbers and
+// names as they stand here; a renumbered name would break every peer.
+TEST(BusContract, EveryNamedValueIsItsWireValue) {
+  struct Case {
+    const char* what;
+    i64 named;
+    i64 wire;
+  } cases[] = {
+      {"export kind Menu", i64(BusExportKind::Menu), 3},
+      {"export kind Pad", i64(BusExportKind::Pad), 4},
+      {"export kind Speech", i64(BusExportKind::Speech), 5},
+      {"entry kind Command", i64(BusEntryKind::Command), 1},
+      {"entry kind QueueAction", i64(BusEntryKind::QueueAction), 3},
+      {"result Done", i64(BusEntryResult::Done), 0},
+      {"result NoSuchName", i64(BusEntryResult::NoSuchName), -1},
+      {"result Busy", i64(BusEntryResult::Busy), -2},
+      {"result Failed", i64(BusEntryResult::Failed), -3},
+      {"result NotRunning", i64(BusEntryResult::NotRunning), -4},
+      {"result ReplyTooSmall", i64(BusEntryResult::ReplyTooSmall), -5},
+      {"result BadArguments", i64(BusEntryResult::BadArguments), -6},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.named, c.wire) << c.what;
+  EXPECT_STREQ(BUS_EXPORT_PAD_HOST, "pad_host");
+  EXPECT_STREQ(BUS_EXPORT_PAD_CHORD, "pad_chord");
+  EXPECT_STREQ(BUS_EXPORT_SPEECH_HOST, "speech_host");
+}
+
 // [SECTION] Fixture -------------------------------------------------------------------
 
 class Bus : public testing::Test {
@@ -156,13 +188,13 @@ class Bus : public testing::Test {
   Vec<BusOffer> offers(u32 n, const std::string& value = "v") {
     Vec<BusOffer> out;
     for (u32 i = 0; i < n; ++i)
-      out.push(BusOffer{u8(3 + i % 3), String(("name" + std::to_string(i)).c_str()),
+      out.push(BusOffer{BusExportKind(3 + i % 3), String(("name" + std::to_string(i)).c_str()),
                         String(value.c_str())});
     return out;
   }
 
   bool join(BusMember& member, const char* id, u64 now = 100000, u32 exports = 2) {
-    return member.join(BusIdentity{id, "1.0", 0x1234}, offers(exports), now);
+    return member.join(BusIdentity{id, "1.0", entry_at(0x1234)}, offers(exports), now);
   }
 
   std::string address_text(u32 i) {
@@ -262,6 +294,7 @@ TEST_F(Bus, WithoutAUsableAddressOrVirtualAllocTheModRunsAlone) {
 
   image_->place_import("VirtualAlloc", nullptr);
   fake_host::fresh_load();  // a fresh load finds no cell
+  memory_->install();
   EXPECT_FALSE(join(member, "zelkor-gamma"));
   EXPECT_EQ(take_log(), std::vector<std::string>{"bus: not available (NoImports); events and "
                                                  "exports stay inside this mod"});
@@ -346,12 +379,12 @@ TEST_F(Bus, ExportsArePlacedInFreeEntriesAndCutToTheirFields) {
   memory_->region(0).exports[2].owner = 6;
   BusMember member;
   Vec<BusOffer> mine;
-  mine.push(BusOffer{3, String("menu"), String(std::string(200, 'w').c_str())});
-  mine.push(BusOffer{4, String("pad_host"), String("4")});
-  ASSERT_TRUE(member.join(BusIdentity{"zelkor-photo", "0.2.10", 1}, mine, 100000));
+  mine.push(BusOffer{BusExportKind::Menu, String("menu"), String(std::string(200, 'w').c_str())});
+  mine.push(BusOffer{BusExportKind::Pad, String("pad_host"), String("4")});
+  ASSERT_TRUE(member.join(BusIdentity{"zelkor-photo", "0.2.10", entry_at(1)}, mine, 100000));
   const BusRegion& r = memory_->region(0);
   EXPECT_EQ(r.exports[1].owner, 1);
-  EXPECT_EQ(r.exports[1].kind, 3);
+  EXPECT_EQ(r.exports[1].kind, BusExportKind::Menu);
   EXPECT_EQ(str(bus_text(r.exports[1].value, BUS_VALUE_WIDTH)), std::string(119, 'w'));
   EXPECT_EQ(r.exports[3].owner, 1);
   EXPECT_EQ(str(bus_text(r.exports[3].name, BUS_NAME_WIDTH)), "pad_host");
@@ -380,7 +413,7 @@ TEST_F(Bus, TheListingShowsOwnersAliveAndIsReadAtMostOnceASecond) {
   EXPECT_EQ(str(first[0].mod_id), "zelkor-alpha");
   EXPECT_EQ(str(first[1].mod_id), "zelkor-beta");
   EXPECT_EQ(str(first[1].name), "name0");
-  EXPECT_EQ(first[1].kind, 3);
+  EXPECT_EQ(first[1].kind, BusExportKind::Menu);
   EXPECT_TRUE(first[1].alive);
 
   b.heartbeat(100500);
@@ -606,6 +639,19 @@ TEST_F(Bus, FindingStopsAtAFailingQuery) {
   EXPECT_EQ(bus_find(), nullptr);
   memory_->fail_queries(false);
   EXPECT_EQ(bus_find(), &memory_->region(1));
+}
+
+// [SECTION] Seams ------------------------------------------------------------------------
+
+TEST_F(Bus, AFreshLoadGivesTheBusItsRealAddressesBack) {
+  EXPECT_EQ(bus_seams().addresses(bus_seams().context)[0], memory_->address(0));
+  fake_host::fresh_load();
+  const u64* real = bus_seams().addresses(bus_seams().context);
+  for (u32 i = 0; i < BUS_ADDRESS_COUNT; ++i) EXPECT_EQ(real[i], BUS_ADDRESSES[i]) << i;
+  EXPECT_EQ(real[0], 0x5A4C50000000u);
+  memory_->install();
+  memory_->create(3);
+  EXPECT_EQ(bus_find(), &memory_->region(3));
 }
 
 }  // namespace

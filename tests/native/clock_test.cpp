@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_host.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/sys/host.h"
 
 using namespace zelkor;
@@ -72,7 +73,7 @@ TEST_F(ClockCells, MicrosecondsAndMillisecondsFromTheCounter) {
 TEST_F(ClockCells, NoLinkNoTime) {
   g_counter = 1000;
   g_frequency = 1;
-  host_forget_link_for_tests();
+  start_fresh_load_for_tests();  // a new mapping that no entry point has reached yet
   EXPECT_EQ(clock_us(), 0u);
   host_store_link(&ZELKOR_LINK);
   EXPECT_EQ(clock_us(), 1000000000u);

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "tests/support/fake_host.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/base/per_load.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 
 using namespace zelkor;
@@ -64,8 +65,8 @@ bool scripted_has_action(Runtime*, Str name) {
 
 void scripted_shutdown(Runtime*, u64 now_ms) { g_script->shutdowns.push_back(now_ms); }
 
-const RuntimeCalls SCRIPTED = {scripted_start, scripted_tick, scripted_has_action,
-                               scripted_shutdown};
+const EntrySeams SCRIPTED = {scripted_start, scripted_tick, scripted_has_action,
+                             scripted_shutdown};
 
 i32 queue(const std::string& name) { return zelkor_queue_action(name.data(), name.size()); }
 
@@ -89,15 +90,20 @@ class Entry : public testing::Test {
     script_ = ScriptedRuntime();
     script_.actions = {"take_screenshot", "snap_photo"};
     g_script = &script_;
-    set_runtime_calls_for_tests(&SCRIPTED);
+    entry_seams() = SCRIPTED;
   }
   void TearDown() override {
     fake_host::install();
-    fake_host::fresh_load();
-    set_runtime_calls_for_tests(nullptr);
+    fake_host::fresh_load();  // the real runtime's seams again
     ZELKOR_GAME_TABLE = nullptr;
     fake_host::use_real_clock();
     g_script = nullptr;
+  }
+
+  // A new mapping that no entry point has reached yet, on the scripted runtime.
+  void fresh_load_without_link() {
+    start_fresh_load_for_tests();
+    entry_seams() = SCRIPTED;
   }
 
   // The states a host can leave the library in.
@@ -105,7 +111,7 @@ class Entry : public testing::Test {
   void enter(Setup setup) {
     switch (setup) {
       case Setup::LinkAbsent:
-        host_forget_link_for_tests();
+        fresh_load_without_link();
         break;
       case Setup::LinkedNotStarted:
         host_store_link(&ZELKOR_LINK);
@@ -195,7 +201,7 @@ TEST_F(Entry, QueuedFlagLetsATickSeeNamesQueuedBetweenTicks) {
 // [SECTION] Lifecycle ----------------------------------------------------------------------
 
 TEST_F(Entry, FirstHookCallStoresTheLinkStartsWithItsThreadThenTicks) {
-  host_forget_link_for_tests();
+  fresh_load_without_link();
   fake_host::set_time_ms(5000);
   zelkor_input_hook_step();
   ASSERT_EQ(script_.starts.size(), 1u);
@@ -213,7 +219,7 @@ TEST_F(Entry, FirstHookCallStoresTheLinkStartsWithItsThreadThenTicks) {
 }
 
 TEST_F(Entry, EarlyInitStartsOnceInEarlyModeThenTheHookTicks) {
-  host_forget_link_for_tests();
+  fresh_load_without_link();
   zelkor_early_init();
   ASSERT_EQ(script_.starts.size(), 1u);
   EXPECT_EQ(script_.starts[0].mode, StartMode::Early);

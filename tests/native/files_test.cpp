@@ -16,6 +16,7 @@
 #include "tests/support/fake_modules.h"
 #include "tests/support/file_faults.h"
 #include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/sys/host.h"
 
 using namespace zelkor;
@@ -464,7 +465,7 @@ TEST_F(FilesTest, AFailureCarriesWhatFailedAndTheWindowsCode) {
 }
 
 TEST_F(FilesTest, WithoutTheLinkEveryOperationIsNotReady) {
-  host_forget_link_for_tests();
+  start_fresh_load_for_tests();  // a new mapping that no entry point has reached yet
   EXPECT_EQ(read_file(Str(at("x").c_str()), 10).error().kind(), ErrorKind::NotReady);
   EXPECT_EQ(write_file_atomic(Str(at("x").c_str()), Str("x")).error().kind(), ErrorKind::NotReady);
   EXPECT_EQ(create_folder(Str(at("x").c_str())).error().kind(), ErrorKind::NotReady);
@@ -513,7 +514,7 @@ TEST_F(FilesTest, EnvVarThroughTheWindowsTable) {
 
 TEST_F(FilesTest, EnvVarWithoutTheWindowsTableIsAbsent) {
   fake_host::fresh_load();
-  set_process_block_for_tests(nullptr);
+  module_seams() = default_module_seams();
   EXPECT_FALSE(env_var("PATH").has());
   fake_host::fresh_load();
 }

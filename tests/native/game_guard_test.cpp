@@ -3,6 +3,7 @@
 // switches the feature off with one log line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,14 @@ u32 g_protect = 0x20;     // PAGE_EXECUTE_READ
 u64 g_reply = 48;
 int g_queries = 0;
 u64 g_image = 0;
+u64 g_size = game::IMAGE_SIZE;  // bytes the one region spans from the image's start
 
 u64 ZK_WINAPI fake_virtual_query(void*, const void* address, fake_game::Region* out, u64 size) {
   ++g_queries;
   if (size < sizeof(fake_game::Region)) return 0;
   *out = {};
   out->base = g_image;
-  out->size = game::IMAGE_SIZE;
+  out->size = g_size;
   out->state = g_state;
   out->protect = g_protect;
   (void)address;
@@ -48,6 +50,7 @@ struct Guard : testing::Test {
     g_reply = 48;
     g_queries = 0;
     g_image = image.address(0);
+    g_size = game::IMAGE_SIZE;
     fake_host::fresh_load();
     image.place_import("VirtualQueryEx", reinterpret_cast<void*>(fake_virtual_query));
     image.place_import("GetCurrentProcess", reinterpret_cast<void*>(fake_game::current_process));
@@ -119,4 +122,42 @@ TEST(GuardNoGame, WithoutAGameImage) {
   fake_host::take_debug_lines();
   EXPECT_FALSE(game_guard_check(guard, "things", BOTH));
   EXPECT_FALSE(game_memory_readable(0x10000, 8));
+}
+
+// Code longer than the guarded functions' eight bytes (the game's control
+// routines): every byte counts, and all of them must lie in readable memory.
+TEST_F(Guard, CodeOfAnyLengthIsComparedToItsLastByteAndReadToItsEnd) {
+  constexpr u32 AT = 0x3000;
+  constexpr u8 CODE[14] = {0xEB, 0x0C, 'L', 'O', 'N', 'G', 'R', 'O', 'U', 'T', 'I', 'N', 'E', '1'};
+  constexpr usize SAME = usize(-1);
+  struct Case {
+    const char* what;
+    usize changed;   // the byte changed in the image, SAME for none
+    u64 region_end;  // where readable memory ends, as an offset into the image
+    bool matches;
+  } cases[] = {
+      {"every byte the same", SAME, game::IMAGE_SIZE, true},
+      {"the first byte differs", 0, game::IMAGE_SIZE, false},
+      {"the ninth byte differs", 8, game::IMAGE_SIZE, false},
+      {"the last byte differs", 13, game::IMAGE_SIZE, false},
+      {"readable memory ends inside the code", SAME, AT + 10, false},
+      {"readable memory ends right after the code", SAME, AT + 14, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memcpy(image.base() + AT, CODE, sizeof CODE);
+    if (c.changed != SAME) image.put<u8>(AT + c.changed, 0x90);
+    g_size = c.region_end;
+    EXPECT_EQ(game_code_matches(AT, CODE, sizeof CODE), c.matches);
+  }
+  // Eight bytes give the guarded function's own answer, with one query each.
+  g_size = game::IMAGE_SIZE;
+  g_queries = 0;
+  EXPECT_TRUE(game_code_matches(FIRST.offset, FIRST.code, sizeof FIRST.code));
+  EXPECT_TRUE(game_code_matches(FIRST));
+  EXPECT_EQ(g_queries, 2);
+  image.put<u8>(FIRST.offset + 7, '9');
+  EXPECT_FALSE(game_code_matches(FIRST.offset, FIRST.code, sizeof FIRST.code));
+  EXPECT_FALSE(game_code_matches(FIRST));
+  EXPECT_TRUE(fake_host::take_debug_lines().empty());
 }

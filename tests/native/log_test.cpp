@@ -133,7 +133,7 @@ TEST_F(LogFile, FatalLineInBothOutputs) {
 TEST_F(LogFile, LongFatalReportIsCutAt511Bytes) {
   std::string message(600, 'm');
   char buffer[512];
-  usize n = log_format_fatal(buffer, "f.cpp", 12, 3, message.c_str());
+  usize n = format_fatal_line(buffer, "f.cpp", 12, 3, message.c_str());
   EXPECT_EQ(n, 511u);
   EXPECT_EQ(buffer[511], '\0');
   std::string head = "zelkor: FATAL: panicked at f.cpp:12:3:\n";

@@ -70,11 +70,12 @@ struct Counting final : MenuCallbacks {
 int g_blocks = 0;
 std::vector<std::string> g_called;  // what the other mods' entry functions were asked
 
-ZK_WINAPI i32 other_entry(i32 kind, const char* name, u64 length, const u8*, u64, u8*, u64,
-                          u64* reply_length) {
-  g_called.push_back(std::to_string(kind) + ":" + std::string(name, length));
+// The kind as it comes over the wire.
+ZK_WINAPI BusEntryResult other_entry(BusEntryKind kind, const char* name, u64 length, const u8*,
+                                     u64, u8*, u64, u64* reply_length) {
+  g_called.push_back(std::to_string(i32(kind)) + ":" + std::string(name, length));
   *reply_length = 0;
-  return 0;
+  return BusEntryResult::Done;
 }
 
 class PadMenuTest : public testing::Test {
@@ -104,12 +105,12 @@ class PadMenuTest : public testing::Test {
 
   Vec<BusOffer> offers(const char* name, const char* pad_host, const char* chord) {
     Vec<BusOffer> out;
-    if (name) out.push(BusOffer{3, String("menu"), String(name)});
-    if (pad_host) out.push(BusOffer{4, String("pad_host"), String(pad_host)});
-    if (chord) out.push(BusOffer{4, String("pad_chord"), String(chord)});
+    if (name) out.push(BusOffer{BusExportKind::Menu, String("menu"), String(name)});
+    if (pad_host) out.push(BusOffer{BusExportKind::Pad, String("pad_host"), String(pad_host)});
+    if (chord) out.push(BusOffer{BusExportKind::Pad, String("pad_chord"), String(chord)});
     return out;
   }
-  void join_other(BusMember& m, const char* id, Vec<BusOffer> o, u64 entry = 0) {
+  void join_other(BusMember& m, const char* id, Vec<BusOffer> o, BusEntryFn entry = nullptr) {
     ASSERT_TRUE(m.join(BusIdentity{id, "1", entry}, o, now_));
   }
   void join_me(Vec<BusOffer> o) {
@@ -184,7 +185,7 @@ TEST_F(PadMenuTest, WithoutACandidateNobodyHostsAndOwnSettingsStand) {
 TEST_F(PadMenuTest, AHostingModMovesItsMenuBeforeOlderModsMenus) {
   BusMember old_one, dead;
   join_other(old_one, "zelkor-old", offers("Old", nullptr, nullptr));
-  join_other(dead, "zelkor-dead", offers("Dead", "99", "A+B;1"), 0);
+  join_other(dead, "zelkor-dead", offers("Dead", "99", "A+B;1"), nullptr);
   join_me(offers("Me", "4", "View + DPadDown;600"));
   now_ += 5000;  // the others' heartbeats are 5 s old: dead is not a candidate
   me_bus_.heartbeat(now_);
@@ -193,15 +194,15 @@ TEST_F(PadMenuTest, AHostingModMovesItsMenuBeforeOlderModsMenus) {
   EXPECT_TRUE(pad_.hosts());
   EXPECT_EQ(take_log(), std::vector<std::string>{"pad menu: this mod hosts the chord, View + DPadDown "
                                                  "held 600 ms (its menu moved first on the bus for older mods)"});
-  // The first kind-3 entry on the bus is now this mod's.
+  // The first menu export on the bus is now this mod's.
   const BusRegion& r = *me_bus_.region();
   for (u32 i = 0; i < BUS_EXPORTS; ++i) {
-    if (r.exports[i].owner == 0 || r.exports[i].kind != 3) continue;
+    if (r.exports[i].owner == 0 || r.exports[i].kind != BusExportKind::Menu) continue;
     EXPECT_EQ(r.exports[i].owner, me_bus_.slot() + 1);
     break;
   }
   u32 menus = 0;
-  for (const BusExport& e : r.exports) menus += e.owner != 0 && e.kind == 3;
+  for (const BusExport& e : r.exports) menus += e.owner != 0 && e.kind == BusExportKind::Menu;
   EXPECT_EQ(menus, 3u);  // moved, none lost
 }
 
@@ -267,8 +268,8 @@ TEST_F(PadMenuTest, AModThatDoesNotHostWatchesNothing) {
 
 TEST_F(PadMenuTest, ThePickerListsEveryMenuByNameAndPicksThisModOrAnother) {
   BusMember zed, alpha;
-  join_other(zed, "zelkor-zed", offers("Zed Mod", nullptr, nullptr), u64(&other_entry));
-  join_other(alpha, "zelkor-alpha", offers("Alpha Mod", nullptr, nullptr), u64(&other_entry));
+  join_other(zed, "zelkor-zed", offers("Zed Mod", nullptr, nullptr), &other_entry);
+  join_other(alpha, "zelkor-alpha", offers("Alpha Mod", nullptr, nullptr), &other_entry);
   join_me(offers("Me", "4", "View + DPadDown;600"));
   decide();
   frames_for(0x0022, 640);

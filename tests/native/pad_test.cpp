@@ -194,7 +194,7 @@ TEST_F(XInputLookup, NoneLoadedThenLoadLibraryWInOrder) {
   EXPECT_EQ(pad.buttons, 0x0010);
   read_xinput(pad);  // found once for the load
   EXPECT_EQ(g_loads.size(), 2u);
-  EXPECT_EQ(windows_group_builds_for_tests(WinGroup::XInput), 1u);
+  EXPECT_EQ(windows_group_builds(WinGroup::XInput), 1u);
 }
 
 TEST_F(XInputLookup, NothingAnywhereLeavesXInputAbsentForGood) {
@@ -207,7 +207,7 @@ TEST_F(XInputLookup, NothingAnywhereLeavesXInputAbsentForGood) {
   read_xinput(pad);
   EXPECT_FALSE(pad.present);
   EXPECT_EQ(g_loads, (std::vector<std::string>{"xinput1_4.dll", "xinput9_1_0.dll", "xinput1_3.dll"}));
-  EXPECT_EQ(windows_group_builds_for_tests(WinGroup::XInput), 1u);
+  EXPECT_EQ(windows_group_builds(WinGroup::XInput), 1u);
 }
 
 TEST_F(XInputLookup, NoSlotConnectedIsAbsent) {

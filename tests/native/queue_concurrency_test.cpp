@@ -14,7 +14,7 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_mod.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/runtime/runtime.h"
 
@@ -54,7 +54,7 @@ void tick(Runtime* runtime, u64 now) {
   g_ticks.fetch_add(1);
   runtime_tick(runtime, now);
 }
-const RuntimeCalls CALLS = {start, tick, runtime_has_action, runtime_shutdown};
+const EntrySeams CALLS = {start, tick, runtime_has_action, runtime_shutdown};
 
 struct Call {
   int name;     // 0..KNOWN-1 known, KNOWN.. unknown
@@ -75,7 +75,7 @@ TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
   mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);
   mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
   fake_host::fresh_load();
-  set_runtime_calls_for_tests(&CALLS);
+  entry_seams() = CALLS;
   g_ticks = 0;
   for (auto& runs : g_runs) runs.clear();
 
@@ -138,8 +138,7 @@ TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
             u64(CALLERS * CALLS_PER_THREAD));
 
   EXPECT_EQ(zelkor_unload(), 0);
-  set_runtime_calls_for_tests(nullptr);
-  fake_host::fresh_load();
+  fake_host::fresh_load();  // the real runtime's seams again
   free_object(g_runtime);
   g_runtime = nullptr;
   log_open(nullptr);

@@ -217,13 +217,17 @@ TEST_F(RegistryTest, PressesComeInRegistrationOrder) {
 
 // [SECTION] Dispatch
 
-struct FakeMenus final : MenuSwitch {
+struct FakeMenus {
   bool open = false;
   std::vector<u32> toggled;
-  bool any_open() const override { return open; }
-  void toggle(u32 menu, Shared&, u64) override {
-    toggled.push_back(menu);
-    open = !open;
+  MenuSwitchSeams seams() {
+    return MenuSwitchSeams{this,
+                           [](void* self) { return static_cast<FakeMenus*>(self)->open; },
+                           [](void* self, u32 menu, Shared&, u64) {
+                             auto& fake = *static_cast<FakeMenus*>(self);
+                             fake.toggled.push_back(menu);
+                             fake.open = !fake.open;
+                           }};
   }
 };
 
@@ -233,20 +237,20 @@ TEST_F(RegistryTest, StreamingModelIsRetriedEachTickThenFailsAfterTheWait) {
   registry.set_model_wait_ms(5000);
   Vec<u32> run_list;
   run_list.push(0);
-  registry.dispatch(run_list, 1000, shared, nullptr);
+  registry.dispatch(run_list, 1000, shared, MenuSwitchSeams{});
   EXPECT_EQ(take_log(), std::vector<std::string>{"action `spawn`: waiting for a model to stream in"});
   Vec<u32> none_pressed;
   u64 now = 1000;
   while (now < 5999) {
     now += 16;
     if (now > 5999) now = 5999;
-    registry.dispatch(none_pressed, now, shared, nullptr);
+    registry.dispatch(none_pressed, now, shared, MenuSwitchSeams{});
   }
   EXPECT_TRUE(take_log().empty());
   ASSERT_EQ(registry.retry_list().size(), 1u);
   EXPECT_EQ(registry.retry_list()[0].first_ms, 1000u);
   size_t tries = rec.runs.size();
-  registry.dispatch(none_pressed, 6000, shared, nullptr);  // 5000 ms since the first request
+  registry.dispatch(none_pressed, 6000, shared, MenuSwitchSeams{});  // 5000 ms since the first request
   EXPECT_EQ(rec.runs.size(), tries + 1);
   EXPECT_EQ(take_log(),
             std::vector<std::string>{"action `spawn` failed: the model did not stream in in time"});
@@ -260,9 +264,9 @@ TEST_F(RegistryTest, StreamingThenSuccessLogsTheWait) {
                          Status(Error(ErrorKind::ModelStreaming))});
   Vec<u32> run_list, empty;
   run_list.push(0);
-  registry.dispatch(run_list, 500, shared, nullptr);
-  registry.dispatch(empty, 1100, shared, nullptr);
-  registry.dispatch(empty, 1700, shared, nullptr);
+  registry.dispatch(run_list, 500, shared, MenuSwitchSeams{});
+  registry.dispatch(empty, 1100, shared, MenuSwitchSeams{});
+  registry.dispatch(empty, 1700, shared, MenuSwitchSeams{});
   EXPECT_EQ(take_log(), (std::vector<std::string>{"action `spawn`: waiting for a model to stream in",
                                                   "action `spawn` done after waiting 1200 ms"}));
   EXPECT_EQ(rec.runs.size(), 3u);
@@ -300,8 +304,8 @@ TEST_F(RegistryTest, PressWhileWaitingForAModelDoesNotStartASecondRun) {
   add("spawn", {}, rec, {Status(Error(ErrorKind::ModelStreaming)), Status(Error(ErrorKind::ModelStreaming))});
   Vec<u32> run_list;
   run_list.push(0);
-  registry.dispatch(run_list, 100, shared, nullptr);
-  registry.dispatch(run_list, 116, shared, nullptr);  // the retry runs, the press is skipped
+  registry.dispatch(run_list, 100, shared, MenuSwitchSeams{});
+  registry.dispatch(run_list, 116, shared, MenuSwitchSeams{});  // the retry runs, the press is skipped
   EXPECT_EQ(rec.runs.size(), 2u);
   EXPECT_EQ(rec.runs[1], std::make_pair(u64(100), u64(116)));
 }
@@ -318,7 +322,7 @@ TEST_F(RegistryTest, TwoActionsOnOneKeyBothRunInOrder) {
   bind("");
   Vec<u32> pressed;
   for (u32 i : press(10, {bits(F5)})) pressed.push(i);
-  registry.dispatch(pressed, 10, shared, nullptr);
+  registry.dispatch(pressed, 10, shared, MenuSwitchSeams{});
   EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
 }
 
@@ -333,20 +337,20 @@ TEST_F(RegistryTest, MenuActionsToggleAndOtherActionsWaitNotWhileAMenuIsOpen) {
   both.push(0);
   both.push(1);
 
-  registry.dispatch(open_menu, 10, shared, &menus);
+  registry.dispatch(open_menu, 10, shared, menus.seams());
   EXPECT_TRUE(menus.open);
-  registry.dispatch(ping, 20, shared, &menus);  // skipped, and not remembered
-  registry.dispatch(open_menu, 30, shared, &menus);
+  registry.dispatch(ping, 20, shared, menus.seams());  // skipped, and not remembered
+  registry.dispatch(open_menu, 30, shared, menus.seams());
   EXPECT_FALSE(menus.open);
   Vec<u32> nothing;
-  registry.dispatch(nothing, 40, shared, &menus);
+  registry.dispatch(nothing, 40, shared, menus.seams());
   EXPECT_TRUE(rec.runs.empty());
   // Opening the menu in the same tick as the press: the press is skipped.
-  registry.dispatch(both, 50, shared, &menus);
+  registry.dispatch(both, 50, shared, menus.seams());
   EXPECT_TRUE(rec.runs.empty());
   EXPECT_EQ(menus.toggled, (std::vector<u32>{0, 0, 0}));
-  registry.dispatch(open_menu, 60, shared, &menus);
-  registry.dispatch(ping, 70, shared, &menus);
+  registry.dispatch(open_menu, 60, shared, menus.seams());
+  registry.dispatch(ping, 70, shared, menus.seams());
   ASSERT_EQ(rec.runs.size(), 1u);
   EXPECT_EQ(rec.runs[0], std::make_pair(u64(70), u64(70)));
 }

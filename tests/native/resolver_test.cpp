@@ -9,7 +9,7 @@
 
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/engine/game_profile.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/sys/game_table.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/sys/resolver.h"
 
@@ -105,7 +105,7 @@ TEST_F(Resolver, OtherBuildWithoutTableFindsNothing) {
 
 TEST_F(Resolver, NoLinkFindsNothing) {
   use_table();
-  host_forget_link_for_tests();
+  ZELKOR_LINK.host_ready = 0;  // the link check fails; the table stays accepted
   EXPECT_FALSE(resolve("VirtualAlloc"));
 }
 
@@ -251,9 +251,9 @@ TEST_F(MemoryQuery, ResolvedOnceThenKept) {
 }
 
 TEST_F(MemoryQuery, AbsentLinkIsUnknownWithoutSpoilingTheResolution) {
-  host_forget_link_for_tests();
+  ZELKOR_LINK.host_ready = 0;  // the link check fails; the load keeps what it looked up
   EXPECT_FALSE(query_memory(0x1000));
-  host_store_link(&ZELKOR_LINK);
+  ZELKOR_LINK.host_ready = 1;
   EXPECT_TRUE(query_memory(0x1000));
 }
 

@@ -14,7 +14,7 @@
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
 
 using namespace zelkor;
 using fake_modules::Damage;
@@ -81,7 +81,7 @@ TEST(FindModule, WalksAtMost4096Entries) {
 }
 
 TEST(FindModule, NothingWithoutALoaderList) {
-  set_process_block_for_tests(nullptr);
+  module_seams() = default_module_seams();
   EXPECT_EQ(find_module("kernel32.dll"), nullptr);
 }
 
@@ -191,7 +191,7 @@ TEST(WindowsTable, BuiltFromKernelbaseKernel32AndUser32) {
   fake_modules::windows_state().current_process_id = 7;
   EXPECT_EQ(table->GetCurrentProcessId(), 7u);
   EXPECT_EQ(windows_table(), table);
-  EXPECT_EQ(windows_group_builds_for_tests(WinGroup::System), 1u);
+  EXPECT_EQ(windows_group_builds(WinGroup::System), 1u);
 }
 
 TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
@@ -224,7 +224,7 @@ TEST(WindowsTable, AllOrNothingAndNeverRebuilt) {
   complete.add(user_full);
   complete.install();
   EXPECT_EQ(windows_table(), nullptr) << "unavailable stays for this mapping";
-  EXPECT_EQ(windows_group_builds_for_tests(WinGroup::System), 1u);
+  EXPECT_EQ(windows_group_builds(WinGroup::System), 1u);
   fake_host::fresh_load();
   EXPECT_NE(windows_table(), nullptr);
   fake_host::fresh_load();
@@ -249,7 +249,7 @@ TEST(WindowsTable, ThreadsAskingAtOnceShareOneBuild) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t, seen[0]);
   }
-  EXPECT_EQ(windows_group_builds_for_tests(WinGroup::System), 1u);
+  EXPECT_EQ(windows_group_builds(WinGroup::System), 1u);
   EXPECT_EQ(seen[0]->GetCurrentProcessId(), 4242u);
 }
 
@@ -261,7 +261,7 @@ class KeyboardTest : public testing::Test {
     fake_host::install();
     ZELKOR_LINK.game_base = image_.address(0);
   }
-  void TearDown() override { set_key_counter_reader_for_tests(nullptr); }
+  void TearDown() override { keyboard_seams() = default_keyboard_seams(); }
   u8* arrays() { return image_.base() + game::KEY_STATE_ARRAYS; }
   void set_counter(u32 value) { image_.put<u32>(game::KEY_STATE_COUNTER, value); }
 
@@ -306,7 +306,7 @@ TEST_F(KeyboardTest, BackgroundSnapshotReadsTheArrayTheCounterSelects) {
 }
 
 TEST_F(KeyboardTest, WithoutTheTableTheGameBufferIsRead) {
-  set_process_block_for_tests(nullptr);
+  module_seams() = default_module_seams();
   fake_host::fresh_load();
   arrays()[0x13] = 0x80;
   set_counter(0);
@@ -329,7 +329,7 @@ struct Churn {
   static inline u8* arrays = nullptr;
   static inline u32 reads = 0;
   static inline u32 stable_after = 0;  // copies that change; 0: every copy changes
-  static u32 read(const volatile u32* counter) {
+  static u32 read(void*, const volatile u32* counter) {
     u32 n = ++reads;
     u32 copy = (n + 1) / 2;
     bool before_copy = n % 2 == 1;
@@ -349,7 +349,7 @@ TEST_F(KeyboardTest, ACounterChangingDuringEveryCopyUsesTheFourthCopy) {
   Churn::reads = 0;
   Churn::stable_after = 0;
   set_counter(2);  // even + 8 reads: the last reading (2 + 8) selects array 0
-  set_key_counter_reader_for_tests(Churn::read);
+  keyboard_seams().read_key_counter = Churn::read;
   KeySnapshot keys = snapshot();
   EXPECT_EQ(Churn::reads, 8u) << "four copies, two readings each";
   for (int k = 'A'; k <= 'F'; ++k) EXPECT_EQ(keys.keys[k], k == 'A' + 4 ? 0x80 : 0) << char(k);
@@ -362,7 +362,7 @@ TEST_F(KeyboardTest, TheFirstSteadyCopyIsTaken) {
   Churn::reads = 0;
   Churn::stable_after = 1;  // the first copy changes, the second holds
   set_counter(1);
-  set_key_counter_reader_for_tests(Churn::read);
+  keyboard_seams().read_key_counter = Churn::read;
   KeySnapshot keys = snapshot();
   EXPECT_EQ(Churn::reads, 4u);
   EXPECT_EQ(keys.keys['A' + 2], 0x80);

@@ -22,9 +22,10 @@ void* ZK_WINAPI fake_virtual_alloc(void* address, u64 size, u32 type, u32 protec
   return g_current.load()->virtual_alloc(address, size, type, protect);
 }
 
-u64 ZK_WINAPI fake_virtual_query_ex(void*, const void* address, fake_game::Region* out,
-                                    u64 length) {
-  return g_current.load()->virtual_query(address, out, length);
+// The buffer as the library's function type has it (a call through another
+// pointer type is undefined, and the fuzzers' sanitizer says so).
+usize ZK_WINAPI fake_virtual_query_ex(void*, const void* address, void* out, usize length) {
+  return g_current.load()->virtual_query(address, static_cast<fake_game::Region*>(out), length);
 }
 
 }  // namespace
@@ -40,18 +41,23 @@ Memory::Memory(fake_game::Image& image) {
   image.place_import("VirtualAlloc", reinterpret_cast<const void*>(&fake_virtual_alloc));
   image.place_import("VirtualQueryEx", reinterpret_cast<const void*>(&fake_virtual_query_ex));
   image.place_import("GetCurrentProcess", reinterpret_cast<const void*>(&fake_game::current_process));
-  set_bus_addresses_for_tests(addresses_);
   fake_host::fresh_load();
+  install();
 }
 
 Memory::~Memory() {
-  set_bus_addresses_for_tests(nullptr);
   fake_host::fresh_load();
   g_current = nullptr;
   for (void* block : blocks_) std::free(block);
 }
 
 Memory* Memory::current() { return g_current.load(); }
+
+void Memory::install() {
+  bus_seams() = BusSeams{this, [](void* memory) -> const u64* {
+                           return static_cast<Memory*>(memory)->addresses_;
+                         }};
+}
 
 void Memory::reserve(u32 i, u32 protection) {
   protection_[i] = protection;

@@ -14,12 +14,16 @@ namespace fake_bus {
 
 class Memory {
  public:
-  // Points the bus at four fresh zeroed regions and places the three
-  // functions in `image`. One Memory at a time.
+  // Starts a fresh load, points the bus at four fresh zeroed regions and
+  // places the three functions in `image`. One Memory at a time.
   explicit Memory(fake_game::Image& image);
   ~Memory();
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
+
+  // Points the bus's seams at the four regions; again after every fresh
+  // load, which gives the bus its real addresses back.
+  void install();
 
   zelkor::u64 address(zelkor::u32 i) const { return addresses_[i]; }
   zelkor::BusRegion& region(zelkor::u32 i) const {

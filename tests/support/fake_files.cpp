@@ -9,17 +9,12 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/file_faults.h"
 #include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/sys/windows_constants.h"
 
 using namespace zelkor;
 
 namespace fake_files {
 namespace {
-
-constexpr u32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
-constexpr u32 FILE_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr u32 FILE_ATTRIBUTE_NORMAL = 0x80;
-constexpr u32 FILE_ATTRIBUTE_READONLY = 0x01;
-constexpr u32 MOVEFILE_REPLACE_EXISTING = 1;
 
 std::atomic<bool> g_move_fails{false};
 std::atomic<unsigned> g_attributes{0}, g_create{0}, g_delete{0}, g_move{0};
@@ -27,10 +22,10 @@ std::atomic<unsigned> g_attributes{0}, g_create{0}, g_delete{0}, g_move{0};
 u32 ZK_WINAPI get_file_attributes(const u16* path) {
   ++g_attributes;
   struct stat st;
-  if (stat(fake_host::linux_path(path).c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (stat(fake_host::linux_path(path).c_str(), &st) != 0) return win::INVALID_FILE_ATTRIBUTES;
+  if (S_ISDIR(st.st_mode)) return win::FILE_ATTRIBUTE_DIRECTORY;
   // Read-only is the owner's missing write bit, as Wine maps it.
-  return (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+  return (st.st_mode & S_IWUSR) ? win::FILE_ATTRIBUTE_NORMAL : win::FILE_ATTRIBUTE_READONLY;
 }
 
 i32 ZK_WINAPI create_directory(const u16* path, void*) {
@@ -54,7 +49,7 @@ i32 ZK_WINAPI move_file_ex(const u16* from, const u16* to, u32 flags) {
   if (g_move_fails) return 0;
   std::string target = fake_host::linux_path(to);
   struct stat st;
-  if (!(flags & MOVEFILE_REPLACE_EXISTING) && stat(target.c_str(), &st) == 0) return 0;
+  if (!(flags & win::MOVEFILE_REPLACE_EXISTING) && stat(target.c_str(), &st) == 0) return 0;
   return rename(fake_host::linux_path(from).c_str(), target.c_str()) == 0;
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 
+#include "zelkor-rt/sys/windows_constants.h"
+
 using namespace zelkor;
 
 namespace fake_gdi {
@@ -26,8 +28,7 @@ struct BitmapInfoHeader {
 };
 static_assert(sizeof(BitmapInfoHeader) == 40, "BITMAPINFOHEADER");
 
-constexpr u32 SRCCOPY = 0x00CC0020;
-constexpr u32 PW_CLIENTONLY_RENDERFULLCONTENT = 3;
+constexpr u32 PW_CLIENTONLY_RENDERFULLCONTENT = win::PW_CLIENTONLY | win::PW_RENDERFULLCONTENT;
 
 // Handles are numbers from their own ranges, new for every object, so a
 // release of the wrong one shows.
@@ -177,7 +178,7 @@ i32 ZK_WINAPI bit_blt(void* dst, i32 x, i32 y, i32 width, i32 height, void* src,
   if (!bitmap) return problem("BitBlt into a DC without our bitmap"), 0;
   if (x != 0 || y != 0 || width != bitmap->width || height != bitmap->height)
     problem("BitBlt of another rectangle than the bitmap");
-  if (rop != SRCCOPY) problem("BitBlt without SRCCOPY");
+  if (rop != win::SRCCOPY) problem("BitBlt without SRCCOPY");
   Copy answer = screen ? g_state.screen : g_state.window;
   if (answer == Copy::Fail) return 0;
   bitmap->copied = true;

@@ -14,8 +14,10 @@
 #include <mutex>
 
 #include "tests/support/file_faults.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor-rt/sys/per_load.h"
+#include "zelkor-rt/sys/win32.h"
+#include "zelkor-rt/sys/windows_constants.h"
 
 using namespace zelkor;
 
@@ -93,14 +95,13 @@ void ZK_WINAPI host_debug(const char* text) {
   g_debug.emplace_back(text);
 }
 
-constexpr u32 GENERIC_READ = 0x80000000;
 void* ZK_WINAPI host_create_file(const u16* path, u32 access, u32, void*, u32 disposition, u32,
                                  void*) {
   std::string p = utf16_path(path);
   if (file_faults::strike(file_faults::Function::Create, p) != file_faults::Outcome::Normal)
     return INVALID_HANDLE;
-  int flags = (access & GENERIC_READ) ? O_RDONLY : O_WRONLY;
-  if (disposition == 2) flags |= O_CREAT | O_TRUNC;  // CREATE_ALWAYS
+  int flags = (access & win::GENERIC_READ) ? O_RDONLY : O_WRONLY;
+  if (disposition == win::CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
   int fd = open(p.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) return INVALID_HANDLE;
   return reinterpret_cast<void*>(intptr_t(fd) + 1);
@@ -224,7 +225,10 @@ void install() {
 }
 
 void fresh_load() {
+  // The modules the process has loaded are the process's, not the library's.
+  ModuleSeams modules = module_seams();
   start_fresh_load_for_tests();
+  module_seams() = modules;
   host_store_link(&ZELKOR_LINK);
 }
 

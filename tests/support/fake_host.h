@@ -14,8 +14,10 @@ namespace fake_host {
 // build) and stores the link. Safe to call again: resets the captured state.
 void install();
 
-// A fresh load of the library (sys/per_load.h) with the link record as it
-// stands stored again, as the next entry point of a new mapping would.
+// A fresh load of the library (base/per_load.h) with the link record as it
+// stands stored again, as the next entry point of a new mapping would. The
+// process around it stays: the modules it lists (fake_modules) are still
+// there for the new load.
 void fresh_load();
 
 // Clock: with a fixed time set, QueryPerformanceCounter reports it (frequency

@@ -83,7 +83,7 @@ Module::Module(std::u16string base_name, std::vector<Export> exports, Damage dam
 Module::~Module() { munmap(base_, IMAGE_BYTES); }
 
 Process::~Process() {
-  if (installed_) set_process_block_for_tests(nullptr);
+  if (installed_) module_seams() = default_module_seams();
 }
 
 void Process::add(const Module& module) { add(module.name(), module.base()); }
@@ -110,7 +110,7 @@ void Process::install() {
   prev->next = head;
   head->prev = prev;
   block_.loader = &loader_;
-  set_process_block_for_tests(&block_);
+  module_seams() = {&block_, [](void* block) { return static_cast<const ProcessBlock*>(block); }};
   installed_ = true;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
 
 namespace fake_modules {
 
@@ -43,8 +43,8 @@ class Module {
   zelkor::u8* base_ = nullptr;
 };
 
-// The loader list in memory order. install() hands it to the library;
-// the destructor takes it back.
+// The loader list in memory order. install() hands it to the library
+// (module_seams); the destructor takes it back.
 class Process {
  public:
   Process() = default;

@@ -40,7 +40,7 @@
 #include "zelkor/menu/menu_key.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/menu/menu_page.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor/mod.h"
 #include "zelkor/shared.h"
 
@@ -290,11 +290,10 @@ class Nested final : public BusCommand {
   Result<Vec<BusValue>> run(ActionContext&, const Vec<BusValue>&) override {
     u8 reply[16];
     u64 length = 0;
-    return one_int(zelkor_bus_entry(1, "nested", 6, nullptr, 0, reply, sizeof reply, &length));
+    return one_int(i64(zelkor_bus_entry(BusEntryKind::Command, "nested", 6, nullptr, 0, reply,
+                                        sizeof reply, &length)));
   }
 };
-
-using EntryCall = i32(ZK_WINAPI*)(i32, const char*, u64, const u8*, u64, u8*, u64, u64*);
 
 // Another mod's entry function, called as a mod of the family would.
 class CallOther final : public BusCommand {
@@ -316,8 +315,10 @@ class CallOther final : public BusCommand {
     u8 reply[16];
     u64 length = 0;
     Str name = args[2].text;
-    return one_int(reinterpret_cast<EntryCall>(entry)(i32(args[1].integer), name.data(), name.size(),
-                                                      nullptr, 0, reply, sizeof reply, &length));
+    BusEntryResult code = reinterpret_cast<BusEntryFn>(entry)(
+        BusEntryKind(i32(args[1].integer)), name.data(), name.size(), nullptr, 0, reply, sizeof reply,
+        &length);
+    return one_int(i64(code));
   }
 };
 
@@ -352,7 +353,7 @@ void declare(Registrar& registrar) {
   registrar.on_bus_event(alloc_object<EventLog>());
   String note;
   for (int i = 0; i < 200; ++i) note.push(char('a' + i % 26));
-  registrar.publish(6, "testmod_note", note);
+  registrar.publish(BusExportKind(6), "testmod_note", note);  // a kind of its own
 
   Opt<String> greeting = registrar.setting("greeting");
   if (greeting) log_line(cat("testmod: greeting ", *greeting));

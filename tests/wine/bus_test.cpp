@@ -47,7 +47,7 @@ class Bus : public testing::Test {
     for (size_t i = 1; i < dlls.size(); ++i) o.more_mods.push_back(ModSpec{dlls[i], ""});
     ASSERT_TRUE(harness.load(o)) << harness.error();
   }
-  std::vector<std::string> log_of(size_t mod) { return messages(harness.debug_lines_of(mod)); }
+  std::vector<std::string> log_of(size_t mod) { return messages(harness.host().debug_lines_of(mod)); }
   std::string bus_line(size_t mod) { return line_starting(log_of(mod), "bus: "); }
 
   Harness harness;
@@ -55,7 +55,7 @@ class Bus : public testing::Test {
 
 TEST_F(Bus, TwoModsStartingAtOnceShareOneRegionAtTheFirstAddress) {
   load({testmod(), testmod(L"_b")});
-  harness.early_init_all_at_once();
+  harness.host().early_init_all_at_once();
   std::string a = bus_line(0), b = bus_line(1);
   EXPECT_EQ(a.rfind("bus: at 0x5a4c50000000, mod slot ", 0), 0u) << a;
   EXPECT_EQ(b.rfind("bus: at 0x5a4c50000000, mod slot ", 0), 0u) << b;
@@ -99,8 +99,8 @@ TEST_F(Bus, AReloadTakesTheOldSlotBackAndTheGenerationWrapsToOne) {
     return n;
   };
   EXPECT_EQ(owned(), 5);
-  ASSERT_TRUE(harness.select_mod(1));
-  (void)harness.take_debug_lines();
+  ASSERT_TRUE(harness.host().select_mod(1));
+  (void)harness.host().take_debug_lines();
   ASSERT_TRUE(harness.reload());
   harness.frame();
   EXPECT_EQ(bus_line(1),
@@ -108,7 +108,7 @@ TEST_F(Bus, AReloadTakesTheOldSlotBackAndTheGenerationWrapsToOne) {
   EXPECT_EQ(owned(), 5);  // the unload freed the old ones
 
   bus_region()->slots[1].generation = 0xFFFFFFFF;
-  (void)harness.take_debug_lines();
+  (void)harness.host().take_debug_lines();
   ASSERT_TRUE(harness.reload());
   harness.frame();
   EXPECT_EQ(bus_line(1),
@@ -119,10 +119,10 @@ TEST_F(Bus, AReloadTakesTheOldSlotBackAndTheGenerationWrapsToOne) {
 TEST_F(Bus, AReaderThreeHundredEventsBehindGetsTheLast256) {
   load({testmod()});
   harness.frame();
-  ASSERT_TRUE(bus_write_slot("zelkor-poster", 1, harness.time_ms()));
+  ASSERT_TRUE(bus_write_slot("zelkor-poster", 1, harness.host().time_ms()));
   u16 poster = u16(bus_slot_of("zelkor-poster") + 1);
   ASSERT_TRUE(bus_post(poster, "flood", "payload", 300));
-  (void)harness.take_debug_lines();
+  (void)harness.host().take_debug_lines();
   harness.frame();
   std::vector<std::string> log = log_of(0);
   EXPECT_TRUE(has_line(log, "events: 44 event(s) from other mods were overwritten before this mod read them"));
@@ -130,7 +130,7 @@ TEST_F(Bus, AReaderThreeHundredEventsBehindGetsTheLast256) {
 
   ASSERT_TRUE(bus_post(poster, "bad", "", 1));
   ASSERT_TRUE(bus_post(0, "anonymous", "xy", 1));
-  (void)harness.take_debug_lines();
+  (void)harness.host().take_debug_lines();
   harness.frame();
   EXPECT_EQ(log_of(0), (std::vector<std::string>{"event `bad` handler failed: failed: bad event",
                                                  "testmod: bus event anonymous from nobody (2 bytes)"}));
@@ -159,7 +159,7 @@ TEST_F(Bus, ExportsArePublishedAndALongValueIsCutTo119Bytes) {
 TEST_F(Bus, KindThreeCallsQueueActionsAcrossMods) {
   load({testmod(), testmod(L"_b")});
   harness.frame();
-  (void)harness.take_debug_lines();
+  (void)harness.host().take_debug_lines();
   // Mod a calls mod b's entry function from its own command.
   std::string args, reply;
   ASSERT_TRUE(bus_encode_words({"text:zelkor-testmod-b", "int:3", "text:ping"}, args));
@@ -199,15 +199,15 @@ TEST_F(Bus, EachResultCodeOfTheEntryFunction) {
   EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", std::string("\x01\x02", 2), reply), -6);
 
   // A tick held inside the mod: a command call finds it busy.
-  harness.arm_clock_gate();
-  std::thread ticking([&] { harness.call_hook(regs_for_frame(99)); });
-  ASSERT_TRUE(harness.wait_clock_gate_entered(5000));
+  harness.host().arm_clock_gate();
+  std::thread ticking([&] { harness.host().call_hook(regs_for_frame(99)); });
+  ASSERT_TRUE(harness.host().wait_clock_gate_entered(5000));
   EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", "", reply), -2);
   EXPECT_EQ(bus_call("zelkor-testmod", 3, "ping", "", reply), 0);  // queueing needs no flag
-  harness.open_clock_gate();
+  harness.host().open_clock_gate();
   ticking.join();
 
-  EXPECT_EQ(harness.unload(), 0);
+  EXPECT_EQ(harness.host().unload(), 0);
   EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", "", reply), -4);
 }
 
@@ -241,9 +241,9 @@ TEST_F(Bus, TheStartUpLineFollowsTheThreadLineOrSaysWhyThereIsNoBus) {
     o.game_table_version = c.version;
     o.image = c.empty_image ? ImageKind::Empty : ImageKind::Full;
     ASSERT_TRUE(h.load(o)) << h.error();
-    if (c.table_without_virtual_alloc) h.game_table().import_cells[zelkor::IMPORT_VirtualAlloc] = 0;
+    if (c.table_without_virtual_alloc) h.host().game_table().import_cells[zelkor::IMPORT_VirtualAlloc] = 0;
     h.frame();
-    std::vector<std::string> log = messages(h.debug_lines());
+    std::vector<std::string> log = messages(h.host().debug_lines());
     auto thread = std::find_if(log.begin(), log.end(), [](const std::string& l) {
       return l.rfind("running actions on thread ", 0) == 0;
     });

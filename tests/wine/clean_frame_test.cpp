@@ -50,7 +50,7 @@ class CleanFrame : public wine_tests::ModTest {
  protected:
   void TearDown() override {
     if (HasFailure()) {
-      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
+      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
       std::printf("  timecycle: %s\n", timecycle_summary().c_str());
     }
   }
@@ -60,26 +60,26 @@ class CleanFrame : public wine_tests::ModTest {
   // mod has started when this returns.
   void start(const std::string& settings = "", bool old_mod = false) {
     load();
-    CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
+    CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
     if (!settings.empty()) write_text(settings_path(), settings);
-    if (old_mod) write_text(harness.game_path(L"mods\\zelkor_no_dof_vignette.dll"), "MZ");
-    harness.set_notice_box(true);
-    harness.set_player(true);
+    if (old_mod) write_text(harness.host().game_path(L"mods\\zelkor_no_dof_vignette.dll"), "MZ");
+    harness.game().set_notice_box(true);
+    harness.game().set_player(true);
     harness.frames(5);
-    ASSERT_TRUE(harness.debug_contains(": started ("));
+    ASSERT_TRUE(harness.host().debug_contains(": started ("));
   }
-  std::wstring settings_path() { return harness.game_path(L"mods\\zelkor_better_pictavo.toml"); }
+  std::wstring settings_path() { return harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"); }
 
   // NumpadDecimal through the game's key buffer (no game window here).
   void toggle() {
-    harness.set_game_key(VK_DECIMAL, true);
+    harness.input().set_game_key(VK_DECIMAL, true);
     harness.frames(3);
-    harness.set_game_key(VK_DECIMAL, false);
+    harness.input().set_game_key(VK_DECIMAL, false);
     harness.frames(4);
   }
 
   size_t lines_equal(const std::string& text) const {
-    std::vector<std::string> lines = harness.debug_lines();
+    std::vector<std::string> lines = harness.host().debug_lines();
     return size_t(std::count(lines.begin(), lines.end(), text));
   }
   void expect_logged_at_each_application(u32 loads);
@@ -94,7 +94,7 @@ TEST_F(CleanFrame, ToggleOnAndOffTellsThePlayerAndTheGameFollows) {
   start();
   toggle();
   TimecycleState on = timecycle_state();
-  EXPECT_EQ(harness.notice_texts(), std::vector<std::string>{ON_NOTICE});
+  EXPECT_EQ(harness.game().notice_texts(), std::vector<std::string>{ON_NOTICE});
   EXPECT_EQ(on.calls, (std::vector<std::string>{"SET zelkor_ndv_both", "STRENGTH 1.000"}));
   EXPECT_EQ(on.modifier, "zelkor_ndv_both");
   EXPECT_FLOAT_EQ(on.strength, 1.0f);
@@ -110,18 +110,18 @@ TEST_F(CleanFrame, ToggleOnAndOffTellsThePlayerAndTheGameFollows) {
   // For the XML readers of the test run (tests/wine/run.sh).
   write_text(exe_dir() + L"\\clean_frame_handed.xml", on.last_file);
   // Never written to disk by the mod.
-  EXPECT_TRUE(wine_tests::files_in(harness.game_dir(), L"*.xml").empty());
-  EXPECT_TRUE(wine_tests::files_in(harness.game_path(L"mods"), L"*.xml").empty());
-  EXPECT_NE(Harness::read_file(settings_path()).find("clean_frame = \"true\""), std::string::npos);
+  EXPECT_TRUE(wine_tests::files_in(harness.host().game_dir(), L"*.xml").empty());
+  EXPECT_TRUE(wine_tests::files_in(harness.host().game_path(L"mods"), L"*.xml").empty());
+  EXPECT_NE(read_file(settings_path()).find("clean_frame = \"true\""), std::string::npos);
 
   toggle();
   TimecycleState off = timecycle_state();
-  EXPECT_EQ(harness.notice_texts(), (std::vector<std::string>{ON_NOTICE, OFF_NOTICE}));
+  EXPECT_EQ(harness.game().notice_texts(), (std::vector<std::string>{ON_NOTICE, OFF_NOTICE}));
   EXPECT_EQ(off.calls.back(), "CLEAR");
   EXPECT_EQ(off.modifier, "");
-  EXPECT_NE(Harness::read_file(settings_path()).find("clean_frame = \"false\""), std::string::npos);
+  EXPECT_NE(read_file(settings_path()).find("clean_frame = \"false\""), std::string::npos);
   // Off, the task is gone: nothing more is set.
-  harness.advance_ms(12000);
+  harness.host().advance_ms(12000);
   harness.frames(3);
   EXPECT_EQ(timecycle_state().calls.size(), off.calls.size());
   EXPECT_EQ(harness.bad_frames(), 0u);
@@ -137,26 +137,26 @@ TEST_F(CleanFrame, OnOffOnRegistersTheFileOnce) {
   EXPECT_EQ(s.files_held, 1u);
   EXPECT_EQ(calls_equal("SET zelkor_ndv_both"), 2u);
   EXPECT_EQ(s.modifier, "zelkor_ndv_both");
-  EXPECT_EQ(harness.notice_texts(), (std::vector<std::string>{ON_NOTICE, OFF_NOTICE, ON_NOTICE}));
+  EXPECT_EQ(harness.game().notice_texts(), (std::vector<std::string>{ON_NOTICE, OFF_NOTICE, ON_NOTICE}));
 }
 
 TEST_F(CleanFrame, AModifierTheGameReplacedIsSetAgainWhenTheTaskIsDue) {
   start();
   // The press, a frame at a time, to know the time of the application.
-  harness.set_game_key(VK_DECIMAL, true);
+  harness.input().set_game_key(VK_DECIMAL, true);
   u64 applied_at = 0;
   for (int i = 0; i < 10 && !applied_at; ++i) {
     harness.frame();
-    if (calls_equal("SET zelkor_ndv_both") == 1) applied_at = harness.time_ms();
+    if (calls_equal("SET zelkor_ndv_both") == 1) applied_at = harness.host().time_ms();
   }
-  harness.set_game_key(VK_DECIMAL, false);
+  harness.input().set_game_key(VK_DECIMAL, false);
   ASSERT_NE(applied_at, 0u);
   // The game takes over at once (weather).
   timecycle_replace("weather_rain");
   u64 set_again_at = 0;
-  while (!set_again_at && harness.time_ms() < applied_at + 6000) {
+  while (!set_again_at && harness.host().time_ms() < applied_at + 6000) {
     harness.frame();
-    if (timecycle_state().modifier == "zelkor_ndv_both") set_again_at = harness.time_ms();
+    if (timecycle_state().modifier == "zelkor_ndv_both") set_again_at = harness.host().time_ms();
   }
   ASSERT_NE(set_again_at, 0u) << "not set again within 6 s";
   // Not before the task was due, and within 5 s of the game's change.
@@ -177,22 +177,22 @@ TEST_F(CleanFrame, OnAtStartUpTheModifierIsSetWithoutANotice) {
   EXPECT_EQ(s.modifier, "zelkor_ndv_no_dof");
   EXPECT_FLOAT_EQ(s.strength, 1.0f);
   EXPECT_EQ(s.calls, (std::vector<std::string>{"SET zelkor_ndv_no_dof", "STRENGTH 1.000"}));
-  EXPECT_TRUE(harness.notice_texts().empty());
-  EXPECT_TRUE(harness.debug_contains("clean_frame=true DofOnly)"));
+  EXPECT_TRUE(harness.game().notice_texts().empty());
+  EXPECT_TRUE(harness.host().debug_contains("clean_frame=true DofOnly)"));
 }
 
 // [SECTION] The old mod, errors and an empty image -------------------------------------------------
 TEST_F(CleanFrame, WithTheOldModInstalledTheHotkeyDoesNothing) {
   start("[mod]\nclean_frame = true\n", true);
-  std::string settings = Harness::read_file(settings_path());
+  std::string settings = read_file(settings_path());
   toggle();
   toggle();
   EXPECT_TRUE(timecycle_state().calls.empty());
   EXPECT_EQ(timecycle_state().files_held, 0u);
-  EXPECT_TRUE(harness.notice_texts().empty());
-  EXPECT_EQ(Harness::read_file(settings_path()), settings);
+  EXPECT_TRUE(harness.game().notice_texts().empty());
+  EXPECT_EQ(read_file(settings_path()), settings);
   EXPECT_EQ(lines_equal(OLD_MOD_LINE), 1u);
-  ASSERT_EQ(harness.unload(), 0);
+  ASSERT_EQ(harness.host().unload(), 0);
   EXPECT_TRUE(timecycle_state().calls.empty());
 }
 
@@ -201,8 +201,8 @@ TEST_F(CleanFrame, WithTheOldModInstalledTheHotkeyDoesNothing) {
 void CleanFrame::expect_logged_at_each_application(u32 loads) {
   toggle();
   EXPECT_EQ(lines_equal(NOT_FOUND), 1u);
-  EXPECT_EQ(harness.notice_texts(), std::vector<std::string>{ON_NOTICE});
-  EXPECT_NE(Harness::read_file(settings_path()).find("clean_frame = \"true\""), std::string::npos);
+  EXPECT_EQ(harness.game().notice_texts(), std::vector<std::string>{ON_NOTICE});
+  EXPECT_NE(read_file(settings_path()).find("clean_frame = \"true\""), std::string::npos);
   EXPECT_EQ(timecycle_state().modifier, "");
   // Nothing was set, so the way off clears nothing; the way on tries again.
   toggle();
@@ -213,10 +213,10 @@ void CleanFrame::expect_logged_at_each_application(u32 loads) {
   EXPECT_TRUE(s.calls.empty()) << s.calls[0];
   EXPECT_TRUE(s.problems.empty()) << s.problems[0];
   // No task was started: nothing happens later either.
-  harness.advance_ms(6000);
+  harness.host().advance_ms(6000);
   harness.frames(2);
   EXPECT_EQ(lines_equal(NOT_FOUND), 2u);
-  ASSERT_EQ(harness.unload(), 0);
+  ASSERT_EQ(harness.host().unload(), 0);
   EXPECT_EQ(timecycle_state().files_held, 0u);
 }
 
@@ -236,15 +236,15 @@ TEST_F(CleanFrame, AnAllZeroImageTurnsTheCleanFrameOffOnce) {
   Options options = wine_tests::mod_options();
   options.image = ImageKind::Empty;
   load(options);
-  CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
+  CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
   write_text(settings_path(), "[mod]\nclean_frame = true\n");
   harness.frames(5);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(harness.queue_action("clean_frame"), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(harness.host().queue_action("clean_frame"), 0);
   harness.frames(10);
-  ASSERT_EQ(harness.unload(), 0);
-  EXPECT_EQ(harness.abort_count(), 0u);
+  ASSERT_EQ(harness.host().unload(), 0);
+  EXPECT_EQ(harness.host().abort_count(), 0u);
   EXPECT_EQ(harness.bad_frames(), 0u);
-  std::vector<std::string> lines = harness.debug_lines();
+  std::vector<std::string> lines = harness.host().debug_lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("; clean frame off") != std::string::npos; }),
             1);
@@ -254,7 +254,7 @@ TEST_F(CleanFrame, AnAllZeroImageTurnsTheCleanFrameOffOnce) {
 TEST_F(CleanFrame, UnloadClearsTheModifierAndHandsTheFileBack) {
   start("[mod]\nclean_frame = true\n");
   ASSERT_EQ(timecycle_state().modifier, "zelkor_ndv_both");
-  ASSERT_EQ(harness.unload(), 0);
+  ASSERT_EQ(harness.host().unload(), 0);
   TimecycleState s = timecycle_state();
   EXPECT_EQ(s.calls.back(), "CLEAR");
   EXPECT_EQ(s.modifier, "");
@@ -262,18 +262,18 @@ TEST_F(CleanFrame, UnloadClearsTheModifierAndHandsTheFileBack) {
   EXPECT_EQ(s.unloads, 1u);
   EXPECT_TRUE(s.defined.empty());
   EXPECT_TRUE(s.problems.empty()) << s.problems[0];
-  EXPECT_EQ(harness.debug_lines().back(), "zelkor: unloaded");
+  EXPECT_EQ(harness.host().debug_lines().back(), "zelkor: unloaded");
 
   // A fresh copy in the same game registers its own file again.
   ASSERT_TRUE(harness.reload());
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   harness.frames(5);
   s = timecycle_state();
   EXPECT_EQ(s.loads, 2u);
   EXPECT_EQ(s.files_held, 1u);
   EXPECT_EQ(s.modifier, "zelkor_ndv_both");
-  ASSERT_EQ(harness.unload(), 0);
+  ASSERT_EQ(harness.host().unload(), 0);
   EXPECT_EQ(timecycle_state().files_held, 0u);
 }
 
@@ -287,7 +287,7 @@ class FakeTimecycle : public testing::Test {
   }
   template <typename Fn>
   Fn at(const game::GuardedFunction& f) {
-    return reinterpret_cast<Fn>(harness.game_base() + f.offset);
+    return reinterpret_cast<Fn>(harness.game().base() + f.offset);
   }
   // Names `text`, loads it and says whether the table then has `modifier`.
   bool defines(const std::string& text, const char* modifier) {
@@ -302,7 +302,7 @@ class FakeTimecycle : public testing::Test {
     entry.type = game::DATA_FILE_TIMECYCLE_MODIFIERS;
     if (!at<game::DataFileAcceptsFn>(game::DATA_FILE_ACCEPTS)(loader, path)) return false;
     if (!at<game::DataFileLoadFn>(game::DATA_FILE_LOAD)(loader, &entry)) return false;
-    void* table = *reinterpret_cast<void**>(harness.game_base() + game::TIMECYCLE_MODIFIER_TABLE);
+    void* table = *reinterpret_cast<void**>(harness.game().base() + game::TIMECYCLE_MODIFIER_TABLE);
     u32 hash = at<game::StringHashFn>(game::STRING_HASH)(modifier);
     return at<game::TimecycleFindModifierFn>(game::TIMECYCLE_FIND_MODIFIER)(table, hash) >= 0;
   }
@@ -407,7 +407,7 @@ TEST(CleanFrameProbe, ANewModeWhileOnSetsItsModifierWithoutAClearBetween) {
   Options options;
   options.dll = exe_dir() + L"\\zelkor_clean_frame_probe.dll";
   ASSERT_TRUE(harness.load(options)) << harness.error();
-  auto find = [&](const char* name) { return GetProcAddress(harness.module(), name); };
+  auto find = [&](const char* name) { return GetProcAddress(harness.host().module(), name); };
   auto attach = reinterpret_cast<void (*)()>(find("probe_attach"));
   auto apply = reinterpret_cast<void (*)(i32, i32, u64)>(find("probe_clean_frame_apply"));
   auto timers = reinterpret_cast<void (*)(u64)>(find("probe_clean_frame_timers"));

@@ -46,7 +46,7 @@ class CrtExports : public wine_tests::ModTest {
  protected:
   void SetUp() override {
     load();
-    link_ = harness.link();
+    link_ = harness.host().link();
     for (int i = 0; i < 5; ++i) saved_[i] = *slot(link_, OFFSETS[i]);
     Fn4* cells[5] = {&cells_.memcpy_cell, &cells_.memmove_cell, &cells_.memset_cell,
                      &cells_.bcmp_cell, &cells_.frame_handler_cell};
@@ -58,7 +58,7 @@ class CrtExports : public wine_tests::ModTest {
   }
 
   Fn4 exported(const char* name) {
-    return reinterpret_cast<Fn4>(reinterpret_cast<void*>(GetProcAddress(harness.module(), name)));
+    return reinterpret_cast<Fn4>(reinterpret_cast<void*>(GetProcAddress(harness.host().module(), name)));
   }
 
   static constexpr int OFFSETS[5] = {80, 88, 96, 104, 112};
@@ -109,7 +109,7 @@ TEST_F(CrtExports, ARepointedCellIsFollowedAtTheNextCall) {
 
 TEST_F(CrtExports, FltusedIsDataNotCode) {
   // A marker the host only looks up; it holds a value, not a jump.
-  const void* marker = reinterpret_cast<const void*>(GetProcAddress(harness.module(), "_fltused"));
+  const void* marker = reinterpret_cast<const void*>(GetProcAddress(harness.host().module(), "_fltused"));
   ASSERT_NE(marker, nullptr);
   MEMORY_BASIC_INFORMATION info{};
   ASSERT_EQ(VirtualQuery(marker, &info, sizeof info), sizeof info);

@@ -58,7 +58,7 @@ class Encode : public testing::Test {
     Options options;
     options.dll = exe_dir() + L"\\zelkor_encode_probe.dll";
     ASSERT_TRUE(harness.load(options)) << harness.error();
-    HMODULE m = harness.module();
+    HMODULE m = harness.host().module();
     bind(m, probe.attach, "probe_attach");
     bind(m, probe.paths, "probe_encode_paths");
     bind(m, probe.best, "probe_encode_best");

@@ -89,22 +89,22 @@ class Pictavo : public wine_tests::ModTest {
   // lines; the window open, the player and the notice box there.
   void begin(const std::string& store_lines = "", const std::string& feed_at_start = "") {
     load(wine_tests::mod_options());
-    CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
+    CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
     if (!feed_at_start.empty()) {
-      CreateDirectoryW(harness.game_path(L"mods\\zelkor-pictavo").c_str(), nullptr);
+      CreateDirectoryW(harness.host().game_path(L"mods\\zelkor-pictavo").c_str(), nullptr);
       write_text(feed_path(L"feed.json"), feed_at_start);
     }
-    write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"),
-               "[mod]\noutput_dir = '" + narrow(harness.game_path(L"shots")) + "'\n");
+    write_text(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"),
+               "[mod]\noutput_dir = '" + narrow(harness.host().game_path(L"shots")) + "'\n");
     if (!store_lines.empty()) {
-      CreateDirectoryW(harness.game_path(L"mods\\zelkor-better-pictavo").c_str(), nullptr);
-      write_text(harness.game_path(L"mods\\zelkor-better-pictavo\\store.txt"),
+      CreateDirectoryW(harness.host().game_path(L"mods\\zelkor-better-pictavo").c_str(), nullptr);
+      write_text(harness.host().game_path(L"mods\\zelkor-better-pictavo\\store.txt"),
                  "# Zelkor store 1\n" + store_lines);
     }
     ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-    harness.set_notice_box(true);
-    harness.set_player(true);
-    harness.set_clock_time(18, 5);
+    harness.game().set_notice_box(true);
+    harness.game().set_player(true);
+    harness.game().set_clock_time(18, 5);
     harness.frames(5);
   }
 
@@ -118,24 +118,24 @@ class Pictavo : public wine_tests::ModTest {
   void run_for(u64 ms) { harness.frames(int(ms / 16) + 1); }
 
   std::wstring feed_path(const std::wstring& name) {
-    return harness.game_path(L"mods\\zelkor-pictavo\\" + name);
+    return harness.host().game_path(L"mods\\zelkor-pictavo\\" + name);
   }
   std::string feed_json() { return read_text(feed_path(L"feed.json")); }
   std::vector<std::string> shows() {
     std::vector<std::string> out;
-    for (const NoticeCall& call : harness.notices())
+    for (const NoticeCall& call : harness.game().notices())
       if (call.kind == NoticeKind::Show) out.push_back(call.text);
     return out;
   }
   std::vector<std::string> timed() {
     std::vector<std::string> out;
-    for (const NoticeCall& call : harness.notices())
+    for (const NoticeCall& call : harness.game().notices())
       if (call.kind == NoticeKind::ShowFor) out.push_back(call.text);
     return out;
   }
   int success_sounds() {
     int n = 0;
-    for (const SoundPlay& s : harness.sounds())
+    for (const SoundPlay& s : harness.game().sounds())
       if (s.sound_hash == zelkor::game::FRONTEND_SOUND_SUCCESS) ++n;
     return n;
   }
@@ -147,9 +147,9 @@ class Pictavo : public wine_tests::ModTest {
 
 TEST_F(Pictavo, XPostsAPhotoToThePlayedProfile) {
   begin();
-  harness.ped().x = 1300;
-  harness.ped().y = 10;
-  harness.write_ped();
+  harness.game().ped().x = 1300;
+  harness.game().ped().y = 10;
+  harness.game().write_ped();
   press('X');
   BmpSize size = bmp_size(feed_path(L"media\\snap_1.bmp"));
   ASSERT_TRUE(size.ok);
@@ -176,11 +176,11 @@ TEST_F(Pictavo, XPostsAPhotoToThePlayedProfile) {
   EXPECT_NE(read_text(feed_path(L"gallery.html")).find("src=\"media/snap_1.bmp\""), std::string::npos);
 
   // The model decides the profile.
-  harness.ped().model = zelkor::game::MODEL_LUCIA;
-  harness.write_ped();
+  harness.game().ped().model = zelkor::game::MODEL_LUCIA;
+  harness.game().write_ped();
   press('X');
-  harness.ped().model = 0x1234;
-  harness.write_ped();
+  harness.game().ped().model = 0x1234;
+  harness.game().write_ped();
   press('X');
   notices = shows();
   ASSERT_EQ(notices.size(), 3u);
@@ -232,9 +232,9 @@ TEST_F(Pictavo, NothingOfAnotherProgramInFrontGoesIntoThePosts) {
   // buffer): posted, without a picture.
   wine_tests::OtherProcessWindow other;
   ASSERT_TRUE(other.start());
-  harness.set_game_key('X', true);
+  harness.input().set_game_key('X', true);
   harness.frames(3);
-  harness.set_game_key('X', false);
+  harness.input().set_game_key('X', false);
   harness.frames(4);
   std::vector<std::string> notices = shows();
   ASSERT_EQ(notices.size(), 1u);
@@ -283,7 +283,7 @@ TEST_F(Pictavo, UnloadPostsAReelStillRecording) {
   begin();
   press(VK_MULTIPLY);
   run_for(1000);
-  harness.unload();
+  harness.host().unload();
   std::string json = feed_json();
   EXPECT_NE(json.find("\"kind\": \"reel\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"media_files\": [\"media/reel_1_00.bmp\", \"media/reel_1_01.bmp\""), std::string::npos)
@@ -291,16 +291,16 @@ TEST_F(Pictavo, UnloadPostsAReelStillRecording) {
   std::vector<std::string> notices = shows();
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back().rfind("Posted Reel (", 0), 0u) << notices.back();
-  EXPECT_EQ(harness.notices().back().kind, NoticeKind::Clear);
+  EXPECT_EQ(harness.game().notices().back().kind, NoticeKind::Clear);
 }
 
 TEST_F(Pictavo, FeatureOffKeysDoNothing) {
   load(wine_tests::mod_options());
-  CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
-  write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"), "[mod]\npictavo = false\n");
+  CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
+  write_text(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"), "[mod]\npictavo = false\n");
   ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   harness.frames(5);
   press('X');
   press(VK_MULTIPLY);
@@ -317,7 +317,7 @@ TEST_F(Pictavo, UnreadableFeedIsKeptAsideBeforeTheStartSavesOverIt) {
   EXPECT_EQ(feed_json(), EMPTY_FEED);
   std::string kept = narrow(feed_path(L"feed.unreadable.json"));
   std::vector<std::string> lines;
-  for (const std::string& line : harness.debug_lines())
+  for (const std::string& line : harness.host().debug_lines())
     if (line.find("feed.json could not be read") != std::string::npos) lines.push_back(line);
   EXPECT_EQ(lines, std::vector<std::string>{"zelkor: photo-screenshot: feed.json could not be read; kept it as " +
                                             kept + " before saving the feed"});
@@ -325,21 +325,21 @@ TEST_F(Pictavo, UnreadableFeedIsKeptAsideBeforeTheStartSavesOverIt) {
   // The next start finds a readable file: nothing more is kept.
   press('X');
   ASSERT_TRUE(harness.reload());
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   harness.frames(5);
-  EXPECT_FALSE(Harness::file_exists(feed_path(L"feed.unreadable-2.json")));
+  EXPECT_FALSE(file_exists(feed_path(L"feed.unreadable-2.json")));
   EXPECT_EQ(read_text(feed_path(L"feed.unreadable.json")), broken);
   EXPECT_NE(feed_json().find("\"media_files\": [\"media/snap_1.bmp\"]"), std::string::npos) << feed_json();
 }
 
 TEST_F(Pictavo, APositionThatIsNotANumberIsWrittenAsZero) {
   begin();
-  harness.ped().x = std::numeric_limits<float>::quiet_NaN();
-  harness.ped().y = std::numeric_limits<float>::infinity();
-  harness.ped().z = -std::numeric_limits<float>::infinity();
-  harness.ped().forward_x = std::numeric_limits<float>::quiet_NaN();
-  harness.write_ped();
+  harness.game().ped().x = std::numeric_limits<float>::quiet_NaN();
+  harness.game().ped().y = std::numeric_limits<float>::infinity();
+  harness.game().ped().z = -std::numeric_limits<float>::infinity();
+  harness.game().ped().forward_x = std::numeric_limits<float>::quiet_NaN();
+  harness.game().write_ped();
   press('X');
   std::string json = feed_json();
   EXPECT_NE(json.find("      \"x\": 0.00,\n      \"y\": 0.00,\n      \"z\": 0.00,\n      \"heading\": 0.0,\n"),
@@ -349,6 +349,6 @@ TEST_F(Pictavo, APositionThatIsNotANumberIsWrittenAsZero) {
   // The next start reads the post back: the file stayed readable.
   ASSERT_TRUE(harness.reload());
   harness.frames(5);
-  EXPECT_TRUE(harness.debug_contains(" posts=1,")) << json;
-  EXPECT_FALSE(Harness::file_exists(feed_path(L"feed.unreadable.json")));
+  EXPECT_TRUE(harness.host().debug_contains(" posts=1,")) << json;
+  EXPECT_FALSE(file_exists(feed_path(L"feed.unreadable.json")));
 }

@@ -20,7 +20,7 @@ using namespace zk_harness;
 std::string readme_text() {
   std::string path = "Z:" ZK_SOURCE_DIR "/README.md";
   std::replace(path.begin(), path.end(), '/', '\\');
-  return Harness::read_file(widen(path));
+  return read_file(widen(path));
 }
 
 // The text from a "## " heading to the next one.

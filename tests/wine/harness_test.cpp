@@ -49,7 +49,7 @@ TEST(HarnessHookCheck, TellsAPassThroughFromEachWayOfBreakingIt) {
     SCOPED_TRACE(c.name);
     u64 bad_before = zk_hook_bad_records;
     HookRegs regs = regs_for_frame(7);
-    HookResult r = Harness::call_hook_at(reinterpret_cast<void*>(c.hook), regs);
+    HookResult r = Host::call_hook_at(reinterpret_cast<void*>(c.hook), regs);
     EXPECT_EQ(r.handler_called, c.handler_called);
     EXPECT_EQ(r.args_intact, c.args_intact);
     EXPECT_EQ(r.stack_intact, c.stack_intact);
@@ -79,12 +79,12 @@ class HarnessImage : public wine_tests::ModTest {
   template <typename T>
   T at(u32 offset) {
     T value;
-    std::memcpy(&value, harness.game_base() + offset, sizeof(T));
+    std::memcpy(&value, harness.game().base() + offset, sizeof(T));
     return value;
   }
   template <typename Fn>
   Fn fn(u32 offset) {
-    return reinterpret_cast<Fn>(harness.game_base() + offset);
+    return reinterpret_cast<Fn>(harness.game().base() + offset);
   }
 };
 
@@ -97,16 +97,16 @@ TEST_F(HarnessImage, ImportCellsHoldTheKernelFunctions) {
     EXPECT_EQ(at<void*>(cell.offset), expected);
   }
   auto get_attributes = at<DWORD(WINAPI*)(const wchar_t*)>(game::BUILTIN_IMPORT_CELLS[0].offset);
-  EXPECT_NE(get_attributes(harness.game_dir().c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(get_attributes(harness.host().game_dir().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(HarnessImage, EveryNativeAnswersAtItsHandlerAndRecordsItsArguments) {
-  harness.set_clock_time(21, 7, 30);
-  harness.set_native_result(game::IS_PED_ARMED.hash, {1, 0xABCDEF});
+  harness.game().set_clock_time(21, 7, 30);
+  harness.game().set_native_result(game::IS_PED_ARMED.hash, {1, 0xABCDEF});
   for (const game::NativeInfo* native : game::ALL_NATIVES) {
     SCOPED_TRACE(native->name);
     u8 head[2];
-    std::memcpy(head, harness.game_base() + native->handler, 2);
+    std::memcpy(head, harness.game().base() + native->handler, 2);
     EXPECT_EQ(head[0], 0xEB);
     EXPECT_EQ(head[1], 0x06);
     u64 args[32] = {7, 0x100000002, 3};
@@ -114,7 +114,7 @@ TEST_F(HarnessImage, EveryNativeAnswersAtItsHandlerAndRecordsItsArguments) {
     std::memset(results, 0xCC, sizeof(results));
     game::NativeCallFrame frame{args, results, 3, 1};
     fn<game::NativeHandlerFn>(native->handler)(&frame);
-    auto calls = harness.native_calls(native->name);
+    auto calls = harness.game().native_calls(native->name);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].hash, native->hash);
     EXPECT_EQ(calls[0].args, (std::vector<u64>{7, 0x100000002, 3}));
@@ -123,20 +123,20 @@ TEST_F(HarnessImage, EveryNativeAnswersAtItsHandlerAndRecordsItsArguments) {
     if (native == &game::GET_CLOCK_HOURS) { EXPECT_EQ(results[0], 21u); }
     if (native == &game::GET_CLOCK_MINUTES) { EXPECT_EQ(results[0], 7u); }
     if (native == &game::GET_CLOCK_SECONDS) { EXPECT_EQ(results[0], 30u); }
-    if (native == &game::GET_GAME_TIMER) { EXPECT_EQ(results[0], harness.time_ms()); }
+    if (native == &game::GET_GAME_TIMER) { EXPECT_EQ(results[0], harness.host().time_ms()); }
     if (native == &game::IS_PED_ARMED) {
       EXPECT_EQ(results[0], 1u);
       EXPECT_EQ(results[1], 0xABCDEFu);
     }
   }
-  EXPECT_EQ(harness.native_calls().size(), std::size(game::ALL_NATIVES));
+  EXPECT_EQ(harness.game().native_calls().size(), std::size(game::ALL_NATIVES));
 }
 
 TEST_F(HarnessImage, SoundPlacesCarryTheirGuardAndPlayOnlyKnownSounds) {
   for (const game::GuardedFunction* g :
        {&game::SOUND_SET_FOR_HASH, &game::SOUND_IN_SET, &game::SOUND_PLAY_FRONTEND}) {
     SCOPED_TRACE(g->name);
-    EXPECT_EQ(std::memcmp(harness.game_base() + g->offset, g->code, 8), 0);
+    EXPECT_EQ(std::memcmp(harness.game().base() + g->offset, g->code, 8), 0);
   }
   auto set_for = fn<game::SoundSetForHashFn>(game::SOUND_SET_FOR_HASH.offset);
   auto in_set = fn<game::SoundInSetFn>(game::SOUND_IN_SET.offset);
@@ -152,22 +152,22 @@ TEST_F(HarnessImage, SoundPlacesCarryTheirGuardAndPlayOnlyKnownSounds) {
   ASSERT_NE(error, nullptr);
   play(error);
   play(success);
-  auto sounds = harness.sounds();
+  auto sounds = harness.game().sounds();
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_EQ(sounds[0].set_hash, game::FRONTEND_SOUND_SET);
   EXPECT_EQ(sounds[0].sound_hash, game::FRONTEND_SOUND_ERROR);
   EXPECT_EQ(sounds[1].sound_hash, game::FRONTEND_SOUND_SUCCESS);
 
-  harness.remove_sound(game::FRONTEND_SOUND_ERROR);
+  harness.game().remove_sound(game::FRONTEND_SOUND_ERROR);
   EXPECT_EQ(in_set(set, game::FRONTEND_SOUND_ERROR), nullptr);
   EXPECT_NE(in_set(set, game::FRONTEND_SOUND_SUCCESS), nullptr);
-  harness.remove_sound_set();
+  harness.game().remove_sound_set();
   EXPECT_EQ(set_for(game::FRONTEND_SOUND_SET), nullptr);
 }
 
 TEST_F(HarnessImage, NoticeBoxExistsOnlyWhenCreatedAndRecordsEachCall) {
   EXPECT_EQ(at<void*>(game::NOTICE_OBJECT), nullptr);
-  harness.set_notice_box(true);
+  harness.game().set_notice_box(true);
   void* notice = at<void*>(game::NOTICE_OBJECT);
   ASSERT_NE(notice, nullptr);
   fn<game::NoticeShowFn>(game::NOTICE_SHOW)(notice, "Screenshot saved");
@@ -175,7 +175,7 @@ TEST_F(HarnessImage, NoticeBoxExistsOnlyWhenCreatedAndRecordsEachCall) {
   fn<game::NoticeClearFn>(game::NOTICE_CLEAR)(notice, 4);
   char other[16] = {};
   fn<game::NoticeShowFn>(game::NOTICE_SHOW)(other, "wrong object");
-  auto calls = harness.notices();
+  auto calls = harness.game().notices();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].kind, NoticeKind::Show);
   EXPECT_EQ(calls[0].text, "Screenshot saved");
@@ -186,24 +186,24 @@ TEST_F(HarnessImage, NoticeBoxExistsOnlyWhenCreatedAndRecordsEachCall) {
   EXPECT_EQ(calls[2].kind, NoticeKind::Clear);
   EXPECT_EQ(calls[2].clear_arg, 4u);
   EXPECT_FALSE(calls[3].object_ok);
-  EXPECT_EQ(harness.notice_texts(),
+  EXPECT_EQ(harness.game().notice_texts(),
             (std::vector<std::string>{"Screenshot saved", "Pictavo REC 00:00", "wrong object"}));
-  harness.set_notice_box(false);
+  harness.game().set_notice_box(false);
   EXPECT_EQ(at<void*>(game::NOTICE_OBJECT), nullptr);
 }
 
 TEST_F(HarnessImage, PlayerPedIsReachableThroughThePlayerObjectAndLiesInPoolZero) {
   EXPECT_EQ(at<void*>(game::PLAYER_POINTER), nullptr);
-  harness.set_player(true);
+  harness.game().set_player(true);
   u8* player = at<u8*>(game::PLAYER_POINTER);
   ASSERT_NE(player, nullptr);
   u8* ped = nullptr;
   std::memcpy(&ped, player + game::PLAYER_PED, 8);
-  ASSERT_EQ(reinterpret_cast<u64>(ped), harness.ped_address());
+  ASSERT_EQ(reinterpret_cast<u64>(ped), harness.game().ped_address());
   EXPECT_EQ(reinterpret_cast<u64>(ped) % 8, 0u);
 
-  harness.ped() = PedState{game::MODEL_LUCIA, 10.5f, -20.25f, 3.0f, -1.0f, 0.0f};
-  harness.write_ped();
+  harness.game().ped() = PedState{game::MODEL_LUCIA, 10.5f, -20.25f, 3.0f, -1.0f, 0.0f};
+  harness.game().write_ped();
   u64 model;
   f32 position[3], forward[2];
   std::memcpy(&model, ped + game::PED_MODEL_ID, 8);
@@ -225,13 +225,13 @@ TEST_F(HarnessImage, PlayerPedIsReachableThroughThePlayerObjectAndLiesInPoolZero
   ASSERT_LT(i32(index), pool->item_count);
   u32 flags = pool->flags[index];
   EXPECT_EQ(flags & pool->mask, pool->mask);
-  EXPECT_EQ(harness.ped_handle(), (flags & game::POOL_HANDLE_FLAG_BITS) | index);
+  EXPECT_EQ(harness.game().ped_handle(), (flags & game::POOL_HANDLE_FLAG_BITS) | index);
   EXPECT_GE(pool->item_size, game::PED_MIN_SIZE);
 
-  harness.set_player_ped_pointer(0x8000);
+  harness.game().set_player_ped_pointer(0x8000);
   std::memcpy(&ped, player + game::PLAYER_PED, 8);
   EXPECT_EQ(reinterpret_cast<u64>(ped), 0x8000u);
-  harness.set_player(false);
+  harness.game().set_player(false);
   EXPECT_EQ(at<void*>(game::PLAYER_POINTER), nullptr);
 }
 
@@ -239,15 +239,15 @@ TEST_F(HarnessImage, EveryPoolHasADescriptorWithOneInvalidItem) {
   for (u32 kind = 0; kind < game::POOL_KIND_COUNT; ++kind) {
     SCOPED_TRACE(kind);
     auto* pool = at<game::PoolDescriptor*>(game::ENTITY_POOLS[kind]);
-    ASSERT_EQ(pool, harness.pool(kind));
+    ASSERT_EQ(pool, harness.game().pool(kind));
     ASSERT_GT(pool->item_count, 0);
     EXPECT_NE(pool->item_size, 0u);
-    EXPECT_EQ(harness.pool_item_address(kind, 1), pool->items + pool->item_size);
+    EXPECT_EQ(harness.game().pool_item_address(kind, 1), pool->items + pool->item_size);
     int invalid = 0;
     for (i32 i = 0; i < pool->item_count; ++i) invalid += (pool->flags[i] & pool->mask) != pool->mask;
     EXPECT_EQ(invalid, 1);
   }
-  harness.set_pool_cell(3, 0x8000);
+  harness.game().set_pool_cell(3, 0x8000);
   EXPECT_EQ(at<u64>(game::ENTITY_POOLS[3]), 0x8000u);
 }
 
@@ -257,23 +257,23 @@ TEST_F(HarnessImage, GameKeysGoToTheArrayTheCounterSelects) {
     return at<u8>(game::KEY_STATE_ARRAYS + (counter & 1) * 256 + vk);
   };
   u32 before = at<u32>(game::KEY_STATE_COUNTER);
-  harness.set_game_key(VK_PAUSE, true);
+  harness.input().set_game_key(VK_PAUSE, true);
   EXPECT_EQ(at<u32>(game::KEY_STATE_COUNTER), before + 1);
   EXPECT_EQ(current(VK_PAUSE), 0x80);
-  harness.set_game_key('X', true);
+  harness.input().set_game_key('X', true);
   EXPECT_EQ(current(VK_PAUSE), 0x80);
   EXPECT_EQ(current('X'), 0x80);
-  harness.set_game_key(VK_PAUSE, false);
+  harness.input().set_game_key(VK_PAUSE, false);
   EXPECT_EQ(current(VK_PAUSE), 0);
   EXPECT_EQ(current('X'), 0x80);
 }
 
 TEST_F(HarnessImage, KeyCounterChurnChangesTheCounterDuringEveryCopy) {
-  harness.set_key_counter_churn(true, 'A');
+  harness.input().set_key_counter_churn(true, 'A');
   // The reading the mod does: counter, both arrays, counter; again until the
   // readings agree, at most four copies.
-  volatile u32* counter = reinterpret_cast<volatile u32*>(harness.game_base() + game::KEY_STATE_COUNTER);
-  const u8* arrays = harness.game_base() + game::KEY_STATE_ARRAYS;
+  volatile u32* counter = reinterpret_cast<volatile u32*>(harness.game().base() + game::KEY_STATE_COUNTER);
+  const u8* arrays = harness.game().base() + game::KEY_STATE_ARRAYS;
   u8 copy[512];
   int copies = 0;
   u32 first = 0, second = 0;
@@ -283,9 +283,9 @@ TEST_F(HarnessImage, KeyCounterChurnChangesTheCounterDuringEveryCopy) {
     second = *counter;
     ++copies;
   } while (first != second && copies < 4);
-  harness.set_key_counter_churn(false);
+  harness.input().set_key_counter_churn(false);
   EXPECT_EQ(copies, 4);
-  EXPECT_EQ(harness.key_counter_reads(), 8u);
+  EXPECT_EQ(harness.input().key_counter_reads(), 8u);
   const u8* chosen = copy + (second & 1) * 256;
   for (u8 n = 1; n <= 5; ++n) EXPECT_EQ(chosen['A' + n], n == 4 ? 0x80 : 0) << "tag " << int(n);
   // Off again: plain memory.
@@ -298,10 +298,10 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
   Options options = wine_tests::mod_options();
   options.image = ImageKind::Empty;
   ASSERT_TRUE(harness.load(options)) << harness.error();
-  harness.set_notice_box(true);
-  harness.set_player(true);
-  harness.set_game_key(VK_PAUSE, true);
-  const u8* base = harness.game_base();
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
+  harness.input().set_game_key(VK_PAUSE, true);
+  const u8* base = harness.game().base();
   ASSERT_NE(base, nullptr);
   auto zero_at = [&](u32 offset, size_t n) {
     for (size_t i = 0; i < n; ++i)
@@ -317,13 +317,13 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
   for (u32 offset : game::ENTITY_POOLS) EXPECT_TRUE(zero_at(offset, 8)) << std::hex << offset;
   EXPECT_TRUE(zero_at(game::KEY_STATE_ARRAYS, 512));
   EXPECT_TRUE(zero_at(game::KEY_STATE_COUNTER, 4));
-  EXPECT_EQ(harness.link()->game_base, reinterpret_cast<u64>(base));
+  EXPECT_EQ(harness.host().link()->game_base, reinterpret_cast<u64>(base));
 }
 
 // [SECTION] Link record and cells ---------------------------------------------------------
 class HarnessLink : public wine_tests::ModTest {
  protected:
-  zelkor::LinkRecord* link() { return harness.link(); }
+  zelkor::LinkRecord* link() { return harness.host().link(); }
 };
 
 TEST_F(HarnessLink, RecordIsFilledWithEveryCellAndTheGameFields) {
@@ -335,7 +335,7 @@ TEST_F(HarnessLink, RecordIsFilledWithEveryCellAndTheGameFields) {
   zelkor::LinkRecord* l = link();
   EXPECT_EQ(std::memcmp(l->magic, "ZLKRLNK1", 8), 0);
   EXPECT_EQ(l->host_ready, 1u);
-  EXPECT_EQ(l->game_base, reinterpret_cast<u64>(harness.game_base()));
+  EXPECT_EQ(l->game_base, reinterpret_cast<u64>(harness.game().base()));
   EXPECT_EQ(l->game_handler, reinterpret_cast<u64>(&zk_fake_game_handler));
   EXPECT_EQ(l->game_timestamp, 0x12345678u);
   EXPECT_EQ(l->mod_slot, 0x00020001u);
@@ -347,7 +347,7 @@ TEST_F(HarnessLink, RecordIsFilledWithEveryCellAndTheGameFields) {
     ASSERT_NE(slots[i], nullptr);
     EXPECT_NE(*static_cast<void* const*>(slots[i]), nullptr);
   }
-  EXPECT_EQ(*harness.game_table_slot(), nullptr);
+  EXPECT_EQ(*harness.host().game_table_slot(), nullptr);
 }
 
 TEST_F(HarnessLink, GameTableIsHandedOverWithTheChosenVersionAndBuiltInCells) {
@@ -355,14 +355,14 @@ TEST_F(HarnessLink, GameTableIsHandedOverWithTheChosenVersionAndBuiltInCells) {
   options.game_table = true;
   options.game_table_version = 2;
   load(options);
-  const zelkor::GameTable* table = *harness.game_table_slot();
-  ASSERT_EQ(table, &harness.game_table());
+  const zelkor::GameTable* table = *harness.host().game_table_slot();
+  ASSERT_EQ(table, &harness.host().game_table());
   EXPECT_EQ(std::memcmp(table->magic, "ZLKRGTB1", 8), 0);
   EXPECT_EQ(table->version, 2u);
   EXPECT_EQ(table->import_cells[zelkor::IMPORT_MoveFileExW], 0x6793d88u);
   EXPECT_EQ(table->import_cells[zelkor::IMPORT_LoadLibraryExA], 0x6793538u);
-  harness.hand_over_game_table(false);
-  EXPECT_EQ(*harness.game_table_slot(), nullptr);
+  harness.host().hand_over_game_table(false);
+  EXPECT_EQ(*harness.host().game_table_slot(), nullptr);
 }
 
 TEST_F(HarnessLink, HostReadyCanBeLeftZero) {
@@ -395,13 +395,13 @@ TEST_F(HarnessLink, CellsBehaveAsTheWindowsFunctions) {
   EXPECT_EQ((*l->memcmp)(a, b, 4), 0);
 
   // Clock: 10 MHz, driven by the harness.
-  harness.set_time_ms(3042);
+  harness.host().set_time_ms(3042);
   zelkor::i64 counter = 0, frequency = 0;
   (*l->query_performance_frequency)(&frequency);
   (*l->query_performance_counter)(&counter);
   EXPECT_EQ(frequency, 10000000);
   EXPECT_EQ(counter, 30420000);
-  harness.advance_ms(8);
+  harness.host().advance_ms(8);
   (*l->query_performance_counter)(&counter);
   EXPECT_EQ(counter, 30500000);
 
@@ -416,16 +416,16 @@ TEST_F(HarnessLink, CellsBehaveAsTheWindowsFunctions) {
   // Debugger lines are captured in order.
   (*l->output_debug_string_a)("zelkor: one");
   (*l->output_debug_string_a)("zelkor: two");
-  EXPECT_EQ(harness.debug_lines(), (std::vector<std::string>{"zelkor: one", "zelkor: two"}));
-  EXPECT_TRUE(harness.debug_contains("two"));
-  EXPECT_EQ(harness.take_debug_lines().size(), 2u);
-  EXPECT_TRUE(harness.debug_lines().empty());
+  EXPECT_EQ(harness.host().debug_lines(), (std::vector<std::string>{"zelkor: one", "zelkor: two"}));
+  EXPECT_TRUE(harness.host().debug_contains("two"));
+  EXPECT_EQ(harness.host().take_debug_lines().size(), 2u);
+  EXPECT_TRUE(harness.host().debug_lines().empty());
 }
 
 TEST_F(HarnessLink, ModuleFileNameIsTheGameExecutableInTheGameFolder) {
   load();
   auto module_name = *link()->get_module_file_name_w;
-  std::wstring expected = harness.game_dir() + L"\\GTA6.exe";
+  std::wstring expected = harness.host().game_dir() + L"\\GTA6.exe";
   wchar_t buffer[1024];
   u32 n = module_name(nullptr, reinterpret_cast<zelkor::u16*>(buffer), 1024);
   EXPECT_EQ(std::wstring(buffer, n), expected);
@@ -435,16 +435,16 @@ TEST_F(HarnessLink, ModuleFileNameIsTheGameExecutableInTheGameFolder) {
   EXPECT_EQ(n, 5u);
   EXPECT_EQ(std::wstring(buffer), expected.substr(0, 4));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
-  EXPECT_TRUE(Harness::file_exists(harness.game_dir()));
+  EXPECT_TRUE(file_exists(harness.host().game_dir()));
   // A module handle is answered by Windows itself.
-  n = module_name(harness.module(), reinterpret_cast<zelkor::u16*>(buffer), 1024);
+  n = module_name(harness.host().module(), reinterpret_cast<zelkor::u16*>(buffer), 1024);
   EXPECT_NE(std::wstring(buffer, n).find(L"harness-dlls"), std::wstring::npos);
 }
 
 TEST_F(HarnessLink, WriteFileFailsOrWritesShortWhenSwitched) {
   load();
   zelkor::LinkRecord* l = link();
-  std::wstring path = harness.game_path(L"written.txt");
+  std::wstring path = harness.host().game_path(L"written.txt");
   struct Case {
     WriteMode mode;
     bool ok;
@@ -456,7 +456,7 @@ TEST_F(HarnessLink, WriteFileFailsOrWritesShortWhenSwitched) {
                         {WriteMode::Short, true, 3, "abc"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.mode));
-    harness.set_write_mode(c.mode);
+    harness.host().set_write_mode(c.mode);
     void* file = (*l->create_file_w)(reinterpret_cast<const zelkor::u16*>(path.c_str()), GENERIC_WRITE, 0,
                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -465,15 +465,15 @@ TEST_F(HarnessLink, WriteFileFailsOrWritesShortWhenSwitched) {
     EXPECT_EQ(written, c.written);
     EXPECT_NE((*l->flush_file_buffers)(file), 0);
     EXPECT_NE((*l->close_handle)(file), 0);
-    EXPECT_EQ(Harness::read_file(path), c.content);
+    EXPECT_EQ(read_file(path), c.content);
   }
 }
 
 TEST_F(HarnessLink, OneWriteOfASequenceCanBeMadeToFail) {
   load();
   zelkor::LinkRecord* l = link();
-  std::wstring path = harness.game_path(L"written.txt");
-  harness.set_write_mode(WriteMode::Fail, 2);
+  std::wstring path = harness.host().game_path(L"written.txt");
+  harness.host().set_write_mode(WriteMode::Fail, 2);
   void* file = (*l->create_file_w)(reinterpret_cast<const zelkor::u16*>(path.c_str()), GENERIC_WRITE,
                                    0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -484,8 +484,8 @@ TEST_F(HarnessLink, OneWriteOfASequenceCanBeMadeToFail) {
     EXPECT_EQ(written, ok ? 2u : 0u);
   }
   EXPECT_NE((*l->close_handle)(file), 0);
-  harness.set_write_mode(WriteMode::Normal);
-  EXPECT_EQ(Harness::read_file(path), "ababab");
+  harness.host().set_write_mode(WriteMode::Normal);
+  EXPECT_EQ(read_file(path), "ababab");
 }
 
 TEST(HarnessLoading, EachLoadMapsAFreshCopyWithFreshStatics) {
@@ -494,13 +494,13 @@ TEST(HarnessLoading, EachLoadMapsAFreshCopyWithFreshStatics) {
     Harness harness;
     ASSERT_TRUE(harness.load(wine_tests::mod_options())) << harness.error();
     wchar_t name[1024];
-    DWORD n = GetModuleFileNameW(harness.module(), name, 1024);
+    DWORD n = GetModuleFileNameW(harness.host().module(), name, 1024);
     std::wstring path(name, n);
     EXPECT_NE(path, wine_tests::mod_dll());
     if (round == 0) first_path = path;
     else EXPECT_NE(path, first_path);
     // The library writes only its magic and version; the rest was zero.
-    EXPECT_EQ(harness.link()->version, zelkor::LINK_VERSION);
+    EXPECT_EQ(harness.host().link()->version, zelkor::LINK_VERSION);
   }
 }
 
@@ -654,6 +654,38 @@ TEST(HarnessKeys, NamesMapToVirtualKeys) {
       {"F12", 0x7B},   {"Numpad3", 0x63}, {"Num0", 0x60},  {"NumpadStar", 0x6A}, {"Esc", 0x1B},
       {"Ctrl", VK_LCONTROL}, {"Period", 0xBE}, {"F13", 0}, {"Nope", 0},        {"", 0}};
   for (const auto& c : cases) EXPECT_EQ(vk_by_name(c.first), c.second) << c.first;
+}
+
+// The scenario's button names give the XInput bit, GameInput's bit and the
+// game pad's bit of the same button; the framework's other names for them
+// (Start, DPadUp, Cross) and the triggers are not button names here.
+TEST(HarnessPadButtons, NamesGiveTheSameButtonInEveryLayout) {
+  struct Case {
+    const char* name;
+    u16 xinput;      // 0: not a button name
+    u32 gameinput;
+    u16 game_pad;
+  } cases[] = {
+      {"A", 0x1000, 0x0004, 0x0040},     {"B", 0x2000, 0x0008, 0x0020},    {"X", 0x4000, 0x0010, 0x0080},
+      {"Y", 0x8000, 0x0020, 0x0010},     {"LB", 0x0100, 0x0400, 0x0004},   {"RB", 0x0200, 0x0800, 0x0008},
+      {"L3", 0x0040, 0x1000, 0x0200},    {"R3", 0x0080, 0x2000, 0x0400},   {"View", 0x0020, 0x0002, 0x0100},
+      {"Menu", 0x0010, 0x0001, 0x0800},  {"Up", 0x0001, 0x0040, 0x1000},   {"Down", 0x0002, 0x0080, 0x4000},
+      {"Left", 0x0004, 0x0100, 0x8000},  {"Right", 0x0008, 0x0200, 0x2000}, {"lb", 0x0100, 0x0400, 0x0004},
+      {"menu", 0x0010, 0x0001, 0x0800},  {"Start", 0, 0, 0},               {"DPadUp", 0, 0, 0},
+      {"Cross", 0, 0, 0},                {"LT", 0, 0, 0},                  {"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    u16 bit = 0;
+    ASSERT_EQ(pad_button_by_name(c.name, bit), c.xinput != 0);
+    if (!c.xinput) continue;
+    EXPECT_EQ(bit, c.xinput);
+    EXPECT_EQ(gameinput_bits(bit), c.gameinput);
+    EXPECT_EQ(game_pad_bits(bit), c.game_pad);
+  }
+  // Every button at once maps every bit of the other layouts.
+  EXPECT_EQ(gameinput_bits(0xFFFF), 0x3FFFu);
+  EXPECT_EQ(game_pad_bits(0xFFFF), 0xFFFC);
 }
 
 // [SECTION] Scenario runner -------------------------------------------------------------------

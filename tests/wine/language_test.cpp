@@ -35,7 +35,7 @@ class Languages : public testing::Test {
     ASSERT_TRUE(harness.load(o)) << harness.error();
   }
   std::vector<std::string> language_lines() {
-    return starting_with(messages(harness.take_debug_lines()), "language: ");
+    return starting_with(messages(harness.host().take_debug_lines()), "language: ");
   }
 
   Harness harness;
@@ -59,9 +59,9 @@ TEST_F(Languages, StartUpLineNamesTheLanguageAndTheMenus) {
     Options o;
     o.dll = testmod_dll();
     ASSERT_TRUE(h.load(o)) << h.error();
-    wine_tests::write_text(h.game_path(L"zelkor.toml"), std::string("[zelkor]\nlanguage = ") + c.setting + "\n");
+    wine_tests::write_text(h.host().game_path(L"zelkor.toml"), std::string("[zelkor]\nlanguage = ") + c.setting + "\n");
     h.frame();
-    std::string log = Harness::read_file(h.game_path(L"zelkor.log"));
+    std::string log = read_file(h.host().game_path(L"zelkor.log"));
     // Third line, right after the config line.
     size_t config = log.find("config: embedded 0 bytes, zelkor.toml read\r\n");
     ASSERT_NE(config, std::string::npos) << log;
@@ -71,7 +71,7 @@ TEST_F(Languages, StartUpLineNamesTheLanguageAndTheMenus) {
 }
 
 TEST_F(Languages, EveryTranslationIsInsideTheDll) {
-  std::string dll = Harness::read_file(testmod_dll());
+  std::string dll = read_file(testmod_dll());
   ASSERT_FALSE(dll.empty());
   for (const char* line : {"search = \"Search:\"", "search = \"Suche:\"", "search = \"Rechercher\\u00A0:\"",
                            "search = \"\xD0\x9F\xD0\xBE\xD0\xB8\xD1\x81\xD0\xBA:\"",  // Поиск:
@@ -94,16 +94,16 @@ TEST_F(Languages, GameLanguageSwitchOutcomes) {
       {"by the English name", "Japanese", [](Harness&) {}, 5, {"language: switching to Japanese (ja)"}, "ja", 1},
       {"already running", "en", [](Harness&) {}, 5, {"language: the game runs in English (en)"}, "en", 0},
       {"not offered by the edition", "pl",
-       [](Harness& h) { ASSERT_TRUE(h.set_game_language_offered("pl", false)); }, 5,
+       [](Harness& h) { ASSERT_TRUE(h.game().set_game_language_offered("pl", false)); }, 5,
        {"language: switching to Polish (pl), which this edition doesn't offer by itself"}, "pl", 1},
-      {"busy at first", "fr", [](Harness& h) { h.set_game_settings_busy(true); }, 5, {}, "en", 0},
-      {"not a game language", "xx", [](Harness& h) { ASSERT_TRUE(h.set_game_languages({"en", "fr", "de"})); }, 5,
+      {"busy at first", "fr", [](Harness& h) { h.game().set_game_settings_busy(true); }, 5, {}, "en", 0},
+      {"not a game language", "xx", [](Harness& h) { ASSERT_TRUE(h.game().set_game_languages({"en", "fr", "de"})); }, 5,
        {"language: `xx` is not one of the game's languages (English, French, German)"}, "en", 0},
-      {"never idle", "de", [](Harness& h) { h.set_game_settings_busy(true); }, 605,
+      {"never idle", "de", [](Harness& h) { h.game().set_game_settings_busy(true); }, 605,
        {"language: the game's settings stayed busy" + IGNORED}, "en", 0},
-      {"no table", "de", [](Harness& h) { h.set_game_language_table(false); }, 125,
+      {"no table", "de", [](Harness& h) { h.game().set_game_language_table(false); }, 125,
        {"language: the game's language table did not show up (another game build?)" + IGNORED}, "en", 0},
-      {"game code differs", "de", [](Harness& h) { h.set_language_code_differs(true); }, 125,
+      {"game code differs", "de", [](Harness& h) { h.game().set_language_code_differs(true); }, 125,
        {"language: game code differs from the measured build; language switching stays off",
         "language: the game's language table did not show up (another game build?)" + IGNORED},
        "en", 0},
@@ -118,37 +118,37 @@ TEST_F(Languages, GameLanguageSwitchOutcomes) {
     ASSERT_TRUE(h.load(o)) << h.error();
     c.script(h);
     h.frames(c.frames);
-    EXPECT_EQ(starting_with(messages(h.take_debug_lines()), "language: "), c.lines);
-    EXPECT_EQ(h.game_language(), c.game_runs_in);
-    EXPECT_EQ(h.game_language_applies(), c.applies);
+    EXPECT_EQ(starting_with(messages(h.host().take_debug_lines()), "language: "), c.lines);
+    EXPECT_EQ(h.game().game_language(), c.game_runs_in);
+    EXPECT_EQ(h.game().game_language_applies(), c.applies);
   }
 }
 
 TEST_F(Languages, BusySettingsAreRetriedUntilIdle) {
   load("[zelkor]\ngame_language = fr\n");
-  harness.set_game_settings_busy(true);
+  harness.game().set_game_settings_busy(true);
   harness.frames(10);
   EXPECT_EQ(language_lines(), std::vector<std::string>{});
-  harness.set_game_settings_busy(false);
+  harness.game().set_game_settings_busy(false);
   harness.frame();
   EXPECT_EQ(language_lines(), std::vector<std::string>{"language: switching to French (fr)"});
-  EXPECT_EQ(harness.game_language(), "fr");
+  EXPECT_EQ(harness.game().game_language(), "fr");
   harness.frames(10);  // settled: no more tries
-  EXPECT_EQ(harness.game_language_applies(), 1u);
+  EXPECT_EQ(harness.game().game_language_applies(), 1u);
 }
 
 TEST_F(Languages, The600thBusyTryStopsTheSwitch) {
   load("[zelkor]\ngame_language = fr\n");
-  harness.set_game_settings_busy(true);
+  harness.game().set_game_settings_busy(true);
   harness.frame();  // the start-up
   harness.frames(599);  // one try each
   EXPECT_EQ(language_lines(), std::vector<std::string>{});
   harness.frame();
   EXPECT_EQ(language_lines(), std::vector<std::string>{"language: the game's settings stayed busy" + IGNORED});
-  harness.set_game_settings_busy(false);
+  harness.game().set_game_settings_busy(false);
   harness.frames(5);  // stopped: idle settings change nothing now
-  EXPECT_EQ(harness.game_language_applies(), 0u);
-  EXPECT_EQ(harness.game_language(), "en");
+  EXPECT_EQ(harness.game().game_language_applies(), 0u);
+  EXPECT_EQ(harness.game().game_language(), "en");
 }
 
 TEST_F(Languages, ScenarioLinesDriveTheGamesLanguage) {

@@ -28,8 +28,8 @@ class MenuMovie : public testing::Test {
   void SetUp() override { release_test_keys(); }
   void TearDown() override {
     if (HasFailure()) {
-      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
-      for (const MovieRootCall& c : harness.movie_calls()) std::printf("  call %s\n", movie_call_text(c).c_str());
+      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
+      for (const MovieRootCall& c : harness.game().movie_calls()) std::printf("  call %s\n", movie_call_text(c).c_str());
     }
     release_test_keys();
     window.close();
@@ -42,7 +42,7 @@ class MenuMovie : public testing::Test {
     o.mod_slot = mod_slot;
     ASSERT_TRUE(harness.load(o)) << harness.error();
     ASSERT_TRUE(window.open(640, 480));
-    harness.set_notice_box(true);
+    harness.game().set_notice_box(true);
     harness.frames(3);
   }
   void press(u8 vk) {
@@ -53,19 +53,19 @@ class MenuMovie : public testing::Test {
   }
   std::vector<std::string> calls() const {
     std::vector<std::string> out;
-    for (const MovieRootCall& c : harness.movie_calls()) out.push_back(movie_call_text(c));
+    for (const MovieRootCall& c : harness.game().movie_calls()) out.push_back(movie_call_text(c));
     return out;
   }
   std::vector<std::string> menu_lines() const {
     std::vector<std::string> found;
-    for (const std::string& line : harness.debug_lines()) {
+    for (const std::string& line : harness.host().debug_lines()) {
       std::string text = line.rfind("zelkor: ", 0) == 0 ? line.substr(8) : line;
       if (text.rfind("menu", 0) == 0) found.push_back(text);
     }
     return found;
   }
   static std::string built_movie() {
-    return Harness::read_file(exe_dir() + L"\\movie\\menu_movie.gfx");
+    return read_file(exe_dir() + L"\\movie\\menu_movie.gfx");
   }
 
   Harness harness;
@@ -77,7 +77,7 @@ class MenuMovie : public testing::Test {
 TEST_F(MenuMovie, OpenWalkToggleAndCloseSendOneCallPerChange) {
   load();
   press(F6_KEY);
-  std::vector<MovieLoadRecord> loads = harness.movie_loads();
+  std::vector<MovieLoadRecord> loads = harness.game().movie_loads();
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_EQ(loads[0].name, "zelkor_menu");
   EXPECT_EQ(loads[0].scene_id, SCENE_BASE);
@@ -106,7 +106,7 @@ TEST_F(MenuMovie, OpenWalkToggleAndCloseSendOneCallPerChange) {
                          root_set("1/5", "'1\\tSound\\t\\na\\tSay hello\\t\\ns\\tOptions\\t\\ns\\tFind\\t\\na\\tClose\\t'", 0),
                          "zelkor_hide()",
                      }));
-  for (const MovieRootCall& c : harness.movie_calls()) {
+  for (const MovieRootCall& c : harness.game().movie_calls()) {
     EXPECT_EQ(c.movie, "zelkor_menu");
     EXPECT_EQ(c.outcome, "done");
   }
@@ -119,18 +119,18 @@ TEST_F(MenuMovie, OpenWalkToggleAndCloseSendOneCallPerChange) {
 
   // Opened again: the same movie, shown again, its page line again.
   press(F6_KEY);
-  EXPECT_EQ(harness.movie_loads().size(), 1u);
+  EXPECT_EQ(harness.game().movie_loads().size(), 1u);
   EXPECT_EQ(calls().back(), root_set("1/5", "'1\\tSound\\t\\na\\tSay hello\\t\\ns\\tOptions\\t\\ns\\tFind\\t\\na\\tClose\\t'", 0));
   lines = menu_lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("menu: shown")), 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("menu: movie loaded")), 1);
 
-  keep_for_player(harness.movie_calls());
+  keep_for_player(harness.game().movie_calls());
 
   // At unload the scene leaves the store.
-  EXPECT_EQ(harness.movie_scenes(), std::vector<u32>{SCENE_BASE});
-  harness.unload();
-  EXPECT_TRUE(harness.movie_scenes().empty());
+  EXPECT_EQ(harness.game().movie_scenes(), std::vector<u32>{SCENE_BASE});
+  harness.host().unload();
+  EXPECT_TRUE(harness.game().movie_scenes().empty());
 }
 
 TEST_F(MenuMovie, ASearchPageWithoutMatchesSendsAnEmptyRowsText) {
@@ -155,7 +155,7 @@ TEST_F(MenuMovie, ASearchPageWithoutMatchesSendsAnEmptyRowsText) {
   std::vector<std::string> lines = menu_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "menu: page \"Find\" [en]: Apple | Apricot | Banana | Cherry"),
             lines.end());
-  keep_for_player(harness.movie_calls());
+  keep_for_player(harness.game().movie_calls());
 }
 
 TEST_F(MenuMovie, TheSearchTextsAndThePageLineFollowTheFrameworkLanguage) {
@@ -179,7 +179,7 @@ TEST_F(MenuMovie, TabsInALabelAndValueArriveAsSpaces) {
   load(0, "[mod]\ntab_row = true\n");
   press(F6_KEY);
   ASSERT_EQ(calls().size(), 1u);
-  keep_for_player(harness.movie_calls());
+  keep_for_player(harness.game().movie_calls());
   EXPECT_EQ(calls()[0],
             "zelkor_set('Testmod', null, '1/6', '0\\tSound\\t\\na\\tSay hello\\t\\ns\\tOptions\\t\\ns\\tFind\\t"
             "\\na\\tClose\\t\\na\\tTab here\\ta b', 0, '', 'Search:', 'No matches')");
@@ -189,26 +189,26 @@ TEST_F(MenuMovie, TheNameAndSceneOfTheSecondOfThreeMods) {
   const u32 slot = 3 * 65536 + 1;
   load(slot);
   press(F6_KEY);
-  ASSERT_EQ(harness.movie_loads().size(), 1u);
-  EXPECT_EQ(harness.movie_loads()[0].name, "zelkor_menu_1");
-  EXPECT_EQ(harness.movie_loads()[0].scene_id, SCENE_BASE + 1);
+  ASSERT_EQ(harness.game().movie_loads().size(), 1u);
+  EXPECT_EQ(harness.game().movie_loads()[0].name, "zelkor_menu_1");
+  EXPECT_EQ(harness.game().movie_loads()[0].scene_id, SCENE_BASE + 1);
 }
 
 TEST_F(MenuMovie, ATakenFirstSceneGivesTheSecondWithR1) {
   load();
-  harness.take_movie_scene(SCENE_BASE);
+  harness.game().take_movie_scene(SCENE_BASE);
   press(F6_KEY);
-  ASSERT_EQ(harness.movie_loads().size(), 1u);
-  EXPECT_EQ(harness.movie_loads()[0].name, "zelkor_menu_r1");
-  EXPECT_EQ(harness.movie_loads()[0].scene_id, SCENE_BASE + 65536);
-  ASSERT_FALSE(harness.movie_calls().empty());
-  EXPECT_EQ(harness.movie_calls()[0].movie, "zelkor_menu_r1");
+  ASSERT_EQ(harness.game().movie_loads().size(), 1u);
+  EXPECT_EQ(harness.game().movie_loads()[0].name, "zelkor_menu_r1");
+  EXPECT_EQ(harness.game().movie_loads()[0].scene_id, SCENE_BASE + 65536);
+  ASSERT_FALSE(harness.game().movie_calls().empty());
+  EXPECT_EQ(harness.game().movie_calls()[0].movie, "zelkor_menu_r1");
   // A reload (same game) finds its own scene gone with the unload: the same name again.
   ASSERT_TRUE(harness.reload()) << harness.error();
   harness.frames(3);
   press(F6_KEY);
-  ASSERT_EQ(harness.movie_loads().size(), 2u);
-  EXPECT_EQ(harness.movie_loads()[1].name, "zelkor_menu_r1");
+  ASSERT_EQ(harness.game().movie_loads().size(), 2u);
+  EXPECT_EQ(harness.game().movie_loads()[1].name, "zelkor_menu_r1");
 }
 
 TEST_F(MenuMovie, EachFailureOfTheStoreClosesTheMenuForTheRestOfTheLoad) {
@@ -233,68 +233,68 @@ TEST_F(MenuMovie, EachFailureOfTheStoreClosesTheMenuForTheRestOfTheLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     load();
-    ASSERT_TRUE(harness.set_movie_answer(c.step, c.answer));
+    ASSERT_TRUE(harness.game().set_movie_answer(c.step, c.answer));
     press(F6_KEY);
     harness.frames(3);
     std::vector<std::string> lines = menu_lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("menu: can't be shown: ") + c.why), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "menu: closed"), lines.end());
-    EXPECT_TRUE(harness.movie_calls().empty());
+    EXPECT_TRUE(harness.game().movie_calls().empty());
     // Every step well again: the menu still does not open in this load.
-    harness.set_movie_answer(c.step, MovieAnswer::Ok);
+    harness.game().set_movie_answer(c.step, MovieAnswer::Ok);
     press(F6_KEY);
     lines = menu_lines();
     EXPECT_EQ(lines.back(), "menu: not opened, it can't be shown (see the earlier `menu:` line)");
-    std::vector<std::string> notices = harness.notice_texts();
+    std::vector<std::string> notices = harness.game().notice_texts();
     EXPECT_NE(std::find(notices.begin(), notices.end(), "Zelkor: the menu can't be shown in this game build"),
               notices.end());
-    EXPECT_TRUE(harness.movie_calls().empty());
-    harness.unload();
+    EXPECT_TRUE(harness.game().movie_calls().empty());
+    harness.host().unload();
     window.close();
   }
 }
 
 TEST_F(MenuMovie, NoViewsAndAFunctionPlaceThatDiffersAreFailuresToo) {
   load();
-  harness.clear_movie_views();
+  harness.game().clear_movie_views();
   press(F6_KEY);
   std::vector<std::string> lines = menu_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "menu: can't be shown: the game has no movie view to take the UI size from yet"),
             lines.end());
-  harness.unload();
+  harness.host().unload();
   window.close();
 
   load();
-  harness.game_base()[zelkor::game::MOVIE_ATTACH.offset + 7] ^= 0x20;  // another build's code
+  harness.game().base()[zelkor::game::MOVIE_ATTACH.offset + 7] ^= 0x20;  // another build's code
   press(F6_KEY);
   lines = menu_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "menu: can't be shown: the movie store isn't where this build keeps it"),
             lines.end());
-  EXPECT_TRUE(harness.debug_contains("game: movie attach at +0x22a12b0 does not match this game build; menu movie off"));
-  EXPECT_TRUE(harness.movie_loads().empty());
+  EXPECT_TRUE(harness.host().debug_contains("game: movie attach at +0x22a12b0 does not match this game build; menu movie off"));
+  EXPECT_TRUE(harness.game().movie_loads().empty());
 }
 
 TEST_F(MenuMovie, NotReadyAnswersAreRetriedSilently) {
   load();
-  harness.set_movie_answer(MovieStep::Ready, MovieAnswer::NotReady);
+  harness.game().set_movie_answer(MovieStep::Ready, MovieAnswer::NotReady);
   press(F6_KEY);
   harness.frames(20);
-  EXPECT_TRUE(harness.movie_calls().empty());
+  EXPECT_TRUE(harness.game().movie_calls().empty());
   std::vector<std::string> lines = menu_lines();
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), std::vector<std::string>{"menu: movie loaded"});
 
-  harness.set_movie_answer(MovieStep::Ready, MovieAnswer::Ok);
-  harness.set_movie_answer(MovieStep::Call, MovieAnswer::NotReady);
+  harness.game().set_movie_answer(MovieStep::Ready, MovieAnswer::Ok);
+  harness.game().set_movie_answer(MovieStep::Call, MovieAnswer::NotReady);
   harness.frames(5);
-  size_t tries = harness.movie_calls().size();
+  size_t tries = harness.game().movie_calls().size();
   EXPECT_GE(tries, 4u) << "tried every frame";
-  for (const MovieRootCall& c : harness.movie_calls()) EXPECT_EQ(c.outcome, "not ready");
+  for (const MovieRootCall& c : harness.game().movie_calls()) EXPECT_EQ(c.outcome, "not ready");
 
-  harness.set_movie_answer(MovieStep::Call, MovieAnswer::Ok);
+  harness.game().set_movie_answer(MovieStep::Call, MovieAnswer::Ok);
   harness.frames(5);
-  EXPECT_EQ(harness.movie_calls().size(), tries + 1);
-  EXPECT_EQ(harness.movie_calls().back().outcome, "done");
+  EXPECT_EQ(harness.game().movie_calls().size(), tries + 1);
+  EXPECT_EQ(harness.game().movie_calls().back().outcome, "done");
   lines = menu_lines();
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
             (std::vector<std::string>{"menu: movie loaded", "menu: on screen", "menu: shown",
@@ -303,30 +303,30 @@ TEST_F(MenuMovie, NotReadyAnswersAreRetriedSilently) {
 
 TEST_F(MenuMovie, ARefusedUpdateIsLoggedOnceAndTheNextChangeIsSent) {
   load();
-  harness.set_movie_answer(MovieStep::Call, MovieAnswer::Fail);
+  harness.game().set_movie_answer(MovieStep::Call, MovieAnswer::Fail);
   press(F6_KEY);
   harness.frames(5);
-  EXPECT_EQ(harness.movie_calls().size(), 1u);
+  EXPECT_EQ(harness.game().movie_calls().size(), 1u);
   std::vector<std::string> lines = menu_lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("menu: the movie didn't take the update")), 1);
-  harness.set_movie_answer(MovieStep::Call, MovieAnswer::Ok);
+  harness.game().set_movie_answer(MovieStep::Call, MovieAnswer::Ok);
   press(VK_DOWN);
-  EXPECT_EQ(harness.movie_calls().size(), 2u);
-  EXPECT_EQ(harness.movie_calls().back().outcome, "done");
+  EXPECT_EQ(harness.game().movie_calls().size(), 2u);
+  EXPECT_EQ(harness.game().movie_calls().back().outcome, "done");
 }
 
 TEST_F(MenuMovie, ThePhotoModsMenuLoadsTheMovieOnceWithItsMainPage) {
   Options o = wine_tests::mod_options();
   ASSERT_TRUE(harness.load(o)) << harness.error();
   harness.frames(3);
-  ASSERT_EQ(harness.queue_action("menu"), 0);
+  ASSERT_EQ(harness.host().queue_action("menu"), 0);
   harness.frames(5);
-  EXPECT_FALSE(harness.debug_contains("menu: can't open"));
-  std::vector<MovieLoadRecord> loads = harness.movie_loads();
+  EXPECT_FALSE(harness.host().debug_contains("menu: can't open"));
+  std::vector<MovieLoadRecord> loads = harness.game().movie_loads();
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_EQ(loads[0].name, "zelkor_menu");
-  ASSERT_FALSE(harness.movie_calls().empty());
-  EXPECT_EQ(harness.movie_calls()[0].function, "zelkor_set");
-  EXPECT_EQ(harness.movie_calls()[0].args[0].text, "Photo/Screenshot");
-  EXPECT_EQ(harness.movie_calls()[0].args[2].text, "1/9");
+  ASSERT_FALSE(harness.game().movie_calls().empty());
+  EXPECT_EQ(harness.game().movie_calls()[0].function, "zelkor_set");
+  EXPECT_EQ(harness.game().movie_calls()[0].args[0].text, "Photo/Screenshot");
+  EXPECT_EQ(harness.game().movie_calls()[0].args[2].text, "1/9");
 }

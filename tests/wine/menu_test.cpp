@@ -37,12 +37,12 @@ class Menu : public testing::Test {
  protected:
   void SetUp() override {
     release_test_keys();
-    for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+    for (u32 user = 0; user < 4; ++user) Input::set_xinput_pad(user, FakePad{});
   }
   void TearDown() override {
     if (HasFailure())
-      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
-    for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
+    for (u32 user = 0; user < 4; ++user) Input::set_xinput_pad(user, FakePad{});
     release_test_keys();
     window.close();
   }
@@ -53,7 +53,7 @@ class Menu : public testing::Test {
     o.dll = exe_dir() + L"\\zelkor_testmod.dll";
     o.embedded_config = "[keys]\nmenu = \"F6\"\n";
     ASSERT_TRUE(harness.load(o)) << harness.error();
-    ASSERT_TRUE(Harness::fake_xinput_loaded()) << "the fake XInput library did not load";
+    ASSERT_TRUE(Input::fake_xinput_loaded()) << "the fake XInput library did not load";
     ASSERT_TRUE(window.open(640, 480));
   }
   void start() {
@@ -62,7 +62,7 @@ class Menu : public testing::Test {
   }
   // Opens the menu without a key down (a queued name, as another mod would).
   void open_by_name() {
-    ASSERT_EQ(harness.queue_action("menu"), 0);
+    ASSERT_EQ(harness.host().queue_action("menu"), 0);
     harness.frame();
   }
   void press(u8 vk) {
@@ -74,13 +74,13 @@ class Menu : public testing::Test {
   // The lines (without the debugger copy's "zelkor: ") that begin with `start`.
   std::vector<std::string> lines_with(const std::string& start) const {
     std::vector<std::string> found;
-    for (const std::string& line : harness.debug_lines()) {
+    for (const std::string& line : harness.host().debug_lines()) {
       std::string text = line.rfind("zelkor: ", 0) == 0 ? line.substr(8) : line;
       if (text.rfind(start, 0) == 0) found.push_back(text);
     }
     return found;
   }
-  size_t blocks_so_far() const { return harness.native_calls("DISABLE_CONTROL_ACTION").size(); }
+  size_t blocks_so_far() const { return harness.game().native_calls("DISABLE_CONTROL_ACTION").size(); }
 
   Harness harness;
   GameWindow window;
@@ -98,11 +98,11 @@ TEST_F(Menu, PadSourcesOfEverySource) {
       {"no controller", [](Harness&) {}, NO_PADS},
       {"an XInput pad and a game pad",
        [](Harness& h) {
-         Harness::set_xinput_pad(2, holding(0x1000 | 0x0200));
+         Input::set_xinput_pad(2, holding(0x1000 | 0x0200));
          GamePadSetting pad;
          pad.present = true;
          pad.buttons = game_pad_bits(0x0002 | 0x4000);
-         h.set_game_pad(1, pad);
+         h.input().set_game_pad(1, pad);
        },
        "menu opened; pad sources: xinput/bus 0x1200, gameinput no GameInputCreate, game pad "
        "0x4002, keyboard idle"},
@@ -112,29 +112,29 @@ TEST_F(Menu, PadSourcesOfEverySource) {
          pad.present = true;
          pad.buttons = game_pad_bits(0x1000);
          pad.connected = false;
-         h.set_game_pad(0, pad);
+         h.input().set_game_pad(0, pad);
          pad.connected = true;
          pad.type += 1;
-         h.set_game_pad(4, pad);
+         h.input().set_game_pad(4, pad);
        },
        NO_PADS},
       {"GameInput's Menu button",
        [](Harness& h) {
-         h.set_gameinput(GameInputMode::Reading);
-         h.set_gameinput_pad(0x0001, 0, 0);
+         h.input().set_gameinput(GameInputMode::Reading);
+         h.input().set_gameinput_pad(0x0001, 0, 0);
          GamePadSetting pad;
          pad.present = true;
          pad.buttons = game_pad_bits(0x1000);
-         h.set_game_pad(0, pad);  // not read while GameInput gives a reading
+         h.input().set_game_pad(0, pad);  // not read while GameInput gives a reading
        },
        "menu opened; pad sources: xinput/bus none, gameinput 0x0010, game pad none, keyboard "
        "idle"},
       {"GameInput's create fails",
-       [](Harness& h) { h.set_gameinput(GameInputMode::CreateFails); },
+       [](Harness& h) { h.input().set_gameinput(GameInputMode::CreateFails); },
        "menu opened; pad sources: xinput/bus none, gameinput create failed, game pad none, "
        "keyboard idle"},
       {"GameInput without a reading",
-       [](Harness& h) { h.set_gameinput(GameInputMode::NoReading); },
+       [](Harness& h) { h.input().set_gameinput(GameInputMode::NoReading); },
        "menu opened; pad sources: xinput/bus none, gameinput no reading, game pad none, keyboard "
        "idle"},
   };
@@ -148,10 +148,10 @@ TEST_F(Menu, PadSourcesOfEverySource) {
     harness.frames(2);
     open_by_name();
     EXPECT_EQ(lines_with("menu opened"), std::vector<std::string>{c.line});
-    EXPECT_EQ(harness.gameinput_readings_held(), 0);  // every reading released
-    harness.unload();
+    EXPECT_EQ(harness.input().gameinput_readings_held(), 0);  // every reading released
+    harness.host().unload();
     window.close();
-    for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+    for (u32 user = 0; user < 4; ++user) Input::set_xinput_pad(user, FakePad{});
   }
 }
 
@@ -167,19 +167,19 @@ TEST_F(Menu, AHeldKeyMakesTheKeyboardBusy) {
 
 TEST_F(Menu, EverySourceIsAbsentWhileAnotherProgramIsInFront) {
   load();
-  Harness::set_xinput_pad(0, holding(0x1000));
-  harness.set_gameinput(GameInputMode::Reading);
-  harness.set_gameinput_pad(0x0004, 0, 0);
+  Input::set_xinput_pad(0, holding(0x1000));
+  harness.input().set_gameinput(GameInputMode::Reading);
+  harness.input().set_gameinput_pad(0x0004, 0, 0);
   GamePadSetting pad;
   pad.present = true;
   pad.buttons = game_pad_bits(0x0001);
-  harness.set_game_pad(0, pad);
+  harness.input().set_game_pad(0, pad);
   wine_tests::OtherProcessWindow other;
   ASSERT_TRUE(other.start());
   harness.frames(3);
   open_by_name();
   harness.frames(2);
-  ASSERT_EQ(harness.queue_action("menu"), 0);  // closed again
+  ASSERT_EQ(harness.host().queue_action("menu"), 0);  // closed again
   harness.frames(2);
   ASSERT_TRUE(wine_tests::back_in_front(other, window));
   open_by_name();
@@ -259,15 +259,15 @@ TEST_F(Menu, ASearchPageFiltersItsRows) {
 TEST_F(Menu, APadWalksTheMenuWithRepeats) {
   start();
   open_by_name();
-  Harness::set_xinput_pad(1, holding(0x0002));  // D-pad down for 63 frames (1008 ms)
+  Input::set_xinput_pad(1, holding(0x0002));  // D-pad down for 63 frames (1008 ms)
   harness.frames(63);
-  Harness::set_xinput_pad(1, FakePad{});
+  Input::set_xinput_pad(1, FakePad{});
   harness.frames(4);
   // The press, then repeats 350, 440, ... 980 ms after it.
   EXPECT_EQ(lines_with("menu: Down").size(), 9u);
-  Harness::set_xinput_pad(1, holding(0x1000));  // A: Select on row 9 of 5 wrapped (row 4, Close)
+  Input::set_xinput_pad(1, holding(0x1000));  // A: Select on row 9 of 5 wrapped (row 4, Close)
   harness.frames(2);
-  Harness::set_xinput_pad(1, FakePad{});
+  Input::set_xinput_pad(1, FakePad{});
   harness.frames(2);
   EXPECT_FALSE(lines_with("testmod: event Activated(page 1, row 4, a)").empty());
   EXPECT_FALSE(lines_with("menu: closed").empty());
@@ -276,18 +276,18 @@ TEST_F(Menu, APadWalksTheMenuWithRepeats) {
 TEST_F(Menu, TwoPadsStickUpAndFurtherDownMoveDown) {
   start();
   open_by_name();
-  Harness::set_xinput_pad(0, stick(0, 9000));
-  Harness::set_xinput_pad(3, stick(0, -20000));
+  Input::set_xinput_pad(0, stick(0, 9000));
+  Input::set_xinput_pad(3, stick(0, -20000));
   harness.frames(2);
-  Harness::set_xinput_pad(0, FakePad{});
-  Harness::set_xinput_pad(3, FakePad{});
+  Input::set_xinput_pad(0, FakePad{});
+  Input::set_xinput_pad(3, FakePad{});
   harness.frames(2);
   EXPECT_EQ(lines_with("menu: "),
             (std::vector<std::string>{"menu: movie loaded", "menu: on screen", "menu: shown",
                                       "menu: page \"Testmod\" [en]: Sound | Say hello | Options | Find",
                                       "menu: Down"}));
   // Up alone, beyond 16000: Up.
-  Harness::set_xinput_pad(0, stick(0, 16001));
+  Input::set_xinput_pad(0, stick(0, 16001));
   harness.frames(2);
   EXPECT_EQ(lines_with("menu: Up").size(), 1u);
 }
@@ -298,10 +298,10 @@ TEST_F(Menu, TheGamesControlsStayBlockedUntil350MsAfterTheEscapeIsUp) {
   EXPECT_EQ(blocks_so_far(), 0u);
   press(F6_KEY);
   size_t per_frame = 144;
-  std::vector<NativeCall> calls = harness.native_calls("DISABLE_CONTROL_ACTION");
+  std::vector<NativeCall> calls = harness.game().native_calls("DISABLE_CONTROL_ACTION");
   ASSERT_GE(calls.size(), per_frame);
   EXPECT_EQ(calls[0].args, (std::vector<u64>{0, FIRST_CONTROL_ACTION, 1}));
-  std::vector<ControlsCall> routines = harness.controls_calls();
+  std::vector<ControlsCall> routines = harness.game().controls_calls();
   ASSERT_GE(routines.size(), 2u);
   EXPECT_EQ(routines[0].kind, ControlsCallKind::PlayerControls);
   EXPECT_TRUE(routines[0].args_ok);

@@ -56,7 +56,7 @@ class ModMenu : public wine_tests::ModTest {
   void SetUp() override { release_test_keys(); }
   void TearDown() override {
     if (HasFailure())
-      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
+      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
     release_test_keys();
     window.close();
   }
@@ -68,7 +68,7 @@ class ModMenu : public wine_tests::ModTest {
     zk_harness::Options options = wine_tests::mod_options();
     options.embedded_config = "[keys]\nmenu = \"F6\"\n";
     load(options);
-    CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
+    CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
     if (!feed.empty()) {
       CreateDirectoryW(feed_path(L"").c_str(), nullptr);
       CreateDirectoryW(feed_path(L"media").c_str(), nullptr);
@@ -76,15 +76,15 @@ class ModMenu : public wine_tests::ModTest {
       write_text(feed_path(L"media\\snap_1.bmp"), "BM");
     }
     if (old_mods) {
-      write_text(harness.game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
-      write_text(harness.game_path(L"mods\\zelkor_no_dof_vignette.dll"), "MZ");
+      write_text(harness.host().game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
+      write_text(harness.host().game_path(L"mods\\zelkor_no_dof_vignette.dll"), "MZ");
     }
     write_text(settings_path(), settings.empty() ? "[mod]\noutput_dir = '" +
-                                                       narrow(harness.game_path(L"shots")) + "'\n"
+                                                       narrow(harness.host().game_path(L"shots")) + "'\n"
                                                  : settings);
     ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-    harness.set_notice_box(true);
-    harness.set_player(true);
+    harness.game().set_notice_box(true);
+    harness.game().set_player(true);
     harness.frames(5);
   }
 
@@ -118,16 +118,16 @@ class ModMenu : public wine_tests::ModTest {
   void run_for(u64 ms) { harness.frames(int(ms / 16) + 2); }
 
   std::wstring feed_path(const std::wstring& name) {
-    return harness.game_path(L"mods\\zelkor-pictavo\\" + name);
+    return harness.host().game_path(L"mods\\zelkor-pictavo\\" + name);
   }
-  std::wstring settings_path() { return harness.game_path(L"mods\\zelkor_better_pictavo.toml"); }
+  std::wstring settings_path() { return harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"); }
   std::string store_text() {
-    return Harness::read_file(harness.game_path(L"mods\\zelkor-better-pictavo\\store.txt"));
+    return read_file(harness.host().game_path(L"mods\\zelkor-better-pictavo\\store.txt"));
   }
   // The notices shown since the last call, and the sounds played.
   // Timed texts (a Reel's counter) are left out.
   std::vector<std::string> new_notices() {
-    std::vector<NoticeCall> all = harness.notices();
+    std::vector<NoticeCall> all = harness.game().notices();
     std::vector<std::string> fresh;
     for (size_t i = notices_seen_; i < all.size(); ++i)
       if (all[i].kind == NoticeKind::Show) fresh.push_back(all[i].text);
@@ -136,7 +136,7 @@ class ModMenu : public wine_tests::ModTest {
   }
   std::vector<std::string> new_sounds() {
     std::vector<std::string> names;
-    std::vector<SoundPlay> all = harness.sounds();
+    std::vector<SoundPlay> all = harness.game().sounds();
     for (size_t i = sounds_seen_; i < all.size(); ++i)
       names.push_back(all[i].sound_hash == zelkor::game::FRONTEND_SOUND_SUCCESS ? "success"
                       : all[i].sound_hash == zelkor::game::FRONTEND_SOUND_ERROR ? "error"
@@ -148,7 +148,7 @@ class ModMenu : public wine_tests::ModTest {
     new_notices();
     new_sounds();
   }
-  bool log_has(const std::string& part) { return harness.debug_contains(part); }
+  bool log_has(const std::string& part) { return harness.host().debug_contains(part); }
 
   // The first rows shown now.
   Strings first_rows(size_t n) {
@@ -165,7 +165,7 @@ class ModMenu : public wine_tests::ModTest {
   };
   Shown shown() {
     Shown out;
-    std::vector<MovieRootCall> calls = harness.movie_calls();
+    std::vector<MovieRootCall> calls = harness.game().movie_calls();
     for (auto c = calls.rbegin(); c != calls.rend(); ++c) {
       if (c->function != "zelkor_set" || c->args.size() < 6) continue;
       out.title = c->args[0].text;
@@ -218,7 +218,7 @@ class ModMenu : public wine_tests::ModTest {
   }
   // The page as shown now, for the player test.
   void keep_page() {
-    std::vector<MovieRootCall> calls = harness.movie_calls();
+    std::vector<MovieRootCall> calls = harness.game().movie_calls();
     for (auto c = calls.rbegin(); c != calls.rend(); ++c)
       if (c->function == "zelkor_set") {
         keep_for_player({*c});
@@ -335,8 +335,8 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
 
 TEST_F(ModMenu, EveryPageAfterSomePosts) {
   begin(sample_feed(), false, FIXED_SETTINGS);
-  harness.ped().model = zelkor::game::MODEL_LUCIA;
-  harness.write_ped();
+  harness.game().ped().model = zelkor::game::MODEL_LUCIA;
+  harness.game().write_ped();
   open();
   EXPECT_EQ(row("Pictavo"), "1\tPictavo\t3 posts");  // Leonida's counts here
   EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tX" + DOT + "@lucia_caminos");
@@ -387,7 +387,7 @@ TEST_F(ModMenu, HotkeysOfTheSettingsFileShowFromTheNextStart) {
   begin("", false, FIXED_SETTINGS);
   open();
   EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tX" + DOT + "@jason_duval");
-  std::string text = Harness::read_file(settings_path());
+  std::string text = read_file(settings_path());
   size_t keys = text.find("[keys]");
   ASSERT_NE(keys, std::string::npos) << text;
   write_text(settings_path(), text.substr(0, keys) +
@@ -399,8 +399,8 @@ TEST_F(ModMenu, HotkeysOfTheSettingsFileShowFromTheNextStart) {
       << "the labels are those of the start";
   back();
   ASSERT_TRUE(harness.reload());
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   harness.frames(5);
   open();
   EXPECT_EQ(row("Screenshots"), "1\tScreenshots\tF10");
@@ -428,9 +428,9 @@ TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
   EXPECT_EQ(new_sounds(), (Strings{"error", "error"}));
   EXPECT_EQ(new_notices(), (Strings{"Pictavo is off. Turn it on in the Photo & Screenshot menu.",
                                     "Pictavo is off. Turn it on in the Photo & Screenshot menu."}));
-  EXPECT_FALSE(Harness::file_exists(feed_path(L"media\\snap_1.bmp")));
+  EXPECT_FALSE(file_exists(feed_path(L"media\\snap_1.bmp")));
   // Both switches were saved; the next start has them off.
-  std::string settings = Harness::read_file(settings_path());
+  std::string settings = read_file(settings_path());
   EXPECT_NE(settings.find("screenshots = \"false\""), std::string::npos) << settings;
   EXPECT_NE(settings.find("pictavo = \"false\""), std::string::npos) << settings;
 
@@ -441,7 +441,7 @@ TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
   EXPECT_EQ(files_in(harness.game_path(L"shots")).size(), 1u);
   forget_notices_and_sounds();
   choose("Snap & Post Photo");
-  EXPECT_TRUE(Harness::file_exists(feed_path(L"media\\snap_1.bmp")));
+  EXPECT_TRUE(file_exists(feed_path(L"media\\snap_1.bmp")));
   Strings notices = new_notices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].rfind("Posted to @jason_duval's Pictavo! (", 0), 0u) << notices[0];
@@ -465,9 +465,9 @@ TEST_F(ModMenu, PictavoOffWhileRecordingPostsTheReelFirst) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].rfind("Posted Reel (", 0), 0u) << notices[0];
   EXPECT_EQ(new_sounds(), (Strings{"success", "success"}));  // the post, then the saved settings
-  std::string feed = Harness::read_file(feed_path(L"feed.json"));
+  std::string feed = read_file(feed_path(L"feed.json"));
   EXPECT_NE(feed.find("\"kind\": \"reel\""), std::string::npos) << feed;
-  EXPECT_NE(Harness::read_file(settings_path()).find("pictavo = \"false\""), std::string::npos);
+  EXPECT_NE(read_file(settings_path()).find("pictavo = \"false\""), std::string::npos);
   EXPECT_EQ(row("Record Reel"), "a\tRecord Reel\tNum *" + DOT + "max 4s");
   run_for(4000);  // nothing more: the Reel is gone with the feature
   EXPECT_TRUE(new_notices().empty());
@@ -519,16 +519,16 @@ TEST_F(ModMenu, TheSettingsFileIsWhatTheModSavesAndTheNextStartReadsIt) {
     Options options;
     options.dll = exe_dir() + L"\\zelkor_settings_probe.dll";
     ASSERT_TRUE(probe.load(options)) << probe.error();
-    CreateDirectoryW(probe.game_path(L"mods").c_str(), nullptr);
-    write_text(probe.game_path(L"mods\\zelkor_better_pictavo.toml"), first);
-    auto attach = reinterpret_cast<void (*)()>(GetProcAddress(probe.module(), "probe_attach"));
+    CreateDirectoryW(probe.host().game_path(L"mods").c_str(), nullptr);
+    write_text(probe.host().game_path(L"mods\\zelkor_better_pictavo.toml"), first);
+    auto attach = reinterpret_cast<void (*)()>(GetProcAddress(probe.host().module(), "probe_attach"));
     auto save = reinterpret_cast<void (*)(const char*)>(
-        GetProcAddress(probe.module(), "probe_save_settings"));
+        GetProcAddress(probe.host().module(), "probe_save_settings"));
     ASSERT_TRUE(attach && save);
     attach();
     save("[mod]\nscreenshots = false\ndisable_vignette = false\nformat = 'bmp'\nshutter_sound = "
          "false\ntoast_notifications = false\n");
-    expected = Harness::read_file(probe.game_path(L"mods\\zelkor_better_pictavo.toml"));
+    expected = read_file(probe.host().game_path(L"mods\\zelkor_better_pictavo.toml"));
   }
   ASSERT_NE(expected, first);
 
@@ -541,7 +541,7 @@ TEST_F(ModMenu, TheSettingsFileIsWhatTheModSavesAndTheNextStartReadsIt) {
   choose("Shutter Sound");        // off
   choose("Saved Toast");          // off
   EXPECT_EQ(new_sounds(), Strings(5, "success"));
-  std::string written = Harness::read_file(settings_path());
+  std::string written = read_file(settings_path());
   EXPECT_EQ(written, expected);
 
   // The next start reads it back, with nothing to complete.
@@ -549,9 +549,9 @@ TEST_F(ModMenu, TheSettingsFileIsWhatTheModSavesAndTheNextStartReadsIt) {
   harness.frames(5);
   EXPECT_TRUE(log_has("screenshots=false dir='D:\\Pictures\\Shots' format=bmp, clean_frame=false "
                       "DofOnly)"));
-  EXPECT_EQ(Harness::read_file(settings_path()), written);
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  EXPECT_EQ(read_file(settings_path()), written);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   open();
   EXPECT_EQ(row("Screenshots"), "0\tScreenshots\tPause");
   EXPECT_EQ(row("Take Screenshot"), "a\tTake Screenshot\tPause" + DOT + "BMP");
@@ -604,12 +604,12 @@ TEST_F(ModMenu, SaveGalleryOnWritesThePageAtOnceOffWritesNothing) {
   open();
   choose("Profiles, Sharing & Options");
   choose("Save Gallery HTML");  // off
-  EXPECT_FALSE(Harness::file_exists(feed_path(L"gallery.html")));
-  EXPECT_FALSE(Harness::file_exists(feed_path(L"feed.json")));
+  EXPECT_FALSE(file_exists(feed_path(L"gallery.html")));
+  EXPECT_FALSE(file_exists(feed_path(L"feed.json")));
   choose("Save Gallery HTML");  // on: written now, without a new post
-  std::string page = Harness::read_file(feed_path(L"gallery.html"));
+  std::string page = read_file(feed_path(L"gallery.html"));
   EXPECT_NE(page.find("Keys at dawn"), std::string::npos);
-  EXPECT_NE(Harness::read_file(feed_path(L"feed.json")).find("\"next_id\": 4"), std::string::npos);
+  EXPECT_NE(read_file(feed_path(L"feed.json")).find("\"next_id\": 4"), std::string::npos);
   run_for(1100);
   EXPECT_NE(store_text().find(stored_options("false", 0, 0, "true")), std::string::npos) << store_text();
 }
@@ -645,7 +645,7 @@ TEST_F(ModMenu, SendingTheSamePostToTheSameContactTwice) {
   EXPECT_EQ(new_notices(), Strings{"Sent Pictavo #3 to Jason!"});
   // The reactions arrive later and are saved.
   run_for(5200);
-  std::string feed = Harness::read_file(feed_path(L"feed.json"));
+  std::string feed = read_file(feed_path(L"feed.json"));
   EXPECT_NE(feed.find("{\"contact\": \"Cal Hampton\", \"emoji\": \"<3\"}"), std::string::npos) << feed;
 }
 
@@ -665,8 +665,8 @@ TEST_F(ModMenu, DeletingJasonsOnlyPostReturnsToHisProfile) {
   EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 0P 0R | 0 Likes\t0 <3",
                                    "a\tNo posts on this profile yet\t"}));
   EXPECT_EQ(shown().selected, index_of("No posts on this profile yet")) << "where the post was";
-  EXPECT_FALSE(Harness::file_exists(feed_path(L"media\\snap_1.bmp")));
-  EXPECT_EQ(Harness::read_file(feed_path(L"feed.json")).find("\"id\": 1,"), std::string::npos);
+  EXPECT_FALSE(file_exists(feed_path(L"media\\snap_1.bmp")));
+  EXPECT_EQ(read_file(feed_path(L"feed.json")).find("\"id\": 1,"), std::string::npos);
   // Back on his profile: the "No posts" row plays the error sound.
   forget_notices_and_sounds();
   choose("No posts on this profile yet");

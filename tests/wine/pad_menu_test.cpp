@@ -32,10 +32,10 @@ class PadMenu : public testing::Test {
  protected:
   void SetUp() override {
     bus_release_regions();
-    for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+    for (u32 user = 0; user < 4; ++user) Input::set_xinput_pad(user, FakePad{});
   }
   void TearDown() override {
-    for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+    for (u32 user = 0; user < 4; ++user) Input::set_xinput_pad(user, FakePad{});
     window.close();
   }
 
@@ -51,12 +51,12 @@ class PadMenu : public testing::Test {
   }
   // The chord held for `frames` frames (16 ms each), then let go for `gap`.
   void hold(u16 buttons, int frames, int gap = 10) {
-    Harness::set_xinput_pad(0, holding(buttons));
+    Input::set_xinput_pad(0, holding(buttons));
     harness.frames(frames);
-    Harness::set_xinput_pad(0, FakePad{});
+    Input::set_xinput_pad(0, FakePad{});
     harness.frames(gap);
   }
-  std::vector<std::string> log_of(size_t mod) { return messages(harness.debug_lines_of(mod)); }
+  std::vector<std::string> log_of(size_t mod) { return messages(harness.host().debug_lines_of(mod)); }
 
   Harness harness;
   GameWindow window;
@@ -73,7 +73,7 @@ TEST_F(PadMenu, TheChordOpensTheOnlyMenuAndClosesItAndAShortDropDoesNotFireAgain
   std::vector<std::string> log = log_of(0);
   EXPECT_EQ(count_of(log, "pad menu: View + DPadDown held 600 ms"), 1);
   EXPECT_EQ(count_of(log, "pad menu: opened with View + DPadDown"), 1);
-  EXPECT_TRUE(harness.debug_contains("menu opened; pad sources: xinput/bus 0x0022"));
+  EXPECT_TRUE(harness.host().debug_contains("menu opened; pad sources: xinput/bus 0x0022"));
 
   hold(CHORD, 40);
   EXPECT_EQ(count_of(log_of(0), "pad menu: closed with View + DPadDown"), 1);
@@ -89,7 +89,7 @@ TEST_F(PadMenu, TheChordOpensTheOnlyMenuAndClosesItAndAShortDropDoesNotFireAgain
 
 TEST_F(PadMenu, AnInvalidChordKeepsViewAndDPadDown) {
   load({testmod()}, "pad_menu_chord = \"A+Z\"\n");
-  EXPECT_TRUE(harness.debug_contains("config: bad value for `zelkor.pad_menu_chord`: A+Z"));
+  EXPECT_TRUE(harness.host().debug_contains("config: bad value for `zelkor.pad_menu_chord`: A+Z"));
   EXPECT_EQ(count_of(log_of(0), "pad menu: View + DPadDown held 600 ms, hosted by Testmod"), 1);
   zelkor::BusRegion* r = bus_region();
   ASSERT_NE(r, nullptr);
@@ -112,12 +112,12 @@ TEST_F(PadMenu, ThePickerListsThreeModsByNameAndEachPickOpensItsMenu) {
   // with D-pad down presses and A.
   auto pick_row = [&](int downs) {
     hold(CHORD, 40);
-    EXPECT_TRUE(harness.debug_contains("pad menu: picker with 3 mod menus"));
+    EXPECT_TRUE(harness.host().debug_contains("pad menu: picker with 3 mod menus"));
     // Apart by more than a press bounce, so each press counts.
     for (int i = 0; i < downs; ++i) hold(0x0002, 3, 6);  // D-pad down
     hold(0x1000, 3, 6);                                  // A
   };
-  (void)harness.take_debug_lines();
+  (void)harness.host().take_debug_lines();
   pick_row(2);  // Testmod C: this mod, opened by the request next frame
   std::vector<std::string> log = log_of(0);
   EXPECT_NE(std::find_if(log.begin(), log.end(),
@@ -126,29 +126,29 @@ TEST_F(PadMenu, ThePickerListsThreeModsByNameAndEachPickOpensItsMenu) {
   hold(CHORD, 40);  // closes it
   EXPECT_EQ(count_of(log_of(0), "pad menu: closed with View + DPadDown"), 1);
 
-  (void)harness.take_debug_lines();
+  (void)harness.host().take_debug_lines();
   pick_row(0);  // Testmod (mod 1): through its entry function, its next tick
   harness.frames(2);
   log = log_of(1);
   EXPECT_NE(std::find_if(log.begin(), log.end(),
                          [](const std::string& l) { return l.rfind("menu opened; ", 0) == 0; }),
             log.end());
-  ASSERT_TRUE(harness.select_mod(1));
-  harness.queue_action("menu");  // closed again by its own binding action
+  ASSERT_TRUE(harness.host().select_mod(1));
+  harness.host().queue_action("menu");  // closed again by its own binding action
   harness.frames(2);
 
   // The picker lists Testmod B while it is alive; then B stops (its unload
   // ends the heartbeat) and 6 s pass: picking it opens nothing.
-  (void)harness.take_debug_lines();
+  (void)harness.host().take_debug_lines();
   hold(CHORD, 40);
-  EXPECT_TRUE(harness.debug_contains("pad menu: picker with 3 mod menus"));
-  ASSERT_TRUE(harness.select_mod(2));
-  EXPECT_EQ(harness.unload(), 0);
-  harness.advance_ms(6000);
+  EXPECT_TRUE(harness.host().debug_contains("pad menu: picker with 3 mod menus"));
+  ASSERT_TRUE(harness.host().select_mod(2));
+  EXPECT_EQ(harness.host().unload(), 0);
+  harness.host().advance_ms(6000);
   hold(0x0002, 3, 6);
   hold(0x1000, 3, 6);
-  EXPECT_TRUE(harness.debug_contains("pad menu: Testmod B didn't open its menu"));
-  EXPECT_FALSE(harness.debug_contains("testmod: event"));
+  EXPECT_TRUE(harness.host().debug_contains("pad menu: Testmod B didn't open its menu"));
+  EXPECT_FALSE(harness.host().debug_contains("testmod: event"));
 }
 
 }  // namespace

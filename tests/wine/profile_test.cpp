@@ -27,8 +27,8 @@ TEST(Profile, AReportOfTheTestModsActionsAndACommandCalledByAnotherMod) {
   o.more_mods.push_back(ModSpec{testmod(L"_b"), ""});
   ASSERT_TRUE(harness.load(o)) << harness.error();
   harness.frame();  // both start
-  ASSERT_EQ(harness.queue_action("ping"), 0);
-  ASSERT_EQ(harness.queue_action("bump"), 0);
+  ASSERT_EQ(harness.host().queue_action("ping"), 0);
+  ASSERT_EQ(harness.host().queue_action("bump"), 0);
   // Mod b calls mod a's echo command from its own command.
   std::string args, reply;
   ASSERT_TRUE(bus_encode_words({"text:zelkor-testmod", "int:1", "text:echo"}, args));
@@ -38,17 +38,17 @@ TEST(Profile, AReportOfTheTestModsActionsAndACommandCalledByAnotherMod) {
   // The first tick runs the actions and starts the report's clock; the
   // report comes on the first tick 1000 ms after it.
   harness.frame();
-  u64 first_tick = harness.time_ms();
+  u64 first_tick = harness.host().time_ms();
   int ticks = 1;
-  while (harness.time_ms() < first_tick + 1000) {
-    EXPECT_TRUE(profile_lines(harness.debug_lines_of(0)).empty()) << harness.time_ms();
+  while (harness.host().time_ms() < first_tick + 1000) {
+    EXPECT_TRUE(profile_lines(harness.host().debug_lines_of(0)).empty()) << harness.host().time_ms();
     harness.frame();
     ++ticks;
   }
   std::string n = std::to_string(ticks);
   std::string count(6 - n.size(), ' ');
   count += n;
-  EXPECT_EQ(profile_lines(harness.debug_lines_of(0)),
+  EXPECT_EQ(profile_lines(harness.host().debug_lines_of(0)),
             (std::vector<std::string>{
                 "profile: 5 scope(s) (count, total, mean, min, max; ms)",
                 "profile: action:bump                       1      0.000     0.000     0.000     0.000",
@@ -58,7 +58,7 @@ TEST(Profile, AReportOfTheTestModsActionsAndACommandCalledByAnotherMod) {
                 "profile: timers                       " + count + "      0.000     0.000     0.000     0.000",
             }));
   // Mod b records nothing: its settings leave the profile off.
-  EXPECT_TRUE(profile_lines(harness.debug_lines_of(1)).empty());
+  EXPECT_TRUE(profile_lines(harness.host().debug_lines_of(1)).empty());
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ class Runtime : public testing::Test {
   void load(const Options& o) { ASSERT_TRUE(harness.load(o)) << harness.error(); }
   void load() { load(options()); }
   void write_game_file(const std::wstring& relative, const std::string& text) {
-    std::wstring path = harness.game_path(relative);
+    std::wstring path = harness.host().game_path(relative);
     size_t slash = path.find_last_of(L'\\');
-    for (size_t i = harness.game_dir().size() + 1; i < slash; ++i)
+    for (size_t i = harness.host().game_dir().size() + 1; i < slash; ++i)
       if (path[i] == L'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
     CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -44,7 +44,7 @@ class Runtime : public testing::Test {
     CloseHandle(h);
     ASSERT_EQ(written, text.size());
   }
-  std::vector<std::string> take() { return messages(harness.take_debug_lines()); }
+  std::vector<std::string> take() { return messages(harness.host().take_debug_lines()); }
 
   Harness harness;
 };
@@ -67,13 +67,13 @@ TEST_F(Runtime, StartUpLogWithNoSettingsIsExactWithTimeStamps) {
       thread + " (the thread of the first cheat-input call)\r\n"
       "[     0.000] bus: at 0x5a4c50000000, mod slot 0 (generation 1), 5 export(s); 0 other mod(s) "
       "running\r\n";
-  EXPECT_EQ(Harness::read_file(harness.game_path(L"zelkor.log")), expected);
+  EXPECT_EQ(read_file(harness.host().game_path(L"zelkor.log")), expected);
   // The first tick's hosting decision: the only mod on the bus hosts the chord.
   harness.frame();
   expected += "[     0.016] pad menu: View + DPadDown held 600 ms, hosted by Testmod\r\n";
-  EXPECT_EQ(Harness::read_file(harness.game_path(L"zelkor.log")), expected);
+  EXPECT_EQ(read_file(harness.host().game_path(L"zelkor.log")), expected);
   harness.frames(3);  // idle ticks add nothing
-  EXPECT_EQ(Harness::read_file(harness.game_path(L"zelkor.log")), expected);
+  EXPECT_EQ(read_file(harness.host().game_path(L"zelkor.log")), expected);
 }
 
 TEST_F(Runtime, SettingsProblemsAreLoggedInOrder) {
@@ -116,11 +116,11 @@ TEST_F(Runtime, DisabledBySettingsRunsNothing) {
   std::vector<std::string> log = take();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[2], "zelkor.enabled = false: not running any actions");
-  EXPECT_EQ(harness.queue_action("ping"), -2);
-  harness.set_game_key(F9_KEY, true);
+  EXPECT_EQ(harness.host().queue_action("ping"), -2);
+  harness.input().set_game_key(F9_KEY, true);
   harness.frames(3);
   EXPECT_TRUE(take().empty());
-  EXPECT_EQ(harness.unload(), 1);
+  EXPECT_EQ(harness.host().unload(), 1);
   EXPECT_EQ(harness.bad_frames(), 0u);
 }
 
@@ -129,9 +129,9 @@ TEST_F(Runtime, HotkeyInTheGamesKeyBufferRunsOnce) {
   load();
   harness.frames(2);
   take();
-  harness.set_game_key(F9_KEY, true);
+  harness.input().set_game_key(F9_KEY, true);
   harness.frames(5);
-  harness.set_game_key(F9_KEY, false);
+  harness.input().set_game_key(F9_KEY, false);
   harness.frames(2);
   EXPECT_EQ(take(), std::vector<std::string>{"testmod: ping (run 1)"});
 }
@@ -140,20 +140,20 @@ TEST_F(Runtime, PressesOnASecondThreadRunOnTheHomeThread) {
   load();
   harness.frames(2);  // started on this thread, which is home
   take();
-  harness.set_game_key(F9_KEY, true);
+  harness.input().set_game_key(F9_KEY, true);
   DWORD other = 0;
   std::atomic<int> step{0};  // 1: pressed on the other thread; 2: go again; 3: done
   std::thread t([&] {
     other = GetCurrentThreadId();
-    harness.call_hook(regs_for_frame(1000));
-    harness.call_hook(regs_for_frame(1001));
+    harness.host().call_hook(regs_for_frame(1000));
+    harness.host().call_hook(regs_for_frame(1001));
     step = 1;
     while (step.load() != 2) Sleep(1);
-    harness.call_hook(regs_for_frame(1002));
+    harness.host().call_hook(regs_for_frame(1002));
     step = 3;
   });
   while (step.load() != 1) Sleep(1);
-  harness.set_game_key(F9_KEY, false);
+  harness.input().set_game_key(F9_KEY, false);
   EXPECT_EQ(take(), std::vector<std::string>{"the cheat-input handler also ran on thread " +
                                              thread_text(other) +
                                              "; presses seen there are queued for the home thread"});
@@ -170,16 +170,16 @@ TEST_F(Runtime, AnotherThreadTakesOverAfter600msOfSilence) {
   load();
   harness.frames(2);
   take();
-  harness.advance_ms(600);
+  harness.host().advance_ms(600);
   DWORD other = 0;
   std::thread t([&] {
     other = GetCurrentThreadId();
-    harness.call_hook(regs_for_frame(2000));
+    harness.host().call_hook(regs_for_frame(2000));
   });
   t.join();
   EXPECT_EQ(take(), std::vector<std::string>{"actions now run on thread " + thread_text(other) +
                                              " (the previous one stopped calling)"});
-  harness.call_hook(regs_for_frame(2001));  // this thread is the foreign one now
+  harness.host().call_hook(regs_for_frame(2001));  // this thread is the foreign one now
   EXPECT_EQ(take(), std::vector<std::string>{
                         "the cheat-input handler also ran on thread " +
                         thread_text(GetCurrentThreadId()) +
@@ -190,20 +190,20 @@ TEST_F(Runtime, QueuedNamesRunOnTheNextTickAndUnknownOnesAreLogged) {
   load();
   harness.frames(2);
   take();
-  EXPECT_EQ(harness.queue_action("ping"), 0);
-  EXPECT_EQ(harness.queue_action_from_thread("ping"), 0);
-  EXPECT_EQ(harness.queue_action("nope"), -1);  // not busy: checked at once
+  EXPECT_EQ(harness.host().queue_action("ping"), 0);
+  EXPECT_EQ(harness.host().queue_action_from_thread("ping"), 0);
+  EXPECT_EQ(harness.host().queue_action("nope"), -1);  // not busy: checked at once
   harness.frame();
   EXPECT_EQ(take(), std::vector<std::string>{"testmod: ping (run 1)"});
 
   // While a tick holds the busy flag, any name is queued and checked by the tick.
-  harness.arm_clock_gate();
-  std::thread game([&] { harness.call_hook(regs_for_frame(3000)); });
-  bool held = harness.wait_clock_gate_entered(5000);
+  harness.host().arm_clock_gate();
+  std::thread game([&] { harness.host().call_hook(regs_for_frame(3000)); });
+  bool held = harness.host().wait_clock_gate_entered(5000);
   if (held) {
-    EXPECT_EQ(harness.queue_action("nope"), 0);
+    EXPECT_EQ(harness.host().queue_action("nope"), 0);
   }
-  harness.open_clock_gate();
+  harness.host().open_clock_gate();
   game.join();
   ASSERT_TRUE(held);
   harness.frame();
@@ -215,14 +215,14 @@ TEST_F(Runtime, StreamingActionIsRetriedUntilItsModelIsThere) {
   load();
   harness.frames(2);
   take();
-  harness.queue_action("stream");
+  harness.host().queue_action("stream");
   for (int i = 0; i < 80; ++i) harness.frame();  // 1280 ms
   std::vector<std::string> log = take();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0], "action `stream`: waiting for a model to stream in");
   EXPECT_EQ(log[1], "testmod: stream done");
   EXPECT_EQ(log[2], "action `stream` done after waiting 1008 ms");
-  harness.queue_action("fail");
+  harness.host().queue_action("fail");
   harness.frame();
   EXPECT_EQ(take(), std::vector<std::string>{"action `fail` failed: failed: on purpose"});
 }
@@ -230,38 +230,38 @@ TEST_F(Runtime, StreamingActionIsRetriedUntilItsModelIsThere) {
 TEST_F(Runtime, StoreIsWrittenASecondAfterTheLastChangeAndReadAtTheNextLoad) {
   load();
   harness.frames(2);
-  harness.set_player(true);
+  harness.game().set_player(true);
   harness.frame();
-  EXPECT_TRUE(harness.debug_contains("testmod: start hook ran (count none)"));
-  std::wstring store = harness.game_path(L"mods\\zelkor-testmod\\store.txt");
+  EXPECT_TRUE(harness.host().debug_contains("testmod: start hook ran (count none)"));
+  std::wstring store = harness.host().game_path(L"mods\\zelkor-testmod\\store.txt");
   for (int i = 0; i < 3; ++i) {
-    harness.queue_action("bump");
+    harness.host().queue_action("bump");
     harness.frames(2);
   }
-  u64 last_change = harness.time_ms() - 16;  // the bump ran one frame ago
-  while (harness.time_ms() + 16 < last_change + 1000) {
+  u64 last_change = harness.host().time_ms() - 16;  // the bump ran one frame ago
+  while (harness.host().time_ms() + 16 < last_change + 1000) {
     harness.frame();
-    ASSERT_FALSE(Harness::file_exists(store)) << "written after " << harness.time_ms() - last_change;
+    ASSERT_FALSE(file_exists(store)) << "written after " << harness.host().time_ms() - last_change;
   }
   harness.frame();
-  EXPECT_EQ(Harness::read_file(store),
+  EXPECT_EQ(read_file(store),
             "# Zelkor store 1\ntestmod.count\t3\ntestmod.note\ttab\\there\\nnew line\n");
-  EXPECT_FALSE(Harness::file_exists(store + L".tmp"));
+  EXPECT_FALSE(file_exists(store + L".tmp"));
 
   ASSERT_TRUE(harness.reload());
-  harness.set_player(true);
+  harness.game().set_player(true);
   harness.frames(2);
-  EXPECT_TRUE(harness.debug_contains("testmod: start hook ran (count 3)"));
+  EXPECT_TRUE(harness.host().debug_contains("testmod: start hook ran (count 3)"));
 }
 
 TEST_F(Runtime, UnloadRunsTheUnloadHookBetweenItsLinesAndClearsTheNotice) {
   load();
-  harness.set_notice_box(true);
+  harness.game().set_notice_box(true);
   harness.frames(2);
   take();
-  EXPECT_TRUE(harness.notices().empty());
-  EXPECT_EQ(harness.unload(), 0);
-  std::vector<NoticeCall> notices = harness.notices();
+  EXPECT_TRUE(harness.game().notices().empty());
+  EXPECT_EQ(harness.host().unload(), 0);
+  std::vector<NoticeCall> notices = harness.game().notices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].kind, NoticeKind::Clear);
   EXPECT_EQ(notices[0].clear_arg, 4u);
@@ -271,7 +271,7 @@ TEST_F(Runtime, UnloadRunsTheUnloadHookBetweenItsLinesAndClearsTheNotice) {
                         "testmod: unload hook ran",
                         "unloaded",
                     }));
-  EXPECT_EQ(harness.unload(), 1);
+  EXPECT_EQ(harness.host().unload(), 1);
   EXPECT_TRUE(take().empty());
 }
 
@@ -286,9 +286,9 @@ TEST_F(Runtime, QueueFromFourThreadsWhileTheHookTicks) {
   o.embedded_config = "log_file = false\nmod.heartbeat = true\n";
   load(o);
   harness.frame();
-  harness.set_player(true);
+  harness.game().set_player(true);
   harness.frame();
-  ASSERT_TRUE(harness.debug_contains("testmod: heartbeat"));
+  ASSERT_TRUE(harness.host().debug_contains("testmod: heartbeat"));
   take();
 
   struct Call {
@@ -309,7 +309,7 @@ TEST_F(Runtime, QueueFromFourThreadsWhileTheHookTicks) {
         seed = seed * 1103515245u + 12345u;
         int name = int((seed >> 16) % 4);
         Call c{name, frames_started.load(), 0, 0};
-        c.result = harness.queue_action(names[name]);
+        c.result = harness.host().queue_action(names[name]);
         c.after = frames_started.load();
         calls[t].push_back(c);
         if (i % 100 == 99) Sleep(1);  // spread the calls over many frames
@@ -363,7 +363,7 @@ TEST_F(Runtime, QueueFromFourThreadsWhileTheHookTicks) {
   EXPECT_LE(runs[1].size(), accepted[1]);
   EXPECT_EQ(unknown_reported, accepted_unknown);
   EXPECT_EQ(harness.bad_frames(), 0u);
-  EXPECT_EQ(harness.unload(), 0);
+  EXPECT_EQ(harness.host().unload(), 0);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ Picture decode(const std::wstring& path) {
 // function begins with a jump to one that answers `origin` plus the
 // harness's scenario clock, so a test knows the second of a press before
 // it happens, however long its preparation takes.
-const Harness* g_clock = nullptr;
+const Host* g_clock = nullptr;
 SYSTEMTIME g_origin{};
 
 void WINAPI scenario_local_time(SYSTEMTIME* out) {
@@ -100,7 +100,7 @@ void WINAPI scenario_local_time(SYSTEMTIME* out) {
 class ScenarioLocalTime {
  public:
   ScenarioLocalTime(const Harness& harness, const SYSTEMTIME& origin) {
-    g_clock = &harness;
+    g_clock = &harness.host();
     g_origin = origin;
     target_ = reinterpret_cast<BYTE*>(
         GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "GetLocalTime"));
@@ -139,7 +139,7 @@ class Screenshot : public wine_tests::ModTest {
   void SetUp() override { release_test_keys(); }
   void TearDown() override {
     if (HasFailure())
-      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
+      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
     release_test_keys();
     window.close();
   }
@@ -151,18 +151,18 @@ class Screenshot : public wine_tests::ModTest {
     options.image = image;
     options.embedded_config = embedded;
     load(options);
-    CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
-    shots = harness.game_path(L"shots");
+    CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
+    shots = harness.host().game_path(L"shots");
   }
   // Writes the mod's settings file (by default naming `shots` as the
   // folder), opens the game window and lets the mod start.
   void begin(std::string mod_settings = "") {
     if (mod_settings.empty()) mod_settings = "[mod]\noutput_dir = '" + narrow(shots) + "'\n";
-    write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"), mod_settings);
+    write_text(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"), mod_settings);
     ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-    if (harness.image_kind() == ImageKind::Full) {
-      harness.set_notice_box(true);
-      harness.set_player(true);
+    if (harness.game().image_kind() == ImageKind::Full) {
+      harness.game().set_notice_box(true);
+      harness.game().set_player(true);
     }
     harness.frames(5);
   }
@@ -181,14 +181,14 @@ class Screenshot : public wine_tests::ModTest {
 
   std::vector<std::string> lines_with(const std::string& part) const {
     std::vector<std::string> found;
-    for (const std::string& line : harness.debug_lines())
+    for (const std::string& line : harness.host().debug_lines())
       if (line.find(part) != std::string::npos) found.push_back(line);
     return found;
   }
 
   u32 sounds_of(u32 hash) const {
     u32 n = 0;
-    for (const SoundPlay& s : harness.sounds())
+    for (const SoundPlay& s : harness.game().sounds())
       if (s.set_hash == zelkor::game::FRONTEND_SOUND_SET && s.sound_hash == hash) ++n;
     return n;
   }
@@ -236,7 +236,7 @@ TEST_F(Screenshot, PauseWritesThePictureLogsPlaysAndShows) {
   std::string saved = "zelkor: photo-screenshot: saved " + narrow(path) + " (320x200, " +
                       std::to_string(bytes) + " bytes)";
   EXPECT_EQ(lines_with("photo-screenshot: saved"), std::vector<std::string>{saved});
-  EXPECT_EQ(harness.notice_texts(),
+  EXPECT_EQ(harness.game().notice_texts(),
             std::vector<std::string>{"Screenshot saved: " + name + " (320x200)"});
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 1u);
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 0u);
@@ -258,21 +258,21 @@ TEST_F(Screenshot, WithoutSoundAndNoticeTheFileIsStillSaved) {
   press_pause();
   ASSERT_EQ(files_in(shots).size(), 1u);
   EXPECT_EQ(lines_with("photo-screenshot: saved").size(), 1u);
-  EXPECT_TRUE(harness.sounds().empty());
-  EXPECT_TRUE(harness.notice_texts().empty());
+  EXPECT_TRUE(harness.game().sounds().empty());
+  EXPECT_TRUE(harness.game().notice_texts().empty());
 }
 
 TEST_F(Screenshot, AFailedWriteIsReportedAndLeavesNoFile) {
   start();
-  harness.set_write_mode(WriteMode::Fail);
+  harness.host().set_write_mode(WriteMode::Fail);
   press_pause();
-  harness.set_write_mode(WriteMode::Normal);
+  harness.host().set_write_mode(WriteMode::Normal);
   EXPECT_EQ(lines_with("screenshot failed"),
             std::vector<std::string>{
                 "zelkor: photo-screenshot: screenshot failed: could not write the file"});
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 1u);
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 0u);
-  EXPECT_EQ(harness.notice_texts(),
+  EXPECT_EQ(harness.game().notice_texts(),
             std::vector<std::string>{"Screenshot failed: could not write the file."});
   EXPECT_TRUE(files_in(shots).empty()) << "neither the picture nor its temporary file";
   EXPECT_TRUE(lines_with("photo-screenshot: saved").empty());
@@ -293,18 +293,18 @@ TEST_F(Screenshot, AnotherProgramInFrontIsNeverPictured) {
   harness.frames(3);
   // Pause as the game's own key buffer has it in the background, then the
   // same action queued by another mod.
-  harness.set_game_key(VK_PAUSE, true);
+  harness.input().set_game_key(VK_PAUSE, true);
   harness.frames(3);
-  harness.set_game_key(VK_PAUSE, false);
+  harness.input().set_game_key(VK_PAUSE, false);
   harness.frames(4);
-  EXPECT_EQ(harness.queue_action("take_screenshot"), 0);
+  EXPECT_EQ(harness.host().queue_action("take_screenshot"), 0);
   harness.frames(4);
   const std::string reason = "the game window can't be captured (minimized or exclusive fullscreen)";
   EXPECT_EQ(lines_with("screenshot failed"),
             std::vector<std::string>(2, "zelkor: photo-screenshot: screenshot failed: " + reason));
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 2u);
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 0u);
-  EXPECT_EQ(harness.notice_texts(),
+  EXPECT_EQ(harness.game().notice_texts(),
             std::vector<std::string>(2, "Screenshot failed: " + reason + "."));
   EXPECT_TRUE(files_in(shots).empty());
   EXPECT_TRUE(lines_with("capturing with").empty());
@@ -330,8 +330,8 @@ TEST_F(Screenshot, NineHundredNinetyNineNamesInTheSecondAreTooMany) {
   ScenarioLocalTime local(harness, midnight);
   ASSERT_TRUE(local.active()) << "GetLocalTime is not in kernelbase.dll";
   constexpr u64 AT_10_20_30 = (10 * 3600 + 20 * 60 + 30) * 1000;
-  ASSERT_LT(harness.time_ms(), AT_10_20_30);
-  harness.set_time_ms(AT_10_20_30);
+  ASSERT_LT(harness.host().time_ms(), AT_10_20_30);
+  harness.host().set_time_ms(AT_10_20_30);
 
   // Every name of that second is taken.
   for (int counter = 1; counter <= 999; ++counter) {
@@ -347,12 +347,12 @@ TEST_F(Screenshot, NineHundredNinetyNineNamesInTheSecondAreTooMany) {
             std::vector<std::string>{
                 "zelkor: photo-screenshot: screenshot failed: too many screenshots this second"});
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 1u);
-  EXPECT_EQ(harness.notice_texts(),
+  EXPECT_EQ(harness.game().notice_texts(),
             std::vector<std::string>{"Screenshot failed: too many screenshots this second."});
   EXPECT_EQ(files_in(shots).size(), 999u);
 
   // The next second has its names free again.
-  harness.set_time_ms(AT_10_20_30 + 1000);
+  harness.host().set_time_ms(AT_10_20_30 + 1000);
   press_pause();
   EXPECT_EQ(lines_with("screenshot failed").size(), 1u);
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 1u);
@@ -366,7 +366,7 @@ TEST_F(Screenshot, NineHundredNinetyNineNamesInTheSecondAreTooMany) {
 TEST_F(Screenshot, AnUncreatableFolderIsReported) {
   // A file stands where the folder would go.
   load_game();
-  std::wstring blocker = harness.game_path(L"blocker");
+  std::wstring blocker = harness.host().game_path(L"blocker");
   write_text(blocker, "a file, not a folder");
   begin("[mod]\noutput_dir = '" + narrow(blocker) + "\\shots'\n");
   press_pause();
@@ -375,17 +375,17 @@ TEST_F(Screenshot, AnUncreatableFolderIsReported) {
                                      "create the destination folder"});
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 1u);
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_SUCCESS), 0u);
-  EXPECT_EQ(harness.notice_texts(),
+  EXPECT_EQ(harness.game().notice_texts(),
             std::vector<std::string>{"Screenshot failed: could not create the destination folder."});
 }
 
 TEST_F(Screenshot, TheOldScreenshotModKeepsTheHotkey) {
   load_game();
-  write_text(harness.game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
-  write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"),
+  write_text(harness.host().game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
+  write_text(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"),
              "[mod]\noutput_dir = '" + narrow(shots) + "'\n");
   ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-  harness.set_notice_box(true);
+  harness.game().set_notice_box(true);
   harness.frames(5);
   // Also before the mod has started (no player yet).
   press_pause();
@@ -397,7 +397,7 @@ TEST_F(Screenshot, TheOldScreenshotModKeepsTheHotkey) {
                                      "installed; screenshots stay with it until it is removed"});
   press_pause();
   EXPECT_TRUE(files_in(shots).empty());
-  EXPECT_TRUE(harness.notice_texts().empty());
+  EXPECT_TRUE(harness.game().notice_texts().empty());
   EXPECT_TRUE(lines_with("photo-screenshot: saved").empty());
 }
 
@@ -409,15 +409,15 @@ TEST_F(Screenshot, AnAllZeroGameImageRunsWithoutACrash) {
   // Every other hotkey of the mod, and every action asked for by name.
   for (u8 vk : {u8('X'), u8(VK_MULTIPLY), u8(VK_MULTIPLY), u8(VK_DECIMAL)}) press(vk);
   for (const char* name : {"take_screenshot", "snap_photo", "record_reel", "clean_frame", "menu"})
-    EXPECT_EQ(harness.queue_action(name), 0) << name;
+    EXPECT_EQ(harness.host().queue_action(name), 0) << name;
   harness.frames(20);
-  ASSERT_EQ(harness.unload(), 0);
+  ASSERT_EQ(harness.host().unload(), 0);
   EXPECT_EQ(harness.bad_frames(), 0u);
-  EXPECT_EQ(harness.abort_count(), 0u);
+  EXPECT_EQ(harness.host().abort_count(), 0u);
   // The sound player's code is not there: switched off once, never jumped to.
   EXPECT_EQ(lines_with("front-end sounds off").size(), 1u);
-  EXPECT_TRUE(harness.sounds().empty());
-  EXPECT_TRUE(harness.notice_texts().empty());
+  EXPECT_TRUE(harness.game().sounds().empty());
+  EXPECT_TRUE(harness.game().notice_texts().empty());
 }
 
 // [SECTION] Start-up and the hotkeys' names ---------------------------------------------------
@@ -425,8 +425,8 @@ TEST_F(Screenshot, WithoutAModsFolderTheDefaultsAreInEffect) {
   Options options = wine_tests::mod_options();
   load(options);
   ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   harness.frames(5);
   // The harness points USERPROFILE into its game folder.
   wchar_t profile[MAX_PATH];
@@ -437,7 +437,7 @@ TEST_F(Screenshot, WithoutAModsFolderTheDefaultsAreInEffect) {
                                      narrow(profile) +
                                      "\\Pictures\\GTA_Screenshots' format=png, "
                                      "clean_frame=false Both)"});
-  EXPECT_FALSE(Harness::file_exists(harness.game_path(L"mods\\zelkor_better_pictavo.toml")));
+  EXPECT_FALSE(file_exists(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml")));
   press_pause();
   EXPECT_EQ(files_in(std::wstring(profile) + L"\\Pictures\\GTA_Screenshots").size(), 1u);
 }
@@ -445,11 +445,11 @@ TEST_F(Screenshot, WithoutAModsFolderTheDefaultsAreInEffect) {
 TEST_F(Screenshot, AFreshModsFolderGetsTheCompleteSettingsFile) {
   load_game();
   ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   harness.frames(5);
-  const std::wstring file = harness.game_path(L"mods\\zelkor_better_pictavo.toml");
-  EXPECT_EQ(Harness::read_file(file),
+  const std::wstring file = harness.host().game_path(L"mods\\zelkor_better_pictavo.toml");
+  EXPECT_EQ(read_file(file),
             "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
             "clean_frame = \"false\"\noutput_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\n"
             "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
@@ -467,13 +467,13 @@ TEST_F(Screenshot, AFreshModsFolderGetsTheCompleteSettingsFile) {
       "disable_vignette = true\r\n\r\n[keys]\r\nsnap_photo = 'X'\r\nrecord_reel = NumpadMultiply\r\n"
       "take_screenshot = 'F7'\r\nclean_frame = none\r\n";
   write_text(file, own);
-  harness.take_debug_lines();
+  harness.host().take_debug_lines();
   ASSERT_TRUE(harness.reload());
-  harness.set_notice_box(true);
-  harness.set_player(true);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
   harness.frames(5);
   EXPECT_EQ(lines_with(": started").size(), 1u);
-  EXPECT_EQ(Harness::read_file(file), own);
+  EXPECT_EQ(read_file(file), own);
   press(VK_F7);
   std::vector<std::wstring> names = files_in(shots);
   ASSERT_EQ(names.size(), 1u);
@@ -491,8 +491,8 @@ TEST_F(Screenshot, ASettingsFileThatWouldGrowPastTheReadLimitStaysAsItIs) {
   text += "#" + std::string(59998 - text.size(), '-') + "\n";
   ASSERT_EQ(text.size(), 60000u);
   begin(text);
-  const std::wstring file = harness.game_path(L"mods\\zelkor_better_pictavo.toml");
-  EXPECT_TRUE(Harness::read_file(file) == text) << "the file is byte for byte as it was";
+  const std::wstring file = harness.host().game_path(L"mods\\zelkor_better_pictavo.toml");
+  EXPECT_TRUE(read_file(file) == text) << "the file is byte for byte as it was";
   EXPECT_EQ(lines_with("would grow past"),
             std::vector<std::string>{"zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml "
                                      "would grow past 65536 bytes; it is left as it is"});
@@ -500,13 +500,13 @@ TEST_F(Screenshot, ASettingsFileThatWouldGrowPastTheReadLimitStaysAsItIs) {
   std::vector<std::wstring> names = files_in(shots);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(narrow(names[0]).rfind("Big_", 0), 0u) << narrow(names[0]);
-  EXPECT_TRUE(Harness::read_file(file) == text);
+  EXPECT_TRUE(read_file(file) == text);
 }
 
 TEST_F(Screenshot, TheOlderModsAreNamedAtStartAndTheStopLineComesLast) {
   load_game();
-  write_text(harness.game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
-  write_text(harness.game_path(L"mods\\zelkor_no_dof_vignette.dll"), "MZ");
+  write_text(harness.host().game_path(L"mods\\zelkor_screenshot_mod.dll"), "MZ");
+  write_text(harness.host().game_path(L"mods\\zelkor_no_dof_vignette.dll"), "MZ");
   begin();
   std::vector<std::string> mod_lines = lines_with("photo-screenshot");
   ASSERT_EQ(mod_lines.size(), 3u);
@@ -515,8 +515,8 @@ TEST_F(Screenshot, TheOlderModsAreNamedAtStartAndTheStopLineComesLast) {
   EXPECT_EQ(mod_lines[1], "zelkor: photo-screenshot: the old No DoF & Vignette mod is installed; "
                           "Clean frame stays idle until it is removed");
   EXPECT_EQ(mod_lines[2].rfind("zelkor: photo-screenshot v0.2.10: started (", 0), 0u) << mod_lines[2];
-  ASSERT_EQ(harness.unload(), 0);
-  std::vector<std::string> lines = harness.debug_lines();
+  ASSERT_EQ(harness.host().unload(), 0);
+  std::vector<std::string> lines = harness.host().debug_lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "zelkor: photo-screenshot v0.2.10: unloaded");
   EXPECT_EQ(lines.back(), "zelkor: unloaded");
@@ -525,10 +525,10 @@ TEST_F(Screenshot, TheOlderModsAreNamedAtStartAndTheStopLineComesLast) {
 TEST_F(Screenshot, BeforeThePlayerExistsPauseAlreadyFollowsTheFile) {
   // The game's menus: the mod has not started yet (it waits for a player).
   load_game();
-  write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"),
+  write_text(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"),
              "[mod]\nprefix = Menu_\noutput_dir = '" + narrow(shots) + "'\n");
   ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-  harness.set_notice_box(true);
+  harness.game().set_notice_box(true);
   harness.frames(5);
   press_pause();
   EXPECT_TRUE(lines_with(": started").empty());
@@ -568,8 +568,8 @@ TEST_F(Screenshot, TheScreenshotsSettingOffSilencesTheHotkey) {
   begin("[mod]\nscreenshots = false\noutput_dir = '" + narrow(shots) + "'\n");
   press_pause();
   EXPECT_TRUE(files_in(shots).empty());
-  EXPECT_TRUE(harness.notice_texts().empty());
-  EXPECT_TRUE(harness.sounds().empty());
+  EXPECT_TRUE(harness.game().notice_texts().empty());
+  EXPECT_TRUE(harness.game().sounds().empty());
   EXPECT_TRUE(lines_with("photo-screenshot: s").empty());  // neither saved nor screenshot failed
 }
 
@@ -637,7 +637,7 @@ TEST_F(Screenshot, AMinimizedWindowCannotBeCaptured) {
   EXPECT_EQ(lines_with("screenshot failed"),
             std::vector<std::string>{"zelkor: photo-screenshot: screenshot failed: the game window "
                                      "can't be captured (minimized or exclusive fullscreen)"});
-  EXPECT_EQ(harness.notice_texts(),
+  EXPECT_EQ(harness.game().notice_texts(),
             std::vector<std::string>{"Screenshot failed: the game window can't be captured "
                                      "(minimized or exclusive fullscreen)."});
   EXPECT_EQ(sounds_of(zelkor::game::FRONTEND_SOUND_ERROR), 1u);

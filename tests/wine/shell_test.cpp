@@ -24,7 +24,7 @@ void expect_passed_through(const HookResult& r) {
 // [SECTION] Input hook ----------------------------------------------------------------
 TEST_F(Shell, HookPassesEveryArgumentRegisterThroughInEveryState) {
   load();
-  ASSERT_TRUE(harness.has_entry_points());
+  ASSERT_TRUE(harness.host().has_entry_points());
   {
     SCOPED_TRACE("first call: start-up");
     expect_passed_through(harness.frame());
@@ -33,7 +33,7 @@ TEST_F(Shell, HookPassesEveryArgumentRegisterThroughInEveryState) {
     SCOPED_TRACE("running");
     for (int i = 0; i < 5; ++i) expect_passed_through(harness.frame());
   }
-  ASSERT_EQ(harness.unload(), 0);
+  ASSERT_EQ(harness.host().unload(), 0);
   {
     SCOPED_TRACE("after unload");
     for (int i = 0; i < 3; ++i) expect_passed_through(harness.frame());
@@ -44,22 +44,22 @@ TEST_F(Shell, HookPassesEveryArgumentRegisterThroughInEveryState) {
 TEST_F(Shell, HookPassesThroughWhileAnotherCallHoldsTheBusyFlag) {
   load();
   harness.frames(2);  // started and running
-  harness.arm_clock_gate();
+  harness.host().arm_clock_gate();
   HookResult held;
   // The running hook reads the clock inside the busy flag: the gate keeps
   // this thread there.
-  std::thread game_thread([&] { held = harness.call_hook(regs_for_frame(100)); });
-  bool entered = harness.wait_clock_gate_entered(5000);
+  std::thread game_thread([&] { held = harness.host().call_hook(regs_for_frame(100)); });
+  bool entered = harness.host().wait_clock_gate_entered(5000);
   if (entered) {
     SCOPED_TRACE("busy");
-    expect_passed_through(harness.call_hook(regs_for_frame(200)));
-    expect_passed_through(harness.call_hook(regs_for_frame(201)));
+    expect_passed_through(harness.host().call_hook(regs_for_frame(200)));
+    expect_passed_through(harness.host().call_hook(regs_for_frame(201)));
     // While busy, any valid name is queued unchecked; bad UTF-8 is still refused.
-    EXPECT_EQ(harness.queue_action("no_such_action"), 0);
-    EXPECT_EQ(harness.queue_action_from_thread("another_unknown"), 0);
-    EXPECT_EQ(harness.queue_action("\xff"), -4);
+    EXPECT_EQ(harness.host().queue_action("no_such_action"), 0);
+    EXPECT_EQ(harness.host().queue_action_from_thread("another_unknown"), 0);
+    EXPECT_EQ(harness.host().queue_action("\xff"), -4);
   }
-  harness.open_clock_gate();
+  harness.host().open_clock_gate();
   game_thread.join();
   ASSERT_TRUE(entered) << "the running hook never read the clock";
   {
@@ -68,8 +68,8 @@ TEST_F(Shell, HookPassesThroughWhileAnotherCallHoldsTheBusyFlag) {
   }
   // The names queued unchecked are resolved by a later tick on the home thread.
   harness.frames(2);
-  EXPECT_TRUE(harness.debug_contains("no action `no_such_action` to run"));
-  EXPECT_TRUE(harness.debug_contains("no action `another_unknown` to run"));
+  EXPECT_TRUE(harness.host().debug_contains("no action `no_such_action` to run"));
+  EXPECT_TRUE(harness.host().debug_contains("no action `another_unknown` to run"));
 }
 
 TEST_F(Shell, WithoutALinkEverythingPassesThroughAndNothingStarts) {
@@ -77,11 +77,11 @@ TEST_F(Shell, WithoutALinkEverythingPassesThroughAndNothingStarts) {
   options.host_ready = false;
   load(options);
   for (int i = 0; i < 3; ++i) expect_passed_through(harness.frame());
-  harness.early_init();
-  EXPECT_EQ(harness.queue_action("take_screenshot"), -3);
-  EXPECT_EQ(harness.unload(), 1);
+  harness.host().early_init();
+  EXPECT_EQ(harness.host().queue_action("take_screenshot"), -3);
+  EXPECT_EQ(harness.host().unload(), 1);
   expect_passed_through(harness.frame());
-  EXPECT_TRUE(harness.debug_lines().empty());
+  EXPECT_TRUE(harness.host().debug_lines().empty());
 }
 
 // [SECTION] Result codes ----------------------------------------------------------------
@@ -99,23 +99,23 @@ TEST_F(Shell, QueueCodesFollowTheLifecycle) {
   load();
   {
     SCOPED_TRACE("before any other export");
-    EXPECT_EQ(harness.queue_action("take_screenshot"), -3);
-    EXPECT_EQ(harness.queue_action_from_thread("take_screenshot"), -3);
-    for (const char* name : NOT_UTF8) EXPECT_EQ(harness.queue_action(name), -4) << name;
+    EXPECT_EQ(harness.host().queue_action("take_screenshot"), -3);
+    EXPECT_EQ(harness.host().queue_action_from_thread("take_screenshot"), -3);
+    for (const char* name : NOT_UTF8) EXPECT_EQ(harness.host().queue_action(name), -4) << name;
   }
   harness.frames(2);
   {
     SCOPED_TRACE("running");
     for (const char* name : {"no_such_action", "caf\xc3\xa9", ""})
-      EXPECT_EQ(harness.queue_action_from_thread(name), -1) << name;
-    for (const char* name : NOT_UTF8) EXPECT_EQ(harness.queue_action(name), -4) << name;
+      EXPECT_EQ(harness.host().queue_action_from_thread(name), -1) << name;
+    for (const char* name : NOT_UTF8) EXPECT_EQ(harness.host().queue_action(name), -4) << name;
   }
-  ASSERT_EQ(harness.unload(), 0);
+  ASSERT_EQ(harness.host().unload(), 0);
   {
     SCOPED_TRACE("stopped");
-    EXPECT_EQ(harness.queue_action("take_screenshot"), -2);
-    EXPECT_EQ(harness.queue_action_from_thread("no_such_action"), -2);
-    for (const char* name : NOT_UTF8) EXPECT_EQ(harness.queue_action(name), -4) << name;
+    EXPECT_EQ(harness.host().queue_action("take_screenshot"), -2);
+    EXPECT_EQ(harness.host().queue_action_from_thread("no_such_action"), -2);
+    for (const char* name : NOT_UTF8) EXPECT_EQ(harness.host().queue_action(name), -4) << name;
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(Shell, QueueReadsExactlyTheGivenLength) {
   harness.frames(1);
   // An invalid byte just past the given length is not part of the name.
   using Fn = i32 (*)(const u8*, u64);
-  auto queue = reinterpret_cast<Fn>(GetProcAddress(harness.module(), "zelkor_queue_action"));
+  auto queue = reinterpret_cast<Fn>(GetProcAddress(harness.host().module(), "zelkor_queue_action"));
   ASSERT_NE(queue, nullptr);
   const u8 bytes[] = {'a', 'b', 0xFF};
   EXPECT_EQ(queue(bytes, 2), -1);
@@ -153,35 +153,35 @@ TEST_F(Shell, UnloadStopsOnceAndThenReportsNothingRunning) {
     SCOPED_TRACE(c.name);
     Harness h;
     ASSERT_TRUE(h.load(wine_tests::mod_options())) << h.error();
-    if (c.early_init) h.early_init();
+    if (c.early_init) h.host().early_init();
     h.frames(c.frames);
-    EXPECT_EQ(h.unload(), c.first);
-    EXPECT_EQ(h.unload(), c.second);
+    EXPECT_EQ(h.host().unload(), c.first);
+    EXPECT_EQ(h.host().unload(), c.second);
     expect_passed_through(h.frame());
-    EXPECT_EQ(h.queue_action("no_such_action"), c.queue_after);
+    EXPECT_EQ(h.host().queue_action("no_such_action"), c.queue_after);
   }
 }
 
 TEST_F(Shell, EarlyInitTwiceAndAfterTheFirstHookCallDoesNothingMore) {
   load();
-  harness.early_init();
-  harness.early_init();
+  harness.host().early_init();
+  harness.host().early_init();
   harness.frames(2);
-  harness.early_init();
+  harness.host().early_init();
   expect_passed_through(harness.frame());
-  EXPECT_EQ(harness.unload(), 0);
-  harness.early_init();  // stopped: stays stopped
-  EXPECT_EQ(harness.queue_action("x"), -2);
+  EXPECT_EQ(harness.host().unload(), 0);
+  harness.host().early_init();  // stopped: stays stopped
+  EXPECT_EQ(harness.host().queue_action("x"), -2);
 }
 
 TEST_F(Shell, AFreshCopyStartsFromNotStarted) {
   load();
   harness.frames(2);
   ASSERT_TRUE(harness.reload()) << harness.error();  // unloads the first copy
-  EXPECT_EQ(harness.queue_action("take_screenshot"), -3);
+  EXPECT_EQ(harness.host().queue_action("take_screenshot"), -3);
   harness.frames(2);
-  EXPECT_EQ(harness.queue_action("no_such_action"), -1);
-  EXPECT_EQ(harness.unload(), 0);
+  EXPECT_EQ(harness.host().queue_action("no_such_action"), -1);
+  EXPECT_EQ(harness.host().unload(), 0);
 }
 
 // [SECTION] Start-up lines -----------------------------------------------------------------
@@ -215,7 +215,7 @@ struct LogFile {
 
 LogFile read_log(const std::wstring& path) {
   LogFile log;
-  std::string text = Harness::read_file(path);
+  std::string text = read_file(path);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find("\r\n", at);
@@ -249,7 +249,7 @@ std::vector<std::string> without_prefix(const std::vector<std::string>& debug) {
 TEST_F(Shell, StartWritesTheStartLinesToTheLogFileAndTheDebugger) {
   load();
   harness.frame();
-  LogFile log = read_log(harness.game_path(L"zelkor.log"));
+  LogFile log = read_log(harness.host().game_path(L"zelkor.log"));
   ASSERT_GE(log.messages.size(), 2u);
   EXPECT_TRUE(log.crlf);
   EXPECT_EQ(log.stamps[0], "[     0.000] ");
@@ -259,19 +259,19 @@ TEST_F(Shell, StartWritesTheStartLinesToTheLogFileAndTheDebugger) {
   EXPECT_EQ(start.tail, "(mod 1 of 1); game timestamp 0x6af783d4");
   EXPECT_EQ(log.messages[1], "config: embedded 0 bytes, zelkor.toml not found");
   // The debugger gets the same messages, in the same order, prefixed.
-  EXPECT_EQ(without_prefix(harness.debug_lines()), log.messages);
+  EXPECT_EQ(without_prefix(harness.host().debug_lines()), log.messages);
 
   // The stamp counts from the start: 3.042 s later, at unload.
-  harness.advance_ms(3042);
-  ASSERT_EQ(harness.unload(), 0);
-  log = read_log(harness.game_path(L"zelkor.log"));
+  harness.host().advance_ms(3042);
+  ASSERT_EQ(harness.host().unload(), 0);
+  log = read_log(harness.host().game_path(L"zelkor.log"));
   ASSERT_GE(log.messages.size(), 4u);
   auto first_unload = std::find(log.messages.begin(), log.messages.end(),
                                 "unloading: a hot-reload host stops this copy of the mod");
   ASSERT_NE(first_unload, log.messages.end());
   EXPECT_EQ(log.stamps[size_t(first_unload - log.messages.begin())], "[     3.042] ");
   EXPECT_EQ(log.messages.back(), "unloaded");
-  auto debug = harness.debug_lines();
+  auto debug = harness.host().debug_lines();
   ASSERT_FALSE(debug.empty());
   EXPECT_EQ(debug.back(), "zelkor: unloaded");
 }
@@ -307,7 +307,7 @@ TEST_F(Shell, StartLineAndLogFileFollowTheModSlotTimestampAndSettings) {
     options.embedded_config = c.config;
     ASSERT_TRUE(h.load(options)) << h.error();
     h.frame();
-    auto debug = without_prefix(h.debug_lines());
+    auto debug = without_prefix(h.host().debug_lines());
     ASSERT_GE(debug.size(), 2u);
     StartLine start = parse_start(debug[0]);
     ASSERT_FALSE(start.id.empty()) << debug[0];
@@ -315,28 +315,28 @@ TEST_F(Shell, StartLineAndLogFileFollowTheModSlotTimestampAndSettings) {
     EXPECT_EQ(debug[1], c.config_line);
     std::wstring mods_log = L"mods\\" + widen(start.id) + L".log";
     if (c.log != LogPlace::None) {
-      LogFile log = read_log(h.game_path(c.log == LogPlace::GameFolder ? L"zelkor.log" : mods_log));
+      LogFile log = read_log(h.host().game_path(c.log == LogPlace::GameFolder ? L"zelkor.log" : mods_log));
       ASSERT_GE(log.messages.size(), 2u);
       EXPECT_EQ(log.messages, debug);
     }
-    EXPECT_EQ(Harness::file_exists(h.game_path(L"zelkor.log")), c.log == LogPlace::GameFolder);
-    EXPECT_EQ(Harness::file_exists(h.game_path(mods_log)), c.log == LogPlace::ModsFolder);
+    EXPECT_EQ(file_exists(h.host().game_path(L"zelkor.log")), c.log == LogPlace::GameFolder);
+    EXPECT_EQ(file_exists(h.host().game_path(mods_log)), c.log == LogPlace::ModsFolder);
   }
 }
 
 TEST_F(Shell, AFailedLogWriteClosesTheFileButDebuggerLinesGoOn) {
   load();
-  harness.set_write_mode(WriteMode::Short);
+  harness.host().set_write_mode(WriteMode::Short);
   harness.frame();
-  harness.set_write_mode(WriteMode::Normal);
-  ASSERT_EQ(harness.unload(), 0);
+  harness.host().set_write_mode(WriteMode::Normal);
+  ASSERT_EQ(harness.host().unload(), 0);
   // Half of the first line made it; nothing after it.
-  std::string text = Harness::read_file(harness.game_path(L"zelkor.log"));
-  auto lines = harness.debug_lines();
+  std::string text = read_file(harness.host().game_path(L"zelkor.log"));
+  auto lines = harness.host().debug_lines();
   ASSERT_FALSE(lines.empty());
   std::string first = "[     0.000] " + lines[0].substr(8) + "\r\n";
   EXPECT_EQ(text, first.substr(0, first.size() / 2));
-  auto debug = harness.debug_lines();
+  auto debug = harness.host().debug_lines();
   ASSERT_FALSE(debug.empty());
   EXPECT_EQ(debug.back(), "zelkor: unloaded");
 }
@@ -374,17 +374,17 @@ TEST_F(Shell, GameTableIsUsedOnlyWithItsMagicAndVersionOne) {
     options.game_table_version = c.version;
     std::memcpy(options.game_table_magic, c.magic, 8);
     ASSERT_TRUE(h.load(options)) << h.error();
-    h.game_table().import_cells[zelkor::IMPORT_CreateDirectoryW] = 0;
+    h.host().game_table().import_cells[zelkor::IMPORT_CreateDirectoryW] = 0;
     h.frame();
-    auto debug = without_prefix(h.debug_lines());
+    auto debug = without_prefix(h.host().debug_lines());
     ASSERT_FALSE(debug.empty());
     std::string id = parse_start(debug[0]).id;
     ASSERT_FALSE(id.empty()) << debug[0];
     std::wstring mods_log = L"mods\\" + widen(id) + L".log";
     std::wstring fallback_log = L"zelkor-" + widen(id) + L".log";
-    EXPECT_EQ(Harness::file_exists(h.game_path(mods_log)), c.mods_folder);
-    EXPECT_EQ(Harness::file_exists(h.game_path(fallback_log)), !c.mods_folder);
-    LogFile log = read_log(h.game_path(c.mods_folder ? mods_log : fallback_log));
+    EXPECT_EQ(file_exists(h.host().game_path(mods_log)), c.mods_folder);
+    EXPECT_EQ(file_exists(h.host().game_path(fallback_log)), !c.mods_folder);
+    LogFile log = read_log(h.host().game_path(c.mods_folder ? mods_log : fallback_log));
     ASSERT_FALSE(log.messages.empty());
     EXPECT_NE(log.messages[0].find("(mod 2 of 2)"), std::string::npos) << log.messages[0];
   }

@@ -30,7 +30,7 @@ class TextPrompt : public testing::Test {
     harness.frames(3);
   }
   void ask() {
-    ASSERT_EQ(harness.queue_action("ask"), 0);
+    ASSERT_EQ(harness.host().queue_action("ask"), 0);
     harness.frames(2);
   }
   void press(u8 vk) {
@@ -40,7 +40,7 @@ class TextPrompt : public testing::Test {
     harness.frames(4);  // past the 50 ms bounce
   }
   bool logged(const std::string& line) const {
-    for (const std::string& l : harness.debug_lines())
+    for (const std::string& l : harness.host().debug_lines())
       if (l == "zelkor: " + line) return true;
     return false;
   }
@@ -54,7 +54,7 @@ TEST_F(TextPrompt, FiftyCharactersStartAsFortyAndOkAnswersThem) {
   ASSERT_EQ(fifty.size(), 50u);
   start(fifty);
   ask();
-  EXPECT_TRUE(harness.debug_contains("menu: page \"Caption\" [en]: OK | Cancel"));
+  EXPECT_TRUE(harness.host().debug_contains("menu: page \"Caption\" [en]: OK | Cancel"));
   press(VK_RETURN);
   EXPECT_TRUE(logged("testmod: answer \"" + fifty.substr(0, 40) + "\""));
   EXPECT_TRUE(logged("menu: closed"));
@@ -72,7 +72,7 @@ TEST_F(TextPrompt, TypedTextIsTheAnswerAndEscapeGivesNothing) {
   press('X');
   press(VK_ESCAPE);
   EXPECT_TRUE(logged("testmod: answer nothing"));
-  EXPECT_FALSE(harness.debug_contains("testmod: answer \"x\""));
+  EXPECT_FALSE(harness.host().debug_contains("testmod: answer \"x\""));
 }
 
 TEST_F(TextPrompt, OkOnAnEmptyTextAnswersTheEmptyText) {
@@ -85,7 +85,7 @@ TEST_F(TextPrompt, OkOnAnEmptyTextAnswersTheEmptyText) {
 TEST_F(TextPrompt, APromptAskedForWhileTheMenuIsOpenIsRefused) {
   start();
   press(F6_KEY);
-  ASSERT_TRUE(harness.debug_contains("menu: page \"Testmod\""));
+  ASSERT_TRUE(harness.host().debug_contains("menu: page \"Testmod\""));
   press(VK_DOWN);
   press(VK_RETURN);  // "Say hello" asks for a prompt from inside the menu
   ASSERT_TRUE(logged("testmod: hello"));
@@ -95,10 +95,10 @@ TEST_F(TextPrompt, APromptAskedForWhileTheMenuIsOpenIsRefused) {
 
 TEST_F(TextPrompt, ButtonNamesFollowThePlayStationPromptsMod) {
   start();
-  ASSERT_TRUE(bus_write_slot("zelkor-ps-button-prompts", 1, harness.time_ms()));
+  ASSERT_TRUE(bus_write_slot("zelkor-ps-button-prompts", 1, harness.host().time_ms()));
   harness.frames(130);  // over 2 s: the next look sees it
   EXPECT_TRUE(logged("button prompts: PlayStation names (zelkor-ps-button-prompts is running)"));
-  EXPECT_FALSE(harness.debug_contains("button prompts: Xbox names"));
+  EXPECT_FALSE(harness.host().debug_contains("button prompts: Xbox names"));
   harness.frames(400);  // its slot is never beaten again: gone after 5 s
   EXPECT_TRUE(logged("button prompts: Xbox names"));
 }

@@ -43,10 +43,10 @@ class Unload : public testing::Test {
   }
   void TearDown() override {
     if (HasFailure())
-      for (const std::string& line : harness.debug_lines()) std::printf("  | %s\n", line.c_str());
+      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
     window.close();
   }
-  std::vector<std::string> log_of(size_t mod) { return messages(harness.debug_lines_of(mod)); }
+  std::vector<std::string> log_of(size_t mod) { return messages(harness.host().debug_lines_of(mod)); }
   // The lines a mod logged since the last look.
   std::vector<std::string> new_lines(size_t mod) {
     std::vector<std::string> all = log_of(mod);
@@ -69,52 +69,52 @@ TEST_F(Unload, NothingOfTheModsIsLeftInTheGameOrOnTheBus) {
   o.more_mods.push_back(ModSpec{testmod(), ""});
   o.more_mods.push_back(ModSpec{testmod(L"_b"), "mod.prompts = true\n"});
   ASSERT_TRUE(harness.load(o)) << harness.error();
-  CreateDirectoryW(harness.game_path(L"mods").c_str(), nullptr);
-  wine_tests::write_text(harness.game_path(L"mods\\zelkor_better_pictavo.toml"),
+  CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
+  wine_tests::write_text(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"),
                          "[mod]\nclean_frame = true\noutput_dir = '" +
-                             narrow(harness.game_path(L"shots")) + "'\n");
+                             narrow(harness.host().game_path(L"shots")) + "'\n");
   ASSERT_TRUE(window.open(WIDTH, HEIGHT));
-  harness.set_notice_box(true);
-  harness.set_player(true);
-  harness.set_clock_time(18, 5);
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
+  harness.game().set_clock_time(18, 5);
   harness.frames(5);
-  ASSERT_TRUE(harness.debug_contains(": started ("));
+  ASSERT_TRUE(harness.host().debug_contains(": started ("));
 
-  ASSERT_EQ(harness.queue_action("record_reel"), 0);
-  ASSERT_TRUE(harness.select_mod(1));
-  ASSERT_EQ(harness.queue_action("menu"), 0);
-  ASSERT_TRUE(harness.select_mod(2));
-  ASSERT_EQ(harness.queue_action("ask"), 0);
+  ASSERT_EQ(harness.host().queue_action("record_reel"), 0);
+  ASSERT_TRUE(harness.host().select_mod(1));
+  ASSERT_EQ(harness.host().queue_action("menu"), 0);
+  ASSERT_TRUE(harness.host().select_mod(2));
+  ASSERT_EQ(harness.host().queue_action("ask"), 0);
   harness.frames(20);
-  std::vector<std::string> before = harness.game_leftovers();
+  std::vector<std::string> before = harness.game().leftovers();
   EXPECT_TRUE(has_line(before, "timecycle modifier zelkor_ndv_both")) << before.size();
   EXPECT_TRUE(has_line(before, "1 modifier file(s) held"));
-  EXPECT_EQ(harness.movie_scenes().size(), 2u);  // the menu and the prompt
-  EXPECT_GT(harness.controls_held_frames(), 100u);
+  EXPECT_EQ(harness.game().movie_scenes().size(), 2u);  // the menu and the prompt
+  EXPECT_GT(harness.game().controls_held_frames(), 100u);
   for (int slot = 0; slot < 3; ++slot) EXPECT_FALSE(bus_leftovers_of(slot).empty()) << slot;
   for (size_t mod = 0; mod < 3; ++mod) (void)new_lines(mod);
 
-  ASSERT_TRUE(harness.select_mod(0));
-  EXPECT_EQ(harness.unload(), 0);
-  ASSERT_TRUE(harness.select_mod(1));
-  EXPECT_EQ(harness.unload(), 0);
-  ASSERT_TRUE(harness.select_mod(2));
-  EXPECT_EQ(harness.unload(), 0);
+  ASSERT_TRUE(harness.host().select_mod(0));
+  EXPECT_EQ(harness.host().unload(), 0);
+  ASSERT_TRUE(harness.host().select_mod(1));
+  EXPECT_EQ(harness.host().unload(), 0);
+  ASSERT_TRUE(harness.host().select_mod(2));
+  EXPECT_EQ(harness.host().unload(), 0);
 
-  EXPECT_EQ(harness.game_leftovers(), std::vector<std::string>{});
+  EXPECT_EQ(harness.game().leftovers(), std::vector<std::string>{});
   for (int slot = 0; slot < 3; ++slot) {
     EXPECT_EQ(bus_leftovers_of(slot), std::vector<std::string>{}) << slot;
     EXPECT_EQ(bus_region()->slots[slot].generation, 1u) << slot;  // the slot stays
   }
   // The Reel posted and the feed saved with it; the clean frame's file handed
   // back; the controls given back through the routine that held them.
-  std::string feed = Harness::read_file(harness.game_path(L"mods\\zelkor-pictavo\\feed.json"));
+  std::string feed = read_file(harness.host().game_path(L"mods\\zelkor-pictavo\\feed.json"));
   EXPECT_NE(feed.find("\"kind\": \"reel\""), std::string::npos) << feed;
   TimecycleState timecycle = timecycle_state();
   EXPECT_EQ(timecycle.calls.back(), "CLEAR");
   EXPECT_EQ(timecycle.unloads, 1u);
-  EXPECT_EQ(harness.notices().back().kind, NoticeKind::Clear);
-  std::vector<ControlsCall> controls = harness.controls_calls();
+  EXPECT_EQ(harness.game().notices().back().kind, NoticeKind::Clear);
+  std::vector<ControlsCall> controls = harness.game().controls_calls();
   ASSERT_FALSE(controls.empty());
   EXPECT_EQ(controls.back().kind, ControlsCallKind::DisableAllFor);
   EXPECT_EQ(controls.back().value, 0u);
@@ -142,8 +142,8 @@ TEST_F(Unload, NothingOfTheModsIsLeftInTheGameOrOnTheBus) {
 
   // A second unload answers 1 and says nothing.
   for (size_t i = 0; i < 3; ++i) {
-    ASSERT_TRUE(harness.select_mod(i));
-    EXPECT_EQ(harness.unload(), 1);
+    ASSERT_TRUE(harness.host().select_mod(i));
+    EXPECT_EQ(harness.host().unload(), 1);
     EXPECT_TRUE(new_lines(i).empty());
   }
 }
@@ -156,7 +156,7 @@ TEST_F(Unload, AFailingUnloadHookIsLoggedAndTheNextStillRuns) {
   ASSERT_TRUE(harness.load(o)) << harness.error();
   harness.frames(3);
   (void)new_lines(0);
-  EXPECT_EQ(harness.unload(), 0);
+  EXPECT_EQ(harness.host().unload(), 0);
   EXPECT_EQ(new_lines(0), (std::vector<std::string>{
                               "unloading: a hot-reload host stops this copy of the mod",
                               "unload hook failed: failed: the unload hook failed on purpose",
@@ -174,13 +174,13 @@ TEST_F(Unload, AModThatNeverJoinedTheBusStillSaysUnloaded) {
   harness.frames(3);
   ASSERT_TRUE(has_line(log_of(0), "bus: every mod slot is taken; events and exports stay inside this mod"));
   (void)new_lines(0);
-  EXPECT_EQ(harness.unload(), 0);
+  EXPECT_EQ(harness.host().unload(), 0);
   EXPECT_EQ(new_lines(0), (std::vector<std::string>{
                               "unloading: a hot-reload host stops this copy of the mod",
                               "testmod: unload hook ran",
                               "unloaded",
                           }));
-  EXPECT_EQ(harness.unload(), 1);
+  EXPECT_EQ(harness.host().unload(), 1);
   EXPECT_TRUE(new_lines(0).empty());
 }
 
@@ -200,23 +200,23 @@ TEST_F(Unload, AHundredHotReloadsBesideAnotherMod) {
   const std::string b_hosts =
       "pad menu: View + DPadDown held 600 ms, hosted by Testmod B";
   const std::string a_hosts = "pad menu: View + DPadDown held 600 ms, hosted by Testmod";
-  std::wstring log_file = harness.game_path(L"mods\\zelkor-testmod.log");
+  std::wstring log_file = harness.host().game_path(L"mods\\zelkor-testmod.log");
 
   constexpr int CYCLES = 100;
   std::vector<long long> blocks, bytes;
   (void)new_lines(1);
   for (int cycle = 1; cycle <= CYCLES; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
-    ASSERT_EQ(harness.unload(), 0);
+    ASSERT_EQ(harness.host().unload(), 0);
     ASSERT_EQ(bus_leftovers_of(0), std::vector<std::string>{});
     u32 generation = bus_region()->slots[0].generation;
-    harness.advance_ms(1100);
+    harness.host().advance_ms(1100);
     harness.frame();
     ASSERT_EQ(new_lines(1), std::vector<std::string>{b_hosts});
 
     ASSERT_TRUE(harness.reload()) << harness.error();
     harness.frame();  // the fresh copy starts
-    harness.advance_ms(1100);
+    harness.host().advance_ms(1100);
     harness.frame();
     ASSERT_EQ(new_lines(1), std::vector<std::string>{a_hosts});
     ASSERT_EQ(bus_region()->slots[0].generation, generation + 1);
@@ -224,11 +224,11 @@ TEST_F(Unload, AHundredHotReloadsBesideAnotherMod) {
     for (const zelkor::BusExport& e : bus_region()->exports) owned += e.owner == 1;
     ASSERT_EQ(owned, 5);  // the fresh copy's exports, none of an earlier copy
     // The log starts over with each start.
-    std::string log = Harness::read_file(log_file);
+    std::string log = read_file(log_file);
     ASSERT_EQ(log.find("Zelkor 0.2.26-beta.4 running zelkor-testmod 1.0.0"), log.find("Zelkor "));
     ASSERT_EQ(log.find("unloaded"), std::string::npos);
-    blocks.push_back(Harness::live_blocks());
-    bytes.push_back(Harness::live_bytes());
+    blocks.push_back(Host::live_blocks());
+    bytes.push_back(Host::live_bytes());
   }
   EXPECT_EQ(harness.bad_frames(), 0u);
   // Growth per cycle over the last ninety (the first cycles settle what a

@@ -46,7 +46,7 @@ class Win32 : public testing::Test {
     Options options;
     options.dll = exe_dir() + L"\\zelkor_win32_probe.dll";
     ASSERT_TRUE(harness.load(options)) << harness.error();
-    HMODULE m = harness.module();
+    HMODULE m = harness.host().module();
     bind(m, probe.attach, "probe_attach");
     bind(m, probe.find_module, "probe_find_module");
     bind(m, probe.find_export, "probe_find_export");
@@ -66,7 +66,7 @@ class Win32 : public testing::Test {
   }
 
   std::string game_file(const std::string& name) {
-    return narrow(harness.game_dir()) + "\\" + name;
+    return narrow(harness.host().game_dir()) + "\\" + name;
   }
   std::vector<u8> keys() {
     std::vector<u8> out(256);
@@ -176,7 +176,7 @@ class Keyboard : public Win32 {
   }
   void TearDown() override {
     release_test_keys();
-    harness.set_key_counter_churn(false);
+    harness.input().set_key_counter_churn(false);
     window.close();
   }
   // Holds the keys (SendInput), checks, releases them in reverse.
@@ -206,7 +206,7 @@ class Keyboard : public Win32 {
 
 TEST_F(Keyboard, InTheForegroundKeysComeFromGetAsyncKeyState) {
   ASSERT_EQ(probe.game_is_foreground(), 1);
-  harness.set_game_key('Q', true);  // the game's buffer is not read now
+  harness.input().set_game_key('Q', true);  // the game's buffer is not read now
   with_keys({VK_F5}, [&] {
     std::vector<u8> k = keys();
     EXPECT_EQ(k[VK_F5], 0x80);
@@ -235,23 +235,23 @@ TEST_F(Keyboard, RightAltSatisfiesAltAndAltBlocksAHotkeyWithoutIt) {
 TEST_F(Keyboard, InTheBackgroundKeysComeFromTheGameBuffer) {
   window.hide();
   ASSERT_EQ(probe.game_is_foreground(), 0);
-  harness.set_game_key('B', true);
+  harness.input().set_game_key('B', true);
   with_keys({VK_F6}, [&] {
     std::vector<u8> k = keys();
     EXPECT_EQ(k['B'], 0x80);
     EXPECT_EQ(k[VK_F6], 0) << "a key pressed for another program";
   });
-  harness.set_game_key('B', false);
+  harness.input().set_game_key('B', false);
   EXPECT_EQ(keys()['B'], 0);
 }
 
 TEST_F(Keyboard, ACounterChangingDuringEveryCopyUsesTheFourthCopy) {
   window.hide();
   ASSERT_EQ(probe.game_is_foreground(), 0);
-  harness.set_key_counter_churn(true, 'A');
+  harness.input().set_key_counter_churn(true, 'A');
   std::vector<u8> k = keys();
-  u32 reads = harness.key_counter_reads();
-  harness.set_key_counter_churn(false);
+  u32 reads = harness.input().key_counter_reads();
+  harness.input().set_key_counter_churn(false);
   EXPECT_EQ(reads, 8u);
   for (int vk = 'A'; vk <= 'H'; ++vk) EXPECT_EQ(k[vk], vk == 'A' + 4 ? 0x80 : 0) << char(vk);
 }
@@ -260,32 +260,32 @@ TEST_F(Keyboard, ACounterChangingDuringEveryCopyUsesTheFourthCopy) {
 TEST_F(Win32, WriteAtomicReplacesThroughATemporaryFile) {
   std::string target = game_file("feed.json");
   ASSERT_EQ(probe.write_file_atomic(target.c_str(), "first", 5), 1);
-  EXPECT_EQ(Harness::read_file(widen(target)), "first");
+  EXPECT_EQ(read_file(widen(target)), "first");
   std::string stale = target + ".tmp";
   HANDLE h = CreateFileW(widen(stale).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
   std::string bytes("a\0b\xFF", 4);
   ASSERT_EQ(probe.write_file_atomic(target.c_str(), bytes.data(), bytes.size()), 1);
-  EXPECT_EQ(Harness::read_file(widen(target)), bytes);
-  EXPECT_FALSE(Harness::file_exists(widen(stale)));
+  EXPECT_EQ(read_file(widen(target)), bytes);
+  EXPECT_FALSE(file_exists(widen(stale)));
 }
 
 TEST_F(Win32, WriteAtomicIntoAMissingFolderFails) {
   std::string target = game_file("no\\such\\feed.json");
   EXPECT_EQ(probe.write_file_atomic(target.c_str(), "x", 1), 0);
-  EXPECT_FALSE(Harness::file_exists(widen(game_file("no"))));
+  EXPECT_FALSE(file_exists(widen(game_file("no"))));
 }
 
 TEST_F(Win32, AFailedTemporaryWriteLeavesTheOldFile) {
   for (WriteMode mode : {WriteMode::Fail, WriteMode::Short}) {
     std::string target = game_file("settings.toml");
     ASSERT_EQ(probe.write_file_atomic(target.c_str(), "old", 3), 1);
-    harness.set_write_mode(mode);
+    harness.host().set_write_mode(mode);
     EXPECT_EQ(probe.write_file_atomic(target.c_str(), "new contents", 12), 0);
-    harness.set_write_mode(WriteMode::Normal);
-    EXPECT_EQ(Harness::read_file(widen(target)), "old");
-    EXPECT_FALSE(Harness::file_exists(widen(target + ".tmp")));
+    harness.host().set_write_mode(WriteMode::Normal);
+    EXPECT_EQ(read_file(widen(target)), "old");
+    EXPECT_FALSE(file_exists(widen(target + ".tmp")));
   }
 }
 
@@ -310,8 +310,8 @@ TEST_F(Win32, AMoveOntoAnOpenTargetFallsBackToWritingInPlace) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_EQ(probe.write_file_atomic(target.c_str(), "new", 3), c.result);
     CloseHandle(holder);
-    EXPECT_EQ(Harness::read_file(widen(target)), c.after);
-    EXPECT_FALSE(Harness::file_exists(widen(target + ".tmp")));
+    EXPECT_EQ(read_file(widen(target)), c.after);
+    EXPECT_FALSE(file_exists(widen(target + ".tmp")));
   }
 }
 
@@ -338,13 +338,13 @@ TEST_F(Win32, AShortInPlaceWritePutsTheOldBytesBack) {
                            OPEN_EXISTING, 0, nullptr);
       ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     }
-    harness.set_write_mode(WriteMode::Short, c.in_place_write);
+    harness.host().set_write_mode(WriteMode::Short, c.in_place_write);
     EXPECT_EQ(probe.write_file_atomic(target.c_str(), "new and longer contents", 23), 0);
-    harness.set_write_mode(WriteMode::Normal);
+    harness.host().set_write_mode(WriteMode::Normal);
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
     if (c.folder_at_temporary) RemoveDirectoryW(widen(target + ".tmp").c_str());
-    EXPECT_EQ(Harness::read_file(widen(target)), "old contents");
-    EXPECT_FALSE(Harness::file_exists(widen(target + ".tmp")));
+    EXPECT_EQ(read_file(widen(target)), "old contents");
+    EXPECT_FALSE(file_exists(widen(target + ".tmp")));
   }
 }
 
@@ -359,8 +359,8 @@ TEST_F(Win32, AReadOnlyTargetIsLeftUnchanged) {
   SetFileAttributesW(widen(target).c_str(), FILE_ATTRIBUTE_NORMAL);  // so the folder can go
   EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(Harness::read_file(widen(target)), "old");
-  EXPECT_FALSE(Harness::file_exists(widen(target + ".tmp")));
+  EXPECT_EQ(read_file(widen(target)), "old");
+  EXPECT_FALSE(file_exists(widen(target + ".tmp")));
 }
 
 TEST_F(Win32, ReadFileStopsAtTheLimit) {
@@ -403,10 +403,10 @@ TEST_F(Win32, GameFolderOfAModulePathOf520UnitsIsEmpty) {
   ASSERT_GT(n, 3);
   EXPECT_EQ(exe_folder.back(), '\\');
   // The harness names its game executable inside the game folder.
-  EXPECT_EQ(widen(exe_folder), harness.game_dir() + L"\\");
+  EXPECT_EQ(widen(exe_folder), harness.host().game_dir() + L"\\");
 
   // The real answer of GetModuleFileNameW for a long path, through the cell.
-  std::wstring deep = L"\\\\?\\" + harness.game_dir();
+  std::wstring deep = L"\\\\?\\" + harness.host().game_dir();
   while (deep.size() < 540) {
     deep += L"\\" + std::wstring(60, L'd');
     ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
@@ -424,7 +424,7 @@ TEST_F(Win32, GameFolderOfAModulePathOf520UnitsIsEmpty) {
 
   g_long_module_path.assign(real.data(), real_length);
   using ModuleNameFn = DWORD(WINAPI*)(HMODULE, LPWSTR, DWORD);
-  ModuleNameFn* cell = reinterpret_cast<ModuleNameFn*>(harness.link()->get_module_file_name_w);
+  ModuleNameFn* cell = reinterpret_cast<ModuleNameFn*>(harness.host().link()->get_module_file_name_w);
   ModuleNameFn saved = *cell;
   *cell = long_module_file_name;
   n = probe.game_folder(buffer, sizeof buffer);

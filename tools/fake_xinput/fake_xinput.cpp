@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include "zelkor-rt/base/layout_check.h"
+
 namespace {
 
+// XINPUT_GAMEPAD and XINPUT_STATE, as the caller reads them.
 struct Gamepad {
   uint16_t buttons;
   uint8_t left_trigger, right_trigger;
@@ -17,6 +20,12 @@ struct State {
   uint32_t packet;
   Gamepad gamepad;
 };
+ZK_CHECK_SIZE(Gamepad, 12);
+ZK_CHECK_OFFSET(Gamepad, left_trigger, 2);
+ZK_CHECK_OFFSET(Gamepad, thumb_lx, 4);
+ZK_CHECK_OFFSET(Gamepad, thumb_ry, 10);
+ZK_CHECK_SIZE(State, 16);
+ZK_CHECK_OFFSET(State, gamepad, 4);
 
 constexpr DWORD NOT_CONNECTED = 1167;  // ERROR_DEVICE_NOT_CONNECTED
 

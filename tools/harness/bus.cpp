@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tools/harness/harness.h"
+#include "zelkor-rt/bus/value.h"
 
 namespace zk_harness {
 
@@ -14,10 +15,10 @@ namespace {
 
 using zelkor::BUS_ADDRESSES;
 using zelkor::BUS_ADDRESS_COUNT;
+using zelkor::BusEntryFn;
+using zelkor::BusEntryKind;
 using zelkor::BusRegion;
-
-using EntryFn = i32(WINAPI*)(i32 kind, const char* name, u64 name_length, const u8* args,
-                             u64 args_length, u8* reply, u64 capacity, u64* reply_length);
+using zelkor::BusValueTag;
 
 class BusLock {
  public:
@@ -177,11 +178,13 @@ i32 bus_call(const std::string& id, i32 kind, const std::string& name, const std
   if (entry == 0) return -100;
   std::string buffer(size_t(capacity), '\0');
   u64 length = 0;
-  i32 code = reinterpret_cast<EntryFn>(entry)(kind, name.data(), name.size(),
-                                              reinterpret_cast<const u8*>(args.data()), args.size(),
-                                              reinterpret_cast<u8*>(buffer.data()), capacity, &length);
+  // The kind goes over as the scenario gave it: a mod must also answer kinds
+  // it does not know.
+  zelkor::BusEntryResult code = reinterpret_cast<BusEntryFn>(entry)(
+      BusEntryKind(kind), name.data(), name.size(), reinterpret_cast<const u8*>(args.data()),
+      args.size(), reinterpret_cast<u8*>(buffer.data()), capacity, &length);
   reply.assign(buffer.data(), length <= capacity ? size_t(length) : size_t(capacity));
-  return code;
+  return i32(code);
 }
 
 bool bus_encode_words(const std::vector<std::string>& words, std::string& out) {
@@ -193,26 +196,26 @@ bool bus_encode_words(const std::vector<std::string>& words, std::string& out) {
     if (kind == "int") {
       long long v = std::strtoll(value.c_str(), &end, 0);
       if (value.empty() || *end) return false;
-      out.push_back(1);
+      out.push_back(char(BusValueTag::Int));
       put_le(out, static_cast<int64_t>(v));
     } else if (kind == "num") {
       double v = std::strtod(value.c_str(), &end);
       if (value.empty() || *end) return false;
-      out.push_back(2);
+      out.push_back(char(BusValueTag::Number));
       put_le(out, v);
     } else if (kind == "bool") {
       if (value != "0" && value != "1") return false;
-      out.push_back(3);
+      out.push_back(char(BusValueTag::Bool));
       out.push_back(value == "1" ? 1 : 0);
     } else if (kind == "text") {
       if (value.size() > 65535) return false;
-      out.push_back(4);
+      out.push_back(char(BusValueTag::Text));
       put_le(out, static_cast<uint16_t>(value.size()));
       out += value;
     } else if (kind == "vec") {
       float v[3];
       if (std::sscanf(value.c_str(), "%f,%f,%f", &v[0], &v[1], &v[2]) != 3) return false;
-      out.push_back(5);
+      out.push_back(char(BusValueTag::Vector));
       for (float f : v) put_le(out, f);
     } else if (kind == "raw") {
       // Bytes as they are (hexadecimal), for arguments a mod must refuse.
@@ -231,30 +234,30 @@ std::string bus_describe_values(const std::string& bytes) {
   size_t at = 0;
   auto need = [&](size_t n) { return at + n <= bytes.size(); };
   while (at < bytes.size()) {
-    u8 tag = u8(bytes[at++]);
+    BusValueTag tag = BusValueTag(u8(bytes[at++]));
     if (!out.empty()) out += ' ';
-    if (tag == 1 && need(8)) {
+    if (tag == BusValueTag::Int && need(8)) {
       int64_t v;
       std::memcpy(&v, bytes.data() + at, 8);
       at += 8;
       out += "int:" + std::to_string(v);
-    } else if (tag == 2 && need(8)) {
+    } else if (tag == BusValueTag::Number && need(8)) {
       double v;
       std::memcpy(&v, bytes.data() + at, 8);
       at += 8;
       char text[64];
       std::snprintf(text, sizeof text, "num:%g", v);
       out += text;
-    } else if (tag == 3 && need(1)) {
+    } else if (tag == BusValueTag::Bool && need(1)) {
       out += bytes[at++] ? "bool:1" : "bool:0";
-    } else if (tag == 4 && need(2)) {
+    } else if (tag == BusValueTag::Text && need(2)) {
       uint16_t n;
       std::memcpy(&n, bytes.data() + at, 2);
       at += 2;
       if (!need(n)) return "(undecodable)";
       out += "text:" + bytes.substr(at, n);
       at += n;
-    } else if (tag == 5 && need(12)) {
+    } else if (tag == BusValueTag::Vector && need(12)) {
       float v[3];
       std::memcpy(v, bytes.data() + at, 12);
       at += 12;

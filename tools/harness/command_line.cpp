@@ -24,8 +24,8 @@ bool number_u32(const std::wstring& text, u32& out) {
 }
 
 bool read_text(const std::wstring& path, std::string& out) {
-  if (!Harness::file_exists(path)) return false;
-  out = Harness::read_file(path);
+  if (!file_exists(path)) return false;
+  out = read_file(path);
   return true;
 }
 

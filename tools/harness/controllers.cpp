@@ -4,17 +4,27 @@
 //   * a fake GameInput behind the game image's import table (ordinal 1 of
 //     gameinput.dll), absent by default as under Wine;
 //   * the game's pad objects in the image;
-//   * the two control routines that hold the game's controls back, recorded.
+//   * the two control routines that hold the game's controls back, recorded
+//     (the fake game's, fake_game.h).
+// Button names and bits are the framework's (zelkor-rt/keys.h, pad_abi.h,
+// game_profile.h).
 //
 // Sections:
 //   [SECTION] XInput
 //   [SECTION] GameInput
 //   [SECTION] Game pads
 //   [SECTION] Control routines
+//   [SECTION] Installation
+//   [SECTION] Buttons
+//   [SECTION] Input and the game's controls
 #include <cstdio>
 #include <cstring>
 
+#include "tools/harness/fake_game.h"
+#include "tools/harness/input.h"
 #include "tools/harness/services.h"
+#include "tools/harness/support.h"
+#include "zelkor-rt/keys.h"
 #include "zelkor-rt/pad/pad_abi.h"
 
 namespace zk_harness {
@@ -179,7 +189,7 @@ void remove_controllers() {
   g_image_base = nullptr;
 }
 
-bool load_fake_xinput() {
+bool Input::load_fake_xinput() {
   if (g_fake_xinput) return true;
   std::wstring path = exe_dir() + L"\\fake_xinput\\xinput1_4.dll";
   g_fake_xinput = LoadLibraryW(path.c_str());
@@ -194,65 +204,27 @@ bool load_fake_xinput() {
     return false;
   }
   // A harness in this process before left its slots as they were.
-  for (u32 user = 0; user < 4; ++user) Harness::set_xinput_pad(user, FakePad{});
+  for (u32 user = 0; user < abi::XINPUT_USERS; ++user) set_xinput_pad(user, FakePad{});
   return true;
 }
 
-// [SECTION] Harness controls ------------------------------------------------------------
-bool Harness::fake_xinput_loaded() { return g_fake_xinput != nullptr; }
-
-void Harness::set_xinput_pad(u32 user, const FakePad& pad) {
-  if (!g_fake_xinput) return;
-  auto set = reinterpret_cast<FakeXInputSetFn>(GetProcAddress(g_fake_xinput, "zk_fake_xinput_set"));
-  if (set) set(user, pad.connected, pad.buttons, pad.stick_x, pad.stick_y, pad.left_trigger, pad.right_trigger);
-}
-
-long Harness::xinput_calls() {
-  if (!g_fake_xinput) return 0;
-  auto calls = reinterpret_cast<FakeXInputCallsFn>(GetProcAddress(g_fake_xinput, "zk_fake_xinput_calls"));
-  return calls ? calls() : 0;
-}
-
-void Harness::set_gameinput(GameInputMode mode) {
-  if (options_.image != ImageKind::Full) return;
-  std::lock_guard<std::mutex> lock(Services::mutex);
-  if (!g_gameinput) return;
-  g_gameinput->mode = mode;
-  void* create = mode == GameInputMode::Absent ? nullptr : reinterpret_cast<void*>(&gameinput_create);
-  std::memcpy(image_ + IMPORT_CELLS, &create, 8);
-}
-
-void Harness::set_gameinput_pad(u32 buttons, f32 left_x, f32 left_y, f32 left_trigger,
-                                f32 right_trigger, bool has_gamepad) {
-  std::lock_guard<std::mutex> lock(Services::mutex);
-  if (!g_gameinput) return;
-  g_gameinput->state = abi::GameInputGamepadState{buttons, left_trigger, right_trigger,
-                                                  left_x, left_y, 0, 0};
-  g_gameinput->reading_has_gamepad = has_gamepad;
-}
-
-long Harness::gameinput_readings_held() const {
-  std::lock_guard<std::mutex> lock(Services::mutex);
-  return g_gameinput ? g_gameinput->readings_out : 0;
-}
-
-void Harness::set_game_pad(u32 slot, const GamePadSetting& setting) {
-  if (options_.image != ImageKind::Full || slot >= game::GAME_PAD_SLOTS) return;
-  game::GamePadObject*& pad = g_game_pads[slot];
-  if (!setting.present) {
-    void* none = nullptr;
-    std::memcpy(image_ + game::GAME_PADS + slot * 8, &none, 8);
-    return;
+// [SECTION] Buttons --------------------------------------------------------------------
+bool pad_button_by_name(const std::string& name, u16& xinput_bit) {
+  for (const zelkor::PadButton& button : zelkor::PAD_BUTTONS) {
+    std::string printed = button.names[0];
+    if (printed.rfind("DPad", 0) == 0) printed = printed.substr(4);
+    if (_stricmp(printed.c_str(), name.c_str()) != 0) continue;
+    xinput_bit = button.bit;
+    return true;
   }
-  if (!pad)
-    pad = static_cast<game::GamePadObject*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(game::GamePadObject)));
-  pad->type = setting.type;
-  pad->connected = setting.connected ? 1 : 0;
-  pad->buttons = setting.buttons;
-  pad->stick_x = setting.stick_x;
-  pad->stick_y = setting.stick_y;
-  std::memcpy(image_ + game::GAME_PADS + slot * 8, &pad, 8);
+  return false;
+}
+
+u32 gameinput_bits(u16 xinput_buttons) {
+  u32 out = 0;
+  for (const abi::GameInputButton& button : abi::GAMEINPUT_BUTTONS)
+    if (xinput_buttons & button.xinput) out |= button.gameinput;
+  return out;
 }
 
 // The game pad's own button bit (2..15) of an XInput button.
@@ -263,14 +235,72 @@ u16 game_pad_bits(u16 xinput_buttons) {
   return out;
 }
 
-void Harness::set_player_controls_absent(bool absent) {
+// [SECTION] Input and the game's controls ----------------------------------------------------
+bool Input::fake_xinput_loaded() { return g_fake_xinput != nullptr; }
+
+void Input::set_xinput_pad(u32 user, const FakePad& pad) {
+  if (!g_fake_xinput) return;
+  auto set = reinterpret_cast<FakeXInputSetFn>(GetProcAddress(g_fake_xinput, "zk_fake_xinput_set"));
+  if (set) set(user, pad.connected, pad.buttons, pad.stick_x, pad.stick_y, pad.left_trigger, pad.right_trigger);
+}
+
+long Input::xinput_calls() {
+  if (!g_fake_xinput) return 0;
+  auto calls = reinterpret_cast<FakeXInputCallsFn>(GetProcAddress(g_fake_xinput, "zk_fake_xinput_calls"));
+  return calls ? calls() : 0;
+}
+
+void Input::set_gameinput(GameInputMode mode) {
+  if (game_.image_kind() != ImageKind::Full) return;
+  std::lock_guard<std::mutex> lock(Services::mutex);
+  if (!g_gameinput) return;
+  g_gameinput->mode = mode;
+  void* create = mode == GameInputMode::Absent ? nullptr : reinterpret_cast<void*>(&gameinput_create);
+  std::memcpy(game_.base() + IMPORT_CELLS, &create, 8);
+}
+
+void Input::set_gameinput_pad(u32 buttons, f32 left_x, f32 left_y, f32 left_trigger,
+                                f32 right_trigger, bool has_gamepad) {
+  std::lock_guard<std::mutex> lock(Services::mutex);
+  if (!g_gameinput) return;
+  g_gameinput->state = abi::GameInputGamepadState{buttons, left_trigger, right_trigger,
+                                                  left_x, left_y, 0, 0};
+  g_gameinput->reading_has_gamepad = has_gamepad;
+}
+
+long Input::gameinput_readings_held() const {
+  std::lock_guard<std::mutex> lock(Services::mutex);
+  return g_gameinput ? g_gameinput->readings_out : 0;
+}
+
+void Input::set_game_pad(u32 slot, const GamePadSetting& setting) {
+  if (game_.image_kind() != ImageKind::Full || slot >= game::GAME_PAD_SLOTS) return;
+  u8* image = game_.base();
+  game::GamePadObject*& pad = g_game_pads[slot];
+  if (!setting.present) {
+    void* none = nullptr;
+    std::memcpy(image + game::GAME_PADS + slot * 8, &none, 8);
+    return;
+  }
+  if (!pad)
+    pad = static_cast<game::GamePadObject*>(
+        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(game::GamePadObject)));
+  pad->type = setting.type;
+  pad->connected = setting.connected ? 1 : 0;
+  pad->buttons = setting.buttons;
+  pad->stick_x = setting.stick_x;
+  pad->stick_y = setting.stick_y;
+  std::memcpy(image + game::GAME_PADS + slot * 8, &pad, 8);
+}
+
+void FakeGame::set_player_controls_absent(bool absent) {
   std::lock_guard<std::mutex> lock(Services::mutex);
   g_controls_object_absent = absent;
 }
 
-u32 Harness::controls_held_frames() const { return Services::controls_held.load(); }
+u32 FakeGame::controls_held_frames() const { return Services::controls_held.load(); }
 
-std::vector<ControlsCall> Harness::controls_calls() const {
+std::vector<ControlsCall> FakeGame::controls_calls() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   return Services::controls;
 }

@@ -107,7 +107,7 @@ void remove_game_language() {
 }
 
 // [SECTION] Game language (control) ----------------------------------------------------------
-bool Harness::set_game_languages(const std::vector<std::string>& codes) {
+bool FakeGame::set_game_languages(const std::vector<std::string>& codes) {
   if (!g_languages.entries || codes.size() > TABLE_SLOTS) return false;
   std::vector<const CatalogueLanguage*> picked;
   for (const std::string& code : codes) {
@@ -126,7 +126,7 @@ bool Harness::set_game_languages(const std::vector<std::string>& codes) {
   return true;
 }
 
-bool Harness::set_game_language_offered(const std::string& code, bool offered) {
+bool FakeGame::set_game_language_offered(const std::string& code, bool offered) {
   const CatalogueLanguage* language = by_code(code);
   if (!language || !g_languages.entries) return false;
   std::lock_guard<std::mutex> lock(Services::mutex);
@@ -135,13 +135,13 @@ bool Harness::set_game_language_offered(const std::string& code, bool offered) {
   return true;
 }
 
-void Harness::set_game_language_table(bool present) {
+void FakeGame::set_game_language_table(bool present) {
   if (!g_languages.table) return;
   g_languages.table_present = present;
   publish_table();
 }
 
-bool Harness::set_game_language(const std::string& code) {
+bool FakeGame::set_game_language(const std::string& code) {
   const CatalogueLanguage* language = by_code(code);
   if (!language || !g_languages.settings) return false;
   std::lock_guard<std::mutex> lock(Services::mutex);
@@ -149,7 +149,7 @@ bool Harness::set_game_language(const std::string& code) {
   return true;
 }
 
-std::string Harness::game_language() const {
+std::string FakeGame::game_language() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   if (!g_languages.settings) return {};
   for (const CatalogueLanguage& language : CATALOGUE)
@@ -157,17 +157,17 @@ std::string Harness::game_language() const {
   return "#" + std::to_string(g_languages.settings->current.language_id);
 }
 
-void Harness::set_game_settings_busy(bool busy) {
+void FakeGame::set_game_settings_busy(bool busy) {
   std::lock_guard<std::mutex> lock(Services::mutex);
   if (g_languages.settings) g_languages.settings->state = busy ? 1 : game::SETTINGS_IDLE;
 }
 
-u32 Harness::game_language_applies() const {
+u32 FakeGame::game_language_applies() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   return g_languages.applies;
 }
 
-void Harness::set_language_code_differs(bool differs) {
+void FakeGame::set_language_code_differs(bool differs) {
   if (!g_languages.image) return;
   const u8* code = differs ? LANGUAGE_CODE_DIFFERS : game::LANGUAGE_TABLE_BUILD.code;
   std::memcpy(g_languages.image + game::LANGUAGE_TABLE_BUILD.offset, code, 8);

@@ -1,9 +1,9 @@
-// The records shared with hook_stub.S; their layout is fixed there.
+// The records shared with hook_stub.S; their layout is fixed there, and
+// checked here against the offsets the stub uses.
 #pragma once
 
-#include <cstddef>
-
-#include "tools/harness/harness.h"
+#include "tools/harness/host.h"
+#include "zelkor-rt/base/layout_check.h"
 
 namespace zk_harness {
 
@@ -20,18 +20,22 @@ struct HookRecord {
   u64 callee_saved_diff;  // non-zero when a callee-saved register changed
   u64 result;
 };
-static_assert(sizeof(HookRecord) == 152, "hook record layout is fixed in hook_stub.S");
-static_assert(offsetof(HookRecord, xmm) == 40, "xmm at 40");
-static_assert(offsetof(HookRecord, stack5) == 104, "stack5 at 104");
-static_assert(offsetof(HookRecord, rsp_expected) == 128, "rsp expected at 128");
-static_assert(offsetof(HookRecord, result) == 144, "result at 144");
+ZK_CHECK_SIZE(HookRecord, 152);
+ZK_CHECK_OFFSET(HookRecord, xmm, 40);
+ZK_CHECK_OFFSET(HookRecord, stack5, 104);
+ZK_CHECK_OFFSET(HookRecord, rsp_seen, 120);
+ZK_CHECK_OFFSET(HookRecord, rsp_expected, 128);
+ZK_CHECK_OFFSET(HookRecord, callee_saved_diff, 136);
+ZK_CHECK_OFFSET(HookRecord, result, 144);
 
 struct HookCallBlock {
   HookRegs regs;
   HookRecord* record;
 };
-static_assert(sizeof(HookRegs) == 112, "call block layout is fixed in hook_stub.S");
-static_assert(offsetof(HookCallBlock, record) == 112, "record at 112");
+ZK_CHECK_SIZE(HookRegs, 112);
+ZK_CHECK_OFFSET(HookRegs, xmm, 32);
+ZK_CHECK_OFFSET(HookRegs, stack5, 96);
+ZK_CHECK_OFFSET(HookCallBlock, record, 112);
 
 }  // namespace zk_harness
 

@@ -15,31 +15,31 @@ using namespace zk_harness;
 namespace {
 
 void print_summary(Harness& h) {
-  std::printf("harness: game folder: %s\n", narrow(h.game_dir()).c_str());
+  std::printf("harness: game folder: %s\n", narrow(h.host().game_dir()).c_str());
   std::printf("harness: notices shown:\n");
-  for (const auto& n : h.notices()) {
+  for (const auto& n : h.game().notices()) {
     if (n.kind == NoticeKind::Show) std::printf("  show \"%s\"\n", n.text.c_str());
     else if (n.kind == NoticeKind::ShowFor) std::printf("  show for %.1f s \"%s\"\n", double(n.seconds), n.text.c_str());
     else std::printf("  clear (%u)\n", n.clear_arg);
   }
   std::printf("harness: sounds played:\n");
-  for (const auto& s : h.sounds()) {
+  for (const auto& s : h.game().sounds()) {
     const char* name = s.sound_hash == zelkor::game::FRONTEND_SOUND_SUCCESS ? " (success)"
                        : s.sound_hash == zelkor::game::FRONTEND_SOUND_ERROR ? " (error)" : "";
     std::printf("  set 0x%08X sound 0x%08X%s\n", s.set_hash, s.sound_hash, name);
   }
   std::printf("harness: natives called:\n");
   std::vector<std::pair<std::string, int>> counts;
-  for (const auto& call : h.native_calls()) {
+  for (const auto& call : h.game().native_calls()) {
     auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == call.name; });
     if (it == counts.end()) counts.emplace_back(call.name, 1);
     else ++it->second;
   }
   for (const auto& c : counts) std::printf("  %s x%d\n", c.first.c_str(), c.second);
-  if (h.image_kind() == ImageKind::Full)
+  if (h.game().image_kind() == ImageKind::Full)
     std::printf("harness: timecycle: %s\n", timecycle_summary().c_str());
   std::printf("harness: files in the game folder:\n");
-  for (const auto& f : list_game_files(h.game_dir()))
+  for (const auto& f : list_game_files(h.host().game_dir()))
     std::printf("  %10llu  %s\n", static_cast<unsigned long long>(f.second), f.first.c_str());
   std::printf("harness: frames run: %llu, with registers not passed through: %llu\n",
               static_cast<unsigned long long>(h.frame_count()), static_cast<unsigned long long>(h.bad_frames()));
@@ -72,11 +72,11 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring& scenario_path = line.scenario_path;
   std::string scenario_text = "frames 10\nunload\n";
   if (!scenario_path.empty()) {
-    if (!Harness::file_exists(scenario_path)) {
+    if (!file_exists(scenario_path)) {
       std::fprintf(stderr, "harness: cannot read %s\n", narrow(scenario_path).c_str());
       return EXIT_USAGE;
     }
-    scenario_text = Harness::read_file(scenario_path);
+    scenario_text = read_file(scenario_path);
   }
 
   Harness harness;
@@ -85,8 +85,8 @@ int wmain(int argc, wchar_t** argv) {
     return EXIT_USAGE;
   }
   std::printf("harness: loaded %s, game folder %s\n", narrow(options.dll).c_str(),
-              narrow(harness.game_dir()).c_str());
-  if (!harness.has_entry_points())
+              narrow(harness.host().game_dir()).c_str());
+  if (!harness.host().has_entry_points())
     std::printf("harness: the DLL lacks some entry points; calls of them do nothing\n");
   release_test_keys();
   GameWindow window;

@@ -1,7 +1,7 @@
 // The fake movie store's steps by name, and its records as text and JSON.
 #include <cstdio>
 
-#include "tools/harness/harness.h"
+#include "tools/harness/fake_game.h"
 
 namespace zk_harness {
 

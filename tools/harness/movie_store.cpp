@@ -8,13 +8,14 @@
 //   [SECTION] State
 //   [SECTION] The store's functions
 //   [SECTION] Installation
-//   [SECTION] Control and records (Harness)
+//   [SECTION] Control and records (FakeGame)
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "tools/harness/services.h"
+#include "zelkor-rt/ui/menu_movie.h"
 
 namespace zk_harness {
 
@@ -202,7 +203,6 @@ MovieValue read_value(const game::MovieValueRecord& r) {
   return v;
 }
 
-const char* const ROOT_FUNCTIONS[] = {"root.zelkor_set", "root.zelkor_hide", "root.zelkor_images"};
 
 u32 WINAPI invoke(void* instance, const char* path, const game::MovieValueRecord* args, u32 count) {
   std::lock_guard<std::mutex> lock(Services::mutex);
@@ -215,8 +215,9 @@ u32 WINAPI invoke(void* instance, const char* path, const game::MovieValueRecord
     call.scene_id = i->scene_id;
   }
   for (u32 n = 0; args && n < count && n < MAX_ARGS; ++n) call.args.push_back(read_value(args[n]));
+  // The movie has the menu movie's root functions (zelkor-rt/ui/menu_movie.h).
   bool known = false;
-  for (const char* f : ROOT_FUNCTIONS) known = known || full == f;
+  for (const char* f : zelkor::MENU_MOVIE_FUNCTIONS) known = known || full == std::string("root.") + f;
   MovieAnswer a = answer(MovieStep::Call);
   u32 result = game::MOVIE_CALL_DONE;
   if (!i || !known || a == MovieAnswer::Fail || a == MovieAnswer::NoMemory) result = game::MOVIE_CALL_FAILED;
@@ -279,8 +280,8 @@ void remove_movie_store() {
   g_movies = nullptr;
 }
 
-// [SECTION] Control and records (Harness) ---------------------------------------------------------
-bool Harness::set_movie_answer(MovieStep step, MovieAnswer a) {
+// [SECTION] Control and records (FakeGame) ---------------------------------------------------------
+bool FakeGame::set_movie_answer(MovieStep step, MovieAnswer a) {
   std::lock_guard<std::mutex> lock(Services::mutex);
   if (!g_movies || !movie_step_takes(step, a)) return false;
   g_movies->answers[step] = a;
@@ -288,7 +289,7 @@ bool Harness::set_movie_answer(MovieStep step, MovieAnswer a) {
   return true;
 }
 
-bool Harness::add_movie_view(u32 width, u32 height) {
+bool FakeGame::add_movie_view(u32 width, u32 height) {
   std::lock_guard<std::mutex> lock(Services::mutex);
   if (!g_movies || g_movies->view_objects.size() >= game::MOVIE_VIEWS_EXAMINED + 8) return false;
   auto* view = static_cast<game::MovieViewObject*>(heap_zeroed(sizeof(game::MovieViewObject)));
@@ -298,7 +299,7 @@ bool Harness::add_movie_view(u32 width, u32 height) {
   return true;
 }
 
-void Harness::clear_movie_views() {
+void FakeGame::clear_movie_views() {
   std::lock_guard<std::mutex> lock(Services::mutex);
   if (!g_movies) return;
   for (game::MovieViewObject* v : g_movies->view_objects) HeapFree(GetProcessHeap(), 0, v);
@@ -306,22 +307,22 @@ void Harness::clear_movie_views() {
   write_store_fields();
 }
 
-void Harness::take_movie_scene(u32 scene_id) {
+void FakeGame::take_movie_scene(u32 scene_id) {
   std::lock_guard<std::mutex> lock(Services::mutex);
   if (g_movies) g_movies->taken.insert(scene_id);
 }
 
-std::vector<MovieLoadRecord> Harness::movie_loads() const {
+std::vector<MovieLoadRecord> FakeGame::movie_loads() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   return g_movies ? g_movies->loads : std::vector<MovieLoadRecord>();
 }
 
-std::vector<MovieRootCall> Harness::movie_calls() const {
+std::vector<MovieRootCall> FakeGame::movie_calls() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   return g_movies ? g_movies->calls : std::vector<MovieRootCall>();
 }
 
-std::vector<u32> Harness::movie_scenes() const {
+std::vector<u32> FakeGame::movie_scenes() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   std::vector<u32> out;
   if (g_movies)

@@ -1,11 +1,13 @@
 // Scenario files for harness.exe: one command per line, run in order against
 // a loaded Harness and its game window. Every command is one row of the
 // table scenario_commands() returns (name, arguments, what it does, how it
-// runs); the README's scenario table and `harness.exe --help` list the same
+// runs); each section of the table is a file of tools/harness/scenario/,
+// and the README's scenario table and `harness.exe --help` list the same
 // rows, and a test holds the README to the table.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/harness/harness.h"
@@ -29,6 +31,15 @@ const std::vector<ScenarioCommand>& scenario_commands();
 // The least and most words that a row's args allow.
 void argument_counts(const ScenarioCommand& command, size_t& least, size_t& most);
 
+// What the pad lines have set so far: each line changes one part and hands
+// the whole state of its controller on.
+struct ScenarioPads {
+  FakePad xinput[4];            // the fake XInput slots
+  GamePadSetting game[5];       // the game's pad slots
+  u32 gameinput_buttons = 0;    // GameInput's gamepad: buttons and left stick
+  f32 gameinput_x = 0, gameinput_y = 0;
+};
+
 class Scenario {
  public:
   Scenario(Harness& harness, GameWindow& window) : harness_(harness), window_(window) {}
@@ -44,25 +55,23 @@ class Scenario {
   // Splits a line into words; "quoted text" is one word (\" \\ \n \t inside).
   static bool split(const std::string& line, Words& words, std::string& error);
 
- private:
-  friend struct ScenarioCommands;
-  bool command(const Words& w);
+  // What the rows of the table work with.
+  Harness& harness() { return harness_; }
+  GameWindow& window() { return window_; }
+  ScenarioPads& pads() { return pads_; }
+  // The line cannot be run, for this reason (the run stops there): false.
+  bool fail(const std::string& why);
+  // "ok: WHAT", or "FAILED: WHAT (file:line)", counted.
   void expect(bool ok, const std::string& what);
-  // Key names and Ctrl+Shift+F12 style combinations; false with the error
-  // "unknown key NAME" set.
-  bool parse_key(const std::string& name, u8& vk);
-  bool parse_combo(const std::string& combo, std::vector<u8>& keys);
-  void press(const std::vector<u8>& keys, int hold_frames);
-  void key(u8 vk, bool down);
-  bool open_window(int width, int height);
+  // "note: TEXT (file:line)": something the run goes on past.
   void note(const std::string& text);
+
+ private:
+  bool command(const Words& w);
 
   Harness& harness_;
   GameWindow& window_;
-  FakePad pads_[4];              // the fake XInput slots as the scenario set them
-  GamePadSetting game_pads_[5];  // the game's pad slots
-  u32 gameinput_buttons_ = 0;    // GameInput's gamepad: buttons and left stick
-  f32 gameinput_x_ = 0, gameinput_y_ = 0;
+  ScenarioPads pads_;
   int failures_ = 0;
   int line_number_ = 0;
   std::string source_;

@@ -1,13 +1,17 @@
-// State the host cells and the fake game services share with the Harness
-// object. Everything here is process-wide: the cells are plain functions.
+// State the host cells and the fake game services share with the parts of
+// the harness (Host, FakeGame, Input). Everything here is process-wide: the
+// cells are plain functions.
 #pragma once
+
+#include <windows.h>
 
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "tools/harness/harness.h"
+#include "tools/harness/fake_game.h"
+#include "tools/harness/options.h"
 
 namespace zk_harness {
 
@@ -44,7 +48,8 @@ void remove_game_services();
 // The controllers and control routines of the game (controllers.cpp).
 void install_controllers(u8* image);
 void remove_controllers();
-bool load_fake_xinput();
+// The key-state buffer's churn (keyboard.cpp), ended with the image.
+void remove_key_churn(u8* image);
 // Writes a guarded profile place: its eight code bytes, then a jump to
 // `target` (inside the image being built).
 void write_guarded_thunk(const zelkor::game::GuardedFunction& function, void* target);
@@ -53,7 +58,7 @@ void install_game_language(u8* image);
 void remove_game_language();
 
 // The thunk every function place of the fake game starts with: the eight
-// code bytes, then a jump to `target` (game_image.cpp).
+// code bytes, then a jump to `target` (fake_game.cpp).
 void write_game_thunk(u32 offset, const u8 (&code)[8], void* target);
 // The movie store (movie_store.cpp), part of the game services.
 void install_movie_store(u8* image);

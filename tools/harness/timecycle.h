@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/harness/harness.h"
+#include "tools/harness/options.h"
+#include "zelkor-rt/engine/game_profile.h"
 
 namespace zk_harness {
 

@@ -3,7 +3,7 @@
 // loop. An optional cover window lies over it without taking the foreground.
 #include <vector>
 
-#include "tools/harness/harness.h"
+#include "tools/harness/window.h"
 
 namespace zk_harness {
 

@@ -1,6 +1,6 @@
 // Compile-time checks of binary layouts that another binary reads. A failing
-// check names the real size or offset in the error: the compiler prints the
-// template arguments of LayoutIs<actual, expected>.
+// check names the real size, offset or alignment in the error: the compiler
+// prints the template arguments of LayoutIs<actual, expected>.
 #pragma once
 
 #include "zelkor-rt/base/types.h"
@@ -20,3 +20,5 @@ struct LayoutIs {
 #define ZK_CHECK_OFFSET(Type, field, offset) \
   static_assert(::zelkor::LayoutIs<__builtin_offsetof(Type, field), (offset)>::ok, \
                 #Type "::" #field " offset")
+#define ZK_CHECK_ALIGN(Type, bytes) \
+  static_assert(::zelkor::LayoutIs<alignof(Type), (bytes)>::ok, #Type " alignment")

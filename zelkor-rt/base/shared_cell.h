@@ -14,6 +14,8 @@ namespace zelkor {
 template <typename T>
 class SharedCell {
   struct Box {
+    template <typename... Args>
+    explicit Box(Args&&... args) : value(std::forward<Args>(args)...) {}
     T value;
     u32 references = 1;
     u32 shared_borrows = 0;
@@ -55,8 +57,7 @@ class SharedCell {
 
   template <typename... Args>
   static SharedCell make(Args&&... args) {
-    Box* box = new (mem_alloc(sizeof(Box))) Box{T(std::forward<Args>(args)...)};
-    return SharedCell(box);
+    return SharedCell(alloc_object<Box>(std::forward<Args>(args)...));
   }
 
   SharedCell(const SharedCell& other) : box_(other.box_) {
@@ -93,8 +94,7 @@ class SharedCell {
     if (!box_) return;
     if (--box_->references == 0) {
       ZK_CHECK(!box_->exclusive && !box_->shared_borrows, "mod state freed while borrowed");
-      box_->~Box();
-      mem_free(box_);
+      free_object(box_);
     }
     box_ = nullptr;
   }

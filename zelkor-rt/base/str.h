@@ -1,5 +1,5 @@
 // Str: a borrowed run of UTF-8 bytes (pointer and length, not NUL-terminated).
-// String: owned UTF-8 bytes on the host's allocator, always NUL-terminated so
+// String: owned UTF-8 bytes from mem_alloc (base/mem.h), always NUL-terminated so
 // that c_str() can be handed to the game or the debugger.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Vec<T>: a growable array on the host's allocator (size, capacity, pointer).
+// Vec<T>: a growable array from mem_alloc (size, capacity, pointer).
 // Copies are deep; moves steal. Out-of-range indexing is fatal.
 #pragma once
 

@@ -8,28 +8,29 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/per_load.h"
+#include "zelkor-rt/engine/callable.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
+#include "zelkor-rt/sys/windows_constants.h"
 #include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
 
 namespace {
 
-constexpr u32 MEM_COMMIT_RESERVE = 0x3000;
-constexpr u32 PAGE_READWRITE_FLAG = 0x04;
-constexpr u32 PAGE_GUARD_FLAG = 0x100;
-// PAGE_READWRITE, PAGE_WRITECOPY, PAGE_EXECUTE_READWRITE, PAGE_EXECUTE_WRITECOPY.
-constexpr u32 PAGE_WRITABLE_FLAGS = 0x04 | 0x08 | 0x40 | 0x80;
+constexpr u32 PAGE_WRITABLE_FLAGS = win::PAGE_READWRITE | win::PAGE_WRITECOPY |
+                                    win::PAGE_EXECUTE_READWRITE | win::PAGE_EXECUTE_WRITECOPY;
 
 using VirtualAllocCall = decltype(BusFunctions::VirtualAlloc);
 
-const u64* g_test_addresses;  // null: BUS_ADDRESSES
+ZK_PER_LOAD BusSeams g_seams;     // all zero: not set yet, bus_seams gives the defaults
 ZK_PER_LOAD BusRegion* g_found;  // kept by bus_find
 
+const u64* real_addresses(void*) { return BUS_ADDRESSES; }
+
 const u64* candidates() {
-  const u64* test = __atomic_load_n(&g_test_addresses, __ATOMIC_ACQUIRE);
-  return test ? test : BUS_ADDRESSES;
+  BusSeams& seams = bus_seams();
+  return seams.addresses(seams.context);
 }
 
 BusRegion* region_at(u64 address) { return reinterpret_cast<BusRegion*>(address); }
@@ -38,7 +39,7 @@ BusRegion* region_at(u64 address) { return reinterpret_cast<BusRegion*>(address)
 
 // The part of the acceptance test the memory query answers.
 bool region_usable(const MemoryRegion& r, u64 address) {
-  return r.base == address && r.committed && (r.protection & PAGE_GUARD_FLAG) == 0 &&
+  return r.base == address && r.committed && (r.protection & win::PAGE_GUARD) == 0 &&
          (r.protection & PAGE_WRITABLE_FLAGS) != 0 && r.size >= BUS_SIZE;
 }
 
@@ -67,8 +68,8 @@ void write_header(BusRegion& region) {
 // One candidate address: created by us, or another mod's region whose header
 // is (or becomes, within 50 looks) a bus of our version.
 bool take_address(VirtualAllocCall virtual_alloc, u64 address) {
-  void* got = virtual_alloc(reinterpret_cast<void*>(address), BUS_SIZE, MEM_COMMIT_RESERVE,
-                            PAGE_READWRITE_FLAG);
+  void* got = virtual_alloc(reinterpret_cast<void*>(address), BUS_SIZE,
+                            win::MEM_COMMIT | win::MEM_RESERVE, win::PAGE_READWRITE);
   if (reinterpret_cast<u64>(got) == address) {
     write_header(*region_at(address));
     return true;
@@ -175,7 +176,7 @@ bool BusMember::join(const BusIdentity& me, const Vec<BusOffer>& offers, u64 now
       generation = mine.generation == U32_MAX ? 1 : mine.generation + 1;
       mine.generation = generation;
       __atomic_store_n(&mine.last_seen, now_ms, __ATOMIC_RELAXED);
-      mine.entry = me.entry;
+      mine.entry = reinterpret_cast<u64>(me.entry);
       clear_held_record(region, slot);
       head = region.header.event_head;
     }
@@ -240,7 +241,7 @@ const Vec<BusListing>& BusMember::listing(u64 now_ms) {
   return listing_;
 }
 
-bool BusMember::move_export_first(u8 kind) {
+bool BusMember::move_export_first(BusExportKind kind) {
   if (!region_) return false;
   HostLockGuard guard(region_->header.lock);
   BusExport* entries = region_->exports;
@@ -260,16 +261,21 @@ bool BusMember::move_export_first(u8 kind) {
   return true;
 }
 
-Opt<u64> BusMember::entry_of(Str id, u64 now_ms) {
-  if (!region_) return none;
-  HostLockGuard guard(region_->header.lock);
-  for (u32 i = 0; i < BUS_SLOTS; ++i) {
-    if (region_->slots[i].generation == 0 || bus_text(region_->slots[i].id, BUS_ID_WIDTH) != id)
-      continue;
-    if (!bus_slot_alive(*region_, i, now_ms) || region_->slots[i].entry == 0) return none;
-    return region_->slots[i].entry;
+BusEntryFn BusMember::entry_of(Str id, u64 now_ms) {
+  if (!region_) return nullptr;
+  u64 address = 0;
+  {
+    HostLockGuard guard(region_->header.lock);
+    for (u32 i = 0; i < BUS_SLOTS; ++i) {
+      if (region_->slots[i].generation == 0 || bus_text(region_->slots[i].id, BUS_ID_WIDTH) != id)
+        continue;
+      if (bus_slot_alive(*region_, i, now_ms)) address = region_->slots[i].entry;
+      break;
+    }
   }
-  return none;
+  // The memory query runs outside the lock every mod waits on.
+  if (address == 0 || !code_callable(address)) return nullptr;
+  return reinterpret_cast<BusEntryFn>(address);
 }
 
 bool BusMember::alive(Str id, u64 now_ms) {
@@ -286,20 +292,22 @@ bool BusMember::alive(Str id, u64 now_ms) {
 
 namespace {
 
-constexpr u8 VK_SHIFT_CODE = 0x10, VK_CONTROL_CODE = 0x11, VK_MENU_CODE = 0x12;
-
 // The left variant of Shift, Ctrl or Alt (the right one follows it); 0 for
 // any other key.
 u8 left_variant(u8 vk) {
   switch (vk) {
-    case VK_SHIFT_CODE: case 0xA0: case 0xA1: return 0xA0;
-    case VK_CONTROL_CODE: case 0xA2: case 0xA3: return 0xA2;
-    case VK_MENU_CODE: case 0xA4: case 0xA5: return 0xA4;
+    case win::VK_SHIFT: case win::VK_LSHIFT: case win::VK_RSHIFT: return win::VK_LSHIFT;
+    case win::VK_CONTROL: case win::VK_LCONTROL: case win::VK_RCONTROL: return win::VK_LCONTROL;
+    case win::VK_MENU: case win::VK_LMENU: case win::VK_RMENU: return win::VK_LMENU;
     default: return 0;
   }
 }
 
-u8 generic_of(u8 left) { return left == 0xA0 ? VK_SHIFT_CODE : left == 0xA2 ? VK_CONTROL_CODE : VK_MENU_CODE; }
+u8 generic_of(u8 left) {
+  return left == win::VK_LSHIFT     ? win::VK_SHIFT
+         : left == win::VK_LCONTROL ? win::VK_CONTROL
+                                    : win::VK_MENU;
+}
 
 bool byte_down(const KeySnapshot& keys, u8 vk) { return (keys.keys[vk] & 0x80) != 0; }
 
@@ -387,8 +395,11 @@ BusRegion* bus_find() {
   return nullptr;
 }
 
-void set_bus_addresses_for_tests(const u64* addresses) {
-  __atomic_store_n(&g_test_addresses, addresses, __ATOMIC_RELEASE);
+BusSeams default_bus_seams() { return BusSeams{nullptr, real_addresses}; }
+
+BusSeams& bus_seams() {
+  if (g_seams.addresses == nullptr) g_seams = default_bus_seams();
+  return g_seams;
 }
 
 }  // namespace zelkor

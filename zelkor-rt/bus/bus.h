@@ -17,7 +17,7 @@ constexpr u64 BUS_LISTING_MS = 1000;      // a listing is read at most this ofte
 
 // One export this mod publishes.
 struct BusOffer {
-  u8 kind;
+  BusExportKind kind;
   String name;
   String value;
 };
@@ -25,7 +25,7 @@ struct BusOffer {
 struct BusIdentity {
   Str id;
   Str version;
-  u64 entry;  // the entry function other mods call
+  BusEntryFn entry;  // the entry function other mods call
 };
 
 class BusMember {
@@ -52,23 +52,16 @@ class BusMember {
   void release_keys(const KeySnapshot& keys, u64 now_ms);
   // Moves this mod's export of `kind` before every other mod's export of
   // that kind (older mods take the first one listed); true when it moved.
-  bool move_export_first(u8 kind);
+  bool move_export_first(BusExportKind kind);
   // The entry function of the mod with this id, when its slot was seen in
-  // the last 5000 ms.
-  Opt<u64> entry_of(Str id, u64 now_ms);
+  // the last 5000 ms and the address it holds is code that may be called
+  // (engine/callable.h); null otherwise.
+  BusEntryFn entry_of(Str id, u64 now_ms);
   // Whether a mod with this id holds a slot seen in the last 5000 ms.
   bool alive(Str id, u64 now_ms);
   // Unload: this mod's exports, held keys and button prompts are cleared;
   // the slot keeps its id and generation for a fresh copy to take back.
   void leave();
-
-  // A member of a region as it stands (fuzzing: every operation over region
-  // bytes that no join wrote).
-  void adopt_for_tests(BusRegion* region, u32 slot, u64 last_read) {
-    region_ = region;
-    slot_ = slot % BUS_SLOTS;
-    last_read_ = last_read;
-  }
 
  private:
   BusRegion* region_ = nullptr;
@@ -85,7 +78,16 @@ class BusMember {
 // memory query that fails ends the search. Kept once found.
 BusRegion* bus_find();
 
-// Test seam: the four candidate addresses (null: the real ones).
-void set_bus_addresses_for_tests(const u64* addresses);
+// What the bus asks of the world beside the host link and the game's import
+// cells: where the region may be. Tests point it at ordinary memory.
+struct BusSeams {
+  void* context;
+  // The BUS_ADDRESS_COUNT candidate addresses, tried in order.
+  const u64* (*addresses)(void* context);
+};
+// The real ones: BUS_ADDRESSES.
+BusSeams default_bus_seams();
+// The seams of this load; a fresh load gives the defaults again.
+BusSeams& bus_seams();
 
 }  // namespace zelkor

@@ -1,14 +1,79 @@
-// The cross-mod bus region: one shared memory block at a well-known address
-// that every mod of this family in the game process reads and writes. Each
-// copy of the framework lives in its own library, so this layout is the
-// contract between binaries; it is fixed here with size and offset checks.
-// All integers little-endian; texts UTF-8, NUL-padded to their field width.
+// The cross-mod bus: one shared memory block at a well-known address that
+// every mod of this family in the game process reads and writes, and the
+// entry function each mod offers through its slot. Each copy of the
+// framework lives in its own library, so everything here is the contract
+// between binaries: the region's layout, fixed with size and offset checks,
+// and the numbers and names other mods send and read. All integers
+// little-endian; texts UTF-8, NUL-padded to their field width.
+//
+// Sections:
+//   [SECTION] Exports: kinds and names
+//   [SECTION] Entry function: kinds, results, signature
+//   [SECTION] Region
 #pragma once
 
 #include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/sys/host.h"
 
 namespace zelkor {
+
+// [SECTION] Exports: kinds and names ----------------------------------------------
+
+// What an export entry is about (BusExport::kind). The framework publishes
+// the kinds named here; a mod may publish entries of a kind of its own
+// beside them (Registrar::publish, any other value), and every reader skips
+// the kinds it does not know. A later framework feature names its kind here.
+enum class BusExportKind : u8 {
+  Menu = 3,    // name: the action that opens the mod's menu; value: the mod's display name
+  Pad = 4,     // the controller chord's host: BUS_EXPORT_PAD_HOST, BUS_EXPORT_PAD_CHORD
+  Speech = 5,  // the speech lines' host: BUS_EXPORT_SPEECH_HOST
+};
+
+// The names of the framework's own exports (the menu export's name is the
+// action that opens the menu). Every mod offering one publishes it under
+// this name and its kind.
+constexpr char BUS_EXPORT_PAD_HOST[] = "pad_host";        // Pad: the mod's hosting number, decimal;
+                                                          // the largest number hosts the chord
+constexpr char BUS_EXPORT_PAD_CHORD[] = "pad_chord";      // Pad: "{chord};{hold ms}" of the host
+constexpr char BUS_EXPORT_SPEECH_HOST[] = "speech_host";  // Speech: the mod's speech hosting number
+
+// [SECTION] Entry function: kinds, results, signature ----------------------------
+
+// What a caller asks of a mod's entry function (its `kind` argument).
+enum class BusEntryKind : i32 {
+  Command = 1,      // run the command `name` with the bus values of `args`; every kind
+                    // that is not QueueAction (or another kind named here) does the same
+  QueueAction = 3,  // queue the action `name` (no registry check, no busy flag)
+};
+
+// The entry function's result. New codes take the next negative number; a
+// caller treats a code it does not know as a failure.
+enum class BusEntryResult : i32 {
+  Done = 0,            // the reply holds the command's values, encoded as bus values
+  NoSuchName = -1,     // the name is not UTF-8 (or null with a length), or the mod has
+                       // no command of that name
+  Busy = -2,           // the mod is busy: its busy flag is taken, its shared state is in
+                       // use, or the command is already running
+  Failed = -3,         // the command failed; the reply holds the error's log text, cut
+                       // to the reply capacity
+  NotRunning = -4,     // the mod's runtime is not running
+  ReplyTooSmall = -5,  // the reply does not fit the capacity (nothing copied)
+  BadArguments = -6,   // the arguments are not bus values (or null with a length)
+};
+
+// The entry function: its address is in the mod's slot (BusSlot::entry), and
+// other mods call it on their own threads, Windows x64 calling convention.
+// `reply_length` receives the bytes written to `reply` (0 on every failure
+// but Failed).
+using BusEntryFunction = BusEntryResult ZK_WINAPI(BusEntryKind kind, const char* name,
+                                                 u64 name_length, const u8* args,
+                                                 u64 args_length, u8* reply,
+                                                 u64 reply_capacity, u64* reply_length);
+using BusEntryFn = BusEntryFunction*;
+ZK_CHECK_SIZE(BusEntryKind, 4);    // an i32 argument
+ZK_CHECK_SIZE(BusEntryResult, 4);  // an i32 result
+
+// [SECTION] Region ----------------------------------------------------------------
 
 constexpr u64 BUS_SIZE = 0x40000;
 constexpr u32 BUS_VERSION = 1;
@@ -64,12 +129,13 @@ ZK_CHECK_OFFSET(BusSlot, version, 72);
 
 struct BusExport {
   u16 owner;                     // 0: slot index + 1; 0 = free entry
-  u8 kind;                       // 2
+  BusExportKind kind;            // 2
   u8 reserved_3[5];              // 3
   char name[BUS_NAME_WIDTH];     // 8
   char value[BUS_VALUE_WIDTH];   // 56
 };
 ZK_CHECK_SIZE(BusExport, 176);
+ZK_CHECK_OFFSET(BusExport, kind, 2);
 ZK_CHECK_OFFSET(BusExport, name, 8);
 ZK_CHECK_OFFSET(BusExport, value, 56);
 

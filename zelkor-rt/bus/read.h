@@ -37,7 +37,7 @@ u64 bus_last_seen(const BusRegion& region, u32 index);
 
 struct BusExportInfo {
   u32 owner_slot;
-  u8 kind;
+  BusExportKind kind;
   String name;
   String value;
 };
@@ -50,7 +50,7 @@ struct BusListing {
   String mod_id;
   String name;
   String value;
-  u8 kind;
+  BusExportKind kind;
   bool alive;
 };
 Vec<BusListing> bus_list_exports(const BusRegion& region, u64 now_ms);

@@ -2,6 +2,7 @@
 // number used; the native's handler reads them through the call frame.
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/mem.h"
 
 namespace zelkor {
@@ -58,6 +59,6 @@ class Command {
   u64 slots_[COMMAND_SLOTS] = {};
   u64 count_ = 0;
 };
-static_assert(sizeof(Command) == 264, "a command is 32 slots and a count");
+ZK_CHECK_SIZE(Command, 264);
 
 }  // namespace zelkor

@@ -2,7 +2,8 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
+#include "zelkor-rt/sys/windows_constants.h"
 
 namespace zelkor {
 
@@ -13,16 +14,7 @@ namespace {
 // the game's import cells, GetLastError from kernelbase or kernel32, each
 // looked up on its first use (sys/windows_functions.h).
 
-constexpr u32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
-constexpr u32 GENERIC_READ = 0x80000000;
-constexpr u32 GENERIC_WRITE = 0x40000000;
-constexpr u32 SHARE_ALL = 7;  // read, write and delete
-constexpr u32 CREATE_ALWAYS = 2;
-constexpr u32 OPEN_EXISTING = 3;
-constexpr u32 FILE_ATTRIBUTE_NORMAL = 0x80;
-constexpr u32 FILE_ATTRIBUTE_READONLY = 0x01;
-constexpr u32 MOVEFILE_REPLACE_EXISTING = 1;
-constexpr u32 MOVEFILE_WRITE_THROUGH = 8;
+constexpr u32 SHARE_ALL = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE;
 constexpr u32 MODULE_PATH_UNITS = 520;
 constexpr u32 ENV_VALUE_UNITS = 256;
 constexpr u32 READ_CHUNK = 1024;
@@ -50,7 +42,7 @@ WString terminated(const WString& path) {
 
 bool exists_z(const u16* path) {
   auto fn = windows_function<WinFn::File_GetFileAttributesW>();
-  return fn != nullptr && fn(path) != INVALID_FILE_ATTRIBUTES;
+  return fn != nullptr && fn(path) != win::INVALID_FILE_ATTRIBUTES;
 }
 
 Status create_folder_z(const u16* path) {
@@ -70,8 +62,8 @@ void delete_z(const u16* path) {
 }
 
 Result<String> read_z(const u16* path, usize limit) {
-  void* file = host_create_file_w(path, GENERIC_READ, SHARE_ALL, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL);
+  void* file = host_create_file_w(path, win::GENERIC_READ, SHARE_ALL, win::OPEN_EXISTING,
+                                  win::FILE_ATTRIBUTE_NORMAL);
   if (!handle_ok(file)) return windows_error("cannot open the file");
   String bytes;
   char chunk[READ_CHUNK];
@@ -99,8 +91,8 @@ struct WriteCause {
 // bytes count as written only when the write, the flush and the close all
 // succeed: data the system could not flush or close may not be on disk.
 WriteOutcome write_whole_z(const u16* path, const void* bytes, usize size, WriteCause& cause) {
-  void* file = host_create_file_w(path, GENERIC_WRITE, SHARE_ALL, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL);
+  void* file = host_create_file_w(path, win::GENERIC_WRITE, SHARE_ALL, win::CREATE_ALWAYS,
+                                  win::FILE_ATTRIBUTE_NORMAL);
   if (!handle_ok(file)) {
     cause.note(windows_error("cannot create the file"));
     return WriteOutcome::CannotCreate;
@@ -137,7 +129,8 @@ bool read_only_z(const u16* path) {
   auto fn = windows_function<WinFn::File_GetFileAttributesW>();
   if (fn == nullptr) return false;
   u32 attributes = fn(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return attributes != win::INVALID_FILE_ATTRIBUTES &&
+         (attributes & win::FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // Writing in place truncates the file before the new bytes are in, so the
@@ -198,7 +191,7 @@ Status write_atomic_z(const WString& path_z, const void* bytes, usize size) {
     if (move == nullptr)
       cause.note(Error::io("MoveFileExW is not available"));
     else if (move(temporary.data(), path_z.data(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                  win::MOVEFILE_REPLACE_EXISTING | win::MOVEFILE_WRITE_THROUGH))
       return Status::ok();
     else
       cause.note(windows_error("cannot move the temporary file over the file"));

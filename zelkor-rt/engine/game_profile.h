@@ -37,27 +37,11 @@ namespace zelkor::game {
 constexpr u64 IMAGE_SIZE = 0xAC00000;
 
 // [SECTION] Import cells ---------------------------------------------------
-// Built-in cells of the game's import table (used without a game table).
-struct BuiltinImportCell {
-  ImportCell slot;
-  const char* module;  // documents where the cell belongs; not searched
-  u32 offset;
-  constexpr const char* function() const { return IMPORT_CELLS[slot].function; }
-};
-constexpr BuiltinImportCell BUILTIN_IMPORT_CELLS[] = {
-    {IMPORT_GetFileAttributesW, "api-ms-win-core-file-l1-1-0.dll", 0x6793950},
-    {IMPORT_CreateDirectoryW, "api-ms-win-core-file-l1-1-0.dll", 0x67938f8},
-    {IMPORT_DeleteFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793908},
-    {IMPORT_MoveFileExW, "api-ms-win-core-file-l2-1-0.dll", 0x6793d88},
-    {IMPORT_FindFirstFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793920},
-    {IMPORT_FindNextFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793928},
-    {IMPORT_FindClose, "api-ms-win-core-file-l1-1-0.dll", 0x6793918},
-    {IMPORT_VirtualAlloc, "api-ms-win-core-memory-l1-1-0.dll", 0x6793a68},
-    {IMPORT_VirtualQueryEx, "api-ms-win-core-memory-l1-1-0.dll", 0x6793a78},
-    {IMPORT_GetCurrentProcess, "api-ms-win-core-processthreads-l1-1-0.dll", 0x67934a8},
-    {IMPORT_LoadLibraryExW, "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793540},
-    {IMPORT_LoadLibraryExA, "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793538},
-};
+// Built-in cells of the game's import table (used without a game table). They
+// stand in for the game table the host may hand over, so they are defined
+// beside its layout in sys/link.h; named here with every other place.
+using zelkor::BuiltinImportCell;
+using zelkor::BUILTIN_IMPORT_CELLS;
 
 // [SECTION] Natives ----------------------------------------------------------
 // Handlers take one argument, a pointer to the native call frame.
@@ -67,7 +51,7 @@ struct NativeCallFrame {
   u32 argument_count;
   u32 result_count;  // 0, 1 or 2
 };
-static_assert(sizeof(NativeCallFrame) == 24, "native call frame is 24 bytes");
+ZK_CHECK_SIZE(NativeCallFrame, 24);
 using NativeHandlerFn = void(ZK_WINAPI*)(NativeCallFrame* frame);
 
 struct NativeInfo {
@@ -160,9 +144,9 @@ struct PoolDescriptor {
   u32 mask;         // an item is valid when all of these bits are set in its flags
   u32 unused_52;
 };
-static_assert(sizeof(PoolDescriptor) == 56, "pool descriptor is 56 bytes");
-static_assert(__builtin_offsetof(PoolDescriptor, flags) == 40, "pool flags at 40");
-static_assert(__builtin_offsetof(PoolDescriptor, mask) == 48, "pool mask at 48");
+ZK_CHECK_SIZE(PoolDescriptor, 56);
+ZK_CHECK_OFFSET(PoolDescriptor, flags, 40);
+ZK_CHECK_OFFSET(PoolDescriptor, mask, 48);
 
 // [SECTION] Profile places (guarded) ------------------------------------------------
 // Entries are added by the features that need them; each with its code bytes.
@@ -279,7 +263,7 @@ struct GamePadObject {
   f32 stick_x;     // left stick, -1 .. 1, right positive
   f32 stick_y;     // left stick, -1 .. 1, down positive
 };
-static_assert(sizeof(GamePadObject) == 20, "game pad object is 20 bytes");
+ZK_CHECK_SIZE(GamePadObject, 20);
 // The XInput bit of each game pad button bit from 2 to 15: left shoulder,
 // right shoulder, Y, B, A, X, Back, L3, R3, Start, D-pad up, right, down, left.
 constexpr u16 GAME_PAD_BUTTON_BITS[16] = {
@@ -323,22 +307,22 @@ struct GameLanguageEntry {
   u8 unused_5[3];
   u64 names[LANGUAGE_NAME_COUNT];   // +8: pointers to NUL-terminated names (LanguageName)
 };
-static_assert(sizeof(GameLanguageEntry) == 56, "language entry is 56 bytes");
-static_assert(__builtin_offsetof(GameLanguageEntry, names) == 8, "language names at 8");
+ZK_CHECK_SIZE(GameLanguageEntry, 56);
+ZK_CHECK_OFFSET(GameLanguageEntry, names, 8);
 
 struct GameLanguageTable {
   u64 entries;  // +0: address of entry 0
   u32 count;    // +8: entries, a power of two up to LANGUAGE_TABLE_MAX
   u32 unused_12;
 };
-static_assert(sizeof(GameLanguageTable) == 16, "language table header is 16 bytes");
+ZK_CHECK_SIZE(GameLanguageTable, 16);
 
 // The settings block the game applies as a whole.
 struct GameSettingsBlock {
   u32 language_id;  // +0: the language the game runs in
   u8 other[0x3C];   // the rest of the settings, handed back unchanged
 };
-static_assert(sizeof(GameSettingsBlock) == 0x40, "settings block is 64 bytes");
+ZK_CHECK_SIZE(GameSettingsBlock, 0x40);
 
 constexpr u32 SETTINGS_IDLE = 2;  // GameSettingsObject::state while no change is under way
 
@@ -347,8 +331,8 @@ struct GameSettingsObject {
   u32 unused_4;
   GameSettingsBlock current;  // +8: what the game runs with
 };
-static_assert(sizeof(GameSettingsObject) == 0x48, "settings object is 72 bytes");
-static_assert(__builtin_offsetof(GameSettingsObject, current) == 8, "current settings at 8");
+ZK_CHECK_SIZE(GameSettingsObject, 0x48);
+ZK_CHECK_OFFSET(GameSettingsObject, current, 8);
 
 // (settings object, a changed copy of its block): the game takes the copy
 // over and reloads what the change touches.
@@ -480,9 +464,9 @@ struct alignas(16) DataFileEntry {
   u32 type;              // 144: DATA_FILE_TIMECYCLE_MODIFIERS
   u8 unused_148[108];    // 148
 };
-static_assert(sizeof(DataFileEntry) == 256, "a data-file entry is 256 bytes");
-static_assert(alignof(DataFileEntry) == 16, "a data-file entry is 16-byte aligned");
-static_assert(__builtin_offsetof(DataFileEntry, type) == 144, "the entry's type at 144");
+ZK_CHECK_SIZE(DataFileEntry, 256);
+ZK_CHECK_ALIGN(DataFileEntry, 16);
+ZK_CHECK_OFFSET(DataFileEntry, type, 144);
 
 // Writes the NUL-terminated path of `size` bytes at `bytes`, known to the
 // game's file layer by `name`, into `out` (at most `out_size` bytes). The

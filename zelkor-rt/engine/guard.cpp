@@ -4,6 +4,7 @@
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
+#include "zelkor-rt/sys/windows_constants.h"
 
 namespace zelkor {
 namespace {
@@ -12,20 +13,31 @@ enum GuardState : u8 { NOT_CHECKED = 0, MATCHES = 1, OFF = 2 };
 
 enum class CodeCheck { Matches, Differs, Unreadable };
 
-CodeCheck check_code(const game::GuardedFunction& function) {
+// The first `length` code bytes at game_base + offset against `code`.
+CodeCheck check_code(u32 offset, const u8* code, usize length) {
   u64 base = game_base();
   if (!game_pointer_ok(base)) return CodeCheck::Unreadable;
-  u64 address = base + function.offset;
+  u64 address = base + offset;
+  // Code that is present has its first eight bytes readable; longer code
+  // needs the rest of its span too.
   if (!game_code_present(address)) return CodeCheck::Unreadable;
-  return mem_equal(reinterpret_cast<const void*>(address), function.code, sizeof(function.code))
-             ? CodeCheck::Matches
-             : CodeCheck::Differs;
+  if (length > 8 && !game_memory_readable(address, length)) return CodeCheck::Unreadable;
+  return mem_equal(reinterpret_cast<const void*>(address), code, length) ? CodeCheck::Matches
+                                                                         : CodeCheck::Differs;
+}
+
+CodeCheck check_code(const game::GuardedFunction& function) {
+  return check_code(function.offset, function.code, sizeof(function.code));
 }
 
 }  // namespace
 
 bool game_code_matches(const game::GuardedFunction& function) {
   return check_code(function) == CodeCheck::Matches;
+}
+
+bool game_code_matches(u32 offset, const u8* code, usize length) {
+  return check_code(offset, code, length) == CodeCheck::Matches;
 }
 
 u64 guarded_address(const game::GuardedFunction& function) {
@@ -57,9 +69,11 @@ bool game_guard_check(GameGuard& guard, Str feature, const game::GuardedFunction
 // [SECTION] Memory checks
 
 namespace {
-constexpr u32 PAGE_GUARD = 0x100;
-constexpr u32 READABLE = 0x02 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;  // any read access
-constexpr u32 EXECUTABLE_AND_READABLE = 0x20 | 0x40 | 0x80;
+constexpr u32 READABLE = win::PAGE_READONLY | win::PAGE_READWRITE | win::PAGE_WRITECOPY |
+                         win::PAGE_EXECUTE_READ | win::PAGE_EXECUTE_READWRITE |
+                         win::PAGE_EXECUTE_WRITECOPY;
+constexpr u32 EXECUTABLE_AND_READABLE =
+    win::PAGE_EXECUTE_READ | win::PAGE_EXECUTE_READWRITE | win::PAGE_EXECUTE_WRITECOPY;
 
 Opt<MemoryRegion> region_of(u64 address, usize size) {
   if (address < 0x10000 || address + size < address || address + size > 0x7FFFFFFF0000ull)
@@ -67,7 +81,7 @@ Opt<MemoryRegion> region_of(u64 address, usize size) {
   // The query itself is found through cells inside the game image.
   if (!game_pointer_ok(game_base())) return none;
   Opt<MemoryRegion> region = query_memory(address);
-  if (!region || !region->committed || (region->protection & PAGE_GUARD)) return none;
+  if (!region || !region->committed || (region->protection & win::PAGE_GUARD)) return none;
   if (address < region->base || address + size > region->base + region->size) return none;
   return region;
 }

@@ -31,6 +31,10 @@ bool game_guard_check(GameGuard& guard, Str feature,
 // a log line or a remembered answer (for features that report a build
 // mismatch in words of their own).
 bool game_code_matches(const game::GuardedFunction& function);
+// The same for the first `length` bytes of code at game_base + offset: the
+// code present as game_code_present says, all `length` bytes readable and
+// equal to `code`.
+bool game_code_matches(u32 offset, const u8* code, usize length);
 
 // The address of a guarded function (game_base + offset); only meaningful
 // after its guard said yes.

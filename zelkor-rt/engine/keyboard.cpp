@@ -1,24 +1,31 @@
 #include "zelkor-rt/engine/keyboard.h"
 
 #include "zelkor-rt/base/mem.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/sys/host.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
+#include "zelkor-rt/sys/windows_constants.h"
 
 namespace zelkor {
 
 namespace {
 
-constexpr u8 VK_LSHIFT = 0xA0;  // left variants; the right one follows each
-constexpr u8 VK_LCONTROL = 0xA2;
-constexpr u8 VK_LMENU = 0xA4;
 constexpr usize KEY_STATE_COPIES = 4;
 
-KeyCounterReader g_counter_reader = nullptr;
+ZK_PER_LOAD PerLoadSeams<KeyboardSeams> g_seams;
 
 u32 read_counter(const volatile u32* counter) {
-  KeyCounterReader reader = __atomic_load_n(&g_counter_reader, __ATOMIC_ACQUIRE);
-  return reader ? reader(counter) : *counter;
+  const KeyboardSeams& seams = keyboard_seams();
+  return seams.read_key_counter(seams.context, counter);
+}
+
+u32 read_counter_as_is(void*, const volatile u32* counter) { return *counter; }
+
+// The left variant of a modifier's key code; the right one follows it.
+u8 left_variant(u8 code) {
+  return code == KEY_SHIFT ? win::VK_LSHIFT : code == KEY_CTRL ? win::VK_LCONTROL
+       : code == KEY_ALT   ? win::VK_LMENU  : 0;
 }
 
 bool byte_down(const KeySnapshot& keys, u8 vk) { return (keys.keys[vk] & 0x80) != 0; }
@@ -75,8 +82,7 @@ void add_key_code(KeySet& set, u8 code) {
   u8 vk = key_vk(code);
   if (vk == 0) return;
   set.add(vk);
-  u8 left = code == KEY_SHIFT ? VK_LSHIFT : code == KEY_CTRL ? VK_LCONTROL
-          : code == KEY_ALT   ? VK_LMENU  : 0;
+  u8 left = left_variant(code);
   if (left != 0) {
     set.add(left);
     set.add(u8(left + 1));
@@ -111,8 +117,7 @@ bool key_down(const KeySnapshot& keys, u8 code) {
   u8 vk = key_vk(code);
   if (vk == 0) return false;
   if (byte_down(keys, vk)) return true;
-  u8 left = code == KEY_SHIFT ? VK_LSHIFT : code == KEY_CTRL ? VK_LCONTROL
-          : code == KEY_ALT   ? VK_LMENU  : 0;
+  u8 left = left_variant(code);
   return left != 0 && (byte_down(keys, left) || byte_down(keys, u8(left + 1)));
 }
 
@@ -122,8 +127,8 @@ bool hotkey_matches(const KeySnapshot& keys, Hotkey hotkey) {
          key_down(keys, KEY_ALT) == (hotkey.alt != 0);
 }
 
-void set_key_counter_reader_for_tests(KeyCounterReader reader) {
-  __atomic_store_n(&g_counter_reader, reader, __ATOMIC_RELEASE);
-}
+KeyboardSeams default_keyboard_seams() { return {nullptr, read_counter_as_is}; }
+
+KeyboardSeams& keyboard_seams() { return g_seams.get(default_keyboard_seams); }
 
 }  // namespace zelkor

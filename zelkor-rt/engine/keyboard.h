@@ -48,9 +48,15 @@ bool key_down(const KeySnapshot& keys, u8 code);
 // when the hotkey asks for them.
 bool hotkey_matches(const KeySnapshot& keys, Hotkey hotkey);
 
-// Tests may watch the game's key-state counter being read: this replaces the
-// read (null: the plain read).
-using KeyCounterReader = u32 (*)(const volatile u32* counter);
-void set_key_counter_reader_for_tests(KeyCounterReader reader);
+// What the snapshot asks of the game beyond its key arrays: the reading of the
+// counter the game flips between them. The default reads it; tests stand in
+// for a game thread that flips the buffer during a copy (a fresh load
+// restores the default).
+struct KeyboardSeams {
+  void* context;
+  u32 (*read_key_counter)(void* context, const volatile u32* counter);
+};
+KeyboardSeams default_keyboard_seams();
+KeyboardSeams& keyboard_seams();
 
 }  // namespace zelkor

@@ -1,6 +1,7 @@
 // GameInput: GameInputCreate as the game's import table bound it (ordinal 1
 // of gameinput.dll), else from a loaded GameInput.dll; then the current
 // gamepad reading of any device, mapped to the XInput layout.
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/once.h"
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/guard.h"
@@ -30,7 +31,7 @@ struct ImportDescriptor {  // IMAGE_IMPORT_DESCRIPTOR
   u32 name;
   u32 first_thunk;
 };
-static_assert(sizeof(ImportDescriptor) == 20, "import descriptor is 20 bytes");
+ZK_CHECK_SIZE(ImportDescriptor, 20);
 
 template <typename T>
 bool read_at(u64 address, T& out) {
@@ -99,21 +100,9 @@ GameInputStatus resolve() {
 }
 
 u16 xinput_buttons(u32 b) {
-  constexpr struct {
-    u32 from;
-    u16 to;
-  } MAP[] = {
-      {GAMEINPUT_MENU, PAD_MENU},           {GAMEINPUT_VIEW, PAD_VIEW},
-      {GAMEINPUT_A, PAD_A},                 {GAMEINPUT_B, PAD_B},
-      {GAMEINPUT_X, PAD_X},                 {GAMEINPUT_Y, PAD_Y},
-      {GAMEINPUT_DPAD_UP, PAD_DPAD_UP},     {GAMEINPUT_DPAD_DOWN, PAD_DPAD_DOWN},
-      {GAMEINPUT_DPAD_LEFT, PAD_DPAD_LEFT}, {GAMEINPUT_DPAD_RIGHT, PAD_DPAD_RIGHT},
-      {GAMEINPUT_LEFT_SHOULDER, PAD_LB},    {GAMEINPUT_RIGHT_SHOULDER, PAD_RB},
-      {GAMEINPUT_LEFT_THUMB, PAD_L3},       {GAMEINPUT_RIGHT_THUMB, PAD_R3},
-  };
   u16 out = 0;
-  for (const auto& m : MAP)
-    if (b & m.from) out = u16(out | m.to);
+  for (const GameInputButton& button : GAMEINPUT_BUTTONS)
+    if (b & button.gameinput) out = u16(out | button.xinput);
   return out;
 }
 

@@ -4,7 +4,9 @@
 // fakes from the same shapes.
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/types.h"
+#include "zelkor-rt/keys.h"
 
 namespace zelkor::pad_abi {
 
@@ -23,7 +25,7 @@ struct XInputState {
   u32 packet;
   XInputGamepad gamepad;
 };
-static_assert(sizeof(XInputState) == 16, "XINPUT_STATE is 16 bytes");
+ZK_CHECK_SIZE(XInputState, 16);
 using XInputGetStateFn = u32(ZK_WINAPI*)(u32 user, XInputState* state);
 
 // [SECTION] GameInput
@@ -39,7 +41,7 @@ struct GameInputGamepadState {
   f32 left_trigger, right_trigger;
   f32 left_x, left_y, right_x, right_y;
 };
-static_assert(sizeof(GameInputGamepadState) == 28, "gamepad state is 28 bytes");
+ZK_CHECK_SIZE(GameInputGamepadState, 28);
 
 constexpr u32 GAMEINPUT_MENU = 0x0001, GAMEINPUT_VIEW = 0x0002, GAMEINPUT_A = 0x0004,
               GAMEINPUT_B = 0x0008, GAMEINPUT_X = 0x0010, GAMEINPUT_Y = 0x0020,
@@ -47,6 +49,23 @@ constexpr u32 GAMEINPUT_MENU = 0x0001, GAMEINPUT_VIEW = 0x0002, GAMEINPUT_A = 0x
               GAMEINPUT_DPAD_LEFT = 0x0100, GAMEINPUT_DPAD_RIGHT = 0x0200,
               GAMEINPUT_LEFT_SHOULDER = 0x0400, GAMEINPUT_RIGHT_SHOULDER = 0x0800,
               GAMEINPUT_LEFT_THUMB = 0x1000, GAMEINPUT_RIGHT_THUMB = 0x2000;
+
+// Each GameInput button with the XInput bit it stands for (keys.h, PAD_*):
+// the reader turns GameInput's state into the XInput layout by this table,
+// the harness's fake GameInput the other way.
+struct GameInputButton {
+  u32 gameinput;
+  u16 xinput;
+};
+inline constexpr GameInputButton GAMEINPUT_BUTTONS[] = {
+    {GAMEINPUT_MENU, PAD_MENU},           {GAMEINPUT_VIEW, PAD_VIEW},
+    {GAMEINPUT_A, PAD_A},                 {GAMEINPUT_B, PAD_B},
+    {GAMEINPUT_X, PAD_X},                 {GAMEINPUT_Y, PAD_Y},
+    {GAMEINPUT_DPAD_UP, PAD_DPAD_UP},     {GAMEINPUT_DPAD_DOWN, PAD_DPAD_DOWN},
+    {GAMEINPUT_DPAD_LEFT, PAD_DPAD_LEFT}, {GAMEINPUT_DPAD_RIGHT, PAD_DPAD_RIGHT},
+    {GAMEINPUT_LEFT_SHOULDER, PAD_LB},    {GAMEINPUT_RIGHT_SHOULDER, PAD_RB},
+    {GAMEINPUT_LEFT_THUMB, PAD_L3},       {GAMEINPUT_RIGHT_THUMB, PAD_R3},
+};
 
 struct GameInputReading;
 struct GameInputDevice;
@@ -62,8 +81,7 @@ struct GameInputReadingVtbl {
 struct GameInputReading {
   const GameInputReadingVtbl* vtbl;
 };
-static_assert(__builtin_offsetof(GameInputReadingVtbl, get_gamepad_state) == 22 * 8,
-              "GetGamepadState is entry 22");
+ZK_CHECK_OFFSET(GameInputReadingVtbl, get_gamepad_state, 22 * 8);
 
 struct GameInputVtbl {
   void* query_interface;
@@ -76,8 +94,7 @@ struct GameInputVtbl {
 struct GameInput {
   const GameInputVtbl* vtbl;
 };
-static_assert(__builtin_offsetof(GameInputVtbl, get_current_reading) == 4 * 8,
-              "GetCurrentReading is entry 4");
+ZK_CHECK_OFFSET(GameInputVtbl, get_current_reading, 4 * 8);
 using GameInputCreateFn = i32(ZK_WINAPI*)(GameInput** out);
 
 }  // namespace zelkor::pad_abi

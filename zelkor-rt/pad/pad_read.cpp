@@ -2,7 +2,7 @@
 // and the game's pads when GameInput gave no reading.
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/pad/pad_sources.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
 
 namespace zelkor {
 

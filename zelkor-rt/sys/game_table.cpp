@@ -1,8 +1,9 @@
 // The accepted game table: the last pointer read from ZELKOR_GAME_TABLE that
 // carried the right magic and version. A table the host replaces with one we
 // do not know leaves the previous one in use.
+#include "zelkor-rt/sys/game_table.h"
+
 #include "zelkor-rt/base/per_load.h"
-#include "zelkor-rt/sys/entry.h"
 
 namespace zelkor {
 
@@ -25,6 +26,5 @@ void refresh_game_table() {
 }
 
 const GameTable* accepted_game_table() { return __atomic_load_n(&g_accepted, __ATOMIC_ACQUIRE); }
-
 
 }  // namespace zelkor

@@ -15,6 +15,27 @@ bool magic_ok(const LinkRecord* link) {
   return true;
 }
 
+// [SECTION] The base layer's hooks
+// Each call checks the link again and reads the host's cell again.
+
+void* alloc_from_host(usize size) {
+  LinkRecord* link = host_link();
+  if (!link) fatal("memory asked for before the host link is present");
+  return (*link->alloc)(size);
+}
+
+void* realloc_from_host(void* block, usize size) {
+  LinkRecord* link = host_link();
+  if (!link) fatal("memory asked for before the host link is present");
+  return (*link->realloc)(block, size);
+}
+
+void free_to_host(void* block) {
+  if (LinkRecord* link = host_link()) (*link->free)(block);
+}
+
+void report_to_debugger(const char* line, usize) { host_debug_out(line); }
+
 }  // namespace
 
 LinkRecord* host_link() {
@@ -25,9 +46,11 @@ LinkRecord* host_link() {
 
 bool host_link_present() { return host_link() != nullptr; }
 
-void host_store_link(LinkRecord* link) { __atomic_store_n(&g_link, link, __ATOMIC_RELEASE); }
-
-void host_forget_link_for_tests() { __atomic_store_n(&g_link, nullptr, __ATOMIC_RELEASE); }
+void host_store_link(LinkRecord* link) {
+  set_allocator_hooks({alloc_from_host, realloc_from_host, free_to_host});
+  set_fatal_hooks({report_to_debugger, host_abort});
+  __atomic_store_n(&g_link, link, __ATOMIC_RELEASE);
+}
 
 u32 host_thread_id() {
   LinkRecord* link = host_link();

@@ -11,14 +11,16 @@ namespace zelkor {
 // "ZLKRLNK1" and host_ready is non-zero. Null otherwise ("link absent").
 LinkRecord* host_link();
 bool host_link_present();
-// Stored by the entry point that runs the start-up.
+// Stored by the entry point that runs the start-up. From then on the base
+// layer's memory comes from the host's allocator and its fatal errors reach
+// the debugger and the host's abort (base/mem.h); the link check still runs at
+// every call, so without a ready link they fail as before it was stored.
 void host_store_link(LinkRecord* link);
-// Forgets the stored link (tests only: a fresh "mapping" of the library).
-void host_forget_link_for_tests();
 
 u32 host_thread_id();
 void host_sleep1();
 void host_debug_out(const char* text);  // OutputDebugStringA
+// The host's abort; traps when there is no link or the abort returns.
 [[noreturn]] void host_abort();
 
 // A host lock word: 8 bytes, zero-initialised, used with the host's lock and

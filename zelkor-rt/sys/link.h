@@ -4,6 +4,7 @@
 // binaries, so their layout is fixed here with size and offset checks.
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/types.h"
 
 namespace zelkor {
@@ -48,7 +49,7 @@ struct LinkRecord {
   u64 game_handler;                            // the game's own cheat-input handler
   u64 unused_32;                               // not read
   u32 game_timestamp;                          // link timestamp of the game executable
-  u32 mod_slot;                                // low 16: index; high 16: count (0 = 1)
+  u32 mod_slot;                                // 44, low 16: index; high 16: count (0 = 1)
   Cell<HostAllocFn> alloc;                     // 48
   Cell<HostFreeFn> free;                       // 56
   Cell<HostReallocFn> realloc;                 // 64
@@ -75,15 +76,24 @@ struct LinkRecord {
   char embedded_config[EMBEDDED_CONFIG_SIZE];  // 232, UTF-8 up to the first NUL
 };
 
-static_assert(sizeof(LinkRecord) == 4328, "link record must be 4328 bytes");
-static_assert(__builtin_offsetof(LinkRecord, host_ready) == 12, "host_ready at 12");
-static_assert(__builtin_offsetof(LinkRecord, game_timestamp) == 40, "game_timestamp at 40");
-static_assert(__builtin_offsetof(LinkRecord, alloc) == 48, "alloc at 48");
-static_assert(__builtin_offsetof(LinkRecord, memcpy) == 80, "memcpy at 80");
-static_assert(__builtin_offsetof(LinkRecord, frame_handler) == 112, "frame handler at 112");
-static_assert(__builtin_offsetof(LinkRecord, get_current_thread_id) == 128, "thread id at 128");
-static_assert(__builtin_offsetof(LinkRecord, get_module_file_name_w) == 224, "module name at 224");
-static_assert(__builtin_offsetof(LinkRecord, embedded_config) == 232, "embedded config at 232");
+ZK_CHECK_SIZE(LinkRecord, 4328);
+ZK_CHECK_OFFSET(LinkRecord, host_ready, 12);
+ZK_CHECK_OFFSET(LinkRecord, game_timestamp, 40);
+ZK_CHECK_OFFSET(LinkRecord, mod_slot, 44);
+ZK_CHECK_OFFSET(LinkRecord, alloc, 48);
+ZK_CHECK_OFFSET(LinkRecord, memcpy, 80);
+ZK_CHECK_OFFSET(LinkRecord, frame_handler, 112);
+ZK_CHECK_OFFSET(LinkRecord, get_current_thread_id, 128);
+ZK_CHECK_OFFSET(LinkRecord, get_module_file_name_w, 224);
+ZK_CHECK_OFFSET(LinkRecord, embedded_config, 232);
+
+// The slot value the host writes into mod_slot: the mod's index among the
+// mods it loaded in its low 16 bits, their number in the high 16 (0 is read
+// as 1, a mod loaded alone).
+constexpr u32 mod_slot_index(u32 slot) { return slot & 0xFFFF; }
+constexpr u32 mod_slot_count(u32 slot) { return (slot >> 16) == 0 ? 1 : slot >> 16; }
+// The slot value of mod `index` of `count` (as the host packs it).
+constexpr u32 mod_slot_value(u32 index, u32 count) { return (index & 0xFFFF) | (count << 16); }
 
 constexpr char GAME_TABLE_MAGIC[8] = {'Z', 'L', 'K', 'R', 'G', 'T', 'B', '1'};
 constexpr u32 GAME_TABLE_VERSION = 1;
@@ -130,11 +140,35 @@ struct GameTable {
   u32 import_cells[IMPORT_COUNT];  // offsets from game_base; 0 = not available
 };
 
-static_assert(sizeof(GameTable) == 276, "game table must be 276 bytes");
-static_assert(__builtin_offsetof(GameTable, import_cells) == 228, "import cells at 228");
+ZK_CHECK_SIZE(GameTable, 276);
+ZK_CHECK_OFFSET(GameTable, import_cells, 228);
 
 // Game executable timestamp of the one supported build.
 constexpr u32 SUPPORTED_GAME_TIMESTAMP = 0x6af783d4;
+
+// The cells of the supported build's import table, used when the host hands
+// over no game table (the game profile, engine/game_profile.h, names them for
+// the harness's fake game too).
+struct BuiltinImportCell {
+  ImportCell slot;
+  const char* module;  // documents where the cell belongs; not searched
+  u32 offset;          // from game_base
+  constexpr const char* function() const { return IMPORT_CELLS[slot].function; }
+};
+constexpr BuiltinImportCell BUILTIN_IMPORT_CELLS[] = {
+    {IMPORT_GetFileAttributesW, "api-ms-win-core-file-l1-1-0.dll", 0x6793950},
+    {IMPORT_CreateDirectoryW, "api-ms-win-core-file-l1-1-0.dll", 0x67938f8},
+    {IMPORT_DeleteFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793908},
+    {IMPORT_MoveFileExW, "api-ms-win-core-file-l2-1-0.dll", 0x6793d88},
+    {IMPORT_FindFirstFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793920},
+    {IMPORT_FindNextFileW, "api-ms-win-core-file-l1-1-0.dll", 0x6793928},
+    {IMPORT_FindClose, "api-ms-win-core-file-l1-1-0.dll", 0x6793918},
+    {IMPORT_VirtualAlloc, "api-ms-win-core-memory-l1-1-0.dll", 0x6793a68},
+    {IMPORT_VirtualQueryEx, "api-ms-win-core-memory-l1-1-0.dll", 0x6793a78},
+    {IMPORT_GetCurrentProcess, "api-ms-win-core-processthreads-l1-1-0.dll", 0x67934a8},
+    {IMPORT_LoadLibraryExW, "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793540},
+    {IMPORT_LoadLibraryExA, "api-ms-win-core-libraryloader-l1-2-0.dll", 0x6793538},
+};
 
 }  // namespace zelkor
 

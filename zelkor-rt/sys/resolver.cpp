@@ -3,9 +3,10 @@
 // it gives us the function without an import of our own.
 #include "zelkor-rt/sys/resolver.h"
 
-#include "zelkor-rt/engine/game_profile.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/base/layout_check.h"
+#include "zelkor-rt/sys/game_table.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/sys/windows_constants.h"
 #include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
@@ -39,12 +40,11 @@ struct MemoryBasicInformation {
   u32 type;
   u32 padding_44;
 };
-static_assert(sizeof(MemoryBasicInformation) == 48, "region record is 48 bytes");
-static_assert(__builtin_offsetof(MemoryBasicInformation, region_size) == 24, "size at 24");
-static_assert(__builtin_offsetof(MemoryBasicInformation, state) == 32, "state at 32");
-static_assert(__builtin_offsetof(MemoryBasicInformation, protect) == 36, "protect at 36");
+ZK_CHECK_SIZE(MemoryBasicInformation, 48);
+ZK_CHECK_OFFSET(MemoryBasicInformation, region_size, 24);
+ZK_CHECK_OFFSET(MemoryBasicInformation, state, 32);
+ZK_CHECK_OFFSET(MemoryBasicInformation, protect, 36);
 
-constexpr u32 MEM_COMMIT = 0x1000;
 // The reply must reach past `protect` for the record to be usable.
 constexpr usize MIN_REPLY = 40;
 
@@ -60,7 +60,7 @@ Opt<void*> resolve_system_function(Str name) {
     return none;
   }
   if (link->game_timestamp != SUPPORTED_GAME_TIMESTAMP) return none;
-  for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS)
+  for (const BuiltinImportCell& cell : BUILTIN_IMPORT_CELLS)
     if (name == Str(cell.function())) return read_cell(link, cell.offset);
   return none;
 }
@@ -76,7 +76,7 @@ Opt<MemoryRegion> query_memory(u64 address) {
                                   &info, sizeof info);
   if (reply < MIN_REPLY) return none;
   return MemoryRegion{info.base_address, info.region_size, info.protect,
-                      info.state == MEM_COMMIT};
+                      info.state == win::MEM_COMMIT};
 }
 
 }  // namespace zelkor

@@ -16,7 +16,7 @@ struct MemoryRegion {
   u64 base;         // start of the region holding the address
   u64 size;         // bytes from base
   u32 protection;   // PAGE_* flags
-  bool committed;   // state MEM_COMMIT (0x1000)
+  bool committed;   // state MEM_COMMIT
 };
 
 // VirtualQueryEx on our own process. Unknown when the link is absent, the two

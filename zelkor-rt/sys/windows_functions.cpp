@@ -9,7 +9,7 @@
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/sys/resolver.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
 
 namespace zelkor {
 
@@ -213,7 +213,7 @@ void* windows_function_address(WinFn function) {
   return address;
 }
 
-u32 windows_group_builds_for_tests(WinGroup group) {
+u32 windows_group_builds(WinGroup group) {
   return __atomic_load_n(&g_lookup.builds[usize(group)], __ATOMIC_RELAXED);
 }
 

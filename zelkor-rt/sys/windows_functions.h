@@ -8,7 +8,6 @@
 //   [SECTION] The table
 //   [SECTION] Groups and their functions
 //   [SECTION] Lookup
-//   [SECTION] Test seams
 //
 // Adding a function is one line: a row in its group's list below,
 //   X(Group, ExportedName, WHERE, REQUIRED or OPTIONAL, return type, (parameters))
@@ -294,9 +293,8 @@ typename WindowsFunctionType<F>::Type windows_function() {
   return reinterpret_cast<typename WindowsFunctionType<F>::Type>(windows_function_address(F));
 }
 
-// [SECTION] Test seams ----------------------------------------------------------
-
-// How many times the group was looked up (not served) in this load.
-u32 windows_group_builds_for_tests(WinGroup group);
+// How many times the group was looked up (not served) in this load: once at
+// most for a Whole group, once per row for an EachOnItsOwn one.
+u32 windows_group_builds(WinGroup group);
 
 }  // namespace zelkor

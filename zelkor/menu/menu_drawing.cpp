@@ -3,13 +3,13 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/ui/menu_movie.h"
 #include "zelkor/i18n/translations.h"
 
 namespace zelkor {
 
 // [SECTION] Names and scene ids
 namespace {
-constexpr u32 ONE_MOD_SLOT_MAX = 0x1FFFF;  // slot values of a mod loaded alone
 constexpr u32 HOST_ID_STEP = 8192;
 constexpr u32 HOST_ID_STEPS = 7;
 constexpr u32 IMAGE_ID_OFFSET = 256;
@@ -17,9 +17,9 @@ constexpr u32 IMAGE_ID_OFFSET = 256;
 
 String menu_movie_name(u32 mod_slot, u32 host_index) {
   String name("zelkor_menu");
-  if (mod_slot > ONE_MOD_SLOT_MAX) {
+  if (mod_slot_count(mod_slot) > 1) {
     name.push('_');
-    append_u64(name, mod_slot & 0xFFFF);
+    append_u64(name, mod_slot_index(mod_slot));
   }
   if (host_index > 0) {
     name.append("_m");
@@ -123,7 +123,7 @@ void draw_menu(MenuMovieSeams& drawing, MenuHost& host) {
       m.view_is_last = true;
       return;
     }
-    outcome = call_movie(drawing.store, *m.handle, "zelkor_hide", MovieArgs());
+    outcome = call_movie(drawing.store, *m.handle, MENU_MOVIE_HIDE, MovieArgs());
   } else {
     // Attached once the game has the movie ready, then the content.
     if (!m.handle->attached) {
@@ -133,7 +133,7 @@ void draw_menu(MenuMovieSeams& drawing, MenuHost& host) {
       if (attached == MovieAttach::Failed) return cannot_be_shown(host, why);
       log_line("menu: on screen");
     }
-    outcome = call_movie(drawing.store, *m.handle, "zelkor_set",
+    outcome = call_movie(drawing.store, *m.handle, MENU_MOVIE_SET,
                          menu_set_arguments(m.view, drawing.text("menu.search"),
                                             drawing.text("menu.no_matches")));
   }

@@ -12,7 +12,7 @@
 namespace zelkor {
 
 // [SECTION] Names and scene ids
-// "zelkor_menu" with one mod loaded (slot value at most 0x1FFFF), else
+// "zelkor_menu" with one mod loaded (mod_slot_count 1), else
 // "zelkor_menu_{index}"; hosts after the first add "_m{host}".
 String menu_movie_name(u32 mod_slot, u32 host_index);
 // slot value + min(host, 7) x 8192.

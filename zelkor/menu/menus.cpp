@@ -1,12 +1,11 @@
 #include "zelkor/menu/menus.h"
 
 #include "zelkor-rt/base/fmt.h"
-#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/controls.h"
 #include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/i18n/translations.h"
-#include "zelkor/menu/control_block.h"
 #include "zelkor/menu/navigation.h"
 
 namespace zelkor {
@@ -99,6 +98,15 @@ bool Menus::any_open() const {
 }
 
 void Menus::toggle(u32 menu, Shared& shared, u64 now_ms) { open_menu(*this, menu, shared, now_ms); }
+
+MenuSwitchSeams menu_switch_seams(Menus* menus) {
+  return MenuSwitchSeams{
+      menus,
+      [](void* context) { return static_cast<Menus*>(context)->any_open(); },
+      [](void* context, u32 menu, Shared& shared, u64 now_ms) {
+        static_cast<Menus*>(context)->toggle(menu, shared, now_ms);
+      }};
+}
 
 u16 menu_buttons_of(const PadSnapshot& pad) {
   u16 buttons = 0;
@@ -250,7 +258,7 @@ void menus_shutdown(Menus& menus, Shared& shared, u64 now_ms) {
     if (menus.drawer.release) menus.drawer.release(menus.drawer.context, host);
   }
   // The game holds its player's controls for some frames after each block.
-  if (menus.blocked_frame != 0 && menus.frame - menus.blocked_frame < game::CONTROLS_DISABLE_FRAMES &&
+  if (menus.blocked_frame != 0 && game_controls_still_held(menus.frame - menus.blocked_frame) &&
       menus.seams.give_back_game_controls)
     menus.seams.give_back_game_controls();
 }

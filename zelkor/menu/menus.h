@@ -1,7 +1,7 @@
 // The menus of one mod: its hosts in registration order and their life from
 // frame to frame. The tick's input step hands each frame's keys and pad to
 // menus_collect_input, presses of an opening action reach open_menu (through
-// the registry's MenuSwitch), and menus_frame runs on the home thread.
+// the registry's MenuSwitchSeams), and menus_frame runs on the home thread.
 //
 // Only one host's menu is open at a time. While a menu is open, and for
 // MENU_BLOCK_MS after it closed (longer while a key or button that drove it is
@@ -38,10 +38,10 @@ struct MenuDrawerSeams {
   void (*release)(void* context, MenuHost& host);
 };
 
-class Menus final : public MenuSwitch {
+class Menus {
  public:
   Menus();
-  ~Menus() override;
+  ~Menus();
   Menus(const Menus&) = delete;
   Menus& operator=(const Menus&) = delete;
 
@@ -53,8 +53,8 @@ class Menus final : public MenuSwitch {
   // The host whose menu is open, or null.
   MenuHost* open_host();
 
-  bool any_open() const override;
-  void toggle(u32 menu, Shared& shared, u64 now_ms) override;
+  bool any_open() const;
+  void toggle(u32 menu, Shared& shared, u64 now_ms);
 
   MenuSeams seams = default_menu_seams();
   // The input source an opening reads (the runtime's, not owned); null: the
@@ -94,6 +94,9 @@ void menus_add_keys(const Menus& menus, u64 now_ms, KeySet& set);
 
 // Opens the host's menu, or closes it when it is open (the binding toggles).
 void open_menu(Menus& menus, u32 index, Shared& shared, u64 now_ms);
+
+// The menus as the registry's dispatch sees them; null `menus` gives none.
+MenuSwitchSeams menu_switch_seams(Menus* menus);
 
 // How every menu opens, the mod's and the text prompt's: `page` becomes the
 // host's only page, what is held now (every key and controller, read through

@@ -11,7 +11,7 @@
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
-#include "zelkor-rt/sys/lifecycle.h"
+#include "zelkor-rt/entry/lifecycle.h"
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor/button_names.h"
 #include "zelkor/commands.h"
@@ -88,8 +88,8 @@ KeySet keys_in_use(const Runtime& runtime, u64 now_ms);
 void set_read_every_key(bool on);
 
 // The exports this mod publishes on the bus: its first menu's opening action
-// (kind 3, with the display name), "pad_host", "pad_chord" and "speech_host",
-// then the mod's own.
+// (BusExportKind::Menu, with the display name), "pad_host", "pad_chord" and
+// "speech_host", then the mod's own.
 Vec<BusOffer> bus_offers(const Runtime& runtime);
 
 // The id without a leading "zelkor_" or "zelkor-", split at "_" and "-" into

@@ -6,7 +6,7 @@
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/log.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/i18n/translations.h"
 #include "zelkor/menu/menu_drawing.h"
@@ -125,7 +125,7 @@ class StartupRegistrar final : public Registrar {
       problems_.push(cat("command `", name, "` refused: the name is empty or already taken"));
   }
   void on_bus_event(BusEventHandler* handler) override { runtime_.event_handlers.add(handler); }
-  void publish(u8 kind, Str name, Str value) override {
+  void publish(BusExportKind kind, Str name, Str value) override {
     runtime_.mod_offers.push(BusOffer{kind, String(name), String(value)});
   }
   void add_menu(MenuCallbacks* callbacks) override {
@@ -196,9 +196,8 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   rt->definition = &definition;
   rt->display_name = display_name_of(mod.id);
   read_framework_settings(settings, rt->settings, problems);
-  u32 mod_index = link->mod_slot & 0xFFFF;
-  u32 mod_count = link->mod_slot >> 16;
-  rt->mod_count = mod_count == 0 ? 1 : mod_count;
+  u32 mod_index = mod_slot_index(link->mod_slot);
+  rt->mod_count = mod_slot_count(link->mod_slot);
 
   // The log and the environment report.
   open_log(rt->settings, folder, mod.id, mod_index, rt->mod_count);
@@ -266,19 +265,20 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
 
   // The exports for other mods, and the bus (which logs its own lines);
   // without it the mod runs alone and the tick skips every bus step.
-  BusIdentity me{mod.id, mod.version, reinterpret_cast<u64>(&zelkor_bus_entry)};
+  BusIdentity me{mod.id, mod.version, &zelkor_bus_entry};
   rt->bus.join(me, bus_offers(*rt), clock_ms());
   return rt;
 }
 
 Vec<BusOffer> bus_offers(const Runtime& rt) {
   Vec<BusOffer> offers;
-  if (rt.definition->menu_count > 0) offers.push(BusOffer{3, String("menu"), rt.display_name});
-  offers.push(BusOffer{4, String("pad_host"), String("4")});
-  offers.push(BusOffer{4, String("pad_chord"),
+  if (rt.definition->menu_count > 0)
+    offers.push(BusOffer{BusExportKind::Menu, menu_action_name(0), rt.display_name});
+  offers.push(BusOffer{BusExportKind::Pad, String(BUS_EXPORT_PAD_HOST), String("4")});
+  offers.push(BusOffer{BusExportKind::Pad, String(BUS_EXPORT_PAD_CHORD),
                        cat(format_pad_chord(rt.settings.pad_menu_chord), ";",
                            u64_text(rt.settings.pad_menu_hold_ms))});
-  offers.push(BusOffer{5, String("speech_host"), String("1")});
+  offers.push(BusOffer{BusExportKind::Speech, String(BUS_EXPORT_SPEECH_HOST), String("1")});
   for (const BusOffer& offer : rt.mod_offers) offers.push(offer);
   return offers;
 }

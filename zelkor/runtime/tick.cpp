@@ -93,7 +93,7 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   shared.profile.stop(timers, "timers");
 
   // Actions: the retry list, then this tick's run list.
-  rt.registry.dispatch(rt.run_list, now_ms, shared, rt.menus);
+  rt.registry.dispatch(rt.run_list, now_ms, shared, menu_switch_seams(rt.menus));
 
   // The pad menu's request for the mod's menu, then the pad menu, menus,
   // text prompts and button prompts.

@@ -5,7 +5,7 @@
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/engine/keyboard.h"
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
 #include "zelkor/mod.h"
 
 using namespace zelkor;
@@ -43,7 +43,7 @@ void* probe_find_export(const void* base, const char* name) {
 
 const void* probe_windows_table() { return windows_table(); }
 
-u32 probe_table_builds() { return windows_group_builds_for_tests(WinGroup::System); }
+u32 probe_table_builds() { return windows_group_builds(WinGroup::System); }
 
 i32 probe_game_is_foreground() { return game_is_foreground(); }
 

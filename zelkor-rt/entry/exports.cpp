@@ -4,7 +4,7 @@
 // ever blocks on the flag except zelkor_unload, which retries with Sleep(1).
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 
 namespace zelkor {
@@ -17,16 +17,14 @@ ZK_PER_LOAD u8 g_busy;           // 1 while an entry point is inside the runtime
 ZK_PER_LOAD u8 g_state;          // Lifecycle; changed only while holding the busy flag
 ZK_PER_LOAD Runtime* g_runtime;  // owned; valid only while Running, freed by the unload
 
-const RuntimeCalls REAL_RUNTIME = {runtime_start,    runtime_tick,         runtime_has_action,
-                                   runtime_shutdown, runtime_call_command, runtime_release};
-const RuntimeCalls* g_calls = &REAL_RUNTIME;
+ZK_PER_LOAD PerLoadSeams<EntrySeams> g_seams;
 
 Lifecycle state_now() { return Lifecycle(__atomic_load_n(&g_state, __ATOMIC_ACQUIRE)); }
 void set_state(Lifecycle state) { __atomic_store_n(&g_state, u8(state), __ATOMIC_RELEASE); }
 
 // Runs the start-up with the busy flag held and the state Not started.
 void start_up(StartMode mode, u32 thread_id) {
-  Runtime* runtime = g_calls->start(mode, thread_id);
+  Runtime* runtime = entry_seams().start(mode, thread_id);
   g_runtime = runtime;
   set_state(runtime ? Lifecycle::Running : Lifecycle::Stopped);
 }
@@ -34,26 +32,26 @@ void start_up(StartMode mode, u32 thread_id) {
 // The command step of the bus entry function, with the busy flag held and
 // the runtime Running: decode, run, encode. The reply is copied by the caller
 // after the flag is released.
-i32 run_bus_command(Str name, Str args, String& reply, bool& cut_to_fit) {
+BusEntryResult run_bus_command(Str name, Str args, String& reply, bool& cut_to_fit) {
   Opt<Vec<BusValue>> values = decode_bus_values(args);
-  if (!values) return -6;
-  if (!utf8_valid(name)) return -1;
-  auto command = g_calls->command ? g_calls->command : runtime_call_command;
+  if (!values) return BusEntryResult::BadArguments;
+  if (!utf8_valid(name)) return BusEntryResult::NoSuchName;
+  auto command = entry_seams().command ? entry_seams().command : runtime_call_command;
   CommandReply answer = command(g_runtime, name, *values);
   switch (answer.outcome) {
     case CommandOutcome::Done:
       encode_bus_values(answer.values, reply);
-      return 0;
+      return BusEntryResult::Done;
     case CommandOutcome::NoSuchCommand:
-      return -1;
+      return BusEntryResult::NoSuchName;
     case CommandOutcome::Busy:
-      return -2;
+      return BusEntryResult::Busy;
     case CommandOutcome::Failed:
       reply = static_cast<String&&>(answer.failure);
       cut_to_fit = true;
-      return -3;
+      return BusEntryResult::Failed;
   }
-  return -1;
+  return BusEntryResult::NoSuchName;
 }
 
 }  // namespace
@@ -64,9 +62,12 @@ bool busy_try_take() { return __atomic_exchange_n(&g_busy, u8(1), __ATOMIC_ACQUI
 
 void busy_release() { __atomic_store_n(&g_busy, u8(0), __ATOMIC_RELEASE); }
 
-void set_runtime_calls_for_tests(const RuntimeCalls* calls) {
-  g_calls = calls ? calls : &REAL_RUNTIME;
+EntrySeams default_entry_seams() {
+  return {runtime_start,    runtime_tick,         runtime_has_action,
+          runtime_shutdown, runtime_call_command, runtime_release};
 }
+
+EntrySeams& entry_seams() { return g_seams.get(default_entry_seams); }
 
 }  // namespace zelkor
 
@@ -81,7 +82,7 @@ extern "C" ZK_WINAPI void zelkor_input_hook_step() {
       start_up(StartMode::FirstCall, host_thread_id());
       break;
     case Lifecycle::Running:
-      g_calls->tick(g_runtime, clock_ms());
+      entry_seams().tick(g_runtime, clock_ms());
       break;
     case Lifecycle::Stopped:
       break;
@@ -111,7 +112,7 @@ extern "C" i32 zelkor_queue_action(const char* name, u64 length) {
       busy_release();
       return state == Lifecycle::NotStarted ? -3 : -2;
     }
-    bool known = g_calls->has_action(g_runtime, text);
+    bool known = entry_seams().has_action(g_runtime, text);
     busy_release();
     if (!known) return -1;
   }
@@ -137,42 +138,43 @@ extern "C" i32 zelkor_unload() {
   }
   // Nothing enters the runtime once the state is Stopped, so its memory goes
   // back to the host's allocator, which outlives this mapping of the library.
-  g_calls->shutdown(g_runtime, clock_ms());
-  if (g_calls->release) g_calls->release(g_runtime);
+  entry_seams().shutdown(g_runtime, clock_ms());
+  if (entry_seams().release) entry_seams().release(g_runtime);
   g_runtime = nullptr;
   busy_release();
   return 0;
 }
 
-extern "C" ZK_WINAPI i32 zelkor_bus_entry(i32 kind, const char* name, u64 name_length,
-                                          const u8* args, u64 args_length, u8* reply,
-                                          u64 reply_capacity, u64* reply_length) {
+extern "C" ZK_WINAPI BusEntryResult zelkor_bus_entry(BusEntryKind kind, const char* name,
+                                                     u64 name_length, const u8* args,
+                                                     u64 args_length, u8* reply,
+                                                     u64 reply_capacity, u64* reply_length) {
   if (reply_length) *reply_length = 0;
   if (reply == nullptr) reply_capacity = 0;
-  if (name == nullptr && name_length != 0) return -1;
+  if (name == nullptr && name_length != 0) return BusEntryResult::NoSuchName;
   Str name_text(name ? name : "", usize(name_length));
-  if (kind == 3) {
+  if (kind == BusEntryKind::QueueAction) {
     // Queued as zelkor_queue_action does, but without the registry check and
     // without the busy flag: the next tick resolves the name.
-    if (!utf8_valid(name_text)) return -1;
+    if (!utf8_valid(name_text)) return BusEntryResult::NoSuchName;
     queue_push(name_text);
-    return 0;
+    return BusEntryResult::Done;
   }
-  if (args == nullptr && args_length != 0) return -6;
+  if (args == nullptr && args_length != 0) return BusEntryResult::BadArguments;
   Str args_bytes(reinterpret_cast<const char*>(args ? args : reinterpret_cast<const u8*>("")),
                  usize(args_length));
-  if (!busy_try_take()) return -2;
+  if (!busy_try_take()) return BusEntryResult::Busy;
   if (state_now() != Lifecycle::Running) {
     busy_release();
-    return -4;
+    return BusEntryResult::NotRunning;
   }
   String answer;
   bool cut_to_fit = false;
-  i32 code = run_bus_command(name_text, args_bytes, answer, cut_to_fit);
+  BusEntryResult code = run_bus_command(name_text, args_bytes, answer, cut_to_fit);
   busy_release();
   Str bytes = answer;
   if (bytes.size() > reply_capacity) {
-    if (!cut_to_fit) return -5;
+    if (!cut_to_fit) return BusEntryResult::ReplyTooSmall;
     bytes = cut_at_char(bytes, usize(reply_capacity));
   }
   if (bytes.size() > 0) mem_copy(reply, bytes.data(), bytes.size());

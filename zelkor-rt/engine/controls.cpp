@@ -1,4 +1,4 @@
-#include "zelkor/menu/control_block.h"
+#include "zelkor-rt/engine/controls.h"
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/per_load.h"
@@ -14,10 +14,8 @@ namespace {
 enum RoutineState : u8 { NOT_CHECKED = 0, MATCH = 1, DIFFER = 2 };
 ZK_PER_LOAD u8 g_routines;  // per mapping of the library
 
-bool routine_matches(const game::CheckedRoutine& routine, u64 base) {
-  u64 address = base + routine.offset;
-  bool same = game_code_present(address) && game_memory_readable(address, routine.length) &&
-              mem_equal(reinterpret_cast<const void*>(address), routine.code, routine.length);
+bool routine_matches(const game::CheckedRoutine& routine) {
+  bool same = game_code_matches(routine.offset, routine.code, routine.length);
   if (!same) {
     String line = cat("game: ", routine.name, " at +0x");
     append_hex(line, routine.offset);
@@ -27,10 +25,10 @@ bool routine_matches(const game::CheckedRoutine& routine, u64 base) {
   return same;
 }
 
-bool routines_match(u64 base) {
+bool routines_match() {
   if (g_routines == NOT_CHECKED)
-    g_routines = routine_matches(game::PLAYER_CONTROLS, base) &&
-                         routine_matches(game::CONTROLS_DISABLE_ALL_FOR, base)
+    g_routines = routine_matches(game::PLAYER_CONTROLS) &&
+                         routine_matches(game::CONTROLS_DISABLE_ALL_FOR)
                      ? MATCH
                      : DIFFER;
   return g_routines == MATCH;
@@ -58,12 +56,16 @@ void disable_player_controls_for(u64 base, u32 frames) {
 
 void block_game_controls() {
   u64 base = host_link_present() ? game_base() : 0;
-  if (base != 0 && routines_match(base)) disable_player_controls_for(base, game::CONTROLS_DISABLE_FRAMES);
+  if (base != 0 && routines_match()) disable_player_controls_for(base, game::CONTROLS_DISABLE_FRAMES);
   for (u32 action : game::CONTROL_ACTIONS) {
     Command command;
     command.push_int(0).push_u32(action).push_bool(true);
     call(game::DISABLE_CONTROL_ACTION, command, 0);
   }
+}
+
+bool game_controls_still_held(u64 frames_since_block) {
+  return frames_since_block < game::CONTROLS_DISABLE_FRAMES;
 }
 
 void give_back_game_controls() {

@@ -1,7 +1,7 @@
 // block_game_controls over a fake game image: the two control routines
 // checked by their first bytes once, the player's controls object disabled
 // for 120 frames while it is plausible, and every control action of the
-// profile through DISABLE_CONTROL_ACTION.
+// profile through DISABLE_CONTROL_ACTION; how long the game holds them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/engine/natives.h"
-#include "zelkor/menu/control_block.h"
+#include "zelkor-rt/engine/controls.h"
 
 using namespace zelkor;
 
@@ -132,4 +132,13 @@ TEST_F(ControlBlock, TheRoutinesAreCheckedOncePerLoad) {
   image.put<u8>(game::PLAYER_CONTROLS.offset + 5, 0x90);  // later changes are not looked at
   block_game_controls();
   EXPECT_EQ(g_calls.player_controls, 2);
+}
+
+TEST(GameControls, TheGameHoldsThemForTheFramesOfTheLastBlock) {
+  struct Case {
+    u64 frames_since_block;
+    bool held;
+  } cases[] = {{0, true}, {1, true}, {119, true}, {120, false}, {121, false}, {U64_MAX, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(game_controls_still_held(c.frames_since_block), c.held) << c.frames_since_block;
 }

@@ -7,9 +7,10 @@
 //   [SECTION] Loader layout
 //   [SECTION] Module and export lookup
 //   [SECTION] Windows function table
-//   [SECTION] Test seams
+//   [SECTION] Seams
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor-rt/sys/windows_functions.h"
 
@@ -57,11 +58,11 @@ struct ProcessBlock {                  // PEB, up to the loader data pointer
   LoaderData* loader;                  // 24
 };
 
-static_assert(__builtin_offsetof(LoaderModuleEntry, base) == 48, "DllBase at 48");
-static_assert(__builtin_offsetof(LoaderModuleEntry, base_name) == 88, "BaseDllName at 88");
-static_assert(__builtin_offsetof(LoaderData, memory_order) == 32, "memory order list at 32");
-static_assert(__builtin_offsetof(ProcessBlock, loader) == 24, "loader data at 24");
-static_assert(sizeof(LoaderUnicodeString) == 16, "UNICODE_STRING is 16 bytes");
+ZK_CHECK_OFFSET(LoaderModuleEntry, base, 48);
+ZK_CHECK_OFFSET(LoaderModuleEntry, base_name, 88);
+ZK_CHECK_OFFSET(LoaderData, memory_order, 32);
+ZK_CHECK_OFFSET(ProcessBlock, loader, 24);
+ZK_CHECK_SIZE(LoaderUnicodeString, 16);
 
 // [SECTION] Module and export lookup
 
@@ -85,12 +86,16 @@ void* find_export(const void* module_base, Str name, u32 depth = 0);
 // Windows table.
 bool game_is_foreground();
 
-// [SECTION] Test seams
-// Native programs have no loader list: tests hand in a process block of
-// their own.
-
-// The block find_module walks instead of the thread's own (null: none, so
-// nothing is found). Windows builds ignore it.
-void set_process_block_for_tests(const ProcessBlock* block);
+// [SECTION] Seams
+// What the module walk asks of the world: the process block to walk. On
+// Windows it is the thread's own; native programs have no loader list, so
+// their default has none (nothing is found) and tests hand in a block of
+// their own through module_seams() (a fresh load restores the default).
+struct ModuleSeams {
+  void* context;
+  const ProcessBlock* (*process_block)(void* context);
+};
+ModuleSeams default_module_seams();
+ModuleSeams& module_seams();
 
 }  // namespace zelkor

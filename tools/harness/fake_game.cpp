@@ -1,6 +1,6 @@
-// The game half of the harness: a fake game image at game_base with the
-// import cells, natives, notice box, key state, player, pools and sound
-// player at the places of game_profile.h, each answered by a recording fake.
+// The fake game (fake_game.h): an image at game_base with the import cells,
+// natives, notice box, player, pools and sound player at the places of
+// game_profile.h, each answered by a recording fake.
 //
 // Every function place gets the guarded thunk shape: EB 06 <6 marker bytes>
 // 48 B8 <imm64 target> FF E0 (mov rax, target; jmp rax). Guarded profile
@@ -13,8 +13,15 @@
 //   [SECTION] Notice box
 //   [SECTION] Sound player
 //   [SECTION] Player, ped and pools
-//   [SECTION] Key state
-// The movie store has a file of its own (movie_store.cpp).
+//   [SECTION] Frames and leftovers
+// The movie store, the game's language, the timecycle and the control
+// routines have files of their own (movie_store.cpp, game_language.cpp,
+// timecycle.cpp, controllers.cpp); the key-state buffer is the input's
+// (keyboard.cpp).
+#include "tools/harness/fake_game.h"
+
+#include <windows.h>
+
 #include <cstring>
 #include <map>
 #include <utility>
@@ -213,69 +220,6 @@ Pool* make_pool(u32 kind) {
 
 u8* player_ped() { return g_pools[0] ? g_pools[0]->items + PLAYER_PED_INDEX * PED_ITEM_SIZE : nullptr; }
 
-// [SECTION] Key state ------------------------------------------------------------------------
-// Churn: the page holding the key arrays and counter is made inaccessible;
-// every access faults into the handler below, which lets the one access
-// through (single step) and, on reads of the counter, moves the counter on.
-struct Churn {
-  std::atomic<bool> on{false};
-  u8 tag_base = 'A';
-  u32 copies = 0;          // copies of the arrays started so far
-  bool copy_open = false;  // an array access happened since the last counter read
-  std::atomic<u32> counter_reads{0};
-  PVOID handler = nullptr;
-};
-Churn g_churn;
-thread_local bool t_reprotect = false;
-
-u8* key_page() {
-  return reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(g_image + game::KEY_STATE_ARRAYS) & ~uintptr_t(0xFFF));
-}
-
-void protect_key_page(DWORD protection) {
-  DWORD old = 0;
-  u8* first = key_page();
-  u8* last = reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(g_image + game::KEY_STATE_COUNTER + 3) & ~uintptr_t(0xFFF));
-  VirtualProtect(first, size_t(last - first) + 0x1000, protection, &old);
-}
-
-void write_tagged_arrays(u8 vk) {
-  u8* arrays = g_image + game::KEY_STATE_ARRAYS;
-  std::memset(arrays, 0, 512);
-  arrays[vk] = 0x80;
-  arrays[256 + vk] = 0x80;
-}
-
-LONG CALLBACK churn_handler(EXCEPTION_POINTERS* info) {
-  EXCEPTION_RECORD* r = info->ExceptionRecord;
-  if (r->ExceptionCode == EXCEPTION_SINGLE_STEP && t_reprotect) {
-    t_reprotect = false;
-    if (g_churn.on.load()) protect_key_page(PAGE_NOACCESS);
-    return EXCEPTION_CONTINUE_EXECUTION;
-  }
-  if (r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || !g_churn.on.load() || !g_image ||
-      r->NumberParameters < 2)
-    return EXCEPTION_CONTINUE_SEARCH;
-  u8* address = reinterpret_cast<u8*>(r->ExceptionInformation[1]);
-  u8* page = key_page();
-  if (address < page || address >= page + 0x2000) return EXCEPTION_CONTINUE_SEARCH;
-  protect_key_page(PAGE_READWRITE);
-  u8* counter = g_image + game::KEY_STATE_COUNTER;
-  u8* arrays = g_image + game::KEY_STATE_ARRAYS;
-  if (address >= counter && address < counter + 4) {
-    g_churn.counter_reads.fetch_add(1);
-    ++*reinterpret_cast<u32*>(counter);
-    g_churn.copy_open = false;
-  } else if (address >= arrays && address < arrays + 512 && !g_churn.copy_open) {
-    g_churn.copy_open = true;
-    ++g_churn.copies;
-    write_tagged_arrays(u8(g_churn.tag_base + g_churn.copies));
-  }
-  t_reprotect = true;
-  info->ContextRecord->EFlags |= 0x100;  // trap after the one access
-  return EXCEPTION_CONTINUE_EXECUTION;
-}
-
 }  // namespace
 
 // [SECTION] Image and thunks (installation) -----------------------------------------------------
@@ -327,12 +271,7 @@ bool install_game_services(u8* image) {
 
 void remove_game_services() {
   remove_movie_store();
-  if (g_churn.handler) {
-    g_churn.on = false;
-    RemoveVectoredExceptionHandler(g_churn.handler);
-    g_churn.handler = nullptr;
-    if (g_image) protect_key_page(PAGE_EXECUTE_READWRITE);
-  }
+  remove_key_churn(g_image);
   remove_controllers();
   remove_game_language();
   delete g_natives;
@@ -353,21 +292,22 @@ void remove_game_services() {
   g_image = nullptr;
 }
 
-bool Harness::build_image() {
+bool FakeGame::build(ImageKind kind, std::string& error) {
+  kind_ = kind;
   image_ = static_cast<u8*>(VirtualAlloc(nullptr, SIZE_T(game::IMAGE_SIZE), MEM_RESERVE | MEM_COMMIT,
                                          PAGE_EXECUTE_READWRITE));
   if (!image_) {
-    error_ = "cannot reserve the game image (error " + std::to_string(GetLastError()) + ")";
+    error = "cannot reserve the game image (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   g_image = image_;
-  if (options_.image == ImageKind::Full) install_game_services(image_);
+  if (kind_ == ImageKind::Full) install_game_services(image_);
   ped_state_ = PedState{};
-  if (options_.image == ImageKind::Full) write_ped();
+  if (kind_ == ImageKind::Full) write_ped();
   return true;
 }
 
-void Harness::free_image() {
+void FakeGame::free() {
   if (!image_) return;
   remove_game_services();
   VirtualFree(image_, 0, MEM_RELEASE);
@@ -375,8 +315,8 @@ void Harness::free_image() {
 }
 
 // [SECTION] Notice box (control) ------------------------------------------------------------------
-void Harness::set_notice_box(bool exists) {
-  if (options_.image != ImageKind::Full) return;
+void FakeGame::set_notice_box(bool exists) {
+  if (kind_ != ImageKind::Full) return;
   if (exists && !g_notice) {
     g_notice = static_cast<NoticeObject*>(heap_zeroed(sizeof(NoticeObject)));
     std::memcpy(g_notice->tag, "notice box", 11);
@@ -385,12 +325,12 @@ void Harness::set_notice_box(bool exists) {
   std::memcpy(image_ + game::NOTICE_OBJECT, &value, 8);
 }
 
-std::vector<NoticeCall> Harness::notices() const {
+std::vector<NoticeCall> FakeGame::notices() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   return Services::notices;
 }
 
-std::vector<std::string> Harness::notice_texts() const {
+std::vector<std::string> FakeGame::notice_texts() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   std::vector<std::string> out;
   for (const auto& n : Services::notices)
@@ -399,7 +339,7 @@ std::vector<std::string> Harness::notice_texts() const {
 }
 
 // [SECTION] Natives and sounds (control) ------------------------------------------------------------
-void Harness::set_clock_time(u32 hours, u32 minutes, u32 seconds) {
+void FakeGame::set_clock_time(u32 hours, u32 minutes, u32 seconds) {
   if (!g_natives) return;
   std::lock_guard<std::mutex> lock(Services::mutex);
   g_natives->hours = hours;
@@ -407,18 +347,18 @@ void Harness::set_clock_time(u32 hours, u32 minutes, u32 seconds) {
   g_natives->seconds = seconds;
 }
 
-void Harness::set_native_result(u64 hash, const std::vector<u64>& slots) {
+void FakeGame::set_native_result(u64 hash, const std::vector<u64>& slots) {
   if (!g_natives) return;
   std::lock_guard<std::mutex> lock(Services::mutex);
   g_natives->programmed[hash] = slots;
 }
 
-std::vector<NativeCall> Harness::native_calls() const {
+std::vector<NativeCall> FakeGame::native_calls() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   return Services::natives;
 }
 
-std::vector<NativeCall> Harness::native_calls(const std::string& name) const {
+std::vector<NativeCall> FakeGame::native_calls(const std::string& name) const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   std::vector<NativeCall> out;
   for (const auto& c : Services::natives)
@@ -426,35 +366,35 @@ std::vector<NativeCall> Harness::native_calls(const std::string& name) const {
   return out;
 }
 
-std::vector<SoundPlay> Harness::sounds() const {
+std::vector<SoundPlay> FakeGame::sounds() const {
   std::lock_guard<std::mutex> lock(Services::mutex);
   return Services::sounds;
 }
 
-void Harness::remove_sound(u32 sound_hash) {
+void FakeGame::remove_sound(u32 sound_hash) {
   std::lock_guard<std::mutex> lock(Services::mutex);
   if (!g_sound_set) return;
   for (FakeSound& s : g_sound_set->sounds)
     if (s.sound_hash == sound_hash) s.present = false;
 }
 
-void Harness::remove_sound_set() {
+void FakeGame::remove_sound_set() {
   std::lock_guard<std::mutex> lock(Services::mutex);
   if (g_sound_set) g_sound_set->present = false;
 }
 
 // [SECTION] Player, ped and pools (control) -------------------------------------------------------------
-void Harness::set_player(bool exists) {
-  if (options_.image != ImageKind::Full) return;
+void FakeGame::set_player(bool exists) {
+  if (kind_ != ImageKind::Full) return;
   void* value = exists ? g_player_object : nullptr;
   std::memcpy(image_ + game::PLAYER_POINTER, &value, 8);
 }
 
-void Harness::set_player_ped_pointer(u64 raw) {
+void FakeGame::set_player_ped_pointer(u64 raw) {
   if (g_player_object) std::memcpy(g_player_object + game::PLAYER_PED, &raw, 8);
 }
 
-void Harness::write_ped() {
+void FakeGame::write_ped() {
   u8* ped = player_ped();
   if (!ped) return;
   std::memcpy(ped + game::PED_MODEL_ID, &ped_state_.model, 8);
@@ -464,67 +404,47 @@ void Harness::write_ped() {
   std::memcpy(ped + game::PED_POSITION, position, sizeof(position));
 }
 
-u64 Harness::ped_address() const { return reinterpret_cast<u64>(player_ped()); }
+u64 FakeGame::ped_address() const { return reinterpret_cast<u64>(player_ped()); }
 
-u32 Harness::ped_handle() const {
+u32 FakeGame::ped_handle() const {
   if (!g_pools[0]) return 0;
   return (g_pools[0]->flags[PLAYER_PED_INDEX] & game::POOL_HANDLE_FLAG_BITS) | PLAYER_PED_INDEX;
 }
 
-game::PoolDescriptor* Harness::pool(u32 kind) {
+game::PoolDescriptor* FakeGame::pool(u32 kind) {
   return kind < game::POOL_KIND_COUNT && g_pools[kind] ? &g_pools[kind]->descriptor : nullptr;
 }
 
-u64 Harness::pool_item_address(u32 kind, u32 index) const {
+u64 FakeGame::pool_item_address(u32 kind, u32 index) const {
   if (kind >= game::POOL_KIND_COUNT || !g_pools[kind]) return 0;
   return g_pools[kind]->descriptor.items + u64(index) * g_pools[kind]->descriptor.item_size;
 }
 
-void Harness::set_pool_cell(u32 kind, u64 raw) {
+void FakeGame::set_pool_cell(u32 kind, u64 raw) {
   if (kind < game::POOL_KIND_COUNT && image_) std::memcpy(image_ + game::ENTITY_POOLS[kind], &raw, 8);
 }
 
-// [SECTION] Key state (control) ------------------------------------------------------------------------
-void Harness::set_game_key(u8 vk, bool down) {
-  if (options_.image != ImageKind::Full) return;
-  bool churn = g_churn.on.load();
-  if (churn) protect_key_page(PAGE_READWRITE);
-  u8* arrays = image_ + game::KEY_STATE_ARRAYS;
-  u32* counter = reinterpret_cast<u32*>(image_ + game::KEY_STATE_COUNTER);
-  u32 current = *counter & 1;
-  u8* from = arrays + current * 256;
-  u8* to = arrays + (current ^ 1) * 256;
-  std::memcpy(to, from, 256);
-  to[vk] = down ? 0x80 : 0;
-  MemoryBarrier();
-  *counter += 1;  // the other array becomes current
-  if (churn) protect_key_page(PAGE_NOACCESS);
+// [SECTION] Frames and leftovers --------------------------------------------------------------------
+void FakeGame::frame_passed() {
+  u32 held = Services::controls_held.load();
+  if (held > 0) Services::controls_held.compare_exchange_strong(held, held - 1);
 }
 
-void Harness::clear_game_keys() {
-  if (options_.image != ImageKind::Full) return;
-  bool churn = g_churn.on.load();
-  if (churn) protect_key_page(PAGE_READWRITE);
-  std::memset(image_ + game::KEY_STATE_ARRAYS, 0, 512);
-  if (churn) protect_key_page(PAGE_NOACCESS);
-}
-
-void Harness::set_key_counter_churn(bool on, u8 tag_base) {
-  if (options_.image != ImageKind::Full) return;
-  if (on) {
-    g_churn.tag_base = tag_base;
-    g_churn.copies = 0;
-    g_churn.copy_open = false;
-    g_churn.counter_reads = 0;
-    if (!g_churn.handler) g_churn.handler = AddVectoredExceptionHandler(1, &churn_handler);
-    g_churn.on = true;
-    protect_key_page(PAGE_NOACCESS);
-  } else {
-    g_churn.on = false;
-    protect_key_page(PAGE_EXECUTE_READWRITE);
+std::vector<std::string> FakeGame::leftovers() const {
+  std::vector<std::string> out;
+  for (u32 scene : movie_scenes()) out.push_back("movie scene " + std::to_string(scene));
+  if (kind_ == ImageKind::Full) {
+    TimecycleState timecycle = timecycle_state();
+    if (!timecycle.modifier.empty()) out.push_back("timecycle modifier " + timecycle.modifier);
+    if (timecycle.files_held > 0)
+      out.push_back(std::to_string(timecycle.files_held) + " modifier file(s) held");
   }
+  std::vector<NoticeCall> calls = notices();
+  if (!calls.empty() && calls.back().kind != NoticeKind::Clear)
+    out.push_back("notice on screen: " + calls.back().text);
+  if (u32 held = controls_held_frames())
+    out.push_back("player's controls held for " + std::to_string(held) + " frame(s)");
+  return out;
 }
-
-u32 Harness::key_counter_reads() const { return g_churn.counter_reads.load(); }
 
 }  // namespace zk_harness

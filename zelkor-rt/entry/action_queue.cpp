@@ -2,16 +2,19 @@
 // whole by the next frame tick. The list sits behind its own host lock; the
 // queued flag lets a tick skip the lock when nothing was queued.
 #include "zelkor-rt/base/per_load.h"
-#include "zelkor-rt/sys/entry.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 
 namespace zelkor {
 
 namespace {
 
-HostLock g_queue_lock;
-Vec<String>* g_queue;  // created on the first push; lives as long as the library
-ZK_PER_LOAD u8 g_queued;  // 1 once a name was appended since the last take
+ZK_PER_LOAD HostLock g_queue_lock;
+ZK_PER_LOAD Vec<String>* g_queue;  // created on the first push
+ZK_PER_LOAD u8 g_queued;           // 1 once a name was appended since the last take
+
+void release_queue() { free_object(g_queue); }
+ZK_PER_LOAD_RELEASE(release_queue);
 
 }  // namespace
 
@@ -32,12 +35,6 @@ Vec<String> take_queued_actions() {
   HostLockGuard guard(g_queue_lock);
   if (g_queue == nullptr) return Vec<String>();
   return g_queue->take();
-}
-
-void reset_queue_for_tests() {
-  (void)take_queued_actions();
-  HostLockGuard guard(g_queue_lock);
-  if (g_queue) g_queue->clear();
 }
 
 }  // namespace zelkor

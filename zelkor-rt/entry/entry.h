@@ -1,17 +1,19 @@
 // The exported entry points and the library-wide state they share: the busy
-// flag, the lifecycle state with the runtime pointer, the accepted game table
-// and the action queue. The host calls the exports; the C++ step behind the
-// assembly input hook is declared here too, so native tests can drive every
-// entry exactly as the hook does.
+// flag, the lifecycle state with the runtime pointer and the action queue (the
+// accepted game table is the system layer's, sys/game_table.h). The host calls
+// the exports; the C++ step behind the assembly input hook is declared here
+// too, so native tests can drive every entry exactly as the hook does.
 #pragma once
 
 #include "zelkor-rt/base/str.h"
-#include "zelkor-rt/sys/lifecycle.h"
+#include "zelkor-rt/bus/layout.h"
+#include "zelkor-rt/entry/lifecycle.h"
+#include "zelkor-rt/sys/game_table.h"
 #include "zelkor-rt/sys/link.h"
 
 // [SECTION] Exports -----------------------------------------------------------
 extern "C" {
-// zelkor_input_hook itself is assembly (sys/input_hook.S, DLL only): it saves
+// zelkor_input_hook itself is assembly (entry/input_hook.S, DLL only): it saves
 // the argument registers, calls this step, restores them and jumps on to the
 // game's handler. The step refreshes the game table and, when it gets the
 // busy flag, runs the start-up (first call) or one frame tick. It is called
@@ -27,15 +29,11 @@ zelkor::i32 zelkor_queue_action(const char* name, zelkor::u64 length);
 // 0 stopped now, 1 nothing was running, -1 stayed busy and was left running.
 zelkor::i32 zelkor_unload();
 // The entry function other mods call through this mod's bus slot (its
-// address is published there, not exported). Kind 3 queues the action
-// `name`; any other kind runs the command `name` with the bus values in
-// `args`. Results: 0 done, -1 bad name or no such command, -2 busy, -3 the
-// command failed (reply: its error text, cut to the capacity), -4 not
-// running, -5 the reply does not fit (nothing copied), -6 bad arguments.
-ZK_WINAPI zelkor::i32 zelkor_bus_entry(zelkor::i32 kind, const char* name, zelkor::u64 name_length,
-                                       const zelkor::u8* args, zelkor::u64 args_length,
-                                       zelkor::u8* reply, zelkor::u64 reply_capacity,
-                                       zelkor::u64* reply_length);
+// address is published there, not exported): BusEntryKind::QueueAction
+// queues the action `name`; any other kind runs the command `name` with the
+// bus values in `args`. Its kinds, results and signature are the bus's
+// (bus/layout.h).
+zelkor::BusEntryFunction zelkor_bus_entry;
 }
 
 namespace zelkor {
@@ -49,21 +47,15 @@ Lifecycle lifecycle_state();
 bool busy_try_take();
 void busy_release();
 
-// [SECTION] Game table ----------------------------------------------------------
-// Reads ZELKOR_GAME_TABLE; a table with the right magic and version 1 becomes
-// the accepted one, anything else leaves the previous one in place.
-void refresh_game_table();
-const GameTable* accepted_game_table();
-
 // [SECTION] Action queue ----------------------------------------------------------
 // Appends an owned copy under the queue lock, then sets the queued flag.
 void queue_push(Str name);
 
-// [SECTION] Runtime seam for tests --------------------------------------------------
-// The entry points reach the runtime through these calls. By default they
-// are the functions of sys/lifecycle.h; native tests put a small scripted
-// runtime in their place.
-struct RuntimeCalls {
+// [SECTION] Runtime seams ----------------------------------------------------------
+// What the entry points ask of the runtime above them. The defaults are the
+// functions of entry/lifecycle.h; native tests put a small scripted runtime in
+// their place through entry_seams() (a fresh load restores the defaults).
+struct EntrySeams {
   Runtime* (*start)(StartMode mode, u32 thread_id);
   void (*tick)(Runtime* runtime, u64 now_ms);
   bool (*has_action)(Runtime* runtime, Str name);
@@ -73,9 +65,7 @@ struct RuntimeCalls {
   // Null: the runtime stays after the shutdown (a test frees its own).
   void (*release)(Runtime* runtime);
 };
-// Null restores the real runtime.
-void set_runtime_calls_for_tests(const RuntimeCalls* calls);
-// Empties the action queue (part of a fresh load, sys/per_load.h).
-void reset_queue_for_tests();
+EntrySeams default_entry_seams();
+EntrySeams& entry_seams();
 
 }  // namespace zelkor

@@ -1,5 +1,6 @@
-#include "zelkor-rt/win32.h"
+#include "zelkor-rt/sys/win32.h"
 
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
 
 namespace zelkor {
@@ -8,16 +9,16 @@ namespace {
 
 // [SECTION] Loader walk
 
-[[maybe_unused]] const ProcessBlock* g_test_process_block = nullptr;
+ZK_PER_LOAD PerLoadSeams<ModuleSeams> g_seams;
 
-const ProcessBlock* current_process_block() {
+const ProcessBlock* thread_process_block(void*) {
 #if defined(_WIN32)
   // The thread block's pointer to the process block sits at gs:[0x60] on x64.
   const ProcessBlock* block;
   __asm__("movq %%gs:0x60, %0" : "=r"(block));
   return block;
 #else
-  return __atomic_load_n(&g_test_process_block, __ATOMIC_ACQUIRE);
+  return nullptr;
 #endif
 }
 
@@ -109,7 +110,8 @@ void* follow_forwarder(const ExportView& view, u32 function_rva, u32 depth) {
 }  // namespace
 
 void* find_module(Str name) {
-  const ProcessBlock* block = current_process_block();
+  const ModuleSeams& seams = module_seams();
+  const ProcessBlock* block = seams.process_block(seams.context);
   if (block == nullptr || block->loader == nullptr) return nullptr;
   const LoaderListEntry* head = &block->loader->memory_order;
   const LoaderListEntry* link = head->next;
@@ -151,8 +153,8 @@ bool game_is_foreground() {
   return owner == table->GetCurrentProcessId();
 }
 
-void set_process_block_for_tests(const ProcessBlock* block) {
-  __atomic_store_n(&g_test_process_block, block, __ATOMIC_RELEASE);
-}
+ModuleSeams default_module_seams() { return {nullptr, thread_process_block}; }
+
+ModuleSeams& module_seams() { return g_seams.get(default_module_seams); }
 
 }  // namespace zelkor

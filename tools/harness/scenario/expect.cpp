@@ -1,0 +1,168 @@
+// Scenario lines that check what the mod did: its log, notices, sounds,
+// files, natives, the game's language, the movie store's loads and root
+// calls, the timecycle, what it left in the game and the frames' registers.
+// Each prints "ok: ..." or "FAILED: ..." and the run goes on.
+#include "tools/harness/scenario/section.h"
+
+#include "tools/harness/timecycle.h"
+
+namespace zk_harness {
+
+namespace {
+
+bool expect_found(Scenario& s, bool wanted, bool found, const std::string& what) {
+  s.expect(wanted == found, what);
+  return true;
+}
+
+bool notice_shown(const Harness& harness, const std::string& part) {
+  for (const auto& text : harness.game().notice_texts())
+    if (text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+bool game_file_found(const Harness& harness, const std::string& relative) {
+  std::wstring pattern = harness.host().game_path(backslashes(relative));
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+// Root calls whose text (movie_call_text) contains `part`.
+size_t movie_calls_with(Scenario& s, const std::string& part) {
+  size_t n = 0;
+  for (const MovieRootCall& c : s.harness().game().movie_calls())
+    if (movie_call_text(c).find(part) != std::string::npos) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::vector<ScenarioCommand> expectation_commands() {
+  return {
+    {"expect-log", "\"TEXT\"", "some debugger line contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return expect_found(s, true, s.harness().host().debug_contains(a[0]), "log has \"" + a[0] + "\"");
+     }},
+    {"expect-no-log", "\"TEXT\"", "no debugger line contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return expect_found(s, false, s.harness().host().debug_contains(a[0]), "log lacks \"" + a[0] + "\"");
+     }},
+    {"expect-notice", "\"TEXT\"", "some notice shown contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return expect_found(s, true, notice_shown(s.harness(), a[0]), "notice shown: \"" + a[0] + "\"");
+     }},
+    {"expect-no-notice", "\"TEXT\"", "no notice shown contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return expect_found(s, false, notice_shown(s.harness(), a[0]), "no notice: \"" + a[0] + "\"");
+     }},
+    {"expect-sound", "success|error|HASH", "a front-end sound of the set was played",
+     [](Scenario& s, const Words& a) {
+       u64 hash = 0;
+       if (a[0] == "success") hash = zelkor::game::FRONTEND_SOUND_SUCCESS;
+       else if (a[0] == "error") hash = zelkor::game::FRONTEND_SOUND_ERROR;
+       else if (!parse_u64(a[0], hash)) return false;
+       bool found = false;
+       for (const auto& played : s.harness().game().sounds())
+         if (played.sound_hash == hash && played.set_hash == zelkor::game::FRONTEND_SOUND_SET) found = true;
+       return expect_found(s, true, found, "sound played: " + a[0]);
+     }},
+    {"expect-file", "PATH", "a file under the game folder exists (* allowed in the last part)",
+     [](Scenario& s, const Words& a) {
+       return expect_found(s, true, game_file_found(s.harness(), a[0]), "file exists: " + a[0]);
+     }},
+    {"expect-no-file", "PATH", "no such file under the game folder (* allowed in the last part)",
+     [](Scenario& s, const Words& a) {
+       return expect_found(s, false, game_file_found(s.harness(), a[0]), "no file: " + a[0]);
+     }},
+    {"expect-native", "NAME [COUNT]", "the native was called (COUNT times)",
+     [](Scenario& s, const Words& a) {
+       u64 want = 0;
+       if (a.size() == 2 && !parse_u64(a[1], want)) return false;
+       size_t calls = s.harness().game().native_calls(a[0]).size();
+       s.expect(a.size() == 2 ? calls == want : calls > 0,
+                "native " + a[0] + " called " + (a.size() == 2 ? a[1] + " times" : std::string("at least once")) +
+                    " (" + std::to_string(calls) + ")");
+       return true;
+     }},
+    {"expect-game-language", "CODE", "the game runs in that language",
+     [](Scenario& s, const Words& a) {
+       std::string now = s.harness().game().game_language();
+       s.expect(now == a[0], "the game runs in " + a[0] + " (" + now + ")");
+       return true;
+     }},
+    {"expect-movie-loaded", "NAME [SCENE_ID]",
+     "the movie store's loader took a movie with a sound header under NAME (with SCENE_ID: in that scene)",
+     [](Scenario& s, const Words& a) {
+       u64 id = 0;
+       if (a.size() == 2 && !parse_u64(a[1], id)) return false;
+       bool found = false;
+       for (const MovieLoadRecord& load : s.harness().game().movie_loads())
+         if (load.name == a[0] && load.accepted && (a.size() == 1 || load.scene_id == id)) found = true;
+       return expect_found(s, true, found, "movie loaded as " + a[0] + (a.size() == 2 ? " in scene " + a[1] : ""));
+     }},
+    {"expect-movie-call", "\"TEXT\"",
+     "some root call so far contains TEXT, written as zelkor_set('Title', null, '1/3', ...)",
+     [](Scenario& s, const Words& a) {
+       return expect_found(s, true, movie_calls_with(s, a[0]) > 0, "root call " + a[0]);
+     }},
+    {"expect-no-movie-call", "\"TEXT\"", "no root call so far contains TEXT",
+     [](Scenario& s, const Words& a) {
+       return expect_found(s, false, movie_calls_with(s, a[0]) > 0, "no root call " + a[0]);
+     }},
+    {"expect-last-movie-call", "\"TEXT\"", "the latest root call contains TEXT",
+     [](Scenario& s, const Words& a) {
+       std::vector<MovieRootCall> calls = s.harness().game().movie_calls();
+       std::string last = calls.empty() ? std::string("(none)") : movie_call_text(calls.back());
+       s.expect(last.find(a[0]) != std::string::npos, "last root call " + a[0] + " (" + last + ")");
+       return true;
+     }},
+    {"expect-movie-calls", "N [\"TEXT\"]", "exactly N root calls so far (containing TEXT)",
+     [](Scenario& s, const Words& a) {
+       u64 want = 0;
+       if (!parse_u64(a[0], want)) return false;
+       size_t got = movie_calls_with(s, a.size() == 2 ? a[1] : std::string());
+       s.expect(got == want, a[0] + " root call(s)" + (a.size() == 2 ? " with " + a[1] : std::string()) + " (" +
+                                 std::to_string(got) + ")");
+       return true;
+     }},
+    {"expect-modifier", "NAME|none [STRENGTH]", "the game's active timecycle modifier (at that strength)",
+     [](Scenario& s, const Words& a) {
+       f32 strength = 0;
+       if (a.size() == 2 && (a[0] == "none" || !parse_f32(a[1], strength))) return false;
+       bool ok = timecycle_modifier_is(a[0] == "none" ? std::string() : a[0], a.size() == 2 ? &strength : nullptr);
+       s.expect(ok, "modifier " + a[0] + (a.size() == 2 ? " at " + a[1] : "") + " (" + timecycle_summary() + ")");
+       return true;
+     }},
+    {"expect-timecycle-files", "HELD [LOADED]",
+     "the game holds HELD modifier files now (and has loaded LOADED in all)",
+     [](Scenario& s, const Words& a) {
+       u64 held = 0, loaded = 0;
+       if (!parse_u64(a[0], held) || (a.size() == 2 && !parse_u64(a[1], loaded))) return false;
+       TimecycleState state = timecycle_state();
+       bool ok = state.files_held == held && (a.size() == 1 || state.loads == loaded);
+       s.expect(ok, "timecycle files held " + a[0] + (a.size() == 2 ? ", loaded " + a[1] : "") + " (" +
+                        timecycle_summary() + ")");
+       return true;
+     }},
+    {"expect-clean", "",
+     "the fake game holds nothing of the mods: no movie scene, modifier or modifier file, no "
+     "notice on screen, the player's controls not held",
+     [](Scenario& s, const Words&) {
+       std::vector<std::string> left = s.harness().game().leftovers();
+       std::string what = "nothing left in the game";
+       for (size_t i = 0; i < left.size(); ++i) what += (i == 0 ? " (left: " : ", ") + left[i];
+       s.expect(left.empty(), left.empty() ? what : what + ")");
+       return true;
+     }},
+    {"expect-frames-ok", "", "every frame so far passed the registers through",
+     [](Scenario& s, const Words&) {
+       s.expect(s.harness().bad_frames() == 0, "every frame passed the registers through");
+       return true;
+     }},
+  };
+}
+
+}  // namespace zk_harness
