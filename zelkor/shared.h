@@ -18,8 +18,12 @@ struct Shared {
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
 
+  // A timer due at an absolute time or after a delay; the class form is
+  // taken (freed when done or cancelled), the plain form is copied.
   u64 schedule(u64 due_ms, Timer* callback) { return scheduler.schedule(due_ms, callback); }
   u64 schedule_in(u64 delay_ms, Timer* callback) { return schedule(now_ms + delay_ms, callback); }
+  u64 schedule(u64 due_ms, TimerFn fire) { return schedule(due_ms, alloc_object<TimerOfFn>(fire)); }
+  u64 schedule_in(u64 delay_ms, TimerFn fire) { return schedule(now_ms + delay_ms, fire); }
   void cancel(u64 id) { scheduler.cancel(id); }
   u64 now() const { return now_ms; }
 
@@ -27,6 +31,9 @@ struct Shared {
   // nothing exactly once. Cancelling ends the pending prompt with nothing.
   void request_text_prompt(Str title, Str initial_text, PromptHandler* handler) {
     prompts.request(title, initial_text, handler);
+  }
+  void request_text_prompt(Str title, Str initial_text, PromptFn on_answer) {
+    request_text_prompt(title, initial_text, alloc_object<PromptOfFn>(on_answer));
   }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
 

@@ -10,20 +10,24 @@
 //                             carries what choosing it does)
 //                             (opened by the action `menu`; bind it with menu = F7 under [keys])
 //
+// Every callback is a plain function or a small lambda (zelkor/mod.h says
+// which shapes the framework takes); the class forms work as well.
+//
 // Everything it does goes to the log (zelkor.log) and to the game's notice box,
 // so the scenario in this folder can check it in the harness.
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/notice.h"
-#include "zelkor-rt/log.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/mod.h"
+#include "zelkor/mod_log.h"
 #include "zelkor/shared.h"
 
 namespace zelkor {
 
 namespace {
 
+constexpr ModLog LOG{"hello"};  // its lines read "hello: ..."
 constexpr u64 DEFAULT_REMINDER_MS = 3000;
 
 // What the declaration step read from the settings, for the hooks and actions.
@@ -39,17 +43,14 @@ void greet(Shared& shared) {
   i64 count = shared.get_int("hello.count").value_or(0) + 1;
   shared.set_int("hello.count", count);  // written to store.txt a second later
   String line = cat(g_settings->greeting, " (greeting ", i64_text(count), ")");
-  log_line(cat("hello: ", line));
+  LOG.line(line);
   notice_show(line);
 }
 
-class Greet final : public Action {
- public:
-  Status run(ActionContext& c) override {
-    greet(c.shared);
-    return Status::ok();
-  }
-};
+Status greet_action(ActionContext& c) {
+  greet(c.shared);
+  return Status::ok();
+}
 
 // The menu: one page, built by its builder whenever it is shown; the
 // framework builds it again after each row chosen, so the "Say hello" row
@@ -63,7 +64,7 @@ Status say_hello(MenuRowCall& call) {
 
 Status switch_reminder(MenuRowCall& call) {
   call.shared().set_bool("hello.reminder", call.on());
-  log_line(call.on() ? "hello: reminder on" : "hello: reminder off");
+  LOG.line(call.on() ? "reminder on" : "reminder off");
   return Status::ok();
 }
 
@@ -86,44 +87,23 @@ MenuPage hello_page(MenuBuild& build) {
   return MenuPage::make(PAGE_HELLO, "Hello", static_cast<Vec<MenuRow>&&>(rows));
 }
 
-class HelloMenu final : public MenuCallbacks {
- public:
-  HelloMenu() { pages.add(PAGE_HELLO, hello_page); }  // the first page is the one it opens with
-};
-
-// Fires once, reminder_ms after the start, unless the player greeted already
-// or switched the reminder off in the menu.
-class Reminder final : public Timer {
- public:
-  TimerNext fire(HookContext& c, u64) override {
-    if (!c.shared.get_bool("hello.reminder").value_or(true)) return TimerNext::done();
-    if (c.shared.get_int("hello.count").value_or(0) == count_at_start)
-      log_line("hello: press F8 to say hello");
+// Once the game has a player: a reminder, reminder_ms later, unless the
+// player greeted meanwhile or switched the reminder off in the menu.
+Status on_start(HookContext& c) {
+  i64 count = c.shared.get_int("hello.count").value_or(0);
+  LOG.line("started, ", i64_text(count), " greeting(s) so far");
+  c.shared.schedule_in(g_settings->reminder_ms, [count](HookContext& t, u64) {
+    bool on = t.shared.get_bool("hello.reminder").value_or(true);
+    if (on && t.shared.get_int("hello.count").value_or(0) == count) LOG.line("press F8 to say hello");
     return TimerNext::done();
-  }
+  });
+  return Status::ok();
+}
 
-  i64 count_at_start = 0;
-};
-
-class OnStart final : public Hook {
- public:
-  Status run(HookContext& c) override {
-    i64 count = c.shared.get_int("hello.count").value_or(0);
-    log_line(cat("hello: started, ", i64_text(count), " greeting(s) so far"));
-    Reminder* reminder = alloc_object<Reminder>();
-    reminder->count_at_start = count;
-    c.shared.schedule_in(g_settings->reminder_ms, reminder);
-    return Status::ok();
-  }
-};
-
-class OnUnload final : public Hook {
- public:
-  Status run(HookContext&) override {
-    log_line("hello: goodbye");
-    return Status::ok();
-  }
-};
+Status on_unload(HookContext&) {
+  LOG.line("goodbye");
+  return Status::ok();
+}
 
 // Reads the settings and registers what the mod offers.
 void declare(Registrar& registrar) {
@@ -134,10 +114,12 @@ void declare(Registrar& registrar) {
   Opt<u64> reminder_ms = reminder ? parse_integer(*reminder) : Opt<u64>();
   g_settings->reminder_ms = reminder_ms ? *reminder_ms : DEFAULT_REMINDER_MS;
 
-  registrar.register_action("greet", parse_key_bindings("F8").hotkeys, alloc_object<Greet>());
-  registrar.add_menu(alloc_object<HelloMenu>());
-  registrar.on_start(alloc_object<OnStart>());
-  registrar.on_unload(alloc_object<OnUnload>());
+  registrar.register_action("greet", parse_key_bindings("F8").hotkeys, greet_action);
+  MenuSpec menu;
+  menu.pages.add(PAGE_HELLO, hello_page);  // the first page is the one it opens with
+  registrar.add_menu(menu);
+  registrar.on_start(on_start);
+  registrar.on_unload(on_unload);
 }
 
 constexpr ModDefinition DEFINITION = {

@@ -654,3 +654,135 @@ TEST_F(RuntimeTest, AMenuWithoutCallbacksSaysSoWhenOpened) {
   EXPECT_EQ(take_log(),
             std::vector<std::string>{"menu: can't open: the mod declared no menu for `menu`"});
 }
+
+// [SECTION] Plain callbacks
+
+namespace {
+
+// What the plain callbacks reach through their context pointer.
+struct Counter {
+  int presses = 0;
+  int timer_fires = 0;
+  std::vector<std::string> seen;
+};
+Counter g_counter;
+
+Status count_press(Counter* counter, ActionContext& c) {
+  ++counter->presses;
+  counter->seen.push_back("press " + std::to_string(counter->presses) + "@" + std::to_string(c.now_ms));
+  return Status::ok();
+}
+
+Status started(HookContext& c) {
+  g_counter.seen.push_back("start@" + std::to_string(c.now_ms));
+  // A timer of the plain form, scheduled from a hook: fires twice.
+  c.shared.schedule_in(100, [](HookContext&, u64 now) {
+    g_counter.seen.push_back("timer@" + std::to_string(now));
+    return ++g_counter.timer_fires < 2 ? TimerNext::at(now + 50) : TimerNext::done();
+  });
+  return Status::ok();
+}
+
+Status reset_row(Counter* counter, MenuRowCall& call) {
+  counter->presses = 0;
+  counter->seen.push_back("reset");
+  return Status::ok();
+}
+
+MenuPage counter_page(Counter* counter, MenuBuild&) {
+  Vec<MenuRow> rows;
+  rows.push(MenuRow::button("Presses").set_value(std::to_string(counter->presses).c_str()));
+  rows.push(MenuRow::button("Reset").on_select(MenuRowHandler::bind(reset_row, counter)));
+  return MenuPage::make(9, "Counter", static_cast<Vec<MenuRow>&&>(rows));
+}
+
+void declare_plain(Registrar& r) {
+  r.register_action("count", key(80), ActionFn::bind(count_press, &g_counter));  // F10
+  r.on_start(started);
+  r.on_unload([](HookContext&) {
+    g_counter.seen.push_back("unload");
+    return Status::ok();
+  });
+  r.register_command("presses", [](ActionContext&, const Vec<BusValue>& args) {
+    Vec<BusValue> out;
+    out.push(BusValue::of_int(g_counter.presses + i64(args.size())));
+    return Result<Vec<BusValue>>(out);
+  });
+  r.on_bus_event([](HookContext&, const BusEventView& e) {
+    g_counter.seen.push_back("event " + str(e.name));
+    return Status::ok();
+  });
+  MenuSpec menu;
+  menu.pages.add(9, MenuPageBuilder::bind(counter_page, &g_counter));
+  menu.on_closed = [](MenuContext&) { g_counter.seen.push_back("closed"); };
+  r.add_menu(menu);
+}
+
+}  // namespace
+
+TEST_F(RuntimeTest, PlainCallbacksRunWhereTheClassFormsWould) {
+  g_counter = Counter{};
+  g_extra_declare = declare_plain;
+  set_embedded("[keys]\nmenu = \"F6\"\n");
+  shared_input_state() = SharedInputState{};
+  ASSERT_NE(start(), nullptr);
+  rt->menus->drawer = MenuDrawerSeams{};
+  rt->menus->seams.block_game_controls = count_block;
+  std::vector<std::string> log = take_log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "action `count` on F10"), log.end());
+
+  // The start hook once the player is there, then its timer.
+  set_player(true);
+  tick(60000);
+  tick(60100);
+  tick(60150);
+  // The action's two presses reach the counter it was bound to.
+  for (u64 t : {60200, 60300}) {
+    hold(VK_F10, true);
+    tick(t);
+    hold(VK_F10, false);
+    tick(t + 16);
+  }
+  EXPECT_EQ(g_counter.seen, (std::vector<std::string>{"start@60000", "timer@60100", "timer@60150",
+                                                      "press 1@60200", "press 2@60300"}));
+
+  // The bus command and the event handler.
+  ActionContext context{rt->shared, 60400, 60400};
+  Vec<BusValue> args;
+  args.push(BusValue::of_int(7));
+  CommandReply reply = rt->commands.call("presses", context, args);
+  ASSERT_EQ(reply.outcome, CommandOutcome::Done);
+  ASSERT_EQ(reply.values.size(), 1u);
+  EXPECT_EQ(reply.values[0].integer, 3);  // two presses and one argument
+  HookContext hook{rt->shared, 60400};
+  rt->event_handlers.deliver(hook, BusEventView{"other", "hello", ""});
+  EXPECT_EQ(g_counter.seen.back(), "event hello");
+
+  // The menu of the plain form: its page shows the count; Reset's handler
+  // clears it and the page is built again.
+  hold(0x75, true);
+  tick(60500);
+  hold(0x75, false);
+  ASSERT_TRUE(rt->menus->any_open());
+  const MenuStack& stack = rt->menus->host(0).stack;
+  EXPECT_EQ(str(stack.back().rows[0].value), "2");
+  hold(0x28, true);  // Down to Reset
+  tick(60516);
+  hold(0x28, false);
+  tick(60532);
+  hold(0x0D, true);  // Enter
+  tick(60548);
+  hold(0x0D, false);
+  tick(60564);
+  EXPECT_EQ(g_counter.presses, 0);
+  EXPECT_EQ(str(stack.back().rows[0].value), "0");
+  hold(0x1B, true);  // Escape closes: on_closed
+  tick(60580);
+  hold(0x1B, false);
+  tick(60596);
+  EXPECT_EQ(g_counter.seen.back(), "closed");
+
+  // The unload hook.
+  shutdown_runtime(*rt, 61000);
+  EXPECT_EQ(g_counter.seen.back(), "unload");
+}

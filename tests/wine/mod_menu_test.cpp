@@ -420,7 +420,7 @@ TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
   choose("Take Screenshot");
   EXPECT_EQ(new_sounds(), Strings{"error"});
   EXPECT_EQ(new_notices(), Strings{"Screenshots is off. Turn it on in the Photo & Screenshot menu."});
-  EXPECT_TRUE(files_in(harness.game_path(L"shots")).empty());
+  EXPECT_TRUE(files_in(harness.host().game_path(L"shots")).empty());
   choose("Pictavo");  // off
   forget_notices_and_sounds();
   choose("Snap & Post Photo");
@@ -438,7 +438,7 @@ TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
   choose("Pictavo");
   choose("Screenshots");
   choose("Take Screenshot");
-  EXPECT_EQ(files_in(harness.game_path(L"shots")).size(), 1u);
+  EXPECT_EQ(files_in(harness.host().game_path(L"shots")).size(), 1u);
   forget_notices_and_sounds();
   choose("Snap & Post Photo");
   EXPECT_TRUE(file_exists(feed_path(L"media\\snap_1.bmp")));
@@ -500,7 +500,7 @@ TEST_F(ModMenu, WithTheOlderModsTheirRowsDoNothing) {
   EXPECT_EQ(shown().description,
             "The old No DoF & Vignette mod is still installed; remove it to use Clean frame here.");
   choose("Take Screenshot");
-  EXPECT_TRUE(files_in(harness.game_path(L"shots")).empty());
+  EXPECT_TRUE(files_in(harness.host().game_path(L"shots")).empty());
   EXPECT_EQ(new_notices(), Strings{"Screenshots: remove the old Screenshot Mod first (it still takes them)."});
   choose("Clean Frame");
   choose("Clean Frame Removes");

@@ -4,8 +4,34 @@
 #include "zelkor-rt/log.h"
 #include "zelkor/menu/menu_drawing.h"
 #include "zelkor/menu/navigation.h"
+#include "zelkor/mod.h"
 
 namespace zelkor {
+
+namespace {
+
+class MenuOfSpec final : public MenuCallbacks {
+ public:
+  explicit MenuOfSpec(const MenuSpec& spec) : spec_(spec) { pages = spec.pages; }
+  Status on_event(MenuContext& context, const MenuEvent& event, MenuStack& stack) override {
+    return spec_.on_event ? spec_.on_event(context, event, stack) : Status::ok();
+  }
+  void on_closed(MenuContext& context) override {
+    if (spec_.on_closed) spec_.on_closed(context);
+  }
+  void on_frame(MenuContext& context, MenuStack& stack) override {
+    if (spec_.on_frame) spec_.on_frame(context, stack);
+  }
+
+ private:
+  MenuSpec spec_;
+};
+
+}  // namespace
+
+MenuCallbacks* make_menu(const MenuSpec& spec) { return alloc_object<MenuOfSpec>(spec); }
+
+void Registrar::add_menu(const MenuSpec& spec) { add_menu(make_menu(spec)); }
 
 Result<MenuPage> build_root_page(const MenuPages& pages, MenuContext& context) {
   if (pages.empty()) return Error::failed("the menu has no pages");

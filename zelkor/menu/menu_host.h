@@ -40,6 +40,19 @@ class MenuCallbacks {
   MenuPages pages;
 };
 
+// A menu with no class of its own: its pages (their rows carry their
+// handlers) and, for the events no row's handler takes, callbacks that may
+// stay empty.
+struct MenuSpec {
+  MenuPages pages;
+  Callback<Status(MenuContext&, const MenuEvent&, MenuStack&)> on_event;
+  Callback<void(MenuContext&)> on_closed;
+  Callback<void(MenuContext&, MenuStack&)> on_frame;  // every frame while open
+};
+
+// The callbacks of such a menu, for Registrar::add_menu and tests.
+MenuCallbacks* make_menu(const MenuSpec& spec);
+
 // The pending text prompt of a host: while one is, it gets the host's events
 // instead of the mod.
 class MenuPrompt {
