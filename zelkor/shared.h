@@ -43,6 +43,8 @@ struct Shared {
   Status set(Str key, Str value) { return store_set(store, key, value, now_ms); }
   Status set_bool(Str key, bool value) { return store_set_bool(store, key, value, now_ms); }
   Status set_int(Str key, i64 value) { return store_set_int(store, key, value, now_ms); }
+  // True when the key was there; the store is then saved like after a set.
+  bool remove(Str key) { return store_remove(store, key, now_ms); }
 };
 
 }  // namespace zelkor
