@@ -6,6 +6,7 @@
 //   a stored value            `hello.count`, greetings over every session (store.txt)
 //   a timer                   a reminder, `mod.reminder_ms` after the start, until greeted
 //   start and unload hooks    the timer is set up at the start; the unload says goodbye
+//                             and frees what the mod allocated (hot reload keeps nothing)
 //   a one-page menu           "Hello": say hello, the reminder on or off, close (each row
 //                             carries what choosing it does)
 //                             (opened by the action `menu`; bind it with menu = F7 under [keys])
@@ -100,8 +101,13 @@ Status on_start(HookContext& c) {
   return Status::ok();
 }
 
+// A hot reload unloads this copy and maps a fresh one, whose statics start
+// at zero: what this copy allocated must go now, or it stays in the game's
+// allocator for good.
 Status on_unload(HookContext&) {
   LOG.line("goodbye");
+  free_object(g_settings);
+  g_settings = nullptr;
   return Status::ok();
 }
 

@@ -792,6 +792,11 @@ TEST(HarnessScenario, AMarkHidesWhatHappenedBeforeIt) {
       {"a sound before the mark", MOD, L"", sound_before.c_str(), EXIT_EXPECT_FAILED, "FAILED: sound played: success"},
       {"the file it wrote is still there", MOD, L"", file_still_there.c_str(), EXIT_OK, "ok: file exists"},
       {"the next screenshot", MOD, L"", next_shot.c_str(), EXIT_OK, "done, 0 failed expectations"},
+      // The allocator against the mark: frames keep nothing, a stored value is kept.
+      {"frames keep nothing", TESTMOD, L"", "frames 5\nmark\nframes 3\nexpect-allocator-growth 0 0\n", EXIT_OK,
+       "ok: the host's allocator grew by 0 block(s) and 0 byte(s) since the mark (0 block(s), 0 byte(s))"},
+      {"a stored value is kept", TESTMOD, L"", "frames 5\nmark\npress F11\nexpect-allocator-growth 0\n",
+       EXIT_EXPECT_FAILED, "FAILED: the host's allocator grew by 0 block(s) since the mark ("},
   };
   run_scenario_cases(cases, sizeof cases / sizeof cases[0]);
 }

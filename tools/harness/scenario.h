@@ -45,6 +45,7 @@ struct ScenarioPads {
 // sounds, natives, movie loads and root calls) look only past it; those on
 // what is there now (files, the game's language, the last root call, the
 // timecycle, the bus, expect-clean, expect-frames-ok) look at the whole run.
+// expect-allocator-growth compares the host's allocator with the mark.
 struct ScenarioMark {
   size_t log_lines = 0;
   size_t notices = 0;
@@ -52,6 +53,8 @@ struct ScenarioMark {
   size_t natives = 0;
   size_t movie_loads = 0;
   size_t movie_calls = 0;
+  long long live_blocks = 0;  // what the host's allocator held at the mark
+  long long live_bytes = 0;
 };
 
 class Scenario {

@@ -62,7 +62,8 @@ std::vector<ScenarioCommand> expectation_commands() {
     {"mark", "[\"TEXT\"]",
      "from here on, expect-log, expect-no-log, expect-notice, expect-no-notice, expect-sound, "
      "expect-native, expect-movie-loaded and the root-call counts look only at what happens after "
-     "this line (TEXT is printed); the other expect lines look at the whole run",
+     "this line (TEXT is printed); the other expect lines look at the whole run. Notes what the "
+     "host's allocator holds, for expect-allocator-growth",
      [](Scenario& s, const Words& a) {
        ScenarioMark& m = s.mark();
        m.log_lines = s.harness().host().debug_lines().size();
@@ -71,6 +72,8 @@ std::vector<ScenarioCommand> expectation_commands() {
        m.natives = s.harness().game().native_calls().size();
        m.movie_loads = s.harness().game().movie_loads().size();
        m.movie_calls = s.harness().game().movie_calls().size();
+       m.live_blocks = Host::live_blocks();
+       m.live_bytes = Host::live_bytes();
        std::printf("harness:   mark%s%s: the expect lines below look from here\n", a.empty() ? "" : " ",
                    a.empty() ? "" : a[0].c_str());
        return true;
@@ -191,6 +194,20 @@ std::vector<ScenarioCommand> expectation_commands() {
        std::string what = "nothing left in the game";
        for (size_t i = 0; i < left.size(); ++i) what += (i == 0 ? " (left: " : ", ") + left[i];
        s.expect(left.empty(), left.empty() ? what : what + ")");
+       return true;
+     }},
+    {"expect-allocator-growth", "BLOCKS [BYTES]",
+     "the host's allocator holds BLOCKS more blocks (and BYTES more bytes) than at the last mark; "
+     "0 after reloads: the mod keeps nothing from one load to the next",
+     [](Scenario& s, const Words& a) {
+       long long blocks = 0, bytes = 0;
+       if (!parse_i64(a[0], blocks) || (a.size() == 2 && !parse_i64(a[1], bytes))) return false;
+       long long grew_blocks = Host::live_blocks() - s.mark().live_blocks;
+       long long grew_bytes = Host::live_bytes() - s.mark().live_bytes;
+       bool ok = grew_blocks == blocks && (a.size() == 1 || grew_bytes == bytes);
+       s.expect(ok, "the host's allocator grew by " + a[0] + " block(s)" +
+                        (a.size() == 2 ? " and " + a[1] + " byte(s)" : std::string()) + " since the mark (" +
+                        std::to_string(grew_blocks) + " block(s), " + std::to_string(grew_bytes) + " byte(s))");
        return true;
      }},
     {"expect-frames-ok", "", "every frame so far passed the registers through",
