@@ -161,9 +161,29 @@ class Registrar {
  public:
   virtual ~Registrar() = default;
   // `mod.{key}` / `keys.{name}` of the merged settings (saved settings over
-  // "zelkor.toml" over the embedded text).
+  // "zelkor.toml" over the embedded text; within each, the mod's own
+  // [mod.{mod id}] and [keys.{mod id}] over [mod] and [keys]:
+  // zelkor/typed_settings.h), as text.
   virtual Opt<String> setting(Str key) = 0;
   virtual Opt<String> binding(Str name) = 0;
+
+  // The same read as a type, with a default (and an inclusive range): an
+  // absent key gives the default; a value that is not of the type or out of
+  // range gives the default and the problem line
+  // "config: bad value for `mod.{mod id}.{key}`: {value}".
+  bool setting_bool(Str key, bool fallback);
+  i64 setting_int(Str key, i64 fallback, i64 low = I64_MIN, i64 high = I64_MAX);
+  f64 setting_number(Str key, f64 fallback, f64 low, f64 high);
+  String setting_text(Str key, Str fallback);
+  // `keys.{name}` read as a key binding ("Ctrl+G, F8"; "none" for no key)
+  // by the registry's parser, with its problem line when it does not parse:
+  // "config: `keys.{name}` = {value}: {error}; keeping the default".
+  Vec<Hotkey> setting_keys(Str name, Str fallback);
+
+  // The mod's id, and one more line for the start-up's problems (logged as
+  // "config: {text}" with the framework's own).
+  virtual Str mod_id() const { return Str(); }
+  virtual void add_problem(Str text) {}
   // Registry rules apply; the registry owns the callback (also when refused).
   virtual void register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback) = 0;
   virtual void on_start(Hook* hook) = 0;
@@ -193,6 +213,9 @@ class Registrar {
   void on_bus_event(BusEventFn handler) { on_bus_event(alloc_object<BusEventOfFn>(handler)); }
   // A menu of pages and row handlers, with no class of its own.
   void add_menu(const MenuSpec& spec);
+
+ private:
+  void bad_setting(Str key, Str value);
 };
 
 struct ModDefinition {

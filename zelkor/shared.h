@@ -3,10 +3,12 @@
 // mapping of the library and is used on the home thread only.
 #pragma once
 
+#include "zelkor-rt/base/fmt.h"
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
 #include "zelkor/storage.h"
+#include "zelkor/typed_settings.h"
 
 namespace zelkor {
 
@@ -45,6 +47,13 @@ struct Shared {
   Status set_int(Str key, i64 value) { return store_set_int(store, key, value, now_ms); }
   // True when the key was there; the store is then saved like after a set.
   bool remove(Str key) { return store_remove(store, key, now_ms); }
+
+  // Saves `key = value` under [mod] of "mods\{mod id}\settings.toml" at
+  // once, for the next start (zelkor/typed_settings.h); the value read at
+  // start-up is not changed.
+  Status save_setting(Str key, Str value) { return save_mod_setting(store.mod_id, key, value); }
+  Status save_setting_bool(Str key, bool value) { return save_setting(key, value ? "true" : "false"); }
+  Status save_setting_int(Str key, i64 value) { return save_setting(key, i64_text(value).view()); }
 };
 
 }  // namespace zelkor

@@ -2,14 +2,16 @@
 // own. It shows each thing the framework gives a mod:
 //
 //   an action with a hotkey   `greet` on F8 (players rebind it under [keys])
-//   a setting                 `mod.greeting`, the text it greets with
+//   settings                  `greeting`, the text it greets with, and `reminder_ms`, under
+//                             [mod.zelkor-hello] of zelkor.toml
 //   a stored value            `hello.count`, greetings over every session (store.txt)
 //   a timer                   a reminder, `mod.reminder_ms` after the start, until greeted
 //   start and unload hooks    the timer is set up at the start; the unload says goodbye
 //                             and frees what the mod allocated (hot reload keeps nothing)
 //   a one-page menu           "Hello": say hello, the reminder on or off, close (each row
 //                             carries what choosing it does)
-//                             (opened by the action `menu`; bind it with menu = F7 under [keys])
+//                             (opened by the action `menu`; bind it with menu = F7 under
+//                             [keys.zelkor-hello])
 //
 // Every callback is a plain function or a small lambda (zelkor/mod.h says
 // which shapes the framework takes); the class forms work as well.
@@ -17,7 +19,6 @@
 // Everything it does goes to the log (zelkor.log) and to the game's notice box,
 // so the scenario in this folder can check it in the harness.
 #include "zelkor-rt/base/fmt.h"
-#include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/notice.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/mod.h"
@@ -111,14 +112,13 @@ Status on_unload(HookContext&) {
   return Status::ok();
 }
 
-// Reads the settings and registers what the mod offers.
+// Reads the settings and registers what the mod offers. A setting is read as
+// its type with a default; a bad value keeps the default and is logged
+// ("config: bad value for `mod.zelkor-hello.reminder_ms`: soon").
 void declare(Registrar& registrar) {
   g_settings = alloc_object<HelloSettings>();
-  Opt<String> greeting = registrar.setting("greeting");
-  g_settings->greeting = greeting ? static_cast<String&&>(*greeting) : String("Hello, Leonida!");
-  Opt<String> reminder = registrar.setting("reminder_ms");
-  Opt<u64> reminder_ms = reminder ? parse_integer(*reminder) : Opt<u64>();
-  g_settings->reminder_ms = reminder_ms ? *reminder_ms : DEFAULT_REMINDER_MS;
+  g_settings->greeting = registrar.setting_text("greeting", "Hello, Leonida!");
+  g_settings->reminder_ms = u64(registrar.setting_int("reminder_ms", i64(DEFAULT_REMINDER_MS), 0, 600000));
 
   registrar.register_action("greet", parse_key_bindings("F8").hotkeys, greet_action);
   MenuSpec menu;
