@@ -537,7 +537,7 @@ TEST_F(ModMenuTest, MainTogglesSaveTheSettingsAndRefreshInPlace) {
   EXPECT_EQ(world->screenshots, 0);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "sound error",
-                          "notice Screenshots is off. Turn it on in the Photo & Screenshot menu."}));
+                          "notice Screenshots is off. Turn it on in the Photo/Screenshot menu."}));
 
   select(ModRow::Screenshots);  // on again
   events().clear();
@@ -575,7 +575,7 @@ TEST_F(ModMenuTest, PictavoRowsWithTheFeatureOffOrOn) {
   select(ModRow::Pictavo);  // off
   EXPECT_FALSE(state().settings.pictavo);
   EXPECT_FALSE(world->saved.back().pictavo);
-  const std::string off = "notice Pictavo is off. Turn it on in the Photo & Screenshot menu.";
+  const std::string off = "notice Pictavo is off. Turn it on in the Photo/Screenshot menu.";
   for (ModRow pictavo_row : {ModRow::SnapPhoto, ModRow::RecordReel}) {
     events().clear();
     select(pictavo_row);
