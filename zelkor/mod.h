@@ -27,7 +27,7 @@ namespace zelkor {
 
 struct Shared;  // the runtime's shared state: store, scheduler, menus (zelkor/runtime)
 class MenuCallbacks;  // one menu's callbacks (zelkor/menu/menu_host.h)
-struct MenuSpec;      // a menu without a class of its own (zelkor/menu/menu_host.h)
+struct MenuDefinition;  // a menu without a class of its own (zelkor/menu/menu_host.h)
 
 // Given to an action's run: when it was first asked for, and now (ms).
 struct ActionContext {
@@ -212,7 +212,7 @@ class Registrar {
   }
   void on_bus_event(BusEventFn handler) { on_bus_event(alloc_object<BusEventOfFn>(handler)); }
   // A menu of pages and row handlers, with no class of its own.
-  void add_menu(const MenuSpec& spec);
+  void add_menu(const MenuDefinition& definition);
 
  private:
   void bad_setting(Str key, Str value);

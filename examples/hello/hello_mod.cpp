@@ -121,7 +121,7 @@ void declare(Registrar& registrar) {
   g_settings->reminder_ms = u64(registrar.setting_int("reminder_ms", i64(DEFAULT_REMINDER_MS), 0, 600000));
 
   registrar.register_action("greet", parse_key_bindings("F8").hotkeys, greet_action);
-  MenuSpec menu;
+  MenuDefinition menu;
   menu.pages.add(PAGE_HELLO, hello_page);  // the first page is the one it opens with
   registrar.add_menu(menu);
   registrar.on_start(on_start);

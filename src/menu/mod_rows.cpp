@@ -480,14 +480,14 @@ MenuRow no_posts_row(const RowInputs& in, u16) {
 
 // [SECTION] The table ----------------------------------------------------------------
 
-struct RowSpec {
+struct TableRow {
   ModRow row;
   MenuRow (*build)(const RowInputs& in, u16 index);
   void (*choose)(ModMenuCall& call, u16 index, const MenuEvent& event, MenuStack& stack);
 };
 
 // In the order of ModRow, which indexes it.
-constexpr RowSpec ROWS[] = {
+constexpr TableRow ROWS[] = {
     {ModRow::None, nullptr, shows_only},
     {ModRow::Screenshots, screenshots_row, choose_screenshots},
     {ModRow::TakeScreenshot, take_screenshot_row, choose_take_screenshot},

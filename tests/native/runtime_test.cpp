@@ -712,7 +712,7 @@ void declare_plain(Registrar& r) {
     g_counter.seen.push_back("event " + str(e.name));
     return Status::ok();
   });
-  MenuSpec menu;
+  MenuDefinition menu;
   menu.pages.add(9, MenuPageBuilder::bind(counter_page, &g_counter));
   menu.on_closed = [](MenuContext&) { g_counter.seen.push_back("closed"); };
   r.add_menu(menu);

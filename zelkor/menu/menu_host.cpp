@@ -10,28 +10,32 @@ namespace zelkor {
 
 namespace {
 
-class MenuOfSpec final : public MenuCallbacks {
+class MenuOfDefinition final : public MenuCallbacks {
  public:
-  explicit MenuOfSpec(const MenuSpec& spec) : spec_(spec) { pages = spec.pages; }
+  explicit MenuOfDefinition(const MenuDefinition& definition) : definition_(definition) {
+    pages = definition.pages;
+  }
   Status on_event(MenuContext& context, const MenuEvent& event, MenuStack& stack) override {
-    return spec_.on_event ? spec_.on_event(context, event, stack) : Status::ok();
+    return definition_.on_event ? definition_.on_event(context, event, stack) : Status::ok();
   }
   void on_closed(MenuContext& context) override {
-    if (spec_.on_closed) spec_.on_closed(context);
+    if (definition_.on_closed) definition_.on_closed(context);
   }
   void on_frame(MenuContext& context, MenuStack& stack) override {
-    if (spec_.on_frame) spec_.on_frame(context, stack);
+    if (definition_.on_frame) definition_.on_frame(context, stack);
   }
 
  private:
-  MenuSpec spec_;
+  MenuDefinition definition_;
 };
 
 }  // namespace
 
-MenuCallbacks* make_menu(const MenuSpec& spec) { return alloc_object<MenuOfSpec>(spec); }
+MenuCallbacks* make_menu(const MenuDefinition& definition) {
+  return alloc_object<MenuOfDefinition>(definition);
+}
 
-void Registrar::add_menu(const MenuSpec& spec) { add_menu(make_menu(spec)); }
+void Registrar::add_menu(const MenuDefinition& definition) { add_menu(make_menu(definition)); }
 
 Result<MenuPage> build_root_page(const MenuPages& pages, MenuContext& context) {
   if (pages.empty()) return Error::failed("the menu has no pages");

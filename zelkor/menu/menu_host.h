@@ -43,7 +43,7 @@ class MenuCallbacks {
 // A menu with no class of its own: its pages (their rows carry their
 // handlers) and, for the events no row's handler takes, callbacks that may
 // stay empty.
-struct MenuSpec {
+struct MenuDefinition {
   MenuPages pages;
   Callback<Status(MenuContext&, const MenuEvent&, MenuStack&)> on_event;
   Callback<void(MenuContext&)> on_closed;
@@ -51,7 +51,7 @@ struct MenuSpec {
 };
 
 // The callbacks of such a menu, for Registrar::add_menu and tests.
-MenuCallbacks* make_menu(const MenuSpec& spec);
+MenuCallbacks* make_menu(const MenuDefinition& definition);
 
 // The pending text prompt of a host: while one is, it gets the host's events
 // instead of the mod.
