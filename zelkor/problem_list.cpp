@@ -1,6 +1,7 @@
 #include "zelkor/problem_list.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor/typed_settings.h"
 
 namespace zelkor {
 
@@ -8,7 +9,7 @@ Str problem_source_name(ProblemSource source) {
   switch (source) {
     case ProblemSource::Embedded: return EMBEDDED_SETTINGS_NAME;
     case ProblemSource::FrameworkFile: return FRAMEWORK_SETTINGS_FILE;
-    case ProblemSource::SavedFile: return SAVED_SETTINGS_FILE;
+    case ProblemSource::SavedFile: return MOD_SETTINGS_FILE;
     case ProblemSource::Mod:
     case ProblemSource::COUNT: break;
   }

@@ -21,10 +21,10 @@ enum class ProblemSource : u8 {
   COUNT
 };
 
-// The names the problem texts give the settings sources.
+// The names the problem texts give the settings sources (the saved file's is
+// MOD_SETTINGS_FILE, typed_settings.h).
 constexpr Str EMBEDDED_SETTINGS_NAME = "embedded config";
 constexpr Str FRAMEWORK_SETTINGS_FILE = "zelkor.toml";
-constexpr Str SAVED_SETTINGS_FILE = "settings.toml";
 
 constexpr u64 PROBLEM_LINES_PER_SOURCE = 20;
 
