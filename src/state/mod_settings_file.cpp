@@ -6,6 +6,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
 
 namespace zelkor {
@@ -41,6 +42,13 @@ struct SettingsFileText {
   bool usable = true;   // false: there, but not to be rewritten
 };
 
+// How the file is when a whole write of ours left it: UTF-8 text that
+// parses without a problem and ends with a line feed.
+bool settings_text_complete(Str text) {
+  return !text.empty() && text.size() <= READ_LIMIT_SETTINGS && utf8_valid(text) &&
+         text.ends_with("\n") && parse_config(text).errors.empty();
+}
+
 SettingsFileText read_settings_file(Str path) {
   SettingsFileText file;
   Result<String> bytes = read_file(path, READ_LIMIT_SETTINGS + 1);
@@ -51,9 +59,18 @@ SettingsFileText read_settings_file(Str path) {
   } else {
     file.text = static_cast<String&&>(*bytes);
   }
+  // Missing, empty, cut or not text: a write that could neither finish nor
+  // undo itself may have left the settings whole beside it. They take the
+  // place of a file we may write over; one that is the player's alone stays
+  // as it is, and the settings are read from the copy.
   if (!file.usable && !g_unusable_file_logged) {
     g_unusable_file_logged = true;
     MOD_LOG.line(SETTINGS_FILE, " cannot be read as text; it is left as it is");
+  }
+  if (!file.text || !settings_text_complete(*file.text)) {
+    if (Opt<String> kept = restore_from_temporary(path, READ_LIMIT_SETTINGS,
+                                                  settings_text_complete, file.usable))
+      file.text = static_cast<String&&>(*kept);
   }
   return file;
 }

@@ -396,6 +396,30 @@ TEST_F(RuntimeTest, DisabledBySettingsStopsWithoutRegisteringAnything) {
   EXPECT_TRUE(g_events.empty());
 }
 
+// A hot-reload host maps copy after copy, and unmapping closes no handle:
+// the log file is closed once its last line is written.
+TEST_F(RuntimeTest, TheLogFileIsClosedAfterItsLastLine) {
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(fake_host::handles_open_on(file("zelkor.log")), 1u);
+  shutdown_runtime(*rt, 70000);
+  EXPECT_EQ(fake_host::handles_open_on(file("zelkor.log")), 0u);
+  log_line("a line after the unload");
+  std::string log = read_text(file("zelkor.log"));
+  ASSERT_GE(log.size(), 10u);
+  EXPECT_EQ(log.substr(log.size() - 10), "unloaded\r\n");
+  EXPECT_EQ(take_log().back(), "a line after the unload");
+
+  // Turned off by the settings, a copy logs its line and keeps nothing open.
+  free_object(rt);
+  rt = nullptr;
+  fake_host::fresh_load();
+  set_embedded("enabled = false\n");
+  EXPECT_EQ(start(), nullptr);
+  EXPECT_NE(read_text(file("zelkor.log")).find("zelkor.enabled = false: not running any actions\r\n"),
+            std::string::npos);
+  EXPECT_EQ(fake_host::handles_open_on(file("zelkor.log")), 0u);
+}
+
 TEST_F(RuntimeTest, AbsentLinkStopsSilently) {
   ZELKOR_LINK.host_ready = 0;
   Runtime* none_started = start();

@@ -42,12 +42,16 @@ void delete_file(const WString& path);
 Result<String> read_file(Str path, usize limit);
 Result<String> read_file(const WString& path, usize limit);
 
-// Writes "{path}.tmp", then moves it over the path. Ok when the file now
-// holds exactly these bytes; on an Error (the first failure on the way) it
-// holds what it held before (or is still missing). A failed write, flush or close of the temporary file
-// leaves the old file as it was; only when the temporary file cannot be
-// created or moved is the file written in place instead, with its old bytes
-// read first and put back when that write fails.
+// Writes "{path}.tmp" (or, where nothing can be created under that name,
+// "{path}.1.tmp" or "{path}.2.tmp"), then moves it over the path. Ok when
+// the file now holds exactly these bytes; on an Error (the first failure on
+// the way) it holds what it held before (or is still missing), or, when
+// neither the new bytes nor the old ones could be put in place, the
+// temporary file keeps the new bytes whole for the next load
+// (restore_from_temporary). A failed write, flush or close of the temporary
+// file leaves the old file as it was; only when the move fails or no
+// temporary file can be created is the file written in place instead, with
+// its old bytes read first and put back when that write fails.
 Status write_file_atomic(Str path, const void* bytes, usize size);
 Status write_file_atomic(const WString& path, const void* bytes, usize size);
 inline Status write_file_atomic(Str path, Str bytes) {
@@ -56,6 +60,20 @@ inline Status write_file_atomic(Str path, Str bytes) {
 inline Status write_file_atomic(const WString& path, Str bytes) {
   return write_file_atomic(path, bytes.data(), bytes.size());
 }
+
+// Whether a file's bytes are whole and readable as that file (its own reader
+// takes them).
+using FileCheck = bool (*)(Str bytes);
+
+// For a load that found `path` missing, empty or unreadable: the bytes of
+// the first temporary file of write_file_atomic beside it that is no longer
+// than `limit` and passes `complete`, logged as "files: {file} was empty or
+// unreadable; restored from {temporary file}". With `replace` (the target
+// holds nothing to keep) the temporary file is moved over the target;
+// otherwise, or when that move fails, it stays. Absent when none qualifies.
+Opt<String> restore_from_temporary(Str path, usize limit, FileCheck complete, bool replace);
+Opt<String> restore_from_temporary(const WString& path, usize limit, FileCheck complete,
+                                   bool replace);
 
 // The variable's value as UTF-8 (a lone surrogate becomes U+FFFD); absent when
 // it is not set, empty, 256 units or longer, or the Windows table is missing.

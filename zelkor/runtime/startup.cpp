@@ -215,6 +215,8 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   // Disabled by the settings.
   if (!rt->settings.enabled) {
     log_line("zelkor.enabled = false: not running any actions");
+    // Nothing runs or logs in this copy any more: its file is not kept open.
+    log_close();
     free_object(rt);
     return nullptr;
   }
