@@ -1,6 +1,7 @@
 // File operations for a library without an import table: the game's folder,
 // existence, folders, deletion, bounded reads, whole-file writes through a
-// temporary file, and environment variables. A failed read, write or folder
+// temporary file (and taking such a file back at a load), and environment
+// variables. A failed read, write or folder
 // carries an io Error with what failed and the Windows error code (NotReady
 // without the host link); callers word their own messages.
 //
