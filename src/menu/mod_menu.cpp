@@ -22,11 +22,11 @@ void save_settings(ModMenuCall& call) {
 }
 
 // A row of a feature that is off: the error sound and a notice saying where
-// to turn it on.
+// to turn it on, in the menu by its title.
 void say_is_off(ModMenuCall& call, Str feature) {
   const FeedSeams& env = call.seams.feed;
   env.play_sound(env.context, false);
-  env.show_notice(env.context, cat(feature, " is off. Turn it on in the Photo & Screenshot menu."));
+  env.show_notice(env.context, cat(feature, " is off. Turn it on in the ", MAIN_PAGE_TITLE, " menu."));
 }
 
 // The game follows the clean-frame settings as they are now.

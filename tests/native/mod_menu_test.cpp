@@ -516,7 +516,7 @@ TEST_F(ModMenuTest, MainTogglesSaveTheSettingsAndRefreshInPlace) {
   EXPECT_EQ(world->screenshots, 0);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "sound error",
-                          "notice Screenshots is off. Turn it on in the Photo & Screenshot menu."}));
+                          "notice Screenshots is off. Turn it on in the Photo/Screenshot menu."}));
 
   select(0);  // on again
   events().clear();
@@ -554,7 +554,7 @@ TEST_F(ModMenuTest, PictavoRowsWithTheFeatureOffOrOn) {
   select(3);  // Pictavo off
   EXPECT_FALSE(state().settings.pictavo);
   EXPECT_FALSE(world->saved.back().pictavo);
-  const std::string off = "notice Pictavo is off. Turn it on in the Photo & Screenshot menu.";
+  const std::string off = "notice Pictavo is off. Turn it on in the Photo/Screenshot menu.";
   for (usize row : {usize(4), usize(5)}) {
     events().clear();
     select(row);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hostile_settings.h"
 #include "tests/wine/wine_support.h"
 #include "tools/harness/timecycle.h"
 
@@ -389,15 +390,15 @@ TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
   EXPECT_EQ(new_sounds(), Strings{"success"});
   choose(1);  // Take Screenshot
   EXPECT_EQ(new_sounds(), Strings{"error"});
-  EXPECT_EQ(new_notices(), Strings{"Screenshots is off. Turn it on in the Photo & Screenshot menu."});
+  EXPECT_EQ(new_notices(), Strings{"Screenshots is off. Turn it on in the Photo/Screenshot menu."});
   EXPECT_TRUE(files_in(harness.host().game_path(L"shots")).empty());
   choose(2);  // Pictavo off
   forget_notices_and_sounds();
   choose(1);  // Snap & Post Photo
   choose(1);  // Record Reel
   EXPECT_EQ(new_sounds(), (Strings{"error", "error"}));
-  EXPECT_EQ(new_notices(), (Strings{"Pictavo is off. Turn it on in the Photo & Screenshot menu.",
-                                    "Pictavo is off. Turn it on in the Photo & Screenshot menu."}));
+  EXPECT_EQ(new_notices(), (Strings{"Pictavo is off. Turn it on in the Photo/Screenshot menu.",
+                                    "Pictavo is off. Turn it on in the Photo/Screenshot menu."}));
   EXPECT_FALSE(file_exists(feed_path(L"media\\snap_1.bmp")));
   // Both switches were saved; the next start has them off.
   std::string settings = read_file(settings_path());
@@ -536,6 +537,31 @@ TEST_F(ModMenu, TheSettingsFileIsWhatTheModSavesAndTheNextStartReadsIt) {
   EXPECT_EQ(first_rows(3),
             (Strings{"a\tImage Format\tBMP (24-bit)", "0\tShutter Sound\t", "0\tSaved Toast\t"}));
 }
+
+// Files players write by hand (tests/support/hostile_settings.h), one run of
+// the real DLL each: the lines its start logs about the file, the file after
+// the start, and the file after the menu switches Screenshots off.
+class HandWrittenSettings : public ModMenu, public testing::WithParamInterface<size_t> {};
+
+TEST_P(HandWrittenSettings, AreToldOnceAndKeptThroughAStartAndAMenuSave) {
+  const hostile_settings::Case c = hostile_settings::cases()[GetParam()];
+  begin("", false, c.file);
+  Strings told, expected;
+  for (const std::string& line : harness.host().debug_lines())
+    if (line.find("zelkor_better_pictavo.toml line ") != std::string::npos) told.push_back(line);
+  for (const std::string& line : c.log)
+    expected.push_back("zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml " + line);
+  EXPECT_EQ(told, expected) << c.what;
+  EXPECT_EQ(read_file(settings_path()), c.after_start) << c.what;
+  open();
+  EXPECT_EQ(shown().rows[0].rfind("1\tScreenshots\t", 0), 0u) << c.what;
+  choose(0);  // Screenshots off
+  EXPECT_EQ(new_sounds(), Strings{"success"}) << c.what;
+  EXPECT_EQ(read_file(settings_path()), c.after_save) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HandWrittenSettings,
+                         testing::Range<size_t>(0, hostile_settings::cases().size()));
 
 // [SECTION] Pictavo options -----------------------------------------------------------------
 
