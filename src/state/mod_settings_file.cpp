@@ -42,11 +42,11 @@ struct SettingsFileText {
   bool usable = true;   // false: there, but not to be rewritten
 };
 
-// How the file is when a whole write of ours left it: UTF-8 text that
-// parses without a problem and ends with a line feed.
-bool settings_text_complete(Str text) {
-  return !text.empty() && text.size() <= READ_LIMIT_SETTINGS && utf8_valid(text) &&
-         text.ends_with("\n") && parse_config(text).errors.empty();
+// A temporary file the writer left: whole (it deletes or empties one it
+// could not write whole), so text is all it must be. Its lines may be ones
+// the reader refuses, as the player's file may hold them.
+bool settings_text_readable(Str text) {
+  return !text.empty() && text.size() <= READ_LIMIT_SETTINGS && utf8_valid(text);
 }
 
 SettingsFileText read_settings_file(Str path) {
@@ -59,19 +59,21 @@ SettingsFileText read_settings_file(Str path) {
   } else {
     file.text = static_cast<String&&>(*bytes);
   }
-  // Missing, empty, cut or not text: a write that could neither finish nor
-  // undo itself may have left the settings whole beside it. They take the
-  // place of a file we may write over; one that is the player's alone stays
-  // as it is, and the settings are read from the copy.
   if (!file.usable && !g_unusable_file_logged) {
     g_unusable_file_logged = true;
     MOD_LOG.line(SETTINGS_FILE, " cannot be read as text; it is left as it is");
   }
-  if (!file.text || !settings_text_complete(*file.text)) {
-    if (Opt<String> kept = restore_from_temporary(path, READ_LIMIT_SETTINGS,
-                                                  settings_text_complete, file.usable))
-      file.text = static_cast<String&&>(*kept);
-  }
+  // A write that could neither finish nor undo itself leaves the settings
+  // whole beside the file, and the file empty or holding the first part of
+  // them. The copy takes the place of a missing or empty file, and of one
+  // whose every byte it begins with; a file that is the player's alone (not
+  // text) stays as it is, and the settings are read from the copy.
+  Opt<String> kept;
+  if (file.text && !file.text->empty())
+    kept = restore_cut_from_temporary(path, *file.text, READ_LIMIT_SETTINGS, settings_text_readable);
+  else
+    kept = restore_from_temporary(path, READ_LIMIT_SETTINGS, settings_text_readable, file.usable);
+  if (kept) file.text = static_cast<String&&>(*kept);
   return file;
 }
 

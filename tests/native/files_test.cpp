@@ -643,6 +643,36 @@ TEST_F(FilesTest, RestoreTakesTheFirstWholeTemporaryFileWithinTheLimit) {
   }
 }
 
+// Over a target that holds bytes, only a temporary file that begins with
+// all of them and is longer is taken: what an in-place write cut short
+// leaves, never a file of other bytes.
+TEST_F(FilesTest, RestoringOverACutTargetNeedsACopyThatBeginsWithIt) {
+  const std::string whole = FILE_HEADER + "kept\n";
+  struct Case {
+    std::string target;
+    std::string beside;
+    bool taken;
+  } cases[] = {
+      {whole.substr(0, 5), whole, true},
+      {whole.substr(0, whole.size() - 1), whole, true},
+      {whole, whole, false},                       // no longer than the target
+      {"# another file\n", whole, false},          // other bytes
+      {whole.substr(0, 5), whole.substr(0, 5) + "\xFF", false},  // not whole by the check
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string target = at("settings.toml");
+    spill(target, c.target);
+    spill(target + ".tmp", c.beside);
+    Opt<String> got = restore_cut_from_temporary(Str(target.c_str()), Str(c.target.data(), c.target.size()), 4096,
+                                                 [](Str b) { return !b.empty() && utf8_valid(b); });
+    EXPECT_EQ(got.has(), c.taken);
+    EXPECT_EQ(slurp(target), c.taken ? c.beside : c.target);
+    EXPECT_EQ(fs::exists(target + ".tmp"), !c.taken);
+    fs::remove(target + ".tmp");
+  }
+}
+
 // A move that fails still gives the bytes to this load; the file stays for
 // the next one.
 TEST_F(FilesTest, RestoreWithAFailedMoveKeepsTheTemporaryFile) {

@@ -293,13 +293,15 @@ Str file_name_of(Str path) {
   return path.slice(cut);
 }
 
-Opt<String> restore_z(const WString& path_z, usize limit, FileCheck complete, bool replace) {
+Opt<String> restore_z(const WString& path_z, usize limit, FileCheck complete, bool replace,
+                      const Opt<Str>& cut) {
   for (u32 which = 0; which < TEMPORARY_NAMES; ++which) {
     WString temporary = temporary_z(path_z, which);
     if (!exists_z(temporary.data())) continue;
     // One byte past the limit tells a file the reader would cut.
     Result<String> bytes = read_z(temporary.data(), limit + 1 > limit ? limit + 1 : limit);
     if (!bytes || bytes->empty() || bytes->size() > limit || !complete(bytes->view())) continue;
+    if (cut && (bytes->size() <= cut->size() || !bytes->view().starts_with(*cut))) continue;
     // Without the move the bytes still serve this load; the temporary file
     // then stays for the next one.
     if (replace) {
@@ -376,12 +378,17 @@ Status write_file_atomic(const WString& path, const void* bytes, usize size) {
 
 Opt<String> restore_from_temporary(Str path, usize limit, FileCheck complete, bool replace) {
   if (!host_link_present()) return none;
-  return restore_z(wide_z(path), limit, complete, replace);
+  return restore_z(wide_z(path), limit, complete, replace, none);
 }
 Opt<String> restore_from_temporary(const WString& path, usize limit, FileCheck complete,
                                    bool replace) {
   if (!host_link_present()) return none;
-  return restore_z(terminated(path), limit, complete, replace);
+  return restore_z(terminated(path), limit, complete, replace, none);
+}
+
+Opt<String> restore_cut_from_temporary(Str path, Str cut, usize limit, FileCheck complete) {
+  if (!host_link_present()) return none;
+  return restore_z(wide_z(path), limit, complete, true, Opt<Str>(cut));
 }
 
 Opt<String> env_var(Str name) {
