@@ -477,10 +477,8 @@ TEST_F(Pictavo, WholeFilesLeftBesideEmptyOrCutOnesAreTakenBackAtTheStart) {
                    }));
   EXPECT_TRUE(feed_json() == THREE_POSTS) << feed_json();
   EXPECT_EQ(read_whole(store), kept_store);
-  std::string shots_quoted;
-  for (char c : shots) shots_quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  EXPECT_NE(read_whole(settings).find("output_dir = \"" + shots_quoted + "\"\n"), std::string::npos)
-      << read_whole(settings);
+  // The copy's line as it was, the settings it lacked added after it.
+  EXPECT_EQ(read_whole(settings).rfind("[mod]\noutput_dir = '" + shots + "'\n", 0), 0u) << read_whole(settings);
   for (const std::wstring& gone : {feed_path(L"feed.json.tmp"), store + L".1.tmp", settings + L".tmp"})
     EXPECT_EQ(read_whole(gone), "(missing)") << narrow(gone);
 
