@@ -390,6 +390,11 @@ Opt<String> restore_cut_from_temporary(Str path, Str cut, usize limit, FileCheck
   if (!host_link_present()) return none;
   return restore_z(wide_z(path), limit, complete, true, Opt<Str>(cut));
 }
+Opt<String> restore_cut_from_temporary(const WString& path, Str cut, usize limit,
+                                       FileCheck complete) {
+  if (!host_link_present()) return none;
+  return restore_z(terminated(path), limit, complete, true, Opt<Str>(cut));
+}
 
 Opt<String> env_var(Str name) {
   const WindowsTable* table = windows_table();

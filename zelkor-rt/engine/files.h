@@ -80,6 +80,8 @@ Opt<String> restore_from_temporary(const WString& path, usize limit, FileCheck c
 // begins with these bytes and is longer is taken, so nothing of the target is
 // lost; it is moved over the target.
 Opt<String> restore_cut_from_temporary(Str path, Str cut, usize limit, FileCheck complete);
+Opt<String> restore_cut_from_temporary(const WString& path, Str cut, usize limit,
+                                       FileCheck complete);
 
 // The variable's value as UTF-8 (a lone surrogate becomes U+FFFD); absent when
 // it is not set, empty, 256 units or longer, or the Windows table is missing.

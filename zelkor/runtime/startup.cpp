@@ -77,9 +77,9 @@ void open_log(const FrameworkSettings& settings, const WString& folder, Str mod_
 // Only [keys], [mod] and [mod.*] are taken from the saved file.
 // Returns the number of entries taken.
 u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
-  Result<String> bytes = read_file(mod_file_path(mod_id, SAVED_SETTINGS_FILE), SETTINGS_READ_LIMIT);
-  if (!bytes) return 0;
-  Config saved = parse_config(utf8_lossy(*bytes));
+  SavedSettingsText file = read_saved_settings(mod_id);
+  if (!file.text) return 0;
+  Config saved = parse_config(utf8_lossy(*file.text));
   add_parse_errors(saved, SAVED_SETTINGS_FILE, problems);
   Vec<String> ignored;
   Config taken;
