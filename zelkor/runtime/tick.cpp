@@ -15,6 +15,8 @@ namespace {
 
 bool g_read_every_key;  // see set_read_every_key
 
+constexpr u64 UNKNOWN_NAME_LINES = 20;  // "no action `{name}` to run" lines a frame
+
 // While the swallow deadline holds, keys that drove a menu must not reach
 // this mod's hotkeys: only the menus' own opening actions stay pressed.
 void drop_swallowed_presses(Runtime& rt, u64 now_ms) {
@@ -25,17 +27,22 @@ void drop_swallowed_presses(Runtime& rt, u64 now_ms) {
 // The game has a player while its player pointer is set (engine/player.h).
 bool player_exists_default() { return game_player_exists(); }
 
-// Names queued by other threads or mods join the pressed list.
+// Names queued by other threads or mods join the pressed list. A flood of
+// unknown names costs at most UNKNOWN_NAME_LINES log lines a frame and one
+// line with the count of the rest.
 void take_queued_names(Runtime& rt) {
   Vec<String> names = rt.seams.take_queued();
+  u64 unknown = 0;
   for (const String& name : names) {
     Opt<u32> index = rt.registry.find(name);
     if (!index) {
-      log_line(cat("no action `", name, "` to run"));
+      if (++unknown <= UNKNOWN_NAME_LINES) log_line(cat("no action `", name, "` to run"));
       continue;
     }
     push_unique(rt.pressed, *index);
   }
+  if (unknown > UNKNOWN_NAME_LINES)
+    log_line(cat("\u2026 and ", u64_text(unknown - UNKNOWN_NAME_LINES), " more unknown action name(s)"));
 }
 
 void log_verdict(const ThreadVerdict& verdict, const ThreadState& state, u32 thread) {
@@ -129,8 +136,10 @@ RuntimeSeams default_runtime_seams() {
 }
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
-  // The bus heartbeat (when this mod holds a bus slot).
+  // The bus heartbeat (when this mod holds a bus slot), written without the
+  // bus lock; the frame's bus work may try that lock again.
   rt.bus.heartbeat(now_ms);
+  rt.bus.new_frame();
 
   // Keyboard and hotkey presses.
   KeySnapshot& keys = rt.frame_input.keys;
