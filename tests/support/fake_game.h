@@ -61,6 +61,11 @@ class Image {
 
   // A jump to `target` at the offset (mov rax, target; jmp rax).
   void place_function(zelkor::u64 offset, const void* target);
+  // The same at a function's place, without its code bytes (the supported
+  // build calls the notice functions unchecked).
+  void place_function(const zelkor::game::GuardedFunction& function, const void* target) {
+    place_function(function.offset, target);
+  }
   // The guarded shape: the profile's eight code bytes, then the jump.
   void place_guarded(const zelkor::game::GuardedFunction& function, const void* target);
   // Points the built-in import cell of `function` at `target`.

@@ -105,10 +105,11 @@ TEST_F(HarnessImage, EveryNativeAnswersAtItsHandlerAndRecordsItsArguments) {
   harness.game().set_native_result(game::IS_PED_ARMED.hash, {1, 0xABCDEF});
   for (const game::NativeInfo* native : game::ALL_NATIVES) {
     SCOPED_TRACE(native->name);
-    u8 head[2];
-    std::memcpy(head, harness.game().base() + native->handler, 2);
-    EXPECT_EQ(head[0], 0xEB);
-    EXPECT_EQ(head[1], 0x06);
+    // The profile's first bytes, then the instruction loading the native's hash.
+    EXPECT_EQ(std::memcmp(harness.game().base() + native->handler, native->code, 8), 0);
+    u64 loaded = 0;
+    std::memcpy(&loaded, harness.game().base() + native->handler + native->hash_load_at + 2, 8);
+    EXPECT_EQ(loaded, native->hash);
     u64 args[32] = {7, 0x100000002, 3};
     u64 results[8];
     std::memset(results, 0xCC, sizeof(results));
@@ -170,11 +171,11 @@ TEST_F(HarnessImage, NoticeBoxExistsOnlyWhenCreatedAndRecordsEachCall) {
   harness.game().set_notice_box(true);
   void* notice = at<void*>(game::NOTICE_OBJECT);
   ASSERT_NE(notice, nullptr);
-  fn<game::NoticeShowFn>(game::NOTICE_SHOW)(notice, "Screenshot saved");
-  fn<game::NoticeShowForFn>(game::NOTICE_SHOW_FOR)(notice, 1.2f, "Pictavo REC 00:00");
-  fn<game::NoticeClearFn>(game::NOTICE_CLEAR)(notice, 4);
+  fn<game::NoticeShowFn>(game::NOTICE_SHOW.offset)(notice, "Screenshot saved");
+  fn<game::NoticeShowForFn>(game::NOTICE_SHOW_FOR.offset)(notice, 1.2f, "Pictavo REC 00:00");
+  fn<game::NoticeClearFn>(game::NOTICE_CLEAR.offset)(notice, 4);
   char other[16] = {};
-  fn<game::NoticeShowFn>(game::NOTICE_SHOW)(other, "wrong object");
+  fn<game::NoticeShowFn>(game::NOTICE_SHOW.offset)(other, "wrong object");
   auto calls = harness.game().notices();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].kind, NoticeKind::Show);
@@ -310,7 +311,8 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
   };
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function();
   for (const game::NativeInfo* n : game::ALL_NATIVES) EXPECT_TRUE(zero_at(n->handler, 20)) << n->name;
-  for (u32 offset : {game::NOTICE_OBJECT, game::NOTICE_SHOW, game::NOTICE_SHOW_FOR, game::NOTICE_CLEAR,
+  for (u32 offset : {game::NOTICE_OBJECT, game::NOTICE_SHOW.offset, game::NOTICE_SHOW_FOR.offset,
+                     game::NOTICE_CLEAR.offset,
                      game::PLAYER_POINTER, game::SOUND_SET_FOR_HASH.offset, game::SOUND_IN_SET.offset,
                      game::SOUND_PLAY_FRONTEND.offset})
     EXPECT_TRUE(zero_at(offset, 8)) << std::hex << offset;
