@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "tools/harness/game_image.h"
 #include "zelkor-rt/base/types.h"
 #include "zelkor-rt/engine/game_profile.h"
 
@@ -75,6 +76,14 @@ class Image {
   // written and run; the library's memory checks pass inside it and fail
   // outside. The resolver's remembered query is forgotten first.
   void answer_memory_queries();
+
+  // The image of one of the harness's game builds (tools/harness/game_image.h):
+  // headers and import table, every function place, native handler, data
+  // reference and the native registration where the build keeps them (the
+  // functions jump to `target`), the memory query in the build's import
+  // cells answering as answer_memory_queries does, and the link's timestamp
+  // the build's. Starts a fresh load.
+  void build(zk_harness::GameBuild build, const void* target);
 
  private:
   zelkor::u8* base_ = nullptr;
