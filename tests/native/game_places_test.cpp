@@ -149,6 +149,42 @@ class GamePlaces : public testing::Test {
   std::string dir_;
 };
 
+// [SECTION] The profile's places
+
+// Every place the library reaches through game_base has a signature, once:
+// the remembered file names places, and a lookup goes by the profile offset.
+TEST(GamePlacesProfile, EveryPlaceHasOneEntryByOffsetAndByName) {
+  std::vector<u32> reached = {game::NOTICE_OBJECT, game::KEY_STATE_ARRAYS, game::KEY_STATE_COUNTER,
+                              game::PLAYER_POINTER, game::CONTROLS_TABLE,  game::GAME_PADS,
+                              game::LANGUAGE_TABLE, game::GAME_SETTINGS,   game::MOVIE_STORE,
+                              game::TIMECYCLE_MODIFIER_TABLE, game::NATIVE_REGISTRATION,
+                              game::PLAYER_CONTROLS.offset, game::CONTROLS_DISABLE_ALL_FOR.offset};
+  for (u32 pool : game::ENTITY_POOLS) reached.push_back(pool);
+  for (const game::GuardedFunction* f :
+       {&game::NOTICE_SHOW, &game::NOTICE_SHOW_FOR, &game::NOTICE_CLEAR, &game::SOUND_SET_FOR_HASH,
+        &game::SOUND_IN_SET, &game::SOUND_PLAY_FRONTEND, &game::LANGUAGE_TABLE_BUILD, &game::SETTINGS_CURRENT,
+        &game::SETTINGS_APPLY, &game::MEMORY_FILE_NAME, &game::DATA_FILE_LOADER, &game::DATA_FILE_ACCEPTS,
+        &game::DATA_FILE_LOAD, &game::DATA_FILE_UNLOAD, &game::STRING_HASH, &game::TIMECYCLE_FIND_MODIFIER})
+    reached.push_back(f->offset);
+  for (const game::GuardedFunction* f : game::MOVIE_STORE_FUNCTIONS) reached.push_back(f->offset);
+  EXPECT_EQ(reached.size(), usize(game::PLACE_COUNT));
+  for (u32 offset : reached) {
+    int entries = 0;
+    for (const game::GamePlace& p : game::PLACES) entries += p.offset == offset;
+    EXPECT_EQ(entries, 1) << std::hex << offset;
+  }
+  for (u32 i = 0; i < game::PLACE_COUNT; ++i) {
+    const game::GamePlace& p = game::PLACES[i];
+    SCOPED_TRACE(p.name);
+    for (u32 k = i + 1; k < game::PLACE_COUNT; ++k) EXPECT_NE(std::string(p.name), game::PLACES[k].name);
+    bool named = false;
+    for (const char* feature : game::FEATURES) named = named || std::string(feature) == p.feature;
+    EXPECT_TRUE(named) << p.feature;
+    // What a function's check compares is its guard: the same bytes.
+    if (p.kind == game::PlaceKind::Function) EXPECT_EQ(p.reference, p.offset);
+  }
+}
+
 // [SECTION] The supported build and the cross-check
 
 TEST_F(GamePlaces, TheSupportedBuildKeepsTheProfilesOffsetsAndSearchesNothing) {

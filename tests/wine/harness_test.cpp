@@ -322,6 +322,58 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
   EXPECT_EQ(harness.host().link()->game_base, reinterpret_cast<u64>(base));
 }
 
+// [SECTION] Game builds -------------------------------------------------------------------
+// The moved build keeps every function place, native handler and import cell
+// elsewhere and nothing where the supported build has it; the broken build
+// lacks what game_image.h says.
+TEST(HarnessBuilds, EachBuildKeepsItsPlacesWhereItsLayoutSays) {
+  for (GameBuild build : {GameBuild::Moved, GameBuild::Broken}) {
+    SCOPED_TRACE(game_build_name(build));
+    Harness harness;
+    Options options = wine_tests::mod_options();
+    use_game_build(options, build);
+    ASSERT_TRUE(harness.load(options)) << harness.error();
+    const u8* base = harness.game().base();
+    auto zero_at = [&](u32 offset, size_t n) {
+      for (size_t i = 0; i < n; ++i)
+        if (base[offset + i]) return false;
+      return true;
+    };
+    EXPECT_EQ(harness.host().link()->game_timestamp, MOVED_BUILD_TIMESTAMP);
+    u32 pe = 0, stamp = 0;
+    std::memcpy(&pe, base + 0x3C, 4);
+    std::memcpy(&stamp, base + pe + 8, 4);
+    EXPECT_EQ(stamp, MOVED_BUILD_TIMESTAMP);
+    for (const game::GamePlace& place : game::PLACES) {
+      SCOPED_TRACE(place.name);
+      u32 moved = harness.game().place(place.offset);
+      EXPECT_NE(moved, place.offset);
+      bool kept = build_has_place(build, place.offset);
+      EXPECT_EQ(kept, build != GameBuild::Broken || (place.offset != game::SOUND_PLAY_FRONTEND.offset &&
+                                                     place.offset != game::GAME_PADS));
+      u32 code_at = place.kind == game::PlaceKind::Function ? moved : harness.game().place(place.reference);
+      EXPECT_EQ(std::memcmp(base + code_at, place.code, place.code_length) == 0, kept);
+      EXPECT_TRUE(zero_at(place.kind == game::PlaceKind::Function ? place.offset : place.reference, 8));
+    }
+    for (const game::NativeInfo* native : game::ALL_NATIVES) {
+      SCOPED_TRACE(native->name);
+      bool kept = build_has_native(build, native->hash);
+      EXPECT_EQ(std::memcmp(base + harness.game().place(native->handler), native->code, 8) == 0, kept);
+      EXPECT_TRUE(zero_at(native->handler, 8));
+    }
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
+      SCOPED_TRACE(cell.function());
+      u32 moved = harness.game().place(cell.offset);
+      void* fn = nullptr;
+      std::memcpy(&fn, base + moved, 8);
+      EXPECT_EQ(fn, reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function())));
+      EXPECT_TRUE(zero_at(cell.offset, 8));
+      EXPECT_EQ(harness.host().game_table().import_cells[cell.slot], moved);
+    }
+  }
+}
+
 // [SECTION] Link record and cells ---------------------------------------------------------
 class HarnessLink : public wine_tests::ModTest {
  protected:
