@@ -60,7 +60,7 @@ SettingsFileText read_settings_file(Str path) {
 
 }  // namespace
 
-Opt<Config> load_mod_settings() {
+Opt<Config> load_mod_settings(const Config* framework) {
   Opt<Config> result;
   for (const String& folder : game_folder_candidates()) {
     if (!has_mods_folder(folder)) continue;
@@ -70,9 +70,11 @@ Opt<Config> load_mod_settings() {
     Opt<String> old_clean_frame = read_text_file(join_path(folder, OLD_CLEAN_FRAME_FILE));
     CompletedSettings done = complete_mod_settings(view_of(file.text), view_of(old_screenshot),
                                                    view_of(old_clean_frame));
+    bool on_disk = !done.write;  // the text in force is the file's
     if (done.too_long && file.usable) tell_too_long();
     if (done.write && file.usable) {
       if (write_file_atomic(Str(path), Str(done.text))) {
+        on_disk = true;
         if (old_screenshot || old_clean_frame)
           MOD_LOG.line("settings of the merged mods carried over into ", SETTINGS_FILE);
       } else if (!g_write_failure_logged) {
@@ -80,7 +82,16 @@ Opt<Config> load_mod_settings() {
         MOD_LOG.line("could not write ", SETTINGS_FILE);
       }
     }
-    if (!result) result = static_cast<Config&&>(done.config);
+    if (!result) {
+      // Told against the file as the player finds it now, so that the line
+      // numbers are the file's.
+      if (framework && file.usable && file.text) {
+        Str shown = on_disk ? Str(done.text) : Str(*file.text);
+        for (const String& problem : settings_file_problems(shown, done.config, *framework))
+          MOD_LOG.line(SETTINGS_FILE, " ", problem);
+      }
+      result = static_cast<Config&&>(done.config);
+    }
   }
   return result;
 }
@@ -91,15 +102,15 @@ void save_mod_settings(const ModSettings& settings) {
     String path = join_path(folder, SETTINGS_FILE);
     SettingsFileText file = read_settings_file(path);
     if (!file.usable) continue;
-    Config config = parse_config(file.text ? Str(*file.text) : Str());
-    config.errors.clear();
-    append_mod_settings(config, settings);
-    String text = config_to_text(config);
-    if (text.size() > READ_LIMIT_SETTINGS) {
+    Opt<String> old_screenshot = read_text_file(join_path(folder, OLD_SCREENSHOT_FILE));
+    Opt<String> old_clean_frame = read_text_file(join_path(folder, OLD_CLEAN_FRAME_FILE));
+    CompletedSettings saved = saved_mod_settings(view_of(file.text), view_of(old_screenshot),
+                                                 view_of(old_clean_frame), settings);
+    if (saved.too_long) {
       tell_too_long();
       continue;
     }
-    (void)write_file_atomic(Str(path), Str(text));
+    if (saved.write) (void)write_file_atomic(Str(path), Str(saved.text));
   }
 }
 

@@ -1,6 +1,8 @@
 // The settings file on disk: created in a fresh mods folder, left alone once
-// complete, the merged mods' line, a failed write, several candidate folders
-// and the save after a menu change. Files go through the fake host.
+// complete, the merged mods' line, a failed write, several candidate folders,
+// the save after a menu change, and the files players write by hand: what
+// the start tells of them and what stays of them. Files go through the fake
+// host.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,6 +16,7 @@
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/hostile_settings.h"
 #include "zelkor-rt/engine/files.h"
 
 using namespace zelkor;
@@ -37,7 +40,7 @@ std::u16string u16(const std::string& text) { return std::u16string(text.begin()
 
 const char* const FRESH_TEXT =
     "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
-    "clean_frame = \"false\"\noutput_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\n"
+    "clean_frame = \"false\"\noutput_dir = '%USERPROFILE%\\Pictures\\GTA_Screenshots'\n"
     "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
     "toast_notifications = \"true\"\ndisable_dof = \"true\"\ndisable_vignette = \"true\"\n\n"
     "[keys]\nsnap_photo = \"X\"\nrecord_reel = \"NumpadMultiply\"\ntake_screenshot = \"Pause\"\n"
@@ -184,29 +187,34 @@ TEST_F(SettingsFileTest, EveryCandidateFolderIsCompletedAndTheFirstWins) {
   EXPECT_NE(slurp(settings_file()).find("keys_version"), std::string::npos);
 }
 
-TEST_F(SettingsFileTest, SaveKeepsHotkeysAndOwnKeys) {
-  spill(settings_file(), "# gone after a save\n[keys]\ntake_screenshot = F10\n[mine]\nx = 1\n");
+TEST_F(SettingsFileTest, SaveKeepsEveryLineAndCompletesTheFile) {
+  spill(settings_file(), "# kept by a save\n[keys]\ntake_screenshot = F10\n[mine]\nx = 1\n");
   ModSettings settings;
   settings.toast_notifications = false;
   settings.clean_frame_mode = CleanFrameMode::DofOnly;
   save_mod_settings(settings);
   EXPECT_EQ(slurp(settings_file()),
-            "[keys]\ntake_screenshot = \"F10\"\n\n[mine]\nx = \"1\"\n\n[mod]\npictavo = \"true\"\n"
-            "screenshots = \"true\"\nclean_frame = \"false\"\n"
-            "output_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\nformat = \"png\"\n"
-            "prefix = \"GTA6_\"\nshutter_sound = \"true\"\ntoast_notifications = \"false\"\n"
-            "disable_dof = \"true\"\ndisable_vignette = \"false\"\n");
+            "# kept by a save\n[keys]\ntake_screenshot = F10\nsnap_photo = \"X\"\n"
+            "record_reel = \"NumpadMultiply\"\nclean_frame = \"NumpadDecimal\"\n[mine]\nx = 1\n\n"
+            "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
+            "clean_frame = \"false\"\noutput_dir = '%USERPROFILE%\\Pictures\\GTA_Screenshots'\n"
+            "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
+            "toast_notifications = \"false\"\ndisable_dof = \"true\"\ndisable_vignette = \"false\"\n");
+  // A save that changes nothing does not write.
+  unsigned moves = fake_files::calls().move;
+  save_mod_settings(settings);
+  EXPECT_EQ(fake_files::calls().move, moves);
 }
 
-// Requoting every value (k=1 becomes k = "1") makes a text longer: a file
-// within the read limit whose completed text would not be is never written,
-// or the next start could not read it and would fall back to the defaults.
-// The mod runs on what it computed; this is told once per start.
+// A file within the read limit whose completed text would not be is never
+// written, or the next start could not read it and would fall back to the
+// defaults. The mod runs on what it computed; this is told once per start.
 TEST_F(SettingsFileTest, ATextThatWouldGrowPastTheReadLimitIsNeverWritten) {
+  // The missing keys and the keys section take more than the 136 bytes left.
   std::string text = "[mod]\nformat=bmp\nprefix=Shot_\n[mine]\n";
-  for (int i = 0; text.size() < 59990; ++i) text += "k" + std::to_string(i) + "=1\n";
-  text += "#" + std::string(59998 - text.size(), '-') + "\n";
-  ASSERT_EQ(text.size(), 60000u);
+  for (int i = 0; text.size() < 65390; ++i) text += "k" + std::to_string(i) + "=1\n";
+  text += "#" + std::string(65398 - text.size(), '-') + "\n";
+  ASSERT_EQ(text.size(), 65400u);
   spill(settings_file(), text);
   fake_host::take_debug_lines();
   Opt<Config> config = load_mod_settings();
@@ -228,4 +236,81 @@ TEST_F(SettingsFileTest, ATextThatWouldGrowPastTheReadLimitIsNeverWritten) {
             (std::vector<std::string>{"zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml "
                                       "would grow past 65536 bytes; it is left as it is"}));
   EXPECT_FALSE(fs::exists(settings_file().string() + ".tmp"));
+}
+
+// [SECTION] Files players write by hand
+
+std::vector<std::string> told(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    out.push_back("zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml " + line);
+  return out;
+}
+
+TEST_F(SettingsFileTest, HandWrittenFilesAreToldOnceAndKeptThroughAStartAndAMenuSave) {
+  for (const hostile_settings::Case& c : hostile_settings::cases()) {
+    fake_host::fresh_load();
+    spill(settings_file(), c.file);
+    fake_host::take_debug_lines();
+    // The two loads of a start: the declaration's tells, the start's does not.
+    Config framework;
+    ASSERT_TRUE(load_mod_settings(&framework).has()) << c.what;
+    Opt<Config> config = load_mod_settings();
+    ASSERT_TRUE(config.has()) << c.what;
+    EXPECT_EQ(fake_host::take_debug_lines(), told(c.log)) << c.what;
+    EXPECT_EQ(slurp(settings_file()), c.after_start) << c.what;
+
+    ModSettings settings;
+    apply_mod_settings(*config, settings);
+    settings.screenshots = false;
+    save_mod_settings(settings);
+    EXPECT_EQ(slurp(settings_file()), c.after_save) << c.what;
+    EXPECT_TRUE(fake_host::take_debug_lines().empty()) << c.what << ": a save tells nothing";
+  }
+}
+
+TEST_F(SettingsFileTest, AHotkeyTheRegistryReportsIsNotToldTwice) {
+  struct Case {
+    const char* framework;  // the framework's `keys.take_screenshot` for this mod, or null
+    std::vector<std::string> log;
+  } cases[] = {
+      {nullptr, {"line 2: `take_screenshot` = PrintScreen: unknown key name; take_screenshot stays "
+                 "Pause"}},
+      // The same text there: the registry's config: line names it.
+      {" printscreen ", {}},
+      // A framework binding that parses is the one in use.
+      {"F8", {"line 2: `take_screenshot` = PrintScreen: unknown key name; take_screenshot stays "
+              "F8"}},
+      {"Bogus", {"line 2: `take_screenshot` = PrintScreen: unknown key name; take_screenshot stays "
+                 "Pause"}},
+  };
+  for (const Case& c : cases) {
+    fake_host::fresh_load();
+    spill(settings_file(), "[keys]\ntake_screenshot = PrintScreen\n");
+    fake_host::take_debug_lines();
+    Config framework;
+    if (c.framework) config_set(framework, "keys.take_screenshot", c.framework);
+    load_mod_settings(&framework);
+    EXPECT_EQ(fake_host::take_debug_lines(), told(c.log)) << (c.framework ? c.framework : "none");
+  }
+}
+
+// The first start in a game folder without a mods folder writes nothing; the
+// feed then makes the mods folder, and the next save writes what the load
+// would have: both sections and the keys version.
+TEST_F(SettingsFileTest, ASaveThatCreatesTheFileWritesWhatTheLoadWould) {
+  EXPECT_FALSE(load_mod_settings().has());
+  fs::create_directories(game_ / "mods");
+  ModSettings settings;
+  settings.clean_frame = true;
+  save_mod_settings(settings);
+  std::string fresh = FRESH_TEXT;
+  fresh.replace(fresh.find("clean_frame = \"false\""), 21, "clean_frame = \"true\"");
+  EXPECT_EQ(slurp(settings_file()), fresh);
+  // The next start finds it complete.
+  unsigned moves = fake_files::calls().move;
+  Opt<Config> config = load_mod_settings();
+  ASSERT_TRUE(config.has());
+  EXPECT_EQ(fake_files::calls().move, moves);
+  EXPECT_EQ(std::string(config_get(*config, "mod.clean_frame")->data(), 4), "true");
 }
