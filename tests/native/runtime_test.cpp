@@ -15,6 +15,7 @@
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_mod.h"
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
@@ -219,6 +220,47 @@ TEST_F(RuntimeTest, EarlyStartUpLeavesTheHomeThreadToTheFirstTick) {
   EXPECT_EQ(take_log(),
             std::vector<std::string>{"actions now run on thread 99 (the previous one stopped calling)"});
   EXPECT_EQ(rt->threads.home_thread, 99u);
+}
+
+// Another game build: its places are found on the game thread, at the
+// start-up of a first call (the report right after the environment lines)
+// or, after an early start, at the first tick on the home thread.
+void ZK_WINAPI game_code_stand_in() {}
+
+TEST_F(RuntimeTest, AnotherBuildsPlacesAreFoundOnTheGameThread) {
+  for (StartMode mode : {StartMode::FirstCall, StartMode::Early}) {
+    SCOPED_TRACE(mode == StartMode::FirstCall ? "first call" : "early");
+    image->build(zk_harness::GameBuild::Moved, reinterpret_cast<const void*>(game_code_stand_in));
+    take_log();
+    ASSERT_NE(start(mode), nullptr);
+    std::vector<std::string> log = take_log();
+    size_t report = 0;
+    for (const std::string& line : log) report += line.rfind("game: ", 0) == 0;
+    if (mode == StartMode::FirstCall) {
+      ASSERT_GE(log.size(), 3u);
+      EXPECT_EQ(log[2].rfind("game: build 0x6b1f0a2c (image of 0xac00000 bytes) is not the supported build", 0),
+                0u)
+          << log[2];
+      EXPECT_EQ(log[2 + report].rfind("action `", 0), 0u) << log[2 + report];
+      EXPECT_GT(report, game::PLACE_COUNT);
+    } else {
+      EXPECT_EQ(report, 0u);
+      EXPECT_FALSE(game_places_known());
+      tick(60000, 99);
+      log = take_log();
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log[0], "actions now run on thread 99 (the previous one stopped calling)");
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_EQ(log[1].rfind("game: build 0x6b1f0a2c", 0), 0u) << log[1];
+      EXPECT_TRUE(game_places_known());
+      EXPECT_EQ(game_place_address(game::MOVIE_STORE),
+                image->address(zk_harness::build_offset(zk_harness::GameBuild::Moved, game::MOVIE_STORE)));
+    }
+    free_object(rt);
+    rt = nullptr;
+  }
+  ZELKOR_LINK.game_timestamp = SUPPORTED_GAME_TIMESTAMP;
+  fake_host::fresh_load();
 }
 
 TEST_F(RuntimeTest, ModSlotAndTheLogFileOfSeveralMods) {

@@ -1,5 +1,5 @@
 // The game's own pad objects, at the places of the game profile.
-#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/pad/pad_sources.h"
@@ -7,10 +7,10 @@
 namespace zelkor {
 
 void read_game_pad(PadState& out) {
-  u64 base = game_base();
-  if (!game_pointer_ok(base)) return;
+  u64 slots = game_place_address(game::GAME_PADS);
+  if (slots == 0) return;
   for (u32 slot = 0; slot < game::GAME_PAD_SLOTS; ++slot) {
-    u64 cell = base + game::GAME_PADS + u64(slot) * 8;
+    u64 cell = slots + u64(slot) * 8;
     if (!game_memory_readable(cell, 8)) return;
     u64 object = *reinterpret_cast<const volatile u64*>(cell);
     if (!game_pointer_ok(object) || !game_memory_readable(object, sizeof(game::GamePadObject)))

@@ -5,6 +5,7 @@
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
@@ -236,6 +237,10 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
     free_object(rt);
     return nullptr;
   }
+
+  // Another game build has its places found now, on the game thread; after
+  // an early start the first tick on the home thread does it.
+  if (mode == StartMode::FirstCall) game_places_start(mod.id);
 
   // The mod's saved settings win over both sources above.
   u64 saved = merge_saved_settings(settings, mod.id, problems);

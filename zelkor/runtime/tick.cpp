@@ -3,6 +3,7 @@
 // in a fixed order. Nothing in here stops the tick: failures are logged by
 // the step that meets them.
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/player.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
@@ -80,6 +81,9 @@ void deliver_bus_events(Runtime& rt, u64 now_ms) {
 void home_thread_steps(Runtime& rt, u64 now_ms) {
   Shared& shared = rt.shared;
   shared.now_ms = now_ms;
+
+  // Another game build's places, when an early start left them to the game thread.
+  game_places_start(rt.definition->descriptor.id);
 
   // The store is saved one second after its last change.
   store_flush(shared.store, now_ms);
