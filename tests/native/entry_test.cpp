@@ -564,8 +564,9 @@ TEST_F(Entry, AssemblyHookPassesThroughWhileBusy) {
 // [SECTION] Concurrency ----------------------------------------------------------------------------
 
 // Several threads queue names while the game's thread keeps ticking: every
-// call answers 0 and every name reaches a tick exactly once, in the order each
-// thread queued it.
+// call answers 0, or "the queue is full" while ticks have not caught up (the
+// caller then tries the same name again), and every name reaches a tick
+// exactly once, in the order each thread queued it.
 TEST_F(Entry, QueueConcurrencyWhileTicksRun) {
   constexpr int THREADS = 4;
   constexpr int NAMES_PER_THREAD = 300;
@@ -582,7 +583,11 @@ TEST_F(Entry, QueueConcurrencyWhileTicksRun) {
     callers.emplace_back([t, &failures] {
       for (int i = 0; i < NAMES_PER_THREAD; ++i) {
         std::string name = "t" + std::to_string(t) + "_" + std::to_string(i);
-        if (zelkor_queue_action(name.data(), name.size()) != 0) ++failures;
+        i32 answer;
+        while ((answer = zelkor_queue_action(name.data(), name.size())) ==
+               i32(QueueActionResult::QueueFull))
+          std::this_thread::yield();
+        if (answer != 0) ++failures;
       }
     });
   }
