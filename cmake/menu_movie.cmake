@@ -15,3 +15,18 @@ set(ZK_MENU_MOVIE_ASM ${CMAKE_SOURCE_DIR}/zelkor-rt/ui/menu_movie_data.S)
 set_source_files_properties(${ZK_MENU_MOVIE_ASM} PROPERTIES
   COMPILE_DEFINITIONS "ZK_MENU_MOVIE_FILE=\"${ZK_MENU_MOVIE}\""
   OBJECT_DEPENDS ${ZK_MENU_MOVIE})
+
+# The speech movie, from assets/speech_movie/ with the menu movie's fonts and
+# glyph range, embedded the same way (zk_speech_movie_bytes .. _end).
+file(GLOB ZK_SPEECH_MOVIE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/speech_movie/*)
+set(ZK_SPEECH_MOVIE ${CMAKE_BINARY_DIR}/movie/speech_movie.gfx)
+add_custom_command(OUTPUT ${ZK_SPEECH_MOVIE}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/assets/menu_movie/build_movie.py ${ZK_SPEECH_MOVIE} --speech
+  DEPENDS ${ZK_SPEECH_MOVIE_SOURCES} ${ZK_MENU_MOVIE_SOURCES} ${CMAKE_SOURCE_DIR}/assets/menu_glyph_range.txt
+  COMMENT "Building the speech movie" VERBATIM)
+add_custom_target(zk_speech_movie DEPENDS ${ZK_SPEECH_MOVIE})
+
+set(ZK_SPEECH_MOVIE_ASM ${CMAKE_SOURCE_DIR}/zelkor-rt/ui/speech_movie_data.S)
+set_source_files_properties(${ZK_SPEECH_MOVIE_ASM} PROPERTIES
+  COMPILE_DEFINITIONS "ZK_SPEECH_MOVIE_FILE=\"${ZK_SPEECH_MOVIE}\""
+  OBJECT_DEPENDS ${ZK_SPEECH_MOVIE})

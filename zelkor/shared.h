@@ -7,6 +7,7 @@
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
+#include "zelkor/speech/board.h"
 #include "zelkor/storage.h"
 #include "zelkor/typed_settings.h"
 
@@ -19,6 +20,7 @@ struct Shared {
   u64 now_ms = 0;       // the time of the current tick (ms)
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
+  Vec<SpeechRequest> said;  // speech lines said since the last speech step, which takes them
 
   // A timer due at an absolute time or after a delay; the class form is
   // taken (freed when done or cancelled), the plain form is copied.
@@ -38,6 +40,18 @@ struct Shared {
     request_text_prompt(title, initial_text, alloc_object<PromptOfFn>(on_answer));
   }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
+
+  // A speech line (zelkor/speech/speech.h): over a ped (its script handle),
+  // over the player's character, or ambient (a subtitle). `duration_ms` 0
+  // lets the framework's rule decide; a `speech.secs` of the player's wins
+  // over both. The speech host of all the mods draws it.
+  void say_for_ped(i32 ped, Str text, u64 duration_ms = 0) { say(SpeakerKind::Ped, ped, text, duration_ms); }
+  void say_for_player(Str text, u64 duration_ms = 0) { say(SpeakerKind::Player, 0, text, duration_ms); }
+  void say_ambient(Str text, u64 duration_ms = 0) { say(SpeakerKind::Ambient, 0, text, duration_ms); }
+  void say(SpeakerKind kind, i32 ped, Str text, u64 duration_ms) {
+    if (unloading) return;
+    said.push(SpeechRequest{kind, ped, String(text), duration_ms});
+  }
 
   Opt<String> get(Str key) { return store_get(store, key); }
   Opt<bool> get_bool(Str key) { return store_get_bool(store, key); }

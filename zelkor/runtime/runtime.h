@@ -25,6 +25,7 @@
 #include "zelkor/runtime/framework_settings.h"
 #include "zelkor/runtime/thread_check.h"
 #include "zelkor/shared.h"
+#include "zelkor/speech/speech.h"
 
 namespace zelkor {
 
@@ -57,6 +58,7 @@ struct Runtime {
   PadMenu pad_menu;            // the controller chord and the menu picker
   ButtonNames button_names;    // how controller buttons are named in hints
   GameLanguageSwitch game_language;  // `zelkor.game_language`
+  Speech speech;               // speech lines of every mod (drawn when this copy hosts them)
   RuntimeSeams seams = default_runtime_seams();
 
   // Per-tick working lists, kept to reuse their storage.

@@ -18,9 +18,12 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // would be lost to the next copy of the mod.
   if (rt.shared.store.dirty) (void)store_save(rt.shared.store);
 
-  // Menus closed and their movies removed. The periphery's image overlay,
-  // speech lines and kept player changes would be undone next; none is built.
+  // Menus closed and their movies removed, then the speech lines: the
+  // movie leaves the game's UI, and the host takes off the lines of a copy
+  // that does not host (a host that goes leaves them to the next one, to
+  // whom the other mods send them again).
   menus_shutdown(*rt.menus, rt.shared, now_ms);
+  rt.speech.shutdown(rt.bus);
 
   // The notice box is emptied so that nothing of this copy stays on screen.
   // This mod's button prompts live on the bus and leave with its exports.

@@ -71,7 +71,9 @@ void update_held_keys(Runtime& rt, u64 now_ms) {
 
 void deliver_bus_events(Runtime& rt, u64 now_ms) {
   BusEventBatch batch = rt.bus.take_events();
-  if (batch.events.empty() || rt.event_handlers.empty()) return;
+  if (batch.events.empty()) return;
+  for (const BusEventInfo& event : batch.events) rt.speech.on_event(event.sender, event.name, event.payload);
+  if (rt.event_handlers.empty()) return;
   HookContext context{rt.shared, now_ms};
   for (const BusEventInfo& event : batch.events)
     rt.event_handlers.deliver(context, BusEventView{event.sender, event.name, event.payload});
@@ -116,9 +118,10 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.frame_input.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
 
-  // Speech lines and the image overlay of the periphery would go here: the
-  // profile's "speech" stretch. Last, the timing report when one is due.
+  // Speech lines: the profile's "speech" stretch. Last, the timing report
+  // when one is due.
   ProfileMark speech = shared.profile.start();
+  rt.speech.frame(rt.bus, rt.definition->descriptor.id, rt.settings.speech, shared.said, now_ms);
   shared.profile.stop(speech, "speech");
   shared.profile.report(now_ms);
 }

@@ -44,6 +44,8 @@ Opt<Str> take_field(Str& rest) {
 
 }  // namespace
 
+Str speech_text_cut(Str text) { return cut_at_boundary(text, SPEECH_MAX_TEXT); }
+
 u64 speech_duration_ms(f64 secs_setting, u64 asked_ms, Str text) {
   if (secs_setting > 0) return u64(secs_setting * 1000.0 + 0.5);
   if (asked_ms > 0) return asked_ms;
@@ -109,7 +111,7 @@ Opt<SpeechLine> decode_speech_event(Str payload, u64 now_ms) {
     line.ped = i32(*handle);
   }
   // Another mod's bytes: invalid sequences are replaced before they are drawn.
-  line.text = utf8_lossy(cut_at_boundary(rest, SPEECH_MAX_TEXT));
+  line.text = utf8_lossy(speech_text_cut(rest));
   line.until_ms = now_ms + *ms_value;
   return line;
 }

@@ -33,6 +33,10 @@ constexpr u64 SPEECH_RULE_LIMIT_MS = 10000;  // ... at most 10 s
 // character (code points), at most 10 s.
 u64 speech_duration_ms(f64 secs_setting, u64 asked_ms, Str text);
 
+// The longest prefix of `text` within SPEECH_MAX_TEXT bytes that ends on a
+// character boundary.
+Str speech_text_cut(Str text);
+
 // What a mod asks for (Shared::say_*); the tick takes it.
 struct SpeechRequest {
   SpeakerKind kind = SpeakerKind::Ambient;
@@ -72,13 +76,15 @@ class SpeechBoard {
 };
 
 // [SECTION] A line on the bus ---------------------------------------------------------------
-// Lines of the other mods reach the host as bus events of this name. The
+// Lines of the other mods reach the host as bus events "speech:line" (kind
+// BUS_EVENT_SPEECH, this name). The
 // payload is "{id}\t{kind}\t{ped}\t{ms}\t{text}": kind "p" (a ped), "y" (the
 // player) or "a" (ambient), ms the time it still has; the text is cut at a
 // character boundary so the whole payload fits the event's 448 bytes.
-constexpr const char* SPEECH_LINE_EVENT = "speech_line";
-// A mod that unloads takes its lines off the host's board (empty payload).
-constexpr const char* SPEECH_CLEAR_EVENT = "speech_clear";
+constexpr const char* SPEECH_LINE_EVENT = "line";
+// "speech:clear": a mod that unloads takes its lines off the host's board
+// (empty payload).
+constexpr const char* SPEECH_CLEAR_EVENT = "clear";
 constexpr usize SPEECH_EVENT_PAYLOAD = 448;
 
 String encode_speech_event(u64 id, SpeakerKind kind, i32 ped, u64 remaining_ms, Str text);
