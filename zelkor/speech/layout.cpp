@@ -10,6 +10,7 @@ constexpr f64 MIN_DEPTH = 0.1;      // nearer than this to the camera does not p
 constexpr f64 FALLBACK_FOV = 50.0;  // a field of view outside 1..170 degrees reads as this
 constexpr f64 CHARACTER_EM = 0.6;   // a little over DejaVu Sans' average, so text stays inside
 constexpr f64 LINE_EM = 1.3;
+constexpr f32 EDGE_SLACK = 0.5f;
 constexpr i32 MARGIN = 16;          // kept free at the stage's edges
 constexpr i32 GAP = 6;              // between two bubbles, two subtitles
 constexpr i32 BUBBLE_WIDTH = 380;   // the widest bubble at size 1
@@ -55,7 +56,9 @@ Projected project(const CameraPose& camera, Vec3 point, f32 max_distance) {
   f64 ny = (dx * ux + dy * uy + dz * uz) / (depth * tan_half);
   out.x = f32((1.0 + nx) * (SPEECH_STAGE_W / 2));
   out.y = f32((1.0 - ny) * (SPEECH_STAGE_H / 2));
-  bool inside = out.x >= 0 && out.x <= f32(SPEECH_STAGE_W) && out.y >= 0 && out.y <= f32(SPEECH_STAGE_H);
+  // Half a unit of slack: a point on the edge stays on it through rounding.
+  bool inside = out.x >= -EDGE_SLACK && out.x <= f32(SPEECH_STAGE_W) + EDGE_SLACK && out.y >= -EDGE_SLACK &&
+                out.y <= f32(SPEECH_STAGE_H) + EDGE_SLACK;
   out.sight = inside ? Sight::OnScreen : Sight::OffScreen;
   return out;
 }
