@@ -154,16 +154,17 @@ TEST(SpeechHostChoice, TheFirstAliveModWithTheHighestNumberOfAtLeastTwo) {
 TEST_F(SpeechHosting, ALineSaidByOneModIsDrawnByTheHost) {
   Mod& a = add("zelkor-alpha");
   Mod& b = add("zelkor-beta");
+  (void)take_log();  // the joins' lines
   frames(1);
-  EXPECT_TRUE(a.speech.hosts());
-  EXPECT_FALSE(b.speech.hosts());
-  Lines log = take_log();
-  EXPECT_NE(std::find(log.begin(), log.end(), "speech: this mod draws the speech lines of every mod"), log.end());
-  EXPECT_NE(std::find(log.begin(), log.end(), "speech: zelkor-alpha draws the speech lines of every mod"),
-            log.end());
+  EXPECT_TRUE(take_log().empty()) << "no line, no question to the bus";
 
   b.say_ambient("The rain is coming");
   frames(2);
+  EXPECT_TRUE(a.speech.hosts());
+  EXPECT_FALSE(b.speech.hosts());
+  EXPECT_EQ(take_log(), (Lines{"speech: zelkor-alpha draws the speech lines of every mod",
+                               "speech: this mod draws the speech lines of every mod"}))
+      << "beta decides on its line; alpha once beta's event gave it a line to draw";
   EXPECT_TRUE(b.store.calls.empty()) << "only the host draws";
   ASSERT_EQ(a.store.loaded_names, Lines{"zelkor_speech_0"});
   EXPECT_EQ(a.store.created_scenes, std::vector<u32>{SCENE_ID_BASE + 512});
@@ -250,11 +251,11 @@ TEST_F(SpeechHosting, WhenTheHostUnloadsTheNextTakesOverAndLinesAreSentAgain) {
   Mod& b = add("zelkor-beta");
   Mod& c = add("zelkor-gamma");
   frames(1);
-  ASSERT_TRUE(a.speech.hosts());
   b.say_ambient("from beta", 8000);
   c.say_ambient("from gamma", 8000);
   a.say_ambient("from alpha", 8000);
   frames(2);
+  ASSERT_TRUE(a.speech.hosts());
   EXPECT_NE(a.last_call().find("from beta"), std::string::npos) << a.last_call();
   EXPECT_NE(a.last_call().find("from gamma"), std::string::npos);
   EXPECT_NE(a.last_call().find("from alpha"), std::string::npos);

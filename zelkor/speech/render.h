@@ -34,6 +34,8 @@ class SpeechMovie {
   // The movie leaves the game's UI (unload, or this mod stopped hosting).
   void remove(SpeechMovieSeams& seams);
   bool loaded() const { return bool(handle_); }
+  // The movie shows at least one line.
+  bool showing() const { return shows_any_ && !shown_.items.empty(); }
   // Root calls made, for tests and benchmarks.
   u64 calls() const { return calls_; }
 

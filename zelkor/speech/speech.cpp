@@ -96,6 +96,9 @@ void Speech::frame(BusMember& bus, Str my_id, const SpeechSettings& settings, Ve
     said.clear();
     return;
   }
+  // Nothing said, nothing to draw and nothing on screen: the step costs
+  // one test, and neither the game nor the bus is asked anything.
+  if (said.empty() && mine_.empty() && board_.empty() && !movie_.showing()) return;
   u64 game_now = game_.timer_ms();
   game_now_ = game_now;
   for (SpeechRequest& request : said) {

@@ -6,7 +6,8 @@
 // bus events otherwise; when the host changes (it unloaded, or one with a
 // higher number came), every mod sends its lines still showing again. The
 // host draws its board each frame through the speech movie (render.h),
-// placed by layout.h from the camera the game rendered.
+// placed by layout.h from the camera the game rendered. A mod with no line
+// said, received or on screen asks nothing of the game or the bus.
 #pragma once
 
 #include "zelkor-rt/bus/bus.h"
