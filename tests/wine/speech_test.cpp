@@ -80,8 +80,10 @@ TEST_F(Speech, ALineOfOneModIsDrawnByTheHostsMovie) {
   std::string items = last_items(host_movie);
   EXPECT_EQ(items.rfind("s\t", 0), 0u) << items;
   EXPECT_NE(items.find("\tzelkor-testmod-b: ambient line"), std::string::npos) << items;
+  EXPECT_EQ(speech_calls(host_movie).back().outcome, "done");
   EXPECT_TRUE(has_line(log_of(0), "speech: this mod draws the speech lines of every mod"));
   EXPECT_TRUE(has_line(log_of(1), "speech: zelkor-testmod draws the speech lines of every mod"));
+  EXPECT_FALSE(has_line(log_of(0), "speech: the movie didn't take the update"));
 
   // Nothing changes: the movie is not called again.
   size_t calls = speech_calls(host_movie).size();
