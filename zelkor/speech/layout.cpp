@@ -13,7 +13,7 @@ constexpr f64 LINE_EM = 1.3;
 constexpr f32 EDGE_SLACK = 0.5f;
 constexpr i32 MARGIN = 16;          // kept free at the stage's edges
 constexpr i32 GAP = 6;              // between two bubbles, two subtitles
-constexpr i32 BUBBLE_WIDTH = 380;   // the widest bubble at size 1
+constexpr i32 BUBBLE_WIDTH = 420;   // the widest bubble at size 1
 constexpr i32 SUBTITLE_WIDTH = 1400;
 constexpr i32 SUBTITLE_BOTTOM = 64;  // above the stage's lower edge
 
