@@ -45,20 +45,24 @@ class TextFit {
   // at the smallest size otherwise.
   static function shrink(field:TextField, text:String, size:Int):Bool {
     var last = smallest(size);
+    field.text = text;
     var s = size;
     while (s >= last) {
       setSize(field, s);
-      field.text = text;
       if (fits(field)) return true;
       s--;
     }
     return false;
   }
 
+  // The size for the text shown and for texts set later. (Setting the same
+  // text again does not lay it out anew in every player, so the text shown
+  // gets the size itself.)
   static function setSize(field:TextField, size:Int):Void {
     var format:TextFormat = field.defaultTextFormat;
     format.size = size;
     field.defaultTextFormat = format;
+    if (field.length > 0) field.setTextFormat(format);
   }
 
   // The largest count of kept characters (0 ... most) whose text `make`
