@@ -130,40 +130,51 @@ function isBoundary(text, i) {
 // Field f shows `whole` as the fitting rule allows: the whole text at a size
 // from its own down to 75 % of it, inside the field; or, at the smallest
 // size only, the text cut at a character boundary with "…" at the cut (at
-// the end; at the start of what follows `head` for the edit line).
-function assertFitted(f, whole, what, head = null) {
+// the end; at the start of what follows `head` for the edit line). Each
+// fault found is added to `problems`, so one run names every text that does
+// not fit. Returns 'whole', 'cut' or 'wrong'.
+function fitted(f, whole, what, problems, head = null) {
+  const fault = (message) => { problems.push(`${what}: ${message}`); return 'wrong'; };
+  if (!f) return fault('no such field');
   const full = fullSize(f.name);
-  assert.ok(f.visible, `${what}: not drawn`);
-  assert.ok(f.textWidth + 2 * GUTTER <= f.width + 0.01,
-    `${what}: "${f.text}" is ${f.textWidth} wide in a ${f.width}-unit field (sent: "${whole}")`);
-  assert.ok(f.size <= full && f.size >= smallestSize(full), `${what}: size ${f.size} (own size ${full})`);
+  if (!f.visible) return fault('not drawn');
+  if (f.textWidth + 2 * GUTTER > f.width + 0.01)
+    return fault(`"${f.text}" is ${f.textWidth} wide in a ${f.width}-unit field (sent: "${whole}")`);
+  if (f.size > full || f.size < smallestSize(full)) return fault(`size ${f.size} (own size ${full})`);
   if (f.text === whole) return 'whole';
-  assert.equal(f.size, smallestSize(full), `${what}: "${f.text}" cut at size ${f.size}, not at the smallest`);
+  if (f.size !== smallestSize(full)) return fault(`"${f.text}" cut at size ${f.size}, not at the smallest`);
   let kept;
   let cutAt;
   if (head === null) {
-    assert.ok(f.text.endsWith(ELLIPSIS), `${what}: "${f.text}" is neither "${whole}" nor cut with the mark`);
+    if (!f.text.endsWith(ELLIPSIS)) return fault(`"${f.text}" is neither "${whole}" nor cut with the mark`);
     kept = f.text.slice(0, -1);
-    assert.ok(whole.startsWith(kept), `${what}: "${f.text}" is not the start of "${whole}"`);
+    if (!whole.startsWith(kept)) return fault(`"${f.text}" is not the start of "${whole}"`);
     cutAt = kept.length;
   } else {
-    assert.ok(whole.startsWith(head) && f.text.startsWith(head + ELLIPSIS), `${what}: "${f.text}" lost "${head}"`);
+    if (!whole.startsWith(head) || !f.text.startsWith(head + ELLIPSIS)) return fault(`"${f.text}" lost "${head}"`);
     kept = f.text.slice(head.length + 1);
-    assert.ok(whole.endsWith(kept), `${what}: "${f.text}" is not the end of "${whole}"`);
+    if (!whole.endsWith(kept)) return fault(`"${f.text}" is not the end of "${whole}"`);
     cutAt = whole.length - kept.length;
   }
-  assert.ok(isBoundary(whole, cutAt), `${what}: "${f.text}" cuts "${whole}" inside a character`);
+  if (!isBoundary(whole, cutAt)) return fault(`"${f.text}" cuts "${whole}" inside a character`);
   return 'cut';
 }
 
+function assertFitted(f, whole, what) {
+  const problems = [];
+  const how = fitted(f, whole, what, problems);
+  assert.deepEqual(problems, []);
+  return how;
+}
+
 // Everything one zelkor_set drew against its arguments: every one-line
-// field fitted, each row's label clear of its value, values of toggles and
-// sub-pages before the box or arrow, every glyph in the embedded fonts.
-// Returns how each field was drawn ({name: 'whole' | 'cut'}).
-function assertPageFitted(r, args, what) {
-  assertEmbeddedFonts(r);
+// field fitted, each row's label clear of its value, the value of a toggle
+// or sub-page before the box or arrow; faults are added to `problems`.
+// Returns how each field was drawn ({name: 'whole' | 'cut' | 'wrong'}).
+function pageFitted(r, args, what, problems) {
   const drawn = {};
-  const check = (name, whole, head) => { drawn[name] = assertFitted(field(r, name), whole, `${what} ${name}`, head); };
+  const fault = (message) => problems.push(`${what} ${message}`);
+  const check = (name, whole, head) => { drawn[name] = fitted(field(r, name), whole, `${what} ${name}`, problems, head); };
   check('title', args[0] == null ? '' : String(args[0]));
   if (args[1] != null) {
     const label = (args[6] == null ? 'Search:' : args[6]) + ' ';
@@ -175,21 +186,28 @@ function assertPageFitted(r, args, what) {
     const [kind, label, value = ''] = line.split('\t');
     check('label' + i, label);
     const detail = field(r, 'detail' + i);
-    const arrow = field(r, 'arrow' + i);
-    assert.equal(arrow.visible, kind === 's', `${what} row ${i}: arrow`);
-    if (kind === 's') assert.equal(arrow.text, '\u203a');
     if (value === '') {
-      assert.equal(detail.visible, false, `${what} row ${i}: an empty value draws nothing`);
-      return;
+      if (detail.visible) fault(`row ${i}: an empty value draws "${detail.text}"`);
+    } else if (check('detail' + i, value) !== 'wrong') {
+      const beforeBox = kind === '0' || kind === '1' || kind === 's';
+      const right = detail.x + detail.width;
+      if (right !== (beforeBox ? L.BOX_X - 6 : 510)) fault(`row ${i}: the value's column ends at ${right}`);
+      const l = field(r, 'label' + i);
+      if (l.x + GUTTER + l.textWidth >= textLeft(detail)) fault(`row ${i}: "${l.text}" runs into "${detail.text}"`);
     }
-    check('detail' + i, value);
-    const beforeBox = kind === '0' || kind === '1' || kind === 's';
-    assert.equal(detail.x + detail.width, beforeBox ? L.BOX_X - 6 : 510, `${what} row ${i}: value column`);
-    const l = field(r, 'label' + i);
-    assert.ok(l.x + GUTTER + l.textWidth < textLeft(detail),
-      `${what} row ${i}: label "${l.text}" runs into the value "${detail.text}"`);
+    const arrow = field(r, 'arrow' + i);
+    const arrowShown = arrow !== undefined && arrow.visible && arrow.text === '\u203a';
+    if (arrowShown !== (kind === 's')) fault(`row ${i}: the arrow ${arrowShown ? 'drawn' : 'missing'}`);
   });
   if (lines.length === 0) check('noMatches', args[7] == null ? 'No matches' : String(args[7]));
+  return drawn;
+}
+
+function assertPageFitted(r, args, what) {
+  assertEmbeddedFonts(r);
+  const problems = [];
+  const drawn = pageFitted(r, args, what, problems);
+  assert.deepEqual(problems, []);
   return drawn;
 }
 
@@ -501,6 +519,7 @@ test('calls made before the views exist are kept, the last of each kind, and app
 test('the argument lists the library sent are drawn as sent', { skip: !replayFile && 'no recorded calls' }, async () => {
   const recorded = JSON.parse(fs.readFileSync(replayFile, 'utf8')).filter((c) => c.outcome === 'done');
   assert.ok(recorded.length > 0);
+  const problems = [];
   for (const [n, c] of recorded.entries()) {
     const args = recordedArgs(c);
     await call(c.function, args);
@@ -515,10 +534,11 @@ test('the argument lists the library sent are drawn as sent', { skip: !replayFil
     const lines = args[3] === '' ? [] : args[3].split('\n');
     for (let i = 0; i < 10; i++) assert.equal(field(r, 'label' + i).visible, i < lines.length, `label ${i}`);
     // Every text of the pages the library really sends, fitted.
-    assertPageFitted(r, args, `call ${n} "${args[0]}"`);
+    pageFitted(r, args, `call ${n} "${args[0]}"`, problems);
     assert.equal(field(r, 'noMatches').visible, lines.length === 0);
     if (args[4] >= 0) near(await at(s, 74, rowTop(args[4]) + 1), L.HIGHLIGHT, `call ${n}: selected row`);
   }
+  assert.deepEqual(problems, [], 'texts of the pages sent that are not fitted');
 });
 
 // [SECTION] The player's console.
