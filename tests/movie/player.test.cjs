@@ -358,7 +358,7 @@ test('texts wider than their fields are drawn smaller, and cut with "…" only w
   await shot('fitted_texts');
   const r = await inspect();
   const drawn = assertPageFitted(r, args, 'fitted texts');
-  // The issue's texts: drawn whole, at a smaller size.
+  // Drawn whole, at a smaller size.
   for (const name of ['title', 'label0', 'detail2', 'detail3']) {
     assert.equal(drawn[name], 'whole', name);
     assert.ok(field(r, name).size < fullSize(name), `${name} drawn smaller (${field(r, name).size})`);
