@@ -94,16 +94,17 @@ World& world() {
 }
 
 u64 g_keyboard_ns = 0;
-void (*g_real_keyboard)(const KeySet&, KeySnapshot&) = nullptr;
-void timed_keyboard(const KeySet& wanted, KeySnapshot& keys) {
+void (*g_real_keyboard)(const KeySet&, bool, KeySnapshot&) = nullptr;
+void timed_keyboard(const KeySet& wanted, bool game_in_front, KeySnapshot& keys) {
   auto start = std::chrono::steady_clock::now();
-  g_real_keyboard(wanted, keys);
+  g_real_keyboard(wanted, game_in_front, keys);
   g_keyboard_ns += u64(std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count());
 }
-void no_keyboard(const KeySet&, KeySnapshot&) {}
-void no_keys_held(const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; }
+void no_keyboard(const KeySet&, bool, KeySnapshot&) {}
+void no_keys_held(const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; }
+bool in_front() { return true; }
 
 void BM_IdleTick(benchmark::State& state) {
   World& w = world();
@@ -138,7 +139,7 @@ void BM_IdleTickNoKeyboard(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTickNoKeyboard);
 
-void no_pad(const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
+void no_pad(const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
 void no_block() {}
 
 // The mod's menu opened with nothing held; the runtime's seams left as the
@@ -146,7 +147,7 @@ void no_block() {}
 void open_bench_menu(World& w) {
   w.runtime->menus->seams.block_game_controls = no_block;
   InputSeams kept = w.runtime->seams.input;
-  w.runtime->seams.input = InputSeams{no_keys_held, no_pad};
+  w.runtime->seams.input = InputSeams{in_front, no_keys_held, no_pad};
   if (!w.runtime->menus->any_open()) open_menu(*w.runtime->menus, 0, w.runtime->shared, w.now);
   w.runtime->seams.input = kept;
   (void)fake_host::take_debug_lines();
@@ -194,7 +195,7 @@ void BM_KeyboardSnapshot(benchmark::State& state) {
   World& w = world();
   KeySnapshot keys;
   for (auto _ : state) {
-    w.runtime->seams.input.read_keys(KeySet::every_key(), keys);
+    w.runtime->seams.input.read_keys(KeySet::every_key(), false, keys);
     benchmark::DoNotOptimize(keys);
   }
 }

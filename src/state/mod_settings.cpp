@@ -190,6 +190,39 @@ void carry_over_hotkey(Config& config, Str action, const Config& old, Str old_ke
 
 bool is_blank(Str text) { return text.trim().empty(); }
 
+// The hotkeys the keys section binds, read once for filling in the missing
+// hotkeys: binding_is_free asked for each of the four would parse every entry
+// of the section four times. A hotkey is one of 86 keys times the eight
+// combinations of Ctrl, Shift and Alt.
+class BoundHotkeys {
+ public:
+  explicit BoundHotkeys(const Config& config) {
+    for (const SectionEntry& entry : section_entries(config, "keys")) add(entry.value);
+  }
+  // What binding_is_free(config, action, text) answers for an action that no
+  // entry binds yet.
+  bool free(Str text) const {
+    BindingsResult wanted = parse_key_bindings(text);
+    if (!wanted.ok) return false;
+    for (const Hotkey& hotkey : wanted.hotkeys)
+      if (bits_[index(hotkey) / 64] >> (index(hotkey) % 64) & 1) return false;
+    return true;
+  }
+  // An entry added with this text.
+  void add(Str text) {
+    BindingsResult bound = parse_key_bindings(text);
+    if (!bound.ok) return;
+    for (const Hotkey& hotkey : bound.hotkeys) bits_[index(hotkey) / 64] |= u64(1) << (index(hotkey) % 64);
+  }
+
+ private:
+  static u32 index(Hotkey hotkey) {
+    return u32(hotkey.key) * 8 + u32(hotkey.ctrl != 0) * 4 + u32(hotkey.shift != 0) * 2 +
+           u32(hotkey.alt != 0);
+  }
+  u64 bits_[(KEY_COUNT * 8 + 63) / 64] = {};
+};
+
 }  // namespace
 
 void carry_over_old_settings(Config& config, const Config* old_screenshot,
@@ -260,12 +293,15 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
     if (!settings_value(config, key.name))
       config_set(config, cat("mod.", key.name), key.default_text);
 
+  // An action missing here has no entry of its own in the section, so none
+  // is left out of the check, and each hotkey filled in counts for the next.
+  BoundHotkeys bound(config);
   for (const ModActionInfo& action : MOD_ACTIONS) {
     String key = cat("keys.", action.name);
     if (config_get(config, key)) continue;
-    config_set(config, key,
-               binding_is_free(config, action.name, action.default_hotkey) ? action.default_hotkey
-                                                                           : "none");
+    Str value = bound.free(action.default_hotkey) ? Str(action.default_hotkey) : Str("none");
+    config_set(config, key, value);
+    bound.add(value);
   }
 
   CompletedSettings result;
