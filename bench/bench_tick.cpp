@@ -8,11 +8,14 @@
 // BM_KeyboardSnapshot measure the two parts on their own. The target is an
 // idle tick under 2 us without the keyboard read.
 //
-// With the mod's menu open and nothing pressed: BM_MenuStepOpen is the menu
-// step alone (input collection and the per-frame step, the game's controls
-// blocked by a stand-in that does nothing), BM_TickMenuOpenNoReads the whole
-// tick without the keyboard and pad reads, beside BM_IdleTickNoKeyboard. The
-// target is a menu step under 2 us.
+// With the mod's menu open and nothing pressed, drawn through the menu
+// movie's code over a fake movie store (tests/support/fake_movie_store.h):
+// BM_MenuStepOpen is the menu step alone (input collection and the
+// per-frame step with its drawing, the game's controls blocked by a
+// stand-in that does nothing), BM_TickMenuOpenNoReads the whole tick
+// without the keyboard and pad reads, beside BM_IdleTickNoKeyboard. The
+// target is an open menu with nothing pressed within 1 us. Either fails
+// with an error when the menu did not stay open.
 //
 // BM_IdleTickOnBus is the same tick with this mod joined to the cross-mod bus
 // and two other mods running there (the heartbeat, the held-key check and the
@@ -30,6 +33,7 @@
 #include "tests/support/fake_bus.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/fake_movie_store.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/runtime/runtime.h"
 
@@ -74,6 +78,7 @@ const ModDefinition BENCH_MOD = {{"zelkor-bench", "1", "Zelkor Community", "benc
 
 struct World {
   fake_game::Image* image = nullptr;
+  zk_test::FakeMovieStore* movies = nullptr;  // where the menus are drawn
   Runtime* runtime = nullptr;
   u64 now = 100000;
 };
@@ -88,6 +93,8 @@ World& world() {
     mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
     w.runtime = start_runtime(BENCH_MOD, StartMode::FirstCall, 1);
     w.runtime->shared.schedule(~u64(0) / 2, alloc_object<Later>());
+    w.movies = new zk_test::FakeMovieStore();
+    w.runtime->menu_movie.store = *w.movies;
     (void)fake_host::take_debug_lines();
   }
   return w;

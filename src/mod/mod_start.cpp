@@ -84,7 +84,7 @@ void notice_older_mods(ModState& state) {
 
 void declare_mod(Registrar& registrar) {
   ModStateRef state = ModStateRef::make();
-  Opt<Config> mod_config = load_mod_settings();
+  Opt<Config> mod_config = load_mod_settings(&state.borrow()->settings_load);
   {
     auto s = state.borrow();
     apply_mod_settings(framework_mod_settings(registrar), s->settings, true);
@@ -118,8 +118,8 @@ String start_line(const ModState& state, u32 posts) {
 }
 
 void mod_start(ModState& state, Shared& shared, u64 now_ms) {
-  // The settings file (normally complete by now: nothing is written).
-  if (Opt<Config> config = load_mod_settings()) take_settings_file(state, *config);
+  // The settings file (normally complete by now: served from the first load).
+  if (Opt<Config> config = load_mod_settings(&state.settings_load)) take_settings_file(state, *config);
   // The two older mods this one replaces.
   notice_older_mods(state);
   // The game folder and the store's feed options.

@@ -212,8 +212,13 @@ TEST(KeyReads, TheSetsOfEachReader) {
   KeySet menu{};
   add_menu_keys(menu);
   EXPECT_EQ(menu.count(), 86u + 6u);
+  KeySet every_code{};  // what key_down reads for every key code
+  for (u8 code = 0; code < KEY_COUNT; ++code) add_key_code(every_code, code);
+  for (usize w = 0; w < 4; ++w) EXPECT_EQ(menu.words[w], every_code.words[w]) << w;
   KeySet navigation{};
   add_navigation_keys(navigation);
   EXPECT_EQ(navigation.count(), 15u);
+  for (u8 vk : {0x25, 0x26, 0x27, 0x28, 0x0D, 0x1B, 0x08, 0x21, 0x22, 0x60, 0x62, 0x64, 0x65, 0x66, 0x68})
+    EXPECT_TRUE(navigation.has(vk)) << int(vk);
   EXPECT_EQ(KeySet::every_key().count(), 247u);
 }

@@ -1,6 +1,7 @@
 // The settings file on disk: created in a fresh mods folder, left alone once
-// complete, the merged mods' line, a failed write, several candidate folders
-// and the save after a menu change. Files go through the fake host.
+// complete, the merged mods' line, a failed write, several candidate folders,
+// the save after a menu change and the second load of a start served from
+// the first. Files go through the fake host.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -44,6 +45,10 @@ const char* const FRESH_TEXT =
     "clean_frame = \"NumpadDecimal\"\n";
 
 class SettingsFileTest : public testing::Test {
+ public:
+  fs::path settings_file() const { return game_ / "mods" / "zelkor_better_pictavo.toml"; }
+  const fs::path& game() const { return game_; }
+
  protected:
   void SetUp() override {
     fake_host::install();
@@ -63,8 +68,6 @@ class SettingsFileTest : public testing::Test {
     fs::remove_all(root_);
     fake_host::fresh_load();
   }
-  fs::path settings_file() const { return game_ / "mods" / "zelkor_better_pictavo.toml"; }
-
   fake_game::Image image_;
   fs::path root_, game_;
 };
@@ -228,4 +231,70 @@ TEST_F(SettingsFileTest, ATextThatWouldGrowPastTheReadLimitIsNeverWritten) {
             (std::vector<std::string>{"zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml "
                                       "would grow past 65536 bytes; it is left as it is"}));
   EXPECT_FALSE(fs::exists(settings_file().string() + ".tmp"));
+}
+
+// The two loads of a start: the first fills the memo, the second serves each
+// folder whose three files are as the first left them from it (completing a
+// complete file changes nothing) and empties it; a folder whose files
+// changed in between, or whose write failed, is loaded again. The memo's
+// config is marked to show which path the second load took.
+TEST_F(SettingsFileTest, TheSecondLoadOfAStartIsServedFromTheFirst) {
+  struct Case {
+    const char* name;
+    void (*between)(SettingsFileTest& t);
+    bool served;
+    const char* format;  // mod.format of the second load's config
+  } cases[] = {
+      {"nothing changed", [](SettingsFileTest&) {}, true, "png"},
+      {"a menu change saved",
+       [](SettingsFileTest&) {
+         ModSettings settings;
+         settings.format = ImageFormat::Bmp;
+         save_mod_settings(settings);
+       },
+       false, "bmp"},
+      {"the player edited the file",
+       [](SettingsFileTest& t) {
+         std::string text = slurp(t.settings_file());
+         text.replace(text.find("format = \"png\""), 14, "format = \"bmp\"");
+         spill(t.settings_file(), text);
+       },
+       false, "bmp"},
+      {"an older mod's file appeared",
+       [](SettingsFileTest& t) { spill(t.game() / "mods" / "zelkor_screenshot_mod.toml", "[mod]\nformat = bmp\n"); },
+       false, "png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(game_ / "mods");
+    fs::create_directories(game_ / "mods");
+    fake_host::fresh_load();
+    SettingsLoadMemo memo;
+    Opt<Config> first = load_mod_settings(&memo);
+    ASSERT_TRUE(first.has());
+    ASSERT_TRUE(memo.filled);
+    ASSERT_EQ(memo.folders.size(), 1u);
+    EXPECT_EQ(std::string(memo.folders[0].settings->c_str()), slurp(settings_file()));
+    config_set(memo.folders[0].config, "memo.served", "yes");
+    c.between(*this);
+    Opt<Config> second = load_mod_settings(&memo);
+    ASSERT_TRUE(second.has());
+    EXPECT_EQ(config_get(*second, "memo.served").has(), c.served);
+    EXPECT_EQ(std::string(config_get(*second, "mod.format")->data(), 3), c.format);
+    EXPECT_FALSE(memo.filled) << "taken by the second load";
+    EXPECT_TRUE(memo.folders.empty());
+  }
+}
+
+TEST_F(SettingsFileTest, AFolderWhoseWriteFailedIsLoadedAgainAndWritten) {
+  fs::create_directories(game_ / "mods");
+  fake_host::set_write_mode(fake_host::WriteMode::Fail);
+  SettingsLoadMemo memo;
+  ASSERT_TRUE(load_mod_settings(&memo).has());
+  EXPECT_TRUE(memo.filled);
+  EXPECT_TRUE(memo.folders.empty());
+  EXPECT_FALSE(fs::exists(settings_file()));
+  fake_host::set_write_mode(fake_host::WriteMode::Normal);
+  ASSERT_TRUE(load_mod_settings(&memo).has());
+  EXPECT_EQ(slurp(settings_file()), FRESH_TEXT);
 }

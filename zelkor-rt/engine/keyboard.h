@@ -15,7 +15,7 @@ struct KeySnapshot {
 struct KeySet {
   u64 words[4];
 
-  void add(u8 vk) { words[vk >> 6] |= u64(1) << (vk & 63); }
+  constexpr void add(u8 vk) { words[vk >> 6] |= u64(1) << (vk & 63); }
   bool has(u8 vk) const { return (words[vk >> 6] >> (vk & 63)) & 1; }
   void add_all(const KeySet& other) {
     for (usize i = 0; i < 4; ++i) words[i] |= other.words[i];
