@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup dist guide release-test example dll native native-test browser-test movie-test movie-replay-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
+.PHONY: setup dist sdk sdk-test guide release-test example dll native native-test browser-test movie-test movie-replay-test win64 pe-test wine-test fuzz-test fuzz tsan-test test demo bench clean
 
 setup:
 	@scripts/setup.sh
@@ -75,7 +75,7 @@ movie-test: native
 movie-replay-test: native wine-test
 	@tests/movie/run.sh build/native build/win64/movie-player/recorded_calls.json
 
-test: native-test browser-test tsan-test fuzz-test pe-test wine-test movie-replay-test release-test
+test: native-test browser-test tsan-test fuzz-test pe-test wine-test movie-replay-test release-test sdk-test
 	@echo "make test: all passed"
 
 # The release package: dist/zelkor-better-pictavo-{version}.zip with the DLL,
@@ -86,6 +86,22 @@ dist: setup
 	@$(NATIVE_CONFIGURE)
 	@cmake --build build/native -j $(JOBS) --target guide_tables
 	@python3 tools/dist.py build/win64/zelkor_better_pictavo.dll build/native/guide_tables dist
+
+# The SDK: dist/zelkor-sdk-{version}.zip, all a mod of one's own needs outside
+# this tree (docs/sdk-guide.md): the framework's headers and static library,
+# the harness with its fake XInput and its guide, the tools of a mod's
+# Makefile and the template.
+sdk: setup
+	@$(WIN64_CONFIGURE)
+	@cmake --build build/win64 -j $(JOBS) --target zelkor harness
+	@mkdir -p build/sdk
+	@python3 assets/menu_movie/build_movie.py build/sdk/menu_movie_test.gfx --test-bridge
+	@python3 tools/sdk/make_sdk.py build/win64 build/sdk/menu_movie_test.gfx dist
+
+# The SDK unpacked into an empty folder outside the tree and the template
+# built, tested, drawn and packaged there (tests/sdk/run.sh).
+sdk-test: sdk native
+	@tests/sdk/run.sh dist build/native
 
 # Rewrites the generated tables of docs/player-guide.md after a table of the
 # code changed (the package test fails until then).

@@ -137,8 +137,8 @@ void BM_LoadsOfAStart(benchmark::State& state) {
   folder.write(text);
   for (auto _ : state) {
     SettingsLoadMemo memo;
-    Opt<Config> first = load_mod_settings(served ? &memo : nullptr);
-    Opt<Config> second = load_mod_settings(served ? &memo : nullptr);
+    Opt<Config> first = load_mod_settings(nullptr, served ? &memo : nullptr);
+    Opt<Config> second = load_mod_settings(nullptr, served ? &memo : nullptr);
     if (!first || !second || first->entries.size() != second->entries.size())
       state.SkipWithError("the two loads differ");
     state.PauseTiming();

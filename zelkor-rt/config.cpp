@@ -27,7 +27,6 @@ constexpr const char* MSG_AFTER_HEADER = "unexpected text after the section head
 constexpr const char* MSG_BAD_SECTION = "bad section name";
 constexpr const char* MSG_NO_EQUALS = "expected `key = value`";
 constexpr const char* MSG_BAD_KEY = "bad key (use letters, digits, `_`, `-` and `.`)";
-constexpr const char* MSG_BAD_ESCAPE = R"msg(unknown escape (use \" \\ \n \t))msg";
 constexpr const char* MSG_UNCLOSED_DOUBLE = "string without a closing `\"`";
 constexpr const char* MSG_UNCLOSED_SINGLE = "string without a closing `'`";
 constexpr const char* MSG_AFTER_QUOTE = "unexpected text after the closing quote";
@@ -77,16 +76,23 @@ bool is_valid_config_name(Str name) {
 namespace {
 
 struct LineReader {
-  explicit LineReader(Config& into) : config(into) {}
+  LineReader(Config& into, Str whole, Vec<ConfigLine>* lines_out)
+      : config(into), text(whole), lines(lines_out) {}
 
   Config& config;
+  Str text;                  // the whole text, for the positions of lines
+  Vec<ConfigLine>* lines;    // when the caller wants each line described
+  ConfigLine* current = nullptr;
   String section;            // lower case, valid when has_section
   bool has_section = false;  // no header in force yet: keys go to `zelkor.`
+
+  usize offset_of(Str part) const { return usize(part.data() - text.data()); }
 
   void error(const char* message, u64 line) {
     ConfigError& e = config.errors.emplace();
     e.message = String(message);
     e.line = line;
+    if (current) current->kind = ConfigLineKind::Error;
   }
 
   void header(Str line, u64 number) {
@@ -100,24 +106,29 @@ struct LineReader {
     if (!is_valid_config_name(name)) return error(MSG_BAD_SECTION, number);
     section = to_lower_ascii(name);
     has_section = true;
+    if (current) {
+      current->kind = ConfigLineKind::Header;
+      current->section = section;
+    }
   }
 
   // Reads a double-quoted value starting at text[0] == '"'. Returns the
-  // message of the first fault, or null with `out` filled.
-  static const char* double_quoted(Str text, String& out) {
+  // message of the first fault, or null with `out` filled and `length` the
+  // bytes of the value as written.
+  static const char* double_quoted(Str text, String& out, usize& length) {
     usize i = 1;
     for (;;) {
       if (i >= text.size()) return MSG_UNCLOSED_DOUBLE;
       char c = text[i];
       if (c == '"') break;
       if (c == '\\') {
-        if (i + 1 >= text.size()) return MSG_BAD_ESCAPE;
+        if (i + 1 >= text.size()) return CONFIG_BAD_ESCAPE;
         char e = text[i + 1];
         if (e == '"') out.push('"');
         else if (e == '\\') out.push('\\');
         else if (e == 'n') out.push('\n');
         else if (e == 't') out.push('\t');
-        else return MSG_BAD_ESCAPE;
+        else return CONFIG_BAD_ESCAPE;
         i += 2;
         continue;
       }
@@ -125,23 +136,26 @@ struct LineReader {
       ++i;
     }
     if (!is_blank_or_comment(text.slice(i + 1))) return MSG_AFTER_QUOTE;
+    length = i + 1;
     return nullptr;
   }
 
-  static const char* single_quoted(Str text, String& out) {
+  static const char* single_quoted(Str text, String& out, usize& length) {
     usize close = text.find('\'', 1);
     if (close == NPOS) return MSG_UNCLOSED_SINGLE;
     if (!is_blank_or_comment(text.slice(close + 1))) return MSG_AFTER_QUOTE;
     out = String(text.slice(1, close - 1));
+    length = close + 1;
     return nullptr;
   }
 
-  static const char* bare(Str text, String& out) {
+  static const char* bare(Str text, String& out, usize& length) {
     usize hash = text.find('#');
     Str value = (hash == NPOS ? text : text.prefix(hash)).trim();
     if (value.empty()) return MSG_MISSING_VALUE;
     if (value[0] == '[' || value[0] == '{') return MSG_ARRAY_VALUE;
     out = String(value);
+    length = value.size();  // `text` starts with the value: it was trimmed
     return nullptr;
   }
 
@@ -150,18 +164,29 @@ struct LineReader {
     if (eq == NPOS) return error(MSG_NO_EQUALS, number);
     Str key = line.prefix(eq).trim();
     if (!is_valid_config_name(key)) return error(MSG_BAD_KEY, number);
-    Str raw = line.slice(eq + 1).trim();
-    String value;
-    const char* fault;
-    if (!raw.empty() && raw[0] == '"') fault = double_quoted(raw, value);
-    else if (!raw.empty() && raw[0] == '\'') fault = single_quoted(raw, value);
-    else fault = bare(raw, value);
-    if (fault) return error(fault, number);
 
     String stored;
     if (has_section) stored = cat(section.view(), ".");
     else if (!key.contains('.')) stored = String("zelkor.");
     stored.append(to_lower_ascii(key));
+
+    Str raw = line.slice(eq + 1).trim();
+    String value;
+    usize length = 0;
+    const char* fault;
+    if (!raw.empty() && raw[0] == '"') fault = double_quoted(raw, value, length);
+    else if (!raw.empty() && raw[0] == '\'') fault = single_quoted(raw, value, length);
+    else fault = bare(raw, value, length);
+    if (current) {
+      // A refused value still names its key: a writer puts the key's new
+      // value on this line instead of adding the key a second time.
+      current->key = stored;
+      current->value_start = offset_of(raw);
+      current->value_end = current->value_start + (fault ? raw.size() : length);
+    }
+    if (fault) return error(fault, number);
+
+    if (current) current->kind = ConfigLineKind::Entry;
     ConfigEntry& entry = config.entries.emplace();
     entry.key = std::move(stored);
     entry.value = std::move(value);
@@ -177,11 +202,9 @@ struct LineReader {
   }
 };
 
-}  // namespace
-
-Config parse_config(Str text) {
+Config read_lines(Str text, Vec<ConfigLine>* lines) {
   Config config;
-  LineReader reader(config);
+  LineReader reader(config, text, lines);
   u64 number = 0;
   usize start = 0;
   while (start < text.size()) {
@@ -189,11 +212,26 @@ Config parse_config(Str text) {
     usize end = lf == NPOS ? text.size() : lf;
     Str line = text.slice(start, end - start);
     if (lf != NPOS && line.ends_with("\r")) line = line.prefix(line.size() - 1);
+    if (lines) {
+      reader.current = &lines->emplace();
+      reader.current->start = start;
+      reader.current->next = lf == NPOS ? text.size() : lf + 1;
+      reader.current->has_lf = lf != NPOS;
+    }
     reader.line(line, ++number);
     if (lf == NPOS) break;
     start = lf + 1;
   }
   return config;
+}
+
+}  // namespace
+
+Config parse_config(Str text) { return read_lines(text, nullptr); }
+
+Config parse_config_lines(Str text, Vec<ConfigLine>& lines) {
+  lines.clear();
+  return read_lines(text, &lines);
 }
 
 // [SECTION] Lookup and update

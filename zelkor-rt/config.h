@@ -4,6 +4,7 @@
 // Index
 //   [SECTION] Types
 //   [SECTION] Reading
+//   [SECTION] Lines
 //   [SECTION] Lookup and update
 //   [SECTION] Writing
 //   [SECTION] Value interpretation
@@ -53,6 +54,37 @@ Config parse_config(Str text);
 // Key and section names: ASCII letters, digits, `_`, `-` and `.`, at least one
 // character, not starting or ending with `.`, no `..`.
 bool is_valid_config_name(Str name);
+
+// The message of a bad escape in a double-quoted value, with the four escapes
+// as they are typed; a caller that speaks to players adds a hint after it.
+constexpr const char* CONFIG_BAD_ESCAPE = R"msg(unknown escape (use \" \\ \n \t))msg";
+
+// [SECTION] Lines
+// What the reader made of each line of a text, for a writer that keeps the
+// lines of a file it changes (config_rewrite.h). Positions are byte offsets
+// into the text that was read.
+
+enum class ConfigLineKind : u8 {
+  Blank,   // empty, white space or a comment
+  Header,  // a section header that was read
+  Entry,   // a `key = value` line that was read
+  Error,   // any line the reader refused
+};
+
+struct ConfigLine {
+  ConfigLineKind kind = ConfigLineKind::Blank;
+  usize start = 0;        // the line's first byte
+  usize next = 0;         // the next line's first byte (past the LF), or the text's end
+  bool has_lf = false;    // false only for a last line that ends without LF
+  String key;             // Entry: the stored key; Error: the same when the key was read
+                          // and the value was not; else empty
+  usize value_start = 0;  // Entry: the value as written, quotes included; Error with a
+  usize value_end = 0;    // key: everything after the `=`, trimmed
+  String section;         // Header: the section it opens, lower case
+};
+
+// parse_config, with one ConfigLine per line of the text (line n at n - 1).
+Config parse_config_lines(Str text, Vec<ConfigLine>& lines);
 
 // [SECTION] Lookup and update
 

@@ -1,8 +1,21 @@
 // What a mod built on the framework declares, and the callback shapes the
 // runtime calls. Each mod DLL defines zelkor_mod_definition() once (the real
 // mod in src/mod/mod_entry.cpp, the test mod in tests/testmod/).
+//
+// Every callback comes in two forms. The plain one is a function, a function
+// with a context pointer, or a small lambda (Callback, zelkor-rt/base/callback.h):
+//
+//   registrar.register_action("greet", keys, greet);                        // Status greet(ActionContext&)
+//   registrar.register_action("count", keys, ActionFn::bind(count, &g_counter));  // Status count(Counter*, ActionContext&)
+//   shared.schedule_in(500, [](HookContext&, u64) { return TimerNext::done(); });
+//
+// The class form derives from Action, Hook, Timer, BusCommand or
+// BusEventHandler and is handed over allocated with alloc_object; the runtime
+// owns and frees it. A plain callback owns nothing: what its context points
+// to is the mod's to free (in an unload hook).
 #pragma once
 
+#include "zelkor-rt/base/callback.h"
 #include "zelkor-rt/base/error.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/vec.h"
@@ -14,6 +27,7 @@ namespace zelkor {
 
 struct Shared;  // the runtime's shared state: store, scheduler, menus (zelkor/runtime)
 class MenuCallbacks;  // one menu's callbacks (zelkor/menu/menu_host.h)
+struct MenuDefinition;  // a menu without a class of its own (zelkor/menu/menu_host.h)
 
 // Given to an action's run: when it was first asked for, and now (ms).
 struct ActionContext {
@@ -54,6 +68,11 @@ class Timer {
   virtual TimerNext fire(HookContext& context, u64 now_ms) = 0;
 };
 
+// [SECTION] Plain callbacks
+using ActionFn = Callback<Status(ActionContext&)>;
+using HookFn = Callback<Status(HookContext&)>;
+using TimerFn = Callback<TimerNext(HookContext&, u64 now_ms)>;
+
 // A command other mods call by name through this mod's bus entry function;
 // it runs on the caller's thread inside the busy flag, with the context of
 // an action. The reply is a list of bus values.
@@ -77,6 +96,59 @@ class BusEventHandler {
   virtual Status on_event(HookContext& context, const BusEventView& event) = 0;
 };
 
+using CommandFn = Callback<Result<Vec<BusValue>>(ActionContext&, const Vec<BusValue>& args)>;
+using BusEventFn = Callback<Status(HookContext&, const BusEventView&)>;
+
+// The class forms that hold a plain callback: how the runtime keeps one.
+class ActionOfFn final : public Action {
+ public:
+  explicit ActionOfFn(ActionFn fn) : fn_(fn) {}
+  Status run(ActionContext& context) override { return fn_(context); }
+
+ private:
+  ActionFn fn_;
+};
+
+class HookOfFn final : public Hook {
+ public:
+  explicit HookOfFn(HookFn fn) : fn_(fn) {}
+  Status run(HookContext& context) override { return fn_(context); }
+
+ private:
+  HookFn fn_;
+};
+
+class TimerOfFn final : public Timer {
+ public:
+  explicit TimerOfFn(TimerFn fn) : fn_(fn) {}
+  TimerNext fire(HookContext& context, u64 now_ms) override { return fn_(context, now_ms); }
+
+ private:
+  TimerFn fn_;
+};
+
+class CommandOfFn final : public BusCommand {
+ public:
+  explicit CommandOfFn(CommandFn fn) : fn_(fn) {}
+  Result<Vec<BusValue>> run(ActionContext& context, const Vec<BusValue>& args) override {
+    return fn_(context, args);
+  }
+
+ private:
+  CommandFn fn_;
+};
+
+class BusEventOfFn final : public BusEventHandler {
+ public:
+  explicit BusEventOfFn(BusEventFn fn) : fn_(fn) {}
+  Status on_event(HookContext& context, const BusEventView& event) override {
+    return fn_(context, event);
+  }
+
+ private:
+  BusEventFn fn_;
+};
+
 struct ModDescriptor {
   const char* id;
   const char* version;
@@ -89,9 +161,29 @@ class Registrar {
  public:
   virtual ~Registrar() = default;
   // `mod.{key}` / `keys.{name}` of the merged settings (saved settings over
-  // "zelkor.toml" over the embedded text).
+  // "zelkor.toml" over the embedded text; within each, the mod's own
+  // [mod.{mod id}] and [keys.{mod id}] over [mod] and [keys]:
+  // zelkor/typed_settings.h), as text.
   virtual Opt<String> setting(Str key) = 0;
   virtual Opt<String> binding(Str name) = 0;
+
+  // The same read as a type, with a default (and an inclusive range): an
+  // absent key gives the default; a value that is not of the type or out of
+  // range gives the default and the problem line
+  // "config: bad value for `mod.{mod id}.{key}`: {value}".
+  bool setting_bool(Str key, bool fallback);
+  i64 setting_int(Str key, i64 fallback, i64 low = I64_MIN, i64 high = I64_MAX);
+  f64 setting_number(Str key, f64 fallback, f64 low, f64 high);
+  String setting_text(Str key, Str fallback);
+  // `keys.{name}` read as a key binding ("Ctrl+G, F8"; "none" for no key)
+  // by the registry's parser, with its problem line when it does not parse:
+  // "config: `keys.{name}` = {value}: {error}; keeping the default".
+  Vec<Hotkey> setting_keys(Str name, Str fallback);
+
+  // The mod's id, and one more line for the start-up's problems (logged as
+  // "config: {text}" with the framework's own).
+  virtual Str mod_id() const { return Str(); }
+  virtual void add_problem(Str text) {}
   // Registry rules apply; the registry owns the callback (also when refused).
   virtual void register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback) = 0;
   virtual void on_start(Hook* hook) = 0;
@@ -108,6 +200,22 @@ class Registrar {
   // n-th by "menu_{n}". The runtime owns the callbacks; menus beyond the
   // definition's menu_count are refused (freed, with a problem line).
   virtual void add_menu(MenuCallbacks* callbacks) = 0;
+
+  // The same with plain callbacks (see the top of this file).
+  void register_action(Str name, Vec<Hotkey> default_hotkeys, ActionFn action) {
+    register_action(name, static_cast<Vec<Hotkey>&&>(default_hotkeys), alloc_object<ActionOfFn>(action));
+  }
+  void on_start(HookFn hook) { on_start(alloc_object<HookOfFn>(hook)); }
+  void on_unload(HookFn hook) { on_unload(alloc_object<HookOfFn>(hook)); }
+  void register_command(Str name, CommandFn command) {
+    register_command(name, alloc_object<CommandOfFn>(command));
+  }
+  void on_bus_event(BusEventFn handler) { on_bus_event(alloc_object<BusEventOfFn>(handler)); }
+  // A menu of pages and row handlers, with no class of its own.
+  void add_menu(const MenuDefinition& definition);
+
+ private:
+  void bad_setting(Str key, Str value);
 };
 
 struct ModDefinition {

@@ -15,6 +15,20 @@ class PromptHandler {
   virtual Status on_answer(HookContext& context, const Opt<String>& answer) = 0;
 };
 
+// The plain form (zelkor/mod.h), and the class that holds it.
+using PromptFn = Callback<Status(HookContext&, const Opt<String>& answer)>;
+
+class PromptOfFn final : public PromptHandler {
+ public:
+  explicit PromptOfFn(PromptFn fn) : fn_(fn) {}
+  Status on_answer(HookContext& context, const Opt<String>& answer) override {
+    return fn_(context, answer);
+  }
+
+ private:
+  PromptFn fn_;
+};
+
 struct PromptRequest {
   String title;
   String initial_text;

@@ -65,6 +65,10 @@ void Registry::register_menu_action(Str name, u32 menu, Vec<String>& problems) {
   if (entries_.size() > before) entries_.back().menu = i32(menu);
 }
 
+void Registry::note_binding_read(Str name) {
+  if (!bindings_read_.any([name](const String& n) { return n == name; })) bindings_read_.push(String(name));
+}
+
 Opt<u32> Registry::find(Str name) const {
   for (u32 i = 0; i < entries_.size(); ++i)
     if (entries_[i].name == name) return i;
@@ -90,8 +94,11 @@ void Registry::bind(const Config& settings, u32 mod_count, Vec<String>& problems
 
   // With several mods loaded, a `keys` entry may belong to another one.
   if (mod_count <= 1) {
-    for (const SectionEntry& key : section_entries(settings, "keys"))
-      if (!find(key.name)) problems.push(cat("`keys.", key.name, "`: no action has that name"));
+    for (const SectionEntry& key : section_entries(settings, "keys")) {
+      if (key.name.view().contains('.')) continue;  // [keys.{id}]: this mod's was taken over
+      bool read = bindings_read_.any([&key](const String& n) { return n.view().eq_ignore_case(key.name); });
+      if (!find(key.name) && !read) problems.push(cat("`keys.", key.name, "`: no action has that name"));
+    }
   }
 
   for (usize a = 0; a < entries_.size(); ++a)

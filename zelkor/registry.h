@@ -64,8 +64,12 @@ class Registry {
 
   // Binds every action from the `keys` entries of the merged settings (or
   // its defaults). With a single mod loaded, `keys` entries naming no action
-  // are problems; a hotkey shared by two actions is reported per pair.
+  // (and no binding the mod read itself) are problems; entries of another
+  // mod's [keys.{id}] pass silently. A hotkey shared by two actions is
+  // reported per pair.
   void bind(const Config& settings, u32 mod_count, Vec<String>& problems);
+  // The mod read `keys.{name}` itself (Registrar::binding).
+  void note_binding_read(Str name);
   // "action `{name}` on {hotkeys}" or "action `{name}` (unbound)".
   String binding_line(u32 index) const;
   // The keys press detection reads: every bound hotkey's own key in `keys`;
@@ -111,6 +115,7 @@ class Registry {
   bool in_retry_list(u32 index) const;
 
   Vec<Entry> entries_;
+  Vec<String> bindings_read_;  // `keys` names the mod reads itself
   Vec<RetryEntry> retry_;
   u64 model_wait_ms_ = 5000;
 };

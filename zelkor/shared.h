@@ -3,10 +3,12 @@
 // mapping of the library and is used on the home thread only.
 #pragma once
 
+#include "zelkor-rt/base/fmt.h"
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
 #include "zelkor/storage.h"
+#include "zelkor/typed_settings.h"
 
 namespace zelkor {
 
@@ -18,8 +20,12 @@ struct Shared {
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
 
+  // A timer due at an absolute time or after a delay; the class form is
+  // taken (freed when done or cancelled), the plain form is copied.
   u64 schedule(u64 due_ms, Timer* callback) { return scheduler.schedule(due_ms, callback); }
   u64 schedule_in(u64 delay_ms, Timer* callback) { return schedule(now_ms + delay_ms, callback); }
+  u64 schedule(u64 due_ms, TimerFn fire) { return schedule(due_ms, alloc_object<TimerOfFn>(fire)); }
+  u64 schedule_in(u64 delay_ms, TimerFn fire) { return schedule(now_ms + delay_ms, fire); }
   void cancel(u64 id) { scheduler.cancel(id); }
   u64 now() const { return now_ms; }
 
@@ -27,6 +33,9 @@ struct Shared {
   // nothing exactly once. Cancelling ends the pending prompt with nothing.
   void request_text_prompt(Str title, Str initial_text, PromptHandler* handler) {
     prompts.request(title, initial_text, handler);
+  }
+  void request_text_prompt(Str title, Str initial_text, PromptFn on_answer) {
+    request_text_prompt(title, initial_text, alloc_object<PromptOfFn>(on_answer));
   }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
 
@@ -36,6 +45,15 @@ struct Shared {
   Status set(Str key, Str value) { return store_set(store, key, value, now_ms); }
   Status set_bool(Str key, bool value) { return store_set_bool(store, key, value, now_ms); }
   Status set_int(Str key, i64 value) { return store_set_int(store, key, value, now_ms); }
+  // True when the key was there; the store is then saved like after a set.
+  bool remove(Str key) { return store_remove(store, key, now_ms); }
+
+  // Saves `key = value` under [mod] of "mods\{mod id}\settings.toml" at
+  // once, for the next start (zelkor/typed_settings.h); the value read at
+  // start-up is not changed.
+  Status save_setting(Str key, Str value) { return save_mod_setting(store.mod_id, key, value); }
+  Status save_setting_bool(Str key, bool value) { return save_setting(key, value ? "true" : "false"); }
+  Status save_setting_int(Str key, i64 value) { return save_setting(key, i64_text(value).view()); }
 };
 
 }  // namespace zelkor

@@ -218,6 +218,18 @@ Status store_set(Store& store, Str key, Str value, u64 now_ms) {
   return Status::ok();
 }
 
+bool store_remove(Store& store, Str key, u64 now_ms) {
+  ensure_loaded(store);
+  for (usize i = 0; i < store.entries.size(); ++i) {
+    if (store.entries[i].key != key) continue;
+    store.entries.remove_at(i);
+    store.dirty = true;
+    store.changed_ms = now_ms;
+    return true;
+  }
+  return false;
+}
+
 Status store_set_bool(Store& store, Str key, bool value, u64 now_ms) {
   return store_set(store, key, value ? "true" : "false", now_ms);
 }

@@ -47,6 +47,9 @@ Opt<i64> store_get_int(Store& store, Str key);
 Status store_set(Store& store, Str key, Str value, u64 now_ms);
 Status store_set_bool(Store& store, Str key, bool value, u64 now_ms);
 Status store_set_int(Store& store, Str key, i64 value, u64 now_ms);
+// Removes the pair of that key; true when there was one (the store is then
+// changed and saved like after a set), false and nothing changed when not.
+bool store_remove(Store& store, Str key, u64 now_ms);
 // Why such a pair cannot be stored; absent when it can.
 Opt<Error> store_pair_problem(Str key, Str value);
 

@@ -2,27 +2,34 @@
 // own. It shows each thing the framework gives a mod:
 //
 //   an action with a hotkey   `greet` on F8 (players rebind it under [keys])
-//   a setting                 `mod.greeting`, the text it greets with
+//   settings                  `greeting`, the text it greets with, and `reminder_ms`, under
+//                             [mod.zelkor-hello] of zelkor.toml
 //   a stored value            `hello.count`, greetings over every session (store.txt)
 //   a timer                   a reminder, `mod.reminder_ms` after the start, until greeted
 //   start and unload hooks    the timer is set up at the start; the unload says goodbye
-//   a one-page menu           "Hello": say hello, the reminder on or off, close
-//                             (opened by the action `menu`; bind it with menu = F7 under [keys])
+//                             and frees what the mod allocated (hot reload keeps nothing)
+//   a one-page menu           "Hello": say hello, the reminder on or off, close (each row
+//                             carries what choosing it does)
+//                             (opened by the action `menu`; bind it with menu = F7 under
+//                             [keys.zelkor-hello])
+//
+// Every callback is a plain function or a small lambda (zelkor/mod.h says
+// which shapes the framework takes); the class forms work as well.
 //
 // Everything it does goes to the log (zelkor.log) and to the game's notice box,
 // so the scenario in this folder can check it in the harness.
 #include "zelkor-rt/base/fmt.h"
-#include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/notice.h"
-#include "zelkor-rt/log.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/mod.h"
+#include "zelkor/mod_log.h"
 #include "zelkor/shared.h"
 
 namespace zelkor {
 
 namespace {
 
+constexpr ModLog LOG{"hello"};  // its lines read "hello: ..."
 constexpr u64 DEFAULT_REMINDER_MS = 3000;
 
 // What the declaration step read from the settings, for the hooks and actions.
@@ -38,100 +45,87 @@ void greet(Shared& shared) {
   i64 count = shared.get_int("hello.count").value_or(0) + 1;
   shared.set_int("hello.count", count);  // written to store.txt a second later
   String line = cat(g_settings->greeting, " (greeting ", i64_text(count), ")");
-  log_line(cat("hello: ", line));
+  LOG.line(line);
   notice_show(line);
 }
 
-class Greet final : public Action {
- public:
-  Status run(ActionContext& c) override {
-    greet(c.shared);
-    return Status::ok();
-  }
-};
+Status greet_action(ActionContext& c) {
+  greet(c.shared);
+  return Status::ok();
+}
 
-// The menu: one page. The framework draws it, moves the selection and sends
-// an event when a row is chosen; the mod answers and may change the page.
-class HelloMenu final : public MenuCallbacks {
- public:
-  Result<MenuPage> open(MenuContext& c) override { return page(c.shared); }
+// The menu: one page, built by its builder whenever it is shown; the
+// framework builds it again after each row chosen, so the "Say hello" row
+// always shows the count. Each row carries what choosing it does.
+constexpr u32 PAGE_HELLO = 1;
 
-  Status on_event(MenuContext& c, const MenuEvent& e, MenuStack& stack) override {
-    if (e.kind == MenuEventKind::Toggled && e.row == ROW_REMINDER) {
-      c.shared.set_bool("hello.reminder", e.flag);
-      log_line(e.flag ? "hello: reminder on" : "hello: reminder off");
-    } else if (e.kind == MenuEventKind::Activated && e.row == ROW_GREET) {
-      greet(c.shared);
-      refresh_top(stack, page(c.shared));  // the row shows the new count
-    } else if (e.kind == MenuEventKind::Activated && e.row == ROW_CLOSE) {
-      stack.clear();
-    }
-    return Status::ok();
-  }
+Status say_hello(MenuRowCall& call) {
+  greet(call.shared());
+  return Status::ok();
+}
 
- private:
-  static constexpr u32 PAGE_ID = 1;
-  static constexpr usize ROW_GREET = 0, ROW_REMINDER = 1, ROW_CLOSE = 2;
+Status switch_reminder(MenuRowCall& call) {
+  call.shared().set_bool("hello.reminder", call.on());
+  LOG.line(call.on() ? "reminder on" : "reminder off");
+  return Status::ok();
+}
 
-  static MenuPage page(Shared& shared) {
-    Vec<MenuRow> rows;
-    rows.push(MenuRow::button("Say hello")
-                  .set_value(i64_text(shared.get_int("hello.count").value_or(0)))
-                  .set_description("Greets, as F8 does"));
-    rows.push(MenuRow::toggle("Reminder", shared.get_bool("hello.reminder").value_or(true))
-                  .set_description("Reminds you to greet at the start"));
-    rows.push(MenuRow::button("Close"));
-    return MenuPage::make(PAGE_ID, "Hello", static_cast<Vec<MenuRow>&&>(rows));
-  }
-};
+Status close_menu(MenuRowCall& call) {
+  call.close_menu();
+  return Status::ok();
+}
 
-// Fires once, reminder_ms after the start, unless the player greeted already
-// or switched the reminder off in the menu.
-class Reminder final : public Timer {
- public:
-  TimerNext fire(HookContext& c, u64) override {
-    if (!c.shared.get_bool("hello.reminder").value_or(true)) return TimerNext::done();
-    if (c.shared.get_int("hello.count").value_or(0) == count_at_start)
-      log_line("hello: press F8 to say hello");
+MenuPage hello_page(MenuBuild& build) {
+  Shared& shared = build.shared();
+  Vec<MenuRow> rows;
+  rows.push(MenuRow::button("Say hello")
+                .set_value(i64_text(shared.get_int("hello.count").value_or(0)))
+                .set_description("Greets, as F8 does")
+                .on_select(say_hello));
+  rows.push(MenuRow::toggle("Reminder", shared.get_bool("hello.reminder").value_or(true))
+                .set_description("Reminds you to greet at the start")
+                .on_select(switch_reminder));
+  rows.push(MenuRow::button("Close").on_select(close_menu));
+  return MenuPage::make(PAGE_HELLO, "Hello", static_cast<Vec<MenuRow>&&>(rows));
+}
+
+// Once the game has a player: a reminder, reminder_ms later, unless the
+// player greeted meanwhile or switched the reminder off in the menu.
+Status on_start(HookContext& c) {
+  i64 count = c.shared.get_int("hello.count").value_or(0);
+  LOG.line("started, ", i64_text(count), " greeting(s) so far");
+  c.shared.schedule_in(g_settings->reminder_ms, [count](HookContext& t, u64) {
+    bool on = t.shared.get_bool("hello.reminder").value_or(true);
+    if (on && t.shared.get_int("hello.count").value_or(0) == count) LOG.line("press F8 to say hello");
     return TimerNext::done();
-  }
+  });
+  return Status::ok();
+}
 
-  i64 count_at_start = 0;
-};
+// A hot reload unloads this copy and maps a fresh one, whose statics start
+// at zero: what this copy allocated must go now, or it stays in the game's
+// allocator for good.
+Status on_unload(HookContext&) {
+  LOG.line("goodbye");
+  free_object(g_settings);
+  g_settings = nullptr;
+  return Status::ok();
+}
 
-class OnStart final : public Hook {
- public:
-  Status run(HookContext& c) override {
-    i64 count = c.shared.get_int("hello.count").value_or(0);
-    log_line(cat("hello: started, ", i64_text(count), " greeting(s) so far"));
-    Reminder* reminder = alloc_object<Reminder>();
-    reminder->count_at_start = count;
-    c.shared.schedule_in(g_settings->reminder_ms, reminder);
-    return Status::ok();
-  }
-};
-
-class OnUnload final : public Hook {
- public:
-  Status run(HookContext&) override {
-    log_line("hello: goodbye");
-    return Status::ok();
-  }
-};
-
-// Reads the settings and registers what the mod offers.
+// Reads the settings and registers what the mod offers. A setting is read as
+// its type with a default; a bad value keeps the default and is logged
+// ("config: bad value for `mod.zelkor-hello.reminder_ms`: soon").
 void declare(Registrar& registrar) {
   g_settings = alloc_object<HelloSettings>();
-  Opt<String> greeting = registrar.setting("greeting");
-  g_settings->greeting = greeting ? static_cast<String&&>(*greeting) : String("Hello, Leonida!");
-  Opt<String> reminder = registrar.setting("reminder_ms");
-  Opt<u64> reminder_ms = reminder ? parse_integer(*reminder) : Opt<u64>();
-  g_settings->reminder_ms = reminder_ms ? *reminder_ms : DEFAULT_REMINDER_MS;
+  g_settings->greeting = registrar.setting_text("greeting", "Hello, Leonida!");
+  g_settings->reminder_ms = u64(registrar.setting_int("reminder_ms", i64(DEFAULT_REMINDER_MS), 0, 600000));
 
-  registrar.register_action("greet", parse_key_bindings("F8").hotkeys, alloc_object<Greet>());
-  registrar.add_menu(alloc_object<HelloMenu>());
-  registrar.on_start(alloc_object<OnStart>());
-  registrar.on_unload(alloc_object<OnUnload>());
+  registrar.register_action("greet", parse_key_bindings("F8").hotkeys, greet_action);
+  MenuDefinition menu;
+  menu.pages.add(PAGE_HELLO, hello_page);  // the first page is the one it opens with
+  registrar.add_menu(menu);
+  registrar.on_start(on_start);
+  registrar.on_unload(on_unload);
 }
 
 constexpr ModDefinition DEFINITION = {

@@ -1,4 +1,5 @@
-// Portable kernels, the CRC table and the choice of path.
+// Portable kernels, the CRC table, the store kernel of the paths that store
+// in pieces, and the choice of path.
 #include "src/encode/kernels.h"
 
 #include "src/encode/kernels_x86.h"
@@ -55,8 +56,45 @@ u32 adler32_portable(u32 adler, const u8* data, usize size) {
   return (s2 << 16) | s1;
 }
 
-Checksums crc_adler_portable(Checksums running, const u8* data, usize size) {
+// [SECTION] Storing in pieces
+// Pieces of 8 KiB: large enough that reducing the checksums once a piece
+// costs little, small enough to stay in the first-level cache with the
+// pixels they came from.
+constexpr usize PIECE_BYTES = 8192;
+
+Checksums crc_adler_store_in_pieces(Checksums running, u8* dst, usize size, ByteSource source,
+                                    Stores stores, const PieceKernels& kernels) {
+  if (stores == Stores::cached || kernels.copy_streamed == nullptr) {
+    for (usize at = 0; at < size; at += PIECE_BYTES) {
+      const usize n = size - at < PIECE_BYTES ? size - at : PIECE_BYTES;
+      source.fill(source.context, dst + at, n);
+      running = kernels.checksums(running, dst + at, n);
+    }
+    return running;
+  }
+  u8 piece[PIECE_BYTES];
+  for (usize at = 0; at < size; at += PIECE_BYTES) {
+    const usize n = size - at < PIECE_BYTES ? size - at : PIECE_BYTES;
+    source.fill(source.context, piece, n);
+    running = kernels.checksums(running, piece, n);
+    kernels.copy_streamed(dst + at, piece, n);
+  }
+  return running;
+}
+
+namespace {
+
+Checksums checksums_portable(Checksums running, const u8* data, usize size) {
   return {crc32_table_update(running.crc, data, size), adler32_portable(running.adler, data, size)};
+}
+
+constexpr PieceKernels PORTABLE_PIECES = {checksums_portable, nullptr};
+
+}  // namespace
+
+Checksums crc_adler_store_portable(Checksums running, u8* dst, usize size, ByteSource source,
+                                   Stores stores) {
+  return crc_adler_store_in_pieces(running, dst, size, source, stores, PORTABLE_PIECES);
 }
 
 // [SECTION] Pixel reordering
@@ -81,20 +119,20 @@ void bgr_from_bgrx_portable(u8* dst, const u8* src, usize pixels) {
 // [SECTION] Paths
 constexpr EncodeKernels PORTABLE_KERNELS = {rgb_from_bgrx_portable, bgr_from_bgrx_portable,
                                             crc32_table_update, adler32_portable,
-                                            crc_adler_portable};
+                                            crc_adler_store_portable};
 #if defined(__x86_64__)
 constexpr EncodeKernels SSSE3_KERNELS = {x86::rgb_from_bgrx_ssse3, x86::bgr_from_bgrx_ssse3,
                                          x86::crc32_pclmul, x86::adler32_ssse3,
-                                         x86::crc_adler_ssse3};
+                                         x86::crc_adler_store_ssse3};
 constexpr EncodeKernels AVX2_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
                                         x86::crc32_pclmul, x86::adler32_avx2,
-                                        x86::crc_adler_avx2};
+                                        x86::crc_adler_store_avx2};
 constexpr EncodeKernels AVX2_VPCLMUL_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
                                                 x86::crc32_vpclmul, x86::adler32_avx2,
-                                                x86::crc_adler_vpclmul};
-constexpr EncodeKernels AVX512_KERNELS = {x86::rgb_from_bgrx_avx2, x86::bgr_from_bgrx_avx2,
+                                                x86::crc_adler_store_vpclmul};
+constexpr EncodeKernels AVX512_KERNELS = {x86::rgb_from_bgrx_avx512, x86::bgr_from_bgrx_avx512,
                                           x86::crc32_avx512, x86::adler32_avx512,
-                                          x86::crc_adler_avx512};
+                                          x86::crc_adler_store_avx512};
 #endif
 
 // Supported paths as a mask of (1 << path), with bit 0 set once detected.
@@ -115,7 +153,31 @@ u32 path_mask() {
   return mask;
 }
 
+// last_level_cache_bytes() in KiB, 0 until detected; like the path mask,
+// detection may run twice on a race and gives the same answer both times.
+u32 g_cache_kib = 0;
+
 }  // namespace
+
+void finish_streamed_stores() {
+#if defined(__x86_64__)
+  x86::store_fence();
+#endif
+}
+
+u64 last_level_cache_bytes() {
+  u32 kib = __atomic_load_n(&g_cache_kib, __ATOMIC_RELAXED);
+  if (kib == 0) {
+    u64 bytes = 0;
+#if defined(__x86_64__)
+    bytes = x86::last_level_cache_bytes();
+#endif
+    if (bytes < 1024) bytes = u64(8) << 20;  // a processor that describes no cache
+    kib = bytes >> 10 < U32_MAX ? u32(bytes >> 10) : U32_MAX;
+    __atomic_store_n(&g_cache_kib, kib, __ATOMIC_RELAXED);
+  }
+  return u64(kib) << 10;
+}
 
 bool encode_path_supported(EncodePath path) { return (path_mask() >> u32(path)) & 1; }
 

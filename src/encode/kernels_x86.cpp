@@ -5,10 +5,12 @@
 //
 // Index
 //   [SECTION] Pixel reordering
+//   [SECTION] Copies
 //   [SECTION] Adler-32
 //   [SECTION] CRC-32 by carry-less multiplication
 //   [SECTION] Both checksums in one pass
 //   [SECTION] 512-bit checksums
+//   [SECTION] Storing in steps
 //   [SECTION] Detection
 #if defined(__x86_64__)
 
@@ -26,6 +28,7 @@
 #pragma GCC diagnostic pop
 
 #include "src/encode/kernels.h"
+#include "zelkor-rt/base/mem.h"
 
 #define ZK_TARGET_SSSE3 __attribute__((target("ssse3")))
 #define ZK_TARGET_AVX2 __attribute__((target("avx2")))
@@ -109,6 +112,81 @@ ZK_TARGET_AVX2 void reorder_avx2(u8* dst, const u8* src, usize pixels) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * i), _mm_shuffle_epi8(a, mask128));
   }
   reorder_tail<Rgb>(dst + 3 * i, src + 4 * i, pixels - i);
+}
+
+// 512 bits: the same shuffle in all four lanes leaves 12 bytes at the start
+// of each. Sixty-four pixels at a time, two-register dword permutes pack four
+// such results into three full 64-byte stores; a step of 16 pixels packs its
+// own four with one permute, 48 bytes and 16 of junk. The last pixels go
+// through masked loads and stores, which touch no byte outside the mask.
+ZK_TARGET_AVX512 inline __m512i reorder_step_avx512(__m512i v, __m512i mask, __m512i gather) {
+  return _mm512_permutexvar_epi32(gather, _mm512_shuffle_epi8(v, mask));
+}
+
+ZK_TARGET_AVX512 inline __mmask64 first_bytes(usize n) {  // n <= 64
+  return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+}
+
+template <bool Rgb>
+ZK_TARGET_AVX512 void reorder_avx512(u8* dst, const u8* src, usize pixels) {
+  const __m512i mask = _mm512_broadcast_i32x4(reorder_mask128<Rgb>());
+  const __m512i gather = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
+  // Dwords of the shuffled a, b, c, d (16 to 31: the second register) that
+  // make the three stores: a's 12 and b's first 4, b's last 8 and c's first
+  // 8, c's last 4 and d's 12.
+  const __m512i pack_ab = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20);
+  const __m512i pack_bc =
+      _mm512_setr_epi32(5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25);
+  const __m512i pack_cd =
+      _mm512_setr_epi32(10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30);
+  usize i = 0;
+  for (; pixels - i >= 64; i += 64) {
+    const __m512i a = _mm512_shuffle_epi8(_mm512_loadu_si512(src + 4 * i), mask);
+    const __m512i b = _mm512_shuffle_epi8(_mm512_loadu_si512(src + 4 * i + 64), mask);
+    const __m512i c = _mm512_shuffle_epi8(_mm512_loadu_si512(src + 4 * i + 128), mask);
+    const __m512i d = _mm512_shuffle_epi8(_mm512_loadu_si512(src + 4 * i + 192), mask);
+    _mm512_storeu_si512(dst + 3 * i, _mm512_permutex2var_epi32(a, pack_ab, b));
+    _mm512_storeu_si512(dst + 3 * i + 64, _mm512_permutex2var_epi32(b, pack_bc, c));
+    _mm512_storeu_si512(dst + 3 * i + 128, _mm512_permutex2var_epi32(c, pack_cd, d));
+  }
+  // A 64-byte store at pixel j needs 3 * (pixels - j) >= 64, pixels - j >= 22.
+  for (; pixels - i >= 22; i += 16) {
+    const __m512i v = _mm512_loadu_si512(src + 4 * i);
+    _mm512_storeu_si512(dst + 3 * i, reorder_step_avx512(v, mask, gather));
+  }
+  for (; i < pixels; i += 16) {
+    const usize n = pixels - i < 16 ? pixels - i : 16;
+    const __m512i v = _mm512_maskz_loadu_epi8(first_bytes(4 * n), src + 4 * i);
+    _mm512_mask_storeu_epi8(dst + 3 * i, first_bytes(3 * n), reorder_step_avx512(v, mask, gather));
+  }
+}
+
+// [SECTION] Copies
+// Streamed output: through the caches up to a 64-byte line of dst, then
+// whole lines with non-temporal stores, then the rest through the caches
+// again (a line only partly written with non-temporal stores would cost a
+// read of the line after all).
+
+// Bytes from dst up to the next 64-byte line (0 on a line).
+inline usize bytes_to_line(u8* dst) { return usize(-reinterpret_cast<uintptr_t>(dst)) & 63; }
+
+ZK_TARGET_SSSE3 void copy_streamed128(u8* dst, const u8* src, usize size) {
+  const usize head = size < 64 ? size : bytes_to_line(dst);
+  mem_copy(dst, src, head);
+  dst += head;
+  src += head;
+  size -= head;
+  for (; size >= 64; dst += 64, src += 64, size -= 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 48), d);
+  }
+  mem_copy(dst, src, size);
 }
 
 // [SECTION] Adler-32
@@ -213,6 +291,12 @@ void rgb_from_bgrx_avx2(u8* dst, const u8* src, usize pixels) {
 }
 void bgr_from_bgrx_avx2(u8* dst, const u8* src, usize pixels) {
   reorder_avx2<false>(dst, src, pixels);
+}
+void rgb_from_bgrx_avx512(u8* dst, const u8* src, usize pixels) {
+  reorder_avx512<true>(dst, src, pixels);
+}
+void bgr_from_bgrx_avx512(u8* dst, const u8* src, usize pixels) {
+  reorder_avx512<false>(dst, src, pixels);
 }
 
 // [SECTION] CRC-32 by carry-less multiplication
@@ -340,60 +424,96 @@ ZK_TARGET_VPCLMUL u32 crc32_vpclmul(u32 crc, const u8* data, usize size) {
 }
 
 // [SECTION] Both checksums in one pass
-// 128 bytes a step: four 256-bit loads feed the four CRC accumulators and
-// four Adler-32 blocks of 32 bytes. The CRC's carry-less multiplies and the
-// Adler sums run on different units, so the pair costs about one of them.
-// Within a step, with block sums a, b, c, d and v1 the byte sum before it,
-// the sum over blocks of "the byte sum before the block" grows by
-// 4 * v1 + 3a + 2b + c. Two byte-weighted products still fit 16 bits
-// (2 * 16,065), so they are added before widening.
+// The widest paths feed each step of a piece to the CRC accumulators, the
+// Adler-32 lane sums and, streamed, the stores at once: the CRC's carry-less
+// multiplies and the Adler sums mostly use different units, so the pair
+// costs less than the two one after the other. A step is four blocks; within
+// a step, with block sums a, b, c, d and v1 the byte sum before it, the sum
+// over blocks of "the byte sum before the block" grows by
+// 4 * v1 + 3a + 2b + c. The lanes live in a small struct between pieces, so
+// a piece costs a load and a store of them, and the reduction to the two
+// checksums happens once for each stored block.
+// The SSSE3 and AVX2 paths run the CRC and the Adler-32 one after the other
+// over each piece (and, streamed, then copy it).
 
-ZK_TARGET_PCLMUL Checksums crc_adler_ssse3(Checksums running, const u8* data, usize size) {
+namespace {
+
+ZK_TARGET_PCLMUL Checksums checksums_ssse3(Checksums running, const u8* data, usize size) {
   return {crc32_pclmul(running.crc, data, size), adler32_ssse3(running.adler, data, size)};
 }
 
-ZK_TARGET_AVX2 Checksums crc_adler_avx2(Checksums running, const u8* data, usize size) {
+ZK_TARGET_AVX2 Checksums checksums_avx2(Checksums running, const u8* data, usize size) {
   return {crc32_pclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
 }
 
-ZK_TARGET_VPCLMUL Checksums crc_adler_vpclmul(Checksums running, const u8* data, usize size) {
-  if (size < 256) {
-    return {crc32_vpclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
-  }
-  constexpr usize RUN_STEPS = 128;  // 16 KB: 512 Adler blocks, as in adler32_avx2
-  const __m256i k1024 = fold_constants256(FOLD_1024);
-  const __m256i weights =
-      _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
-                       14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
-  const __m256i ones = _mm256_set1_epi16(1);
-  const __m256i zero = _mm256_setzero_si256();
-  u64 s1 = running.adler & 0xFFFF;
-  u64 s2 = running.adler >> 16;
+constexpr PieceKernels SSSE3_PIECES = {checksums_ssse3, copy_streamed128};
+constexpr PieceKernels AVX2_PIECES = {checksums_avx2, copy_streamed128};
 
-  __m256i y0 = _mm256_setr_epi32(i32(~running.crc), 0, 0, 0, 0, 0, 0, 0);
-  __m256i y1 = zero, y2 = zero, y3 = zero;
-  bool first = true;
-  while (size >= 128) {
-    usize steps = size / 128;
-    if (steps > RUN_STEPS) steps = RUN_STEPS;
-    size -= steps * 128;
-    __m256i v1 = zero, vprefix = zero, v2 = zero;
-    for (usize step = 0; step < steps; ++step, data += 128) {
-      const __m256i a = load256(data);
-      const __m256i b = load256(data + 32);
-      const __m256i c = load256(data + 64);
-      const __m256i d = load256(data + 96);
-      if (first) {  // the first 128 bytes start the accumulators
-        y0 = _mm256_xor_si256(y0, a);
-        y1 = b;
-        y2 = c;
-        y3 = d;
-        first = false;
-      } else {
+// Steps of 128 bytes: four 256-bit accumulators of two 128-bit pieces fold
+// 1,024 bits on; Adler-32 blocks of 32 bytes.
+struct Lanes256 {
+  static constexpr usize STEP = 128;
+  static constexpr usize RUN_STEPS = 128;  // 512 Adler blocks, as in adler32_avx2
+  u8 crc[4 * 32];   // the CRC accumulators, earliest first
+  u8 sums[3 * 32];  // this run's Adler-32 lanes: bytes, byte sums before each block, weighted bytes
+  u64 s1, s2;       // Adler-32 before this run
+  usize run_steps;  // steps in this run
+  bool started;     // whether the accumulators hold data yet (else crc holds the register)
+
+  ZK_TARGET_VPCLMUL void start(Checksums running) {
+    const __m256i zero = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc),
+                        _mm256_setr_epi32(i32(~running.crc), 0, 0, 0, 0, 0, 0, 0));
+    for (usize i = 1; i < 4; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc + 32 * i), zero);
+    for (usize i = 0; i < 3; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 32 * i), zero);
+    s1 = running.adler & 0xFFFF;
+    s2 = running.adler >> 16;
+    run_steps = 0;
+    started = false;
+  }
+
+  // Steps over src; with Copy they also go to dst with non-temporal stores
+  // (dst on a 64-byte line), without it they are already there.
+  template <bool Copy>
+  ZK_TARGET_VPCLMUL void steps(u8* dst, const u8* src, usize count) {
+    const __m256i k1024 = fold_constants256(FOLD_1024);
+    const __m256i weights =
+        _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                         14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i y0 = load256(crc), y1 = load256(crc + 32), y2 = load256(crc + 64),
+            y3 = load256(crc + 96);
+    __m256i v1 = load256(sums), vprefix = load256(sums + 32), v2 = load256(sums + 64);
+    // Locals: the stores through dst could alias the members, which would
+    // then be reloaded every step.
+    bool have_data = started;
+    usize run = run_steps;
+    u64 sum1 = s1, sum2 = s2;
+    for (; count > 0; --count, src += STEP, dst += STEP) {
+      const __m256i a = load256(src);
+      const __m256i b = load256(src + 32);
+      const __m256i c = load256(src + 64);
+      const __m256i d = load256(src + 96);
+      if (Copy) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), a);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + 32), b);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + 64), c);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + 96), d);
+      }
+      if (have_data) {
         y0 = fold256(y0, k1024, a);
         y1 = fold256(y1, k1024, b);
         y2 = fold256(y2, k1024, c);
         y3 = fold256(y3, k1024, d);
+      } else {  // the first step starts the accumulators
+        y0 = _mm256_xor_si256(y0, a);
+        y1 = b;
+        y2 = c;
+        y3 = d;
+        have_data = true;
       }
       const __m256i sa = _mm256_sad_epu8(a, zero);
       const __m256i sab = _mm256_add_epi32(sa, _mm256_sad_epu8(b, zero));
@@ -409,12 +529,55 @@ ZK_TARGET_VPCLMUL Checksums crc_adler_vpclmul(Checksums running, const u8* data,
           _mm256_add_epi16(_mm256_maddubs_epi16(c, weights), _mm256_maddubs_epi16(d, weights));
       v2 = _mm256_add_epi32(v2, _mm256_add_epi32(_mm256_madd_epi16(wab, ones),
                                                  _mm256_madd_epi16(wcd, ones)));
+      if (++run == RUN_STEPS) {
+        adler_add_run(sum1, sum2, STEP * RUN_STEPS, 32, sum_lanes256(v1), sum_lanes256(vprefix),
+                      sum_lanes256(v2));
+        v1 = vprefix = v2 = zero;
+        run = 0;
+      }
     }
-    adler_add_run(s1, s2, 128 * steps, 32, sum_lanes256(v1), sum_lanes256(vprefix),
-                  sum_lanes256(v2));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc), y0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc + 32), y1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc + 64), y2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(crc + 96), y3);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), v1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 32), vprefix);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 64), v2);
+    started = have_data;
+    run_steps = run;
+    s1 = sum1;
+    s2 = sum2;
   }
-  const u32 adler = adler32_avx2(u32((s2 << 16) | s1), data, size);
-  return {crc_finish256(y0, y1, y2, y3, data, size), adler};
+
+  // The last bytes (fewer than a step) after at least one step; with Copy
+  // they go to dst through the caches.
+  template <bool Copy>
+  ZK_TARGET_VPCLMUL Checksums finish(u8* dst, const u8* src, usize size) {
+    adler_add_run(s1, s2, STEP * run_steps, 32, sum_lanes256(load256(sums)),
+                  sum_lanes256(load256(sums + 32)), sum_lanes256(load256(sums + 64)));
+    if (Copy) mem_copy(dst, src, size);
+    const u32 adler = adler32_avx2(u32((s2 << 16) | s1), src, size);
+    return {crc_finish256(load256(crc), load256(crc + 32), load256(crc + 64), load256(crc + 96),
+                          src, size),
+            adler};
+  }
+
+  // A short piece on its own.
+  static ZK_TARGET_VPCLMUL Checksums checksums(Checksums running, const u8* data, usize size) {
+    return {crc32_vpclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
+  }
+};
+
+}  // namespace
+
+Checksums crc_adler_store_ssse3(Checksums running, u8* dst, usize size, ByteSource source,
+                                Stores stores) {
+  return crc_adler_store_in_pieces(running, dst, size, source, stores, SSSE3_PIECES);
+}
+
+Checksums crc_adler_store_avx2(Checksums running, u8* dst, usize size, ByteSource source,
+                               Stores stores) {
+  return crc_adler_store_in_pieces(running, dst, size, source, stores, AVX2_PIECES);
 }
 
 // [SECTION] 512-bit checksums
@@ -512,40 +675,68 @@ ZK_TARGET_AVX512 u32 adler32_avx512(u32 adler, const u8* data, usize size) {
   return adler32_avx2(u32((s2 << 16) | s1), data, size);
 }
 
-ZK_TARGET_AVX512 Checksums crc_adler_avx512(Checksums running, const u8* data, usize size) {
-  if (size < 512) {
-    return {crc32_vpclmul(running.crc, data, size), adler32_avx2(running.adler, data, size)};
+namespace {
+
+// Steps of 256 bytes: four 512-bit accumulators of four 128-bit pieces fold
+// 2,048 bits on; Adler-32 blocks of 64 bytes.
+struct Lanes512 {
+  static constexpr usize STEP = 256;
+  static constexpr usize RUN_STEPS = 64;  // 256 Adler blocks, as in adler32_avx512
+  u8 crc[4 * 64];   // the CRC accumulators, earliest first
+  u8 sums[3 * 64];  // this run's Adler-32 lanes: bytes, byte sums before each block, weighted bytes
+  u64 s1, s2;       // Adler-32 before this run
+  usize run_steps;  // steps in this run
+  bool started;     // whether the accumulators hold data yet (else crc holds the register)
+
+  ZK_TARGET_AVX512 void start(Checksums running) {
+    const __m512i zero = _mm512_setzero_si512();
+    _mm512_storeu_si512(crc, crc_register512(running.crc));
+    for (usize i = 1; i < 4; ++i) _mm512_storeu_si512(crc + 64 * i, zero);
+    for (usize i = 0; i < 3; ++i) _mm512_storeu_si512(sums + 64 * i, zero);
+    s1 = running.adler & 0xFFFF;
+    s2 = running.adler >> 16;
+    run_steps = 0;
+    started = false;
   }
-  constexpr usize RUN_STEPS = 64;  // of 256 bytes: 256 Adler blocks, as in adler32_avx512
-  const __m512i k2048 = fold_constants512(FOLD_2048);
-  const __m512i weights = adler_weights512();
-  const __m512i ones = _mm512_set1_epi16(1);
-  const __m512i zero = _mm512_setzero_si512();
-  u64 s1 = running.adler & 0xFFFF;
-  u64 s2 = running.adler >> 16;
-  __m512i z0 = crc_register512(running.crc), z1 = zero, z2 = zero, z3 = zero;
-  bool first = true;
-  while (size >= 256) {
-    usize steps = size / 256;
-    if (steps > RUN_STEPS) steps = RUN_STEPS;
-    size -= steps * 256;
-    __m512i v1 = zero, vprefix = zero, v2 = zero;
-    for (usize step = 0; step < steps; ++step, data += 256) {
-      const __m512i a = load512(data);
-      const __m512i b = load512(data + 64);
-      const __m512i c = load512(data + 128);
-      const __m512i d = load512(data + 192);
-      if (first) {
-        z0 = _mm512_xor_si512(z0, a);
-        z1 = b;
-        z2 = c;
-        z3 = d;
-        first = false;
-      } else {
+
+  // Steps over src; with Copy they also go to dst with non-temporal stores
+  // (dst on a 64-byte line), without it they are already there.
+  template <bool Copy>
+  ZK_TARGET_AVX512 void steps(u8* dst, const u8* src, usize count) {
+    const __m512i k2048 = fold_constants512(FOLD_2048);
+    const __m512i weights = adler_weights512();
+    const __m512i ones = _mm512_set1_epi16(1);
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i z0 = load512(crc), z1 = load512(crc + 64), z2 = load512(crc + 128),
+            z3 = load512(crc + 192);
+    __m512i v1 = load512(sums), vprefix = load512(sums + 64), v2 = load512(sums + 128);
+    // Locals: the stores through dst could alias the members, which would
+    // then be reloaded every step.
+    bool have_data = started;
+    usize run = run_steps;
+    u64 sum1 = s1, sum2 = s2;
+    for (; count > 0; --count, src += STEP, dst += STEP) {
+      const __m512i a = load512(src);
+      const __m512i b = load512(src + 64);
+      const __m512i c = load512(src + 128);
+      const __m512i d = load512(src + 192);
+      if (Copy) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst), a);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 64), b);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 128), c);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 192), d);
+      }
+      if (have_data) {
         z0 = fold512(z0, k2048, a);
         z1 = fold512(z1, k2048, b);
         z2 = fold512(z2, k2048, c);
         z3 = fold512(z3, k2048, d);
+      } else {  // the first step starts the accumulators
+        z0 = _mm512_xor_si512(z0, a);
+        z1 = b;
+        z2 = c;
+        z3 = d;
+        have_data = true;
       }
       const __m512i sa = _mm512_sad_epu8(a, zero);
       const __m512i sab = _mm512_add_epi32(sa, _mm512_sad_epu8(b, zero));
@@ -559,13 +750,130 @@ ZK_TARGET_AVX512 Checksums crc_adler_avx512(Checksums running, const u8* data, u
       const __m512i wb = _mm512_madd_epi16(_mm512_maddubs_epi16(b, weights), ones);
       const __m512i wc = _mm512_madd_epi16(_mm512_maddubs_epi16(c, weights), ones);
       const __m512i wd = _mm512_madd_epi16(_mm512_maddubs_epi16(d, weights), ones);
-      v2 = _mm512_add_epi32(v2, _mm512_add_epi32(_mm512_add_epi32(wa, wb), _mm512_add_epi32(wc, wd)));
+      v2 = _mm512_add_epi32(
+          v2, _mm512_add_epi32(_mm512_add_epi32(wa, wb), _mm512_add_epi32(wc, wd)));
+      if (++run == RUN_STEPS) {
+        adler_add_run(sum1, sum2, STEP * RUN_STEPS, 64, sum_lanes512(v1), sum_lanes512(vprefix),
+                      sum_lanes512(v2));
+        v1 = vprefix = v2 = zero;
+        run = 0;
+      }
     }
-    adler_add_run(s1, s2, 256 * steps, 64, sum_lanes512(v1), sum_lanes512(vprefix),
-                  sum_lanes512(v2));
+    _mm512_storeu_si512(crc, z0);
+    _mm512_storeu_si512(crc + 64, z1);
+    _mm512_storeu_si512(crc + 128, z2);
+    _mm512_storeu_si512(crc + 192, z3);
+    _mm512_storeu_si512(sums, v1);
+    _mm512_storeu_si512(sums + 64, vprefix);
+    _mm512_storeu_si512(sums + 128, v2);
+    started = have_data;
+    run_steps = run;
+    s1 = sum1;
+    s2 = sum2;
   }
-  const u32 adler = adler32_avx2(u32((s2 << 16) | s1), data, size);
-  return {crc_finish512(z0, z1, z2, z3, data, size), adler};
+
+  // The last bytes (fewer than a step) after at least one step; with Copy
+  // they go to dst through the caches.
+  template <bool Copy>
+  ZK_TARGET_AVX512 Checksums finish(u8* dst, const u8* src, usize size) {
+    adler_add_run(s1, s2, STEP * run_steps, 64, sum_lanes512(load512(sums)),
+                  sum_lanes512(load512(sums + 64)), sum_lanes512(load512(sums + 128)));
+    if (Copy) mem_copy(dst, src, size);
+    const u32 adler = adler32_avx2(u32((s2 << 16) | s1), src, size);
+    return {crc_finish512(load512(crc), load512(crc + 64), load512(crc + 128), load512(crc + 192),
+                          src, size),
+            adler};
+  }
+
+  // A short piece on its own.
+  static ZK_TARGET_AVX512 Checksums checksums(Checksums running, const u8* data, usize size) {
+    return {crc32_avx512(running.crc, data, size), adler32_avx512(running.adler, data, size)};
+  }
+};
+
+// [SECTION] Storing in steps
+// Through the caches, the source fills dst itself a piece at a time and the
+// lanes step over each piece while it is still in the first-level cache.
+// Streamed, the source fills a ring buffer in the first-level cache instead,
+// and the steps copy it to dst with non-temporal stores; ring offset 0 is a
+// 64-byte line of dst, so they write whole lines, and steps never wrap (the
+// ring holds a whole number of them).
+// Either way the lanes step over the piece before the one just filled: a
+// load right after the stores that wrote its bytes would wait for them to
+// reach the cache (they do not line up with the load, so none can hand it
+// its data), and one piece later they are there.
+constexpr usize RING_BYTES = 4096;
+constexpr usize PIECE_BYTES = 1536;
+
+// Fills bytes [from, from + size) of the data at staging + from, or in ring
+// order when staging is the ring.
+inline void fill_staging(ByteSource source, u8* staging, bool ring, usize from, usize size) {
+  if (size == 0) return;
+  const usize at = ring ? from % RING_BYTES : from;
+  const usize first = !ring || size < RING_BYTES - at ? size : RING_BYTES - at;
+  source.fill(source.context, staging + at, first);
+  if (size > first) source.fill(source.context, staging, size - first);
+}
+
+// At least one step. Streamed: staging is the ring, dst starts a line.
+template <class Lanes, bool Streamed>
+Checksums store_staged(Checksums running, u8* dst, usize size, ByteSource source, u8* staging) {
+  constexpr usize STEP = Lanes::STEP;
+  static_assert(RING_BYTES % STEP == 0 && RING_BYTES % 64 == 0, "steps must tile the ring");
+  static_assert(2 * PIECE_BYTES + STEP <= RING_BYTES, "the ring holds two pieces and a step");
+  const usize ring_size = Streamed ? RING_BYTES : size;  // where staged byte i sits: i % ring_size
+  Lanes lanes;
+  lanes.start(running);
+  const usize whole = size - size % STEP;  // bytes that go through the steps
+  usize filled = 0;                        // bytes the source has written
+  usize stepped = 0;
+  while (stepped < whole) {
+    const usize before = filled;
+    const usize want = size - filled < PIECE_BYTES ? size - filled : PIECE_BYTES;
+    fill_staging(source, staging, Streamed, filled, want);
+    filled += want;
+    // Once everything is filled nothing comes after the last piece to wait for.
+    const usize ready = filled == size ? whole : before - before % STEP;
+    while (stepped < ready) {
+      const usize at = stepped % ring_size;
+      const usize n = ready - stepped < ring_size - at ? ready - stepped : ring_size - at;
+      lanes.template steps<Streamed>(dst + stepped, staging + at, n / STEP);
+      stepped += n;
+    }
+  }
+  return lanes.template finish<Streamed>(dst + stepped, staging + stepped % ring_size,
+                                         size - stepped);
+}
+
+template <class Lanes>
+Checksums store_in_steps(Checksums running, u8* dst, usize size, ByteSource source,
+                         Stores stores) {
+  if (size < 2 * Lanes::STEP + 64) {  // too short for the lanes to pay off
+    if (size > 0) source.fill(source.context, dst, size);
+    return Lanes::checksums(running, dst, size);
+  }
+  if (stores == Stores::cached) return store_staged<Lanes, false>(running, dst, size, source, dst);
+  u8 space[RING_BYTES + 63];
+  u8* const ring = space + bytes_to_line(space);
+  // Through the caches up to the first whole line of dst.
+  const usize head = bytes_to_line(dst);
+  if (head > 0) {
+    source.fill(source.context, dst, head);
+    running = Lanes::checksums(running, dst, head);
+  }
+  return store_staged<Lanes, true>(running, dst + head, size - head, source, ring);
+}
+
+}  // namespace
+
+Checksums crc_adler_store_vpclmul(Checksums running, u8* dst, usize size, ByteSource source,
+                                  Stores stores) {
+  return store_in_steps<Lanes256>(running, dst, size, source, stores);
+}
+
+Checksums crc_adler_store_avx512(Checksums running, u8* dst, usize size, ByteSource source,
+                                 Stores stores) {
+  return store_in_steps<Lanes512>(running, dst, size, source, stores);
 }
 
 // [SECTION] Detection
@@ -597,6 +905,45 @@ u32 supported_path_mask() {
   if (avx512 && (xcr0_low & 0xE6) == 0xE6) mask |= 1u << u32(EncodePath::avx512);
   return mask;
 }
+
+// The caches a deterministic-parameters leaf describes (leaf 4 on some
+// makers' processors, 0x8000001D on others): one subleaf per cache until
+// type 0; the size is ways * partitions * line size * sets, each stored
+// minus one. The largest data or unified cache is the last level.
+namespace {
+
+u64 largest_described_cache(unsigned leaf) {
+  u64 largest = 0;
+  for (unsigned index = 0; index < 16; ++index) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    __cpuid_count(leaf, index, a, b, c, d);
+    const unsigned type = a & 31;  // 1 data, 2 instruction, 3 unified
+    if (type == 0) break;
+    if (type == 2) continue;
+    const u64 size =
+        u64((b >> 22) + 1) * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1) * (u64(c) + 1);
+    if (size > largest) largest = size;
+  }
+  return largest;
+}
+
+}  // namespace
+
+u64 last_level_cache_bytes() {
+  if (__get_cpuid_max(0, nullptr) >= 4) {
+    const u64 size = largest_described_cache(4);
+    if (size != 0) return size;
+  }
+  const unsigned extended = __get_cpuid_max(0x80000000, nullptr);
+  if (extended >= 0x8000001D) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    __cpuid(0x80000001, a, b, c, d);
+    if (c & (1u << 22)) return largest_described_cache(0x8000001D);  // topology extensions
+  }
+  return 0;
+}
+
+void store_fence() { _mm_sfence(); }
 
 }  // namespace x86
 }  // namespace zelkor

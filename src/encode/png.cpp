@@ -1,7 +1,10 @@
-// The PNG encoder. One pass over the pixels: each row is reordered straight
-// into the output, around the stored-block headers that fall inside it, and
-// the checksums run over what was just written while it is still in the
-// first-level cache.
+// The PNG encoder. One pass over the pixels and one over the file: the store
+// kernel asks for each stored block's rows a piece at a time, they are
+// reordered into the file (or, streamed, into a staging ring), and each piece
+// is added to both checksums while it is in the first-level cache. A file
+// larger than the last-level cache is streamed: the kernel copies the ring to
+// it with non-temporal stores, so it goes to memory without each of its lines
+// being read first.
 #include "src/encode/png.h"
 #include "src/encode/picture_checks.h"
 
@@ -14,10 +17,10 @@ constexpr u8 IEND_CHUNK[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60,
 // Bytes outside the IDAT data: signature 8, IHDR 25, IDAT length, type and
 // CRC 12, IEND 12.
 constexpr u64 PNG_FIXED_BYTES = 57;
-// Checksums catch up after about this many output bytes, and a row is
-// written in spans of at most this many raw bytes, so both passes read data
-// that is still cached.
-constexpr u64 CACHE_SPAN = 8192;
+// How far ahead of the reordering the pixels are asked for, so that memory
+// delivers them while the bytes staged before them are checksummed and
+// stored.
+constexpr u64 PREFETCH_AHEAD = 8192;
 
 u8* put_be32(u8* out, u32 value) {
   out[0] = u8(value >> 24);
@@ -34,7 +37,7 @@ u8* put_bytes(u8* out, const u8* bytes, usize count) {
 
 // Raw bytes [from, to) of one row (byte 0 is the filter byte, byte 1 + 3i + c
 // channel c of pixel i in R, G, B order) written at `out`. The ends may fall
-// inside a pixel when a block boundary does.
+// inside a pixel when a block boundary or a staging piece does.
 u8* put_row_span(u8* out, const u8* row_pixels, u64 from, u64 to, const EncodeKernels& k) {
   if (from == 0 && to > 0) {
     *out++ = 0;  // filter: none
@@ -51,6 +54,45 @@ u8* put_row_span(u8* out, const u8* row_pixels, u64 from, u64 to, const EncodeKe
   from += whole * 3;
   while (from < to) *out++ = channel(from++);
   return out;
+}
+
+// The raw image data in order, one row after another, handed to the store
+// kernel as it asks for it (a ByteSource).
+struct RawRows {
+  const EncodeKernels* k;
+  const u8* row;         // pixels of the row being read
+  u64 at;                // raw offset within that row (0: its filter byte)
+  u64 row_size;          // 1 + 3 * width raw bytes
+  u64 row_stride;        // 4 * width pixel bytes
+  const u8* prefetched;  // pixels up to here have been asked for
+  const u8* pixels_end;
+};
+
+void fill_raw_rows(void* context, u8* out, usize size) {
+  RawRows& rows = *static_cast<RawRows*>(context);
+  while (size > 0) {
+    u64 span = rows.row_size - rows.at;
+    if (span > size) span = size;
+    out = put_row_span(out, rows.row, rows.at, rows.at + span, *rows.k);
+    size -= usize(span);
+    rows.at += span;
+    if (rows.at == rows.row_size) {
+      rows.row += rows.row_stride;
+      rows.at = 0;
+    }
+  }
+  const u8* const reading = rows.row + (rows.at == 0 ? 0 : (rows.at - 1) / 3 * 4);
+  const u8* const until =
+      u64(rows.pixels_end - reading) > PREFETCH_AHEAD ? reading + PREFETCH_AHEAD : rows.pixels_end;
+  const u8* ask = rows.prefetched;
+  for (; ask + 192 < until; ask += 256) {
+    __builtin_prefetch(ask, 0, 3);
+    __builtin_prefetch(ask + 64, 0, 3);
+    __builtin_prefetch(ask + 128, 0, 3);
+    __builtin_prefetch(ask + 192, 0, 3);
+  }
+  for (; ask < until; ask += 64) __builtin_prefetch(ask, 0, 3);
+  if (ask > rows.prefetched) rows.prefetched = ask;
 }
 
 }  // namespace
@@ -72,11 +114,21 @@ Opt<PngLayout> png_layout(u32 width, u32 height) {
   return layout;
 }
 
+Stores png_stores_for(u64 file_bytes, u64 cache_bytes) {
+  return file_bytes > cache_bytes ? Stores::streamed : Stores::cached;
+}
+
 Opt<Vec<u8>> encode_png(const CapturedImage& image) {
   return encode_png_with(image, encode_path_best());
 }
 
 Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
+  Opt<PngLayout> layout = png_layout(image.width, image.height);
+  if (!layout) return none;
+  return encode_png_with(image, path, png_stores_for(layout->file_size, last_level_cache_bytes()));
+}
+
+Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path, Stores stores) {
   Opt<PngLayout> found = png_layout(image.width, image.height);
   if (!found) return none;
   const PngLayout layout = *found;
@@ -104,57 +156,27 @@ Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path) {
   *out++ = 0x78;  // zlib: deflate, 32K window, no dictionary, fastest
   *out++ = 0x01;
 
-  // Checksums run over what was just written, while it is in the
-  // first-level cache: the CRC over everything after the IDAT length, the
-  // Adler-32 over the raw data only (not the block headers).
+  // The CRC runs over everything after the IDAT length, the Adler-32 over
+  // the raw data only (not the block headers).
   Checksums sums = {k.crc32(0, crc_from, usize(out - crc_from)), 1};
-  u8* pending = out;  // raw bytes from here on are not in the checksums yet
-  auto catch_up = [&] {
-    sums = k.crc_adler(sums, pending, usize(out - pending));
-    pending = out;
-  };
-
-  const u64 row_size = 1 + 3 * width;
-  const u64 raw_size = layout.raw_size;
-  u64 raw_at = 0;      // raw bytes written so far
-  u64 next_block = 0;  // raw offset where the next block header goes
-  const u8* row_pixels = image.pixels.data();
-  const u8* const pixels_end = row_pixels + width * image.height * 4;
-  for (u32 y = 0; y < image.height; ++y, row_pixels += width * 4) {
-    const u64 row_start = raw_at;
-    const u64 row_end = raw_at + row_size;
-    while (raw_at < row_end) {
-      if (raw_at == next_block) {
-        catch_up();
-        const u64 left = raw_size - raw_at;
-        const u16 len = u16(left < STORED_BLOCK_MAX ? left : STORED_BLOCK_MAX);
-        out[0] = left <= STORED_BLOCK_MAX ? 1 : 0;  // final block
-        out[1] = u8(len);
-        out[2] = u8(len >> 8);
-        out[3] = u8(~len);
-        out[4] = u8(~len >> 8);
-        sums.crc = k.crc32(sums.crc, out, 5);
-        out += 5;
-        pending = out;
-        next_block += STORED_BLOCK_MAX;
-      }
-      u64 span_end = row_end < next_block ? row_end : next_block;
-      if (span_end - raw_at > CACHE_SPAN) span_end = raw_at + CACHE_SPAN;
-      out = put_row_span(out, row_pixels, raw_at - row_start, span_end - row_start, k);
-      raw_at = span_end;
-      if (u64(out - pending) >= CACHE_SPAN) {
-        // The checksums only compute; asking for the pixels of the next span
-        // first lets memory deliver them meanwhile.
-        const u8* next =
-            row_pixels + (raw_at == row_start ? 0 : (raw_at - row_start - 1) / 3 * 4);
-        const u64 left = u64(pixels_end - next);
-        const u64 ahead = left < CACHE_SPAN * 4 / 3 ? left : CACHE_SPAN * 4 / 3;
-        for (u64 at = 0; at < ahead; at += 64) __builtin_prefetch(next + at, 0, 3);
-        catch_up();
-      }
-    }
+  const u8* const pixels = image.pixels.data();
+  RawRows rows = {&k, pixels, 0, 1 + 3 * width, 4 * width, pixels,
+                  pixels + width * image.height * 4};
+  const ByteSource source = {fill_raw_rows, &rows};
+  for (u64 raw_at = 0; raw_at < layout.raw_size; raw_at += STORED_BLOCK_MAX) {
+    const u64 left = layout.raw_size - raw_at;
+    const u16 len = u16(left < STORED_BLOCK_MAX ? left : STORED_BLOCK_MAX);
+    out[0] = left <= STORED_BLOCK_MAX ? 1 : 0;  // final block
+    out[1] = u8(len);
+    out[2] = u8(len >> 8);
+    out[3] = u8(~len);
+    out[4] = u8(~len >> 8);
+    sums.crc = k.crc32(sums.crc, out, 5);
+    out += 5;
+    sums = k.crc_adler_store(sums, out, len, source, stores);
+    out += len;
   }
-  catch_up();
+  if (stores == Stores::streamed) finish_streamed_stores();
   const u8* const adler_at = out;
   out = put_be32(out, sums.adler);
   out = put_be32(out, k.crc32(sums.crc, adler_at, 4));

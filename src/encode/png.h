@@ -21,10 +21,21 @@ constexpr u64 STORED_BLOCK_MAX = 65535;
 // IDAT chunk (L + 4 with its type) would not fit its 32-bit length.
 Opt<PngLayout> png_layout(u32 width, u32 height);
 
+// How a file of file_bytes is written beside a last-level cache of
+// cache_bytes: streamed when it is larger (it could not stay there, and each
+// of its lines would first be read from memory only to be overwritten);
+// through the caches otherwise, where the rows are reordered straight into
+// the file and checksummed there, which costs fewer instructions, and where
+// whoever writes the file out next finds it.
+Stores png_stores_for(u64 file_bytes, u64 cache_bytes);
+
 // The PNG file of the picture, or none (a picture refused by png_layout, or
 // fewer than width * height * 4 pixel bytes).
 Opt<Vec<u8>> encode_png(const CapturedImage& image);
-// The same on a chosen kernel path (tests and benchmarks compare them).
+// The same on a chosen kernel path (tests and benchmarks compare them), with
+// the stores png_stores_for picks or the ones given; every choice gives the
+// same bytes.
 Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path);
+Opt<Vec<u8>> encode_png_with(const CapturedImage& image, EncodePath path, Stores stores);
 
 }  // namespace zelkor

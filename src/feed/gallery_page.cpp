@@ -313,7 +313,7 @@ String gallery_html(const Feed& feed) {
   if (feed.posts.empty())
     out.append(
         "<div class=\"empty\">No Pictavo posts yet. Take a Photo or record a Reel in GTA VI (the "
-        "keys are in the Photo &amp; Screenshot menu)!</div>\n");
+        "keys are in the Photo/Screenshot menu)!</div>\n");
   out.append("<section class=\"grid\" id=\"feed-grid\">\n");
   for (usize i = feed.posts.size(); i > 0; --i) {
     append_card(out, feed.posts[i - 1]);

@@ -1,11 +1,12 @@
-// The mod's menu: the callbacks of its one menu host and what selecting each
-// row of its pages does (the pages themselves: src/menu/mod_pages.h).
+// The mod's menu: the callbacks of its one menu host, with every page
+// registered by its id (src/menu/mod_pages.h) and each chosen row sent to the
+// table of rows by what it is (src/menu/mod_rows.h).
 //
-// Only Activated and Toggled events do anything. After a change to what the
-// current page shows, the page is built anew and put in place with
-// refresh_top, so the selection stays; new pages are pushed. The menu plays
-// the confirmation and error sounds itself, whatever the shutter-sound
-// setting says.
+// Only Activated and Toggled events do anything. The framework builds the
+// page on top again after each of them and when a page is the top page
+// again, so the selection stays; new pages are pushed. The menu plays the
+// confirmation and error sounds itself, whatever the shutter-sound setting
+// says.
 #pragma once
 
 #include "src/feed/feed_seams.h"
@@ -32,7 +33,8 @@ struct ModMenuSeams {
 };
 ModMenuSeams default_mod_menu_seams();
 
-// One event of the mod's pages, with the state borrowed by the caller.
+// One event of the mod's pages, with the state borrowed by the caller: the
+// chosen row's work by its id (other events do nothing).
 struct ModMenuCall {
   ModState& state;
   const ModStateRef& self;  // the reference `state` was borrowed through
@@ -42,8 +44,8 @@ struct ModMenuCall {
 };
 void mod_menu_event(ModMenuCall& call, const MenuEvent& event, MenuStack& stack);
 
-// The menu's callbacks over the state: open builds the main page, on_event
-// runs mod_menu_event, on_closed and on_frame do nothing. They keep a copy of
+// The menu's callbacks over the state: its pages by id (it opens with the
+// main page), on_event runs mod_menu_event, on_closed and on_frame do nothing. They keep a copy of
 // `seams`.
 MenuCallbacks* make_mod_menu(ModStateRef state, const ModMenuSeams& seams);
 // The same over the game's world (default_mod_menu_seams()).

@@ -1,9 +1,12 @@
-// The mod's menu pages, built from the mod's state: every row's label, kind,
-// value and description. The pages hold nothing of their own; each one is
-// built afresh whenever it is opened or refreshed (src/menu/mod_menu.h says
-// what selecting a row does).
+// The mod's menu pages, built from the mod's state. The pages hold nothing
+// of their own; each one is built afresh whenever it is opened, after every
+// row chosen on it, and when it is the top page again. Every row carries its
+// id (ModRow, with an index for the rows a page repeats); one table,
+// src/menu/mod_rows.cpp, says for each id how the row is built and what
+// choosing it does.
 //
 // [SECTION] Page ids
+// [SECTION] Row ids
 // [SECTION] Builders
 #pragma once
 
@@ -26,6 +29,56 @@ enum ModPageId : u32 {
 };
 
 constexpr const char* MAIN_PAGE_TITLE = "Photo/Screenshot";
+
+// [SECTION] Row ids ------------------------------------------------------------
+// What a row is. A row's MenuRow::id is mod_row_id(row, index): the kind in
+// the high half, and for the rows a page repeats (a profile's posts, the
+// contacts) their index in the low half.
+enum class ModRow : u16 {
+  None = 0,
+  // The main page.
+  Screenshots,         // toggle: screenshots on
+  TakeScreenshot,
+  ScreenshotSettings,  // opens the screenshot settings page
+  Pictavo,             // toggle: the feed on
+  SnapPhoto,
+  RecordReel,          // "Record Reel" / "Stop Reel"
+  FeedPage,            // "Profiles, Sharing & Options": opens the feed options page
+  CleanFrame,          // toggle
+  CleanFrameMode,      // cycles what the clean frame removes
+  // The screenshot settings page.
+  ImageFormat,
+  ShutterSound,        // toggle
+  SavedToast,          // toggle
+  Destination,         // shows the folder
+  Prefix,              // shows the file-name prefix
+  ThisSession,         // shows the count and the last file
+  // The feed options page.
+  SendLatest,          // opens the contact page for the latest post
+  BrowseJason,
+  BrowseLucia,
+  AutoSend,            // toggle
+  ReelLength,
+  CaptionStyle,
+  SaveGallery,         // toggle
+  // A profile page.
+  ProfileBanner,       // the profile's counts
+  ProfilePost,         // index: the post's place in the page's post list
+  NoProfilePosts,
+  // The post page.
+  PostCaption,
+  PostSend,            // opens the contact page for this post
+  PostDelete,
+  PostDeleted,         // "This post was deleted."
+  // The contact page.
+  Contact,             // index: the contact (contact_name)
+  NoPosts,             // "No Pictavo posts yet"
+  Count,               // rows of the table
+};
+
+constexpr u32 mod_row_id(ModRow row, u16 index = 0) { return u32(row) << 16 | index; }
+constexpr ModRow mod_row_of(u32 id) { return ModRow(id >> 16); }
+constexpr u16 mod_row_index(u32 id) { return u16(id & 0xFFFF); }
 
 // [SECTION] Builders -----------------------------------------------------------
 // `env` answers which protagonist is played (the snap row names the profile a

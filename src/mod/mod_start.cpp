@@ -58,12 +58,16 @@ class StopHook final : public Hook {
   ModStateRef state_;
 };
 
-// The framework's settings for this mod, as far as the record reads them.
+// The framework's settings for this mod, as far as the record and the
+// hotkeys read them.
 Config framework_mod_settings(Registrar& registrar) {
   Config config;
   for (const ModKey& key : MOD_KEYS)
     if (Opt<String> value = registrar.setting(key.name))
       config_set(config, cat("mod.", key.name), *value);
+  for (const ModActionInfo& action : MOD_ACTIONS)
+    if (Opt<String> value = registrar.binding(action.name))
+      config_set(config, cat("keys.", action.name), *value);
   return config;
 }
 
@@ -84,10 +88,12 @@ void notice_older_mods(ModState& state) {
 
 void declare_mod(Registrar& registrar) {
   ModStateRef state = ModStateRef::make();
-  Opt<Config> mod_config = load_mod_settings(&state.borrow()->settings_load);
+  Config framework = framework_mod_settings(registrar);
+  // The first of the two loads of a start: it tells the file's problems.
+  Opt<Config> mod_config = load_mod_settings(&framework, &state.borrow()->settings_load);
   {
     auto s = state.borrow();
-    apply_mod_settings(framework_mod_settings(registrar), s->settings, true);
+    apply_mod_settings(framework, s->settings, true);
     s->hotkey_labels = hotkey_labels(nullptr);
     // The start hook waits for the game's player, but the hotkeys work from
     // the first frame (a screenshot of the main menu): until the start, the
@@ -119,7 +125,8 @@ String start_line(const ModState& state, u32 posts) {
 
 void mod_start(ModState& state, Shared& shared, u64 now_ms) {
   // The settings file (normally complete by now: served from the first load).
-  if (Opt<Config> config = load_mod_settings(&state.settings_load)) take_settings_file(state, *config);
+  if (Opt<Config> config = load_mod_settings(nullptr, &state.settings_load))
+    take_settings_file(state, *config);
   // The two older mods this one replaces.
   notice_older_mods(state);
   // The game folder and the store's feed options.

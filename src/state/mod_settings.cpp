@@ -2,6 +2,8 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/number.h"
+#include "zelkor-rt/base/text_index.h"
+#include "zelkor-rt/config_rewrite.h"
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/keys.h"
 
@@ -114,6 +116,9 @@ HotkeyLabels hotkey_labels(const Config* config) {
   for (u32 i = 0; i < MOD_ACTION_COUNT; ++i) {
     Opt<Str> value;
     if (config) value = config_get(*config, cat("keys.", MOD_ACTIONS[i].name));
+    // A binding that does not parse is not the one in use: the action keeps
+    // its default.
+    if (value && !parse_key_bindings(*value).ok) value = none;
     labels.labels[i] = hotkey_label_of(value ? *value : Str(MOD_ACTIONS[i].default_hotkey));
   }
   return labels;
@@ -178,10 +183,25 @@ void upgrade_old_default_hotkeys(Config& config, u32 file_version) {
 
 bool is_none(Str text) { return text.trim().eq_ignore_case("none"); }
 
+bool written_unreadable(const Vec<String>* unreadable, Str key) {
+  return unreadable && unreadable->any([&](const String& k) { return k.view().eq_ignore_case(key); });
+}
+
+// The file gives the key: a value that was read, or a line of the player's
+// that could not be read (filling it in would give the key twice).
+bool has_key(const Config& config, const Vec<String>* unreadable, Str key) {
+  return config_get(config, key) || written_unreadable(unreadable, key);
+}
+bool has_setting(const Config& config, const Vec<String>* unreadable, Str name) {
+  return settings_value(config, name) || written_unreadable(unreadable, cat("mod.", name)) ||
+         written_unreadable(unreadable, cat("settings.", name));
+}
+
 // Copies an older mod's hotkey under the rule shared by both older mods.
-void carry_over_hotkey(Config& config, Str action, const Config& old, Str old_key) {
+void carry_over_hotkey(Config& config, const Vec<String>* unreadable, Str action,
+                       const Config& old, Str old_key) {
   String key = cat("keys.", action);
-  if (config_get(config, key)) return;
+  if (has_key(config, unreadable, key)) return;
   Opt<Str> old_value = config_get(old, old_key);
   if (!old_value) return;
   String value(*old_value);
@@ -189,6 +209,72 @@ void carry_over_hotkey(Config& config, Str action, const Config& old, Str old_ke
 }
 
 bool is_blank(Str text) { return text.trim().empty(); }
+
+// Each key of `config` once, in order of first occurrence, with its last value.
+struct KeyValues {
+  Vec<SectionEntry> items;  // name: the whole key
+  TextIndex index;
+
+  explicit KeyValues(const Config& config) {
+    auto key_of = [&](u32 i) { return items[i].name.view(); };
+    for (const ConfigEntry& e : config.entries) {
+      if (Opt<u32> at = index.find(e.key, key_of)) {
+        items[*at].value = e.value;
+        continue;
+      }
+      index.add(e.key, u32(items.size()), key_of);
+      items.push(SectionEntry{e.key, e.value});
+    }
+  }
+  Opt<Str> get(Str key) const {
+    Opt<u32> at = index.find(key, [&](u32 i) { return items[i].name.view(); });
+    if (!at) return none;
+    return items[*at].value.view();
+  }
+};
+
+// Keys of the text whose every line could not be read (lower case, each once).
+Vec<String> unreadable_keys(const Vec<ConfigLine>& lines, const Config& read) {
+  KeyValues was_read(read);
+  Vec<String> out;
+  TextIndex seen;
+  auto key_of = [&](u32 i) { return out[i].view(); };
+  for (const ConfigLine& line : lines) {
+    if (line.kind != ConfigLineKind::Error || line.key.empty() || was_read.get(line.key)) continue;
+    if (seen.find(line.key, key_of)) continue;
+    seen.add(line.key, u32(out.size()), key_of);
+    out.push(line.key);
+  }
+  return out;
+}
+
+// The keys whose value `after` gives differently from `before` (or only
+// `after` gives), with that value.
+Config changed_values(const Config& before, const Config& after) {
+  KeyValues was(before), now(after);
+  Config changes;
+  for (const SectionEntry& item : now.items) {
+    Opt<Str> old = was.get(item.name);
+    if (!old || *old != item.value.view()) config_set(changes, item.name, item.value);
+  }
+  return changes;
+}
+
+// What the record gives for a text of which `changes` rewrote some keys.
+CompletedSettings settings_in_force(Str file_text, const Config& changes) {
+  CompletedSettings result;
+  if (changes.entries.empty()) {
+    result.text = String(file_text);
+  } else {
+    String text = rewrite_config_text(file_text, changes);
+    result.write = text.size() <= READ_LIMIT_SETTINGS;
+    result.too_long = !result.write;
+    result.text = static_cast<String&&>(text);
+  }
+  result.config = parse_config(result.text);
+  result.config.errors.clear();
+  return result;
+}
 
 // The hotkeys the keys section binds, read once for filling in the missing
 // hotkeys: binding_is_free asked for each of the four would parse every entry
@@ -226,19 +312,20 @@ class BoundHotkeys {
 }  // namespace
 
 void carry_over_old_settings(Config& config, const Config* old_screenshot,
-                             const Config* old_clean_frame) {
+                             const Config* old_clean_frame, const Vec<String>* unreadable) {
   if (old_screenshot) {
     for (const ModKey& key : MOD_KEYS) {
       if (!key.from_old_screenshot_mod) continue;
       Str name = key.name;
-      if (settings_value(config, name)) continue;
+      if (has_setting(config, unreadable, name)) continue;
       Opt<Str> old_value = settings_value(*old_screenshot, name);
       if (old_value) {
         String value(*old_value);
         config_set(config, cat("mod.", name), value);
       }
     }
-    carry_over_hotkey(config, "take_screenshot", *old_screenshot, "keys.take_screenshot");
+    carry_over_hotkey(config, unreadable, "take_screenshot", *old_screenshot,
+                      "keys.take_screenshot");
   }
 
   if (old_clean_frame) {
@@ -252,7 +339,7 @@ void carry_over_old_settings(Config& config, const Config* old_screenshot,
 
     // Both effects kept on in the old mod means it was not in use.
     bool copy_flags = true;
-    if (settings_value(config, on_key)) {
+    if (has_setting(config, unreadable, on_key)) {
       if (dof_false && vignette_false) copy_flags = false;
     } else if (dof_false && vignette_false) {
       config_set(config, cat("mod.", on_key), "false");
@@ -261,27 +348,30 @@ void carry_over_old_settings(Config& config, const Config* old_screenshot,
       config_set(config, cat("mod.", on_key), "true");
     }
     if (copy_flags) {
-      if (!settings_value(config, dof_key))
+      if (!has_setting(config, unreadable, dof_key))
         config_set(config, cat("mod.", dof_key), dof_false ? "false" : "true");
-      if (!settings_value(config, vignette_key))
+      if (!has_setting(config, unreadable, vignette_key))
         config_set(config, cat("mod.", vignette_key), vignette_false ? "false" : "true");
     }
-    carry_over_hotkey(config, "clean_frame", *old_clean_frame, "keys.toggle");
+    carry_over_hotkey(config, unreadable, "clean_frame", *old_clean_frame, "keys.toggle");
   }
 }
 
 CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
                                         Opt<Str> old_clean_frame_text) {
-  Str file_text = settings_text ? *settings_text : Str();
-  Config config = parse_config(file_text);
-  config.errors.clear();
-  String baseline = config_to_text(config);
+  // A blank file is written afresh, like a missing one.
+  Str file_text = settings_text && !is_blank(*settings_text) ? *settings_text : Str();
+  Vec<ConfigLine> lines;
+  Config file = parse_config_lines(file_text, lines);
+  file.errors.clear();
+  Vec<String> unreadable = unreadable_keys(lines, file);
+  Config config = file;
 
   Opt<Config> old_screenshot, old_clean_frame;
   if (old_screenshot_text) old_screenshot = parse_config(*old_screenshot_text);
   if (old_clean_frame_text) old_clean_frame = parse_config(*old_clean_frame_text);
   carry_over_old_settings(config, old_screenshot ? &*old_screenshot : nullptr,
-                          old_clean_frame ? &*old_clean_frame : nullptr);
+                          old_clean_frame ? &*old_clean_frame : nullptr, &unreadable);
 
   u32 version = read_keys_version(config);
   if (version < KEYS_VERSION) {
@@ -290,7 +380,7 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
   }
 
   for (const ModKey& key : MOD_KEYS)
-    if (!settings_value(config, key.name))
+    if (!has_setting(config, &unreadable, key.name))
       config_set(config, cat("mod.", key.name), key.default_text);
 
   // An action missing here has no entry of its own in the section, so none
@@ -298,29 +388,184 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
   BoundHotkeys bound(config);
   for (const ModActionInfo& action : MOD_ACTIONS) {
     String key = cat("keys.", action.name);
-    if (config_get(config, key)) continue;
+    if (has_key(config, &unreadable, key)) continue;
     Str value = bound.free(action.default_hotkey) ? Str(action.default_hotkey) : Str("none");
     config_set(config, key, value);
     bound.add(value);
   }
 
-  CompletedSettings result;
-  String text = config_to_text(config);
-  if (text == baseline && !is_blank(file_text)) {
-    result.text = String(file_text);
-    result.write = false;
-  } else {
-    result.write = text.size() <= READ_LIMIT_SETTINGS;
-    result.too_long = !result.write;
-    result.text = static_cast<String&&>(text);
+  // Only the keys whose value changed are written: every other line of the
+  // player's stays as it is, and a complete file is left byte for byte.
+  return settings_in_force(file_text, changed_values(file, config));
+}
+
+CompletedSettings saved_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
+                                     Opt<Str> old_clean_frame_text, const ModSettings& settings) {
+  CompletedSettings done =
+      complete_mod_settings(settings_text, old_screenshot_text, old_clean_frame_text);
+  if (done.too_long) return done;
+  ModSettings in_force;
+  apply_mod_settings(done.config, in_force);
+  Config changes;
+  for (u32 row = 0; row < MOD_KEY_COUNT; ++row) {
+    if (row == MOD_DISABLE_DOF || row == MOD_DISABLE_VIGNETTE) continue;
+    const ModKey& key = MOD_KEYS[row];
+    String wanted = key.written(settings);
+    if (wanted != key.written(in_force)) config_set(changes, cat("mod.", key.name), wanted);
   }
-  result.config = parse_config(result.text);
-  result.config.errors.clear();
-  return result;
+  // The two flags are one setting: a changed mode writes each flag whose
+  // line says otherwise (both false, also Both, is not rewritten to both true).
+  if (settings.clean_frame_mode != in_force.clean_frame_mode) {
+    for (ModKeyRow row : {MOD_DISABLE_DOF, MOD_DISABLE_VIGNETTE}) {
+      bool written = true;
+      read_flag(done.config, mod_key(row), false, written);
+      String wanted = MOD_KEYS[row].written(settings);
+      if (wanted != flag_text(written)) config_set(changes, cat("mod.", mod_key(row)), wanted);
+    }
+  }
+  if (changes.entries.empty()) return done;
+  return settings_in_force(done.text, changes);
 }
 
 void append_mod_settings(Config& config, const ModSettings& settings) {
   for (const ModKey& key : MOD_KEYS) config_set(config, cat("mod.", key.name), key.written(settings));
+}
+
+// [SECTION] Telling the player
+
+namespace {
+
+constexpr const char* PATH_HINT = " (write paths with single quotes or doubled backslashes)";
+
+// The hotkey an action runs on: the file's when it parses (a framework
+// binding that differs only moves the action to a second name), else the
+// framework's when that parses, else the default.
+String hotkey_in_use(const Config& in_force, const Config& framework, const ModActionInfo& action) {
+  String key = cat("keys.", action.name);
+  for (const Config* source : {&in_force, &framework}) {
+    Opt<Str> value = config_get(*source, key);
+    if (value && parse_key_bindings(*value).ok) return String(value->trim());
+  }
+  return String(action.default_hotkey);
+}
+
+// The name a key of the file has for the player and the value the mod runs
+// on for it, when it is one of the keys the mod reads.
+struct KeyInUse {
+  String name;
+  String value;
+};
+Opt<KeyInUse> key_in_use(Str key, const Config& in_force, const Config& framework,
+                         const ModSettings& used) {
+  usize dot = key.find('.');
+  if (dot == NPOS) return none;
+  Str section = key.prefix(dot), name = key.slice(dot + 1);
+  if (section == "mod" || section == "settings") {
+    for (const ModKey& k : MOD_KEYS)
+      if (name == k.name) return KeyInUse{String(name), k.written(used)};
+    if (name == "keys_version") return KeyInUse{String(name), u64_text(read_keys_version(in_force))};
+  } else if (section == "keys") {
+    for (const ModActionInfo& action : MOD_ACTIONS)
+      if (name == action.name) return KeyInUse{String(name), hotkey_in_use(in_force, framework, action)};
+  }
+  return none;
+}
+
+// The line of the last entry of `key` that was read (1-based), or 0.
+u64 line_of(const Vec<ConfigLine>& lines, Str key) {
+  for (usize i = lines.size(); i > 0; --i)
+    if (lines[i - 1].kind == ConfigLineKind::Entry && lines[i - 1].key.view() == key) return i;
+  return 0;
+}
+
+struct Problem {
+  u64 line;
+  String text;
+};
+
+}  // namespace
+
+Vec<String> settings_file_problems(Str file_text, const Config& in_force, const Config& framework) {
+  Vec<ConfigLine> lines;
+  Config file = parse_config_lines(file_text, lines);
+  ModSettings used;
+  apply_mod_settings(in_force, used);
+  Vec<Problem> problems;
+  auto add = [&](u64 line, String text, Opt<KeyInUse> key, bool hint) {
+    String out = cat("line ", u64_text(line), ": ", text.view());
+    if (key) out.append(cat("; ", key->name.view(), " stays ", key->value.view()));
+    if (hint) out.append(PATH_HINT);
+    problems.push(Problem{line, static_cast<String&&>(out)});
+  };
+
+  // Lines that could not be read.
+  for (const ConfigError& error : file.errors) {
+    const ConfigLine& line = lines[usize(error.line - 1)];
+    Opt<KeyInUse> key;
+    if (!line.key.empty()) key = key_in_use(line.key, in_force, framework, used);
+    add(error.line, error.message, static_cast<Opt<KeyInUse>&&>(key),
+        error.message == CONFIG_BAD_ESCAPE);
+  }
+
+  // Values that were read but are not understood: only the one that wins counts.
+  auto winning = [&](Str name, String& key) -> Opt<Str> {
+    for (const char* section : {"mod.", "settings."}) {
+      key = cat(section, name);
+      if (Opt<Str> value = config_get(file, key)) return value;
+    }
+    return none;
+  };
+  for (u32 row = 0; row < MOD_KEY_COUNT; ++row) {
+    const ModKey& k = MOD_KEYS[row];
+    String key;
+    Opt<Str> value = winning(k.name, key);
+    if (!value) continue;
+    Str v = value->trim();
+    String what;
+    if (row == MOD_FORMAT) {
+      if (v.eq_ignore_case("png") || v.eq_ignore_case("bmp")) continue;
+      what = cat("`", k.name, "` = ", v, " is not png or bmp");
+    } else if (k.flag || row == MOD_DISABLE_DOF || row == MOD_DISABLE_VIGNETTE) {
+      if (parse_bool(v)) continue;
+      what = cat("`", k.name, "` = ", v, " is not true or false");
+    } else {
+      continue;  // a folder or a prefix: any text is understood
+    }
+    add(line_of(lines, key), static_cast<String&&>(what),
+        key_in_use(key, in_force, framework, used), false);
+  }
+  {
+    String key;
+    if (Opt<Str> value = winning("keys_version", key)) {
+      Str v = value->trim();
+      if (!parse_digits(v, U32_MAX))
+        add(line_of(lines, key), cat("`keys_version` = ", v, " is not a whole number"),
+            key_in_use(key, in_force, framework, used), false);
+    }
+  }
+  for (const ModActionInfo& action : MOD_ACTIONS) {
+    String key = cat("keys.", action.name);
+    Opt<Str> value = config_get(file, key);
+    if (!value) continue;
+    BindingsResult parsed = parse_key_bindings(*value);
+    if (parsed.ok) continue;
+    // The same text in the framework's settings: the registry reports it.
+    Opt<Str> framework_value = config_get(framework, key);
+    if (framework_value && framework_value->trim().eq_ignore_case(value->trim())) continue;
+    add(line_of(lines, key), cat("`", action.name, "` = ", value->trim(), ": ", parsed.error_text()),
+        key_in_use(key, in_force, framework, used), false);
+  }
+
+  // In the order of the file's lines.
+  for (usize i = 1; i < problems.size(); ++i)
+    for (usize j = i; j > 0 && problems[j - 1].line > problems[j].line; --j) {
+      Problem swap = static_cast<Problem&&>(problems[j - 1]);
+      problems[j - 1] = static_cast<Problem&&>(problems[j]);
+      problems[j] = static_cast<Problem&&>(swap);
+    }
+  Vec<String> out;
+  for (Problem& p : problems) out.push(static_cast<String&&>(p.text));
+  return out;
 }
 
 }  // namespace zelkor

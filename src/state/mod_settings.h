@@ -7,6 +7,7 @@
 //   [SECTION] Reading values
 //   [SECTION] Hotkeys
 //   [SECTION] Completing the file
+//   [SECTION] Telling the player
 //   [SECTION] Load and save
 #pragma once
 
@@ -118,20 +119,22 @@ constexpr ModKey MOD_KEYS[MOD_KEY_COUNT] = {
      "the clean frame is on (the clean_frame hotkey and the menu switch it and save it here)"},
     {"output_dir", DEFAULT_OUTPUT_DIR, nullptr, true,
      [](const ModSettings& s) { return String(s.output_dir); },
-     "a folder; %NAME% is replaced by the environment variable NAME",
+     "a folder in single quotes ('D:\\Shots'); %NAME% is replaced by the environment variable NAME",
      "where screenshots are saved (created when missing); empty: the default"},
     {"format", "png", nullptr, true,
      [](const ModSettings& s) { return String(image_format_name(s.format)); },
      "png, bmp (anything else: png)", "the screenshot file format"},
     {"prefix", DEFAULT_PREFIX, nullptr, true, [](const ModSettings& s) { return String(s.prefix); },
-     "text, up to 32 bytes; control characters and \" * / : < > ? \\ | are left out",
+     "text; control characters and \" * / : < > ? \\ | are left out, and it ends once 32 bytes "
+     "or more are kept (a character of several bytes may take it past 32)",
      "the start of every screenshot file name; empty: the default"},
     {"shutter_sound", "true", &ModSettings::shutter_sound, true,
      [](const ModSettings& s) { return flag_text(s.shutter_sound); },
      "true, false", "the game's success sound when a screenshot is saved"},
     {"toast_notifications", "true", &ModSettings::toast_notifications, true,
      [](const ModSettings& s) { return flag_text(s.toast_notifications); },
-     "true, false", "a notice on screen with the file name and size"},
+     "true, false",
+     "a notice on screen when a screenshot is saved (its file name and resolution) or fails (why)"},
     {"disable_dof", "true", nullptr, false,
      [](const ModSettings& s) { return flag_text(s.clean_frame_mode != CleanFrameMode::VignetteOnly); },
      "true, false", "the clean frame removes the depth of field (blur)"},
@@ -152,19 +155,49 @@ struct CompletedSettings {
   bool too_long = false;  // it would have to be, but the reader could not take it back
 };
 
-// The carry-over of the older mods' settings (either may be absent).
+// The carry-over of the older mods' settings (either may be absent). Keys
+// in `unreadable` (lower case) count as given: the player wrote a line for
+// each, which the reader could not take.
 void carry_over_old_settings(Config& config, const Config* old_screenshot,
-                             const Config* old_clean_frame);
+                             const Config* old_clean_frame,
+                             const Vec<String>* unreadable = nullptr);
 
 // Steps of the load for one folder's texts: parse, carry over, upgrade old
-// default hotkeys, fill in missing keys, and decide whether to write. A new
-// text longer than READ_LIMIT_SETTINGS is never to be written (the next
-// start would find the file unreadable); the mod runs on it all the same.
+// default hotkeys, fill in missing keys, and decide whether to write. A key
+// whose only lines could not be read is not filled in (nor carried over):
+// its line stays for the player to mend. The new text is the file's with
+// only the changed keys' lines rewritten and the missing keys added at the
+// end of their sections (rewrite_config_text); a blank or missing file gets
+// both sections whole. A new text longer than READ_LIMIT_SETTINGS is never
+// to be written (the next start would find the file unreadable); the mod
+// runs on it all the same.
 CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
                                         Opt<Str> old_clean_frame_text);
 
+// What a save writes into one folder's settings file: the text the load
+// would leave in force there (so a save that creates the file writes both
+// sections and the keys version), with the lines of the record's keys whose
+// value differs from that text's rewritten. The two clean-frame flags count
+// as one setting: they are rewritten only when the mode changed.
+CompletedSettings saved_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
+                                     Opt<Str> old_clean_frame_text, const ModSettings& settings);
+
 // The keys of the mod section from the record, appended to `config`.
 void append_mod_settings(Config& config, const ModSettings& settings);
+
+// [SECTION] Telling the player
+
+// Every line of the settings text that cannot be read, and every value of a
+// key the mod reads that it does not understand (a flag that is not a
+// boolean, a format other than png or bmp, a keys version that is not a
+// whole number, a hotkey that does not parse), in line order, each as
+// "line {n}: {message}; {name} stays {value in use}" (the part after the
+// message only for keys the mod reads), with a hint on writing paths after a
+// bad escape. `in_force` is the config the mod runs on; `framework` holds the
+// framework's settings for this mod (`keys.{action}`): a hotkey that does not
+// parse is reported by the registry when the framework's settings give the
+// same text, so it is left out here.
+Vec<String> settings_file_problems(Str text, const Config& in_force, const Config& framework);
 
 // [SECTION] Load and save
 
@@ -193,13 +226,16 @@ struct SettingsLoadMemo {
 // a mods folder; the config of the first, or none. A settings file that is
 // there but cannot be read as UTF-8 text within the read limit counts as
 // empty and is never written over (told once per start); nor is a text
-// written that would be longer than the limit (told once per start).
-// With an empty memo the load fills it; with a filled one it serves the
-// folders whose files are unchanged from it and empties it.
-Opt<Config> load_mod_settings(SettingsLoadMemo* memo = nullptr);
-// Writes the record's ten keys into every candidate's settings file (one
-// that cannot be read as text, or whose new text would be too long to be
-// read back, is left alone).
+// written that would be longer than the limit (told once per start). Given
+// the framework's settings for this mod (the first of the two loads of a
+// start), it logs the problems of the first folder's file
+// (settings_file_problems), one line each after "{file} ". With an empty
+// memo the load fills it; with a filled one it serves the folders whose
+// files are unchanged from it and empties it.
+Opt<Config> load_mod_settings(const Config* framework = nullptr, SettingsLoadMemo* memo = nullptr);
+// Writes the record into every candidate's settings file (saved_mod_settings;
+// one that cannot be read as text, or whose new text would be too long to be
+// read back, is left alone, and one that would not change is not written).
 void save_mod_settings(const ModSettings& settings);
 
 }  // namespace zelkor

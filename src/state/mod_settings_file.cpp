@@ -73,7 +73,7 @@ SettingsLoadMemo::Folder* unchanged(SettingsLoadMemo& memo, Str folder, const Se
 
 }  // namespace
 
-Opt<Config> load_mod_settings(SettingsLoadMemo* memo) {
+Opt<Config> load_mod_settings(const Config* framework, SettingsLoadMemo* memo) {
   const bool serve = memo && memo->filled;
   SettingsLoadMemo next;
   Opt<Config> result;
@@ -92,11 +92,13 @@ Opt<Config> load_mod_settings(SettingsLoadMemo* memo) {
     }
     CompletedSettings done = complete_mod_settings(view_of(file.text), view_of(old_screenshot),
                                                    view_of(old_clean_frame));
-    bool settled = true;   // the file holds what the next load would leave there
-    bool written = false;  // ... which is the new text
+    bool on_disk = !done.write;  // the text in force is the file's
+    bool settled = true;         // the file holds what the next load would leave there
+    bool written = false;        // ... which is the new text
     if (done.too_long && file.usable) tell_too_long();
     if (done.write && file.usable) {
       if (write_file_atomic(Str(path), Str(done.text))) {
+        on_disk = true;
         written = true;
         if (old_screenshot || old_clean_frame)
           MOD_LOG.line("settings of the merged mods carried over into ", SETTINGS_FILE);
@@ -117,7 +119,16 @@ Opt<Config> load_mod_settings(SettingsLoadMemo* memo) {
       known.old_clean_frame = static_cast<Opt<String>&&>(old_clean_frame);
       known.config = done.config;
     }
-    if (!result) result = static_cast<Config&&>(done.config);
+    if (!result) {
+      // Told against the file as the player finds it now, so that the line
+      // numbers are the file's.
+      if (framework && file.usable && file.text) {
+        Str shown = on_disk ? Str(done.text) : Str(*file.text);
+        for (const String& problem : settings_file_problems(shown, done.config, *framework))
+          MOD_LOG.line(SETTINGS_FILE, " ", problem);
+      }
+      result = static_cast<Config&&>(done.config);
+    }
   }
   if (memo) {
     *memo = SettingsLoadMemo{};
@@ -135,15 +146,15 @@ void save_mod_settings(const ModSettings& settings) {
     String path = join_path(folder, SETTINGS_FILE);
     SettingsFileText file = read_settings_file(path);
     if (!file.usable) continue;
-    Config config = parse_config(file.text ? Str(*file.text) : Str());
-    config.errors.clear();
-    append_mod_settings(config, settings);
-    String text = config_to_text(config);
-    if (text.size() > READ_LIMIT_SETTINGS) {
+    Opt<String> old_screenshot = read_text_file(join_path(folder, OLD_SCREENSHOT_FILE));
+    Opt<String> old_clean_frame = read_text_file(join_path(folder, OLD_CLEAN_FRAME_FILE));
+    CompletedSettings saved = saved_mod_settings(view_of(file.text), view_of(old_screenshot),
+                                                 view_of(old_clean_frame), settings);
+    if (saved.too_long) {
       tell_too_long();
       continue;
     }
-    (void)write_file_atomic(Str(path), Str(text));
+    if (saved.write) (void)write_file_atomic(Str(path), Str(saved.text));
   }
 }
 

@@ -142,7 +142,7 @@ test('an empty feed shows the empty state', async () => {
     ['All (0)', '@jason_duval (0)', '@lucia_caminos (0)']);
   assert.equal(await page.locator('.card').count(), 0);
   assert.ok(await page.locator('.empty').isVisible());
-  assert.match(await page.locator('.empty').textContent(), /Photo & Screenshot menu/);
+  assert.match(await page.locator('.empty').textContent(), /Photo\/Screenshot menu/);
   await page.click('.tab[data-tab="lucia"]');
   assert.deepEqual(await visible_banners(page), ['banner-lucia']);
   assert.deepEqual(await page.$$eval('#banner-lucia .stat-val', (vs) => vs.map((v) => v.textContent)), ['0', '0', '0']);

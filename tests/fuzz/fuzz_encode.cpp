@@ -1,8 +1,8 @@
 // Any picture: the first four bytes give a width and a height (1 to 256 and
 // 1 to 64; width 21,845 when the top bit of the first byte is set, so stored
 // blocks split rows), the rest are pixels, repeated to fill the picture. Every
-// encoder path gives the portable path's bytes, and the PNG's stored blocks
-// hold exactly the raw rows.
+// encoder path, the PNG's streamed stores too, gives the portable path's
+// bytes, and the PNG's stored blocks hold exactly the raw rows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(png.has() && bmp.has());
   check_png_blocks(*png, image);
   for (EncodePath path : ENCODE_PATHS) {
-    if (path == EncodePath::portable || !encode_path_supported(path)) continue;
+    if (!encode_path_supported(path)) continue;
+    check(*encode_png_with(image, path, Stores::streamed) == *png);
+    if (path == EncodePath::portable) continue;
     check(*encode_png_with(image, path) == *png);
     check(*encode_bmp_with(image, path) == *bmp);
   }

@@ -2,6 +2,8 @@
 // bit-at-a-time reference checksums, over lengths that hit each loop's edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -135,4 +137,84 @@ TEST(EncodeKernels, PortableReorderTakesTheRightBytes) {
   encode_kernels(EncodePath::portable).bgr_from_bgrx(bgr, src, 2);
   EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 6), (std::vector<uint8_t>{30, 20, 10, 3, 2, 1}));
   EXPECT_EQ(std::vector<uint8_t>(bgr, bgr + 6), (std::vector<uint8_t>{10, 20, 30, 1, 2, 3}));
+}
+
+namespace {
+
+// A source handing out the bytes of `data` in order; it fails the test when
+// asked for more than there is.
+struct RecordingSource {
+  const std::vector<uint8_t>* data;
+  size_t given = 0;
+  static void fill(void* context, uint8_t* out, size_t size) {
+    auto& self = *static_cast<RecordingSource*>(context);
+    ASSERT_LE(self.given + size, self.data->size()) << "asked past the data";
+    if (size > 0) std::memcpy(out, self.data->data() + self.given, size);
+    self.given += size;
+  }
+  ByteSource source() { return {fill, this}; }
+};
+
+}  // namespace
+
+// The store kernels put exactly the source's bytes at dst, at any alignment,
+// through the caches or streamed, and give the checksums of those bytes.
+// The sizes reach past the ring and the pieces of the staged paths, and the
+// offsets put dst at every distance before a 64-byte line.
+TEST(EncodeKernels, StoreKernelsStoreTheSourceAndItsChecksums) {
+  const std::vector<uint8_t> data = noise(70000, 13);
+  std::vector<size_t> sizes;
+  for (size_t n = 0; n <= 70; ++n) sizes.push_back(n);
+  for (size_t base : {127, 255, 511, 575, 1536, 3072, 4096, 8192, 11521, 65535})
+    for (size_t d : {0, 1, 2, 63, 64, 65, 129})
+      sizes.push_back(base + d);
+  constexpr size_t GUARD = 80;
+  for (EncodePath path : supported_paths()) {
+    SCOPED_TRACE(encode_path_name(path));
+    const EncodeKernels& k = encode_kernels(path);
+    for (Stores stores : {Stores::cached, Stores::streamed}) {
+      SCOPED_TRACE(stores == Stores::streamed ? "streamed" : "cached");
+      for (size_t n : sizes) {
+        const size_t offset = (n * 7) % 64;
+        std::vector<uint8_t> source_bytes(data.begin(), data.begin() + n);
+        // The block is 64-aligned in memory, so `offset` is dst's place in its
+        // line; at least GUARD bytes on either side must stay untouched.
+        std::vector<uint8_t> space(n + 2 * GUARD + 128, 0xA5);
+        uint8_t* const after_guard = space.data() + GUARD;
+        uint8_t* const block =
+            after_guard + (64 - reinterpret_cast<uintptr_t>(after_guard) % 64) % 64;
+        uint8_t* const dst = block + offset;
+        RecordingSource recording{&source_bytes};
+        const Checksums got =
+            k.crc_adler_store({0xDEADBEEF, 0x00020003}, dst, n, recording.source(), stores);
+        finish_streamed_stores();
+        ASSERT_EQ(recording.given, n) << "size " << n;
+        ASSERT_TRUE(std::equal(dst, dst + n, source_bytes.begin())) << "size " << n;
+        for (const uint8_t* p = space.data(); p < dst; ++p) ASSERT_EQ(*p, 0xA5) << "size " << n;
+        for (const uint8_t* p = dst + n; p < space.data() + space.size(); ++p)
+          ASSERT_EQ(*p, 0xA5) << "size " << n;
+        ASSERT_EQ(got.crc, fixtures::crc32_bitwise(source_bytes.data(), n, 0xDEADBEEF))
+            << "size " << n;
+        ASSERT_EQ(got.adler, fixtures::adler32_simple(source_bytes.data(), n, 0x00020003))
+            << "size " << n;
+      }
+    }
+  }
+}
+
+// All 0xFF through the store kernels: the Adler-32 lanes carried from one
+// staged piece to the next must not overflow over a whole stored block.
+TEST(EncodeKernels, StoreKernelsAdlerOfALongRunOfFF) {
+  const std::vector<uint8_t> ones(65535, 0xFF);
+  std::vector<uint8_t> out(ones.size());
+  for (EncodePath path : supported_paths()) {
+    SCOPED_TRACE(encode_path_name(path));
+    RecordingSource recording{&ones};
+    const Checksums got =
+        encode_kernels(path).crc_adler_store({0, 1}, out.data(), ones.size(), recording.source(),
+                                             Stores::cached);
+    EXPECT_EQ(got.adler, fixtures::adler32_simple(ones.data(), ones.size()));
+    EXPECT_EQ(got.crc, fixtures::crc32_bitwise(ones.data(), ones.size()));
+    EXPECT_EQ(out, ones);
+  }
 }

@@ -66,7 +66,7 @@ TEST(GalleryPage, EmptyFeed) {
   EXPECT_FALSE(has(page, "banner-leonida"));
   EXPECT_TRUE(has(page,
                   "<div class=\"empty\">No Pictavo posts yet. Take a Photo or record a Reel in GTA VI (the keys are "
-                  "in the Photo &amp; Screenshot menu)!</div>"));
+                  "in the Photo/Screenshot menu)!</div>"));
   EXPECT_TRUE(has(page, "<section class=\"grid\" id=\"feed-grid\">\n</section>\n</main>\n<script>"));
   std::string tail = "</script>\n</body>\n</html>\n";
   EXPECT_EQ(page.substr(page.size() - tail.size()), tail);

@@ -1,8 +1,11 @@
-// The mod's menu natively, through its real callbacks over a recording world:
-// every page's rows (label, kind letter, value, description) for a fresh
-// state and for a feed with posts of all three profiles, and what each row
-// does when it is selected: sounds, notices, saved settings, stored feed
-// options, files written, pages pushed and refreshed in place.
+// The mod's menu natively, through its real callbacks over a recording world,
+// driven as the framework's menu step drives it (menu_host_key): every page's
+// rows (label, kind letter, value, description) for a fresh state and for a
+// feed with posts of all three profiles, and what each row does when it is
+// selected: sounds, notices, saved settings, stored feed options, files
+// written, pages pushed and built again in place. Rows are found by what
+// they are (their ModRow id), never by their place on the page; only the
+// tests of each page's row list know the order.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +16,7 @@
 #include "src/feed/reactions.h"
 #include "src/menu/mod_menu.h"
 #include "src/menu/mod_pages.h"
+#include "tests/native/runtime_test_support.h"
 #include "tests/support/fake_feed_seams.h"
 #include "tests/support/sample_posts.h"
 #include "zelkor/menu/navigation.h"
@@ -82,6 +86,14 @@ std::vector<Row> rows_of(const MenuPage& page) {
   return rows;
 }
 
+// The row of that id on the page (a failed test when there is none).
+const MenuRow& row_in(const MenuPage& page, ModRow row, u16 index = 0) {
+  Opt<usize> at = find_row(page, mod_row_id(row, index));
+  static const MenuRow missing = MenuRow::button("(no such row)");
+  EXPECT_TRUE(at.has()) << "row " << u32(row) << " index " << index << " on page " << page.id;
+  return at ? page.rows[*at] : missing;
+}
+
 Post post_of(u64 id, Profile profile, PostKind kind, const char* caption, u32 likes) {
   Post post = sample::post(id, profile, kind);
   post.caption = String(caption);
@@ -95,7 +107,7 @@ class ModMenuTest : public testing::Test {
   void SetUp() override {
     shared.store.loaded = true;  // an empty store, no file behind it
     world = std::make_unique<RecordingWorld>();
-    menu = make_mod_menu(cell, world->seams());
+    host.callbacks = make_mod_menu(cell, world->seams());
     auto state = cell.borrow();
     state->settings.output_dir = String("D:\\Shots\\GTA");
     state->hotkey_labels = hotkey_labels(nullptr);
@@ -104,8 +116,6 @@ class ModMenuTest : public testing::Test {
     world->env.player.has_model = true;
     world->env.player.model = JASON_MODEL;
   }
-  void TearDown() override { free_object(menu); }
-
   ModState& state() { return *raw_state(); }
   ModState* raw_state() {
     auto borrowed = cell.borrow();
@@ -133,27 +143,31 @@ class ModMenuTest : public testing::Test {
   void open() {
     stack.clear();
     MenuContext context{shared, now};
-    Result<MenuPage> page = menu->open(context);
+    Result<MenuPage> page = host.callbacks->open(context);
     ASSERT_TRUE(page.is_ok());
     push_page(stack, static_cast<MenuPage&&>(page.value()));
   }
-  // One key as the framework drives a page: the navigation, then the event.
+  // One key as the framework's menu step applies it.
   void key(MenuKey k) {
-    Opt<MenuEvent> event = apply_key(stack, k);
-    if (!event) return;
     MenuContext context{shared, now};
-    ASSERT_TRUE(menu->on_event(context, *event, stack).is_ok());
+    menu_host_key(host, context, k);
+    EXPECT_EQ(runtime_test::take_log(), std::vector<std::string>{}) << "no failure logged";
   }
-  // Moves the selection to `row` of the top page and selects it.
-  void select(usize row) {
-    top().selected = row;
+  // Moves the selection to the row that is `row` on the top page (the
+  // player's Up and Down would) and selects it.
+  void select(ModRow row, u16 index = 0) {
+    Opt<usize> at = find_row(top(), mod_row_id(row, index));
+    ASSERT_TRUE(at.has()) << "row " << u32(row) << " on page " << top().id;
+    top().selected = *at;
     keep_selection_visible(top());
     key(MenuKey::select());
   }
   MenuPage& top() { return stack.back(); }
   std::vector<std::string>& events() { return world->env.events; }
-  std::string value(usize row) { return s(top().rows[row].value); }
-  std::string label(usize row) { return s(top().rows[row].label); }
+  const MenuRow& row(ModRow r, u16 index = 0) { return row_in(top(), r, index); }
+  std::string value(ModRow r, u16 index = 0) { return s(row(r, index).value); }
+  std::string label(ModRow r, u16 index = 0) { return s(row(r, index).label); }
+  usize selected_row_is(ModRow r) { return *find_row(top(), mod_row_id(r)); }
   std::string store_value(const char* key) {
     Opt<String> v = shared.get(key);
     return v ? s(*v) : "(none)";
@@ -167,8 +181,8 @@ class ModMenuTest : public testing::Test {
   ModStateRef cell = ModStateRef::make();
   Shared shared;
   std::unique_ptr<RecordingWorld> world;  // outlives the menu, which holds its seams
-  MenuCallbacks* menu = nullptr;
-  MenuStack stack;
+  MenuHost host;                          // owns the menu's callbacks
+  MenuStack& stack = host.stack;
   u64 now = 50000;
 };
 
@@ -211,25 +225,30 @@ TEST_F(ModMenuTest, MainPageValuesFollowTheState) {
   struct Case {
     const char* what;
     void (*set)(ModState&, fake_feed::Env&);
-    usize row;
+    ModRow row;
     std::string label, value, description;
   };
   const Case cases[] = {
-      {"bmp", [](ModState& m, fake_feed::Env&) { m.settings.format = ImageFormat::Bmp; }, 1,
+      {"bmp", [](ModState& m, fake_feed::Env&) { m.settings.format = ImageFormat::Bmp; },
+       ModRow::TakeScreenshot,
        "Take Screenshot", std::string("Pause") + DOT + "BMP", "Saves to D:\\Shots\\GTA"},
-      {"old screenshot mod", [](ModState& m, fake_feed::Env&) { m.old_screenshot_mod = true; }, 1,
+      {"old screenshot mod", [](ModState& m, fake_feed::Env&) { m.old_screenshot_mod = true; },
+       ModRow::TakeScreenshot,
        "Take Screenshot", "Old mod installed", "Saves to D:\\Shots\\GTA"},
-      {"saved count", [](ModState& m, fake_feed::Env&) { m.screenshots.saved_count = 12; }, 2,
+      {"saved count", [](ModState& m, fake_feed::Env&) { m.screenshots.saved_count = 12; },
+       ModRow::ScreenshotSettings,
        "Screenshot Settings", "12 this session",
        "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page."},
       {"lucia played",
-       [](ModState&, fake_feed::Env& e) { e.player.model = LUCIA_MODEL; }, 4, "Snap & Post Photo",
+       [](ModState&, fake_feed::Env& e) { e.player.model = LUCIA_MODEL; }, ModRow::SnapPhoto, "Snap & Post Photo",
        std::string("X") + DOT + "@lucia_caminos",
        "Capture the screen and post it to the active protagonist's Pictavo profile."},
-      {"no character", [](ModState&, fake_feed::Env& e) { e.player.has_character = false; }, 4,
+      {"no character", [](ModState&, fake_feed::Env& e) { e.player.has_character = false; },
+       ModRow::SnapPhoto,
        "Snap & Post Photo", std::string("X") + DOT + "@leonida_local",
        "Capture the screen and post it to the active protagonist's Pictavo profile."},
-      {"reel 10 s", [](ModState& m, fake_feed::Env&) { m.feed.options.reel_duration_idx = 2; }, 5,
+      {"reel 10 s", [](ModState& m, fake_feed::Env&) { m.feed.options.reel_duration_idx = 2; },
+       ModRow::RecordReel,
        "Record Reel", std::string("Num *") + DOT + "max 10s",
        "Record a short Reel; it is posted when stopped or at its maximum length."},
       {"recording 7 s",
@@ -237,26 +256,26 @@ TEST_F(ModMenuTest, MainPageValuesFollowTheState) {
          m.feed.reel = ReelRecording();
          m.feed.reel->start_ms = 50000 - 7999;
        },
-       5, "Stop Reel", "REC 00:07",
+       ModRow::RecordReel, "Stop Reel", "REC 00:07",
        "Record a short Reel; it is posted when stopped or at its maximum length."},
       {"old clean frame mod", [](ModState& m, fake_feed::Env&) { m.old_clean_frame_mod = true; },
-       7, "Clean Frame", "Num .",
+       ModRow::CleanFrame, "Clean Frame", "Num .",
        "The old No DoF & Vignette mod is still installed; remove it to use Clean frame here."},
       {"dof only",
        [](ModState& m, fake_feed::Env&) { m.settings.clean_frame_mode = CleanFrameMode::DofOnly; },
-       8, "Clean Frame Removes", "Depth of field only",
+       ModRow::CleanFrameMode, "Clean Frame Removes", "Depth of field only",
        "Cycle: depth of field + vignette, depth of field only, vignette only."},
       {"vignette only",
        [](ModState& m, fake_feed::Env&) {
          m.settings.clean_frame_mode = CleanFrameMode::VignetteOnly;
        },
-       8, "Clean Frame Removes", "Vignette only",
+       ModRow::CleanFrameMode, "Clean Frame Removes", "Vignette only",
        "Cycle: depth of field + vignette, depth of field only, vignette only."},
       {"unbound screenshot key",
        [](ModState& m, fake_feed::Env&) {
          m.hotkey_labels.labels[TAKE_SCREENSHOT] = String("no key");
        },
-       0, "Screenshots", "no key",
+       ModRow::Screenshots, "Screenshots", "no key",
        "Full-resolution PNG/BMP screenshots on a hotkey. Off: the hotkey does nothing."},
   };
   for (const Case& c : cases) {
@@ -270,9 +289,9 @@ TEST_F(ModMenuTest, MainPageValuesFollowTheState) {
     env.player.model = JASON_MODEL;
     c.set(fresh, env);
     MenuPage page = build_main_page(fresh, env, now);
-    ASSERT_EQ(page.rows.size(), 9u);
-    EXPECT_EQ(rows_of(page)[c.row], (Row{page.rows[c.row].kind.letter(), c.label, c.value,
-                                         c.description}));
+    const MenuRow& row = row_in(page, c.row);
+    EXPECT_EQ((Row{row.kind.letter(), s(row.label), s(row.value), s(row.description)}),
+              (Row{row.kind.letter(), c.label, c.value, c.description}));
   }
 }
 
@@ -289,8 +308,8 @@ TEST_F(ModMenuTest, RecordingCounterHasAtLeastTwoDigits) {
     m.feed.reel->start_ms = 1000000;
     fake_feed::Env env;
     MenuPage page = build_main_page(m, env, 1000000 + c.elapsed_ms);
-    EXPECT_EQ(s(page.rows[5].value), c.text) << c.elapsed_ms;
-    EXPECT_EQ(s(page.rows[5].label), "Stop Reel");
+    EXPECT_EQ(s(row_in(page, ModRow::RecordReel).value), c.text) << c.elapsed_ms;
+    EXPECT_EQ(s(row_in(page, ModRow::RecordReel).label), "Stop Reel");
   }
 }
 
@@ -338,7 +357,7 @@ TEST_F(ModMenuTest, ScreenshotSettingsPage) {
   EXPECT_EQ(rows_of(page), expected);
 
   m.screenshots.last.width = 0;  // the size is not known
-  EXPECT_EQ(s(build_screenshot_settings_page(m).rows[5].description),
+  EXPECT_EQ(s(row_in(build_screenshot_settings_page(m), ModRow::ThisSession).description),
             "Last saved: Trip_20260102_030405_002.bmp");
 }
 
@@ -382,8 +401,8 @@ TEST_F(ModMenuTest, FeedOptionsPage) {
     m.feed.options.reel_duration_idx = o.reel;
     m.feed.options.caption_style_idx = o.style;
     page = build_feed_options_page(m);
-    EXPECT_EQ(s(page.rows[4].value), o.length);
-    EXPECT_EQ(s(page.rows[5].value), o.caption);
+    EXPECT_EQ(s(row_in(page, ModRow::ReelLength).value), o.length);
+    EXPECT_EQ(s(row_in(page, ModRow::CaptionStyle).value), o.caption);
   }
 }
 
@@ -393,12 +412,12 @@ TEST_F(ModMenuTest, PagesAfterSomePosts) {
   world->env.player.model = LUCIA_MODEL;
 
   MenuPage main = build_main_page(m, world->env, now);
-  EXPECT_EQ(s(main.rows[3].value), "4 posts");  // the Leonida post counts here
+  EXPECT_EQ(s(row_in(main, ModRow::Pictavo).value), "4 posts");  // the Leonida post counts here
 
   MenuPage options = build_feed_options_page(m);
-  EXPECT_EQ(s(options.rows[0].value), "#4 Photo");
-  EXPECT_EQ(s(options.rows[1].value), "2 posts");
-  EXPECT_EQ(s(options.rows[2].value), "1 posts");
+  EXPECT_EQ(s(row_in(options, ModRow::SendLatest).value), "#4 Photo");
+  EXPECT_EQ(s(row_in(options, ModRow::BrowseJason).value), "2 posts");
+  EXPECT_EQ(s(row_in(options, ModRow::BrowseLucia).value), "1 posts");
 
   MenuPage jason = build_profile_page(m, Profile::Jason);
   EXPECT_EQ(s(jason.title), "@jason_duval's Profile");
@@ -428,7 +447,8 @@ TEST_F(ModMenuTest, PagesAfterSomePosts) {
   // Leonida's page, which no row opens, lists only hers.
   MenuPage leonida = build_profile_page(m, Profile::Leonida);
   EXPECT_EQ(leonida.id, 2u);
-  EXPECT_EQ(s(leonida.rows[1].label), "[Photo] Keys at dawn");
+  EXPECT_EQ(rows_of(leonida)[1], (Row{'s', "[Photo] Keys at dawn", "18:30 | 9 likes",
+                                       "Reactions: No reactions yet"}));
   EXPECT_EQ(leonida.rows.size(), 2u);
 
   // The post page of each kind of media.
@@ -444,13 +464,14 @@ TEST_F(ModMenuTest, PagesAfterSomePosts) {
   };
   EXPECT_EQ(rows_of(reel), expected);
   m.feed.selected_post = 1;
-  EXPECT_EQ(s(build_post_page(m).rows[0].description),
+  EXPECT_EQ(s(row_in(build_post_page(m), ModRow::PostCaption).description),
             "@jason_duval | BMP saved | Reactions: No reactions yet");
   m.feed.selected_post = 3;
   MenuPage photo = build_post_page(m);
   EXPECT_EQ(s(photo.title), "Photo #3");
-  EXPECT_EQ(s(photo.rows[0].description), "@lucia_caminos | Metadata only | Reactions: Jason <3");
-  EXPECT_EQ(s(photo.rows[1].value), "1 <3");
+  EXPECT_EQ(s(row_in(photo, ModRow::PostCaption).description),
+            "@lucia_caminos | Metadata only | Reactions: Jason <3");
+  EXPECT_EQ(s(row_in(photo, ModRow::PostSend).value), "1 <3");
   m.feed.selected_post = 99;
   MenuPage gone = build_post_page(m);
   EXPECT_EQ(s(gone.title), "Post Not Found");
@@ -503,36 +524,36 @@ TEST_F(ModMenuTest, PagesWithoutPosts) {
 
 TEST_F(ModMenuTest, MainTogglesSaveTheSettingsAndRefreshInPlace) {
   open();
-  select(0);  // Screenshots off
+  select(ModRow::Screenshots);  // off
   EXPECT_FALSE(state().settings.screenshots);
   ASSERT_EQ(world->saved.size(), 1u);
   EXPECT_FALSE(world->saved[0].screenshots);
-  EXPECT_EQ(top().rows[0].kind, MenuRowKind::toggle(false));
-  EXPECT_EQ(top().selected, 0u);
+  EXPECT_EQ(row(ModRow::Screenshots).kind, MenuRowKind::toggle(false));
+  EXPECT_EQ(top().selected, selected_row_is(ModRow::Screenshots));
   EXPECT_EQ(events(), (std::vector<std::string>{"settings saved", "sound ok"}));
 
   events().clear();
-  select(1);  // Take Screenshot while off
+  select(ModRow::TakeScreenshot);  // while off
   EXPECT_EQ(world->screenshots, 0);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "sound error",
-                          "notice Screenshots is off. Turn it on in the Photo & Screenshot menu."}));
+                          "notice Screenshots is off. Turn it on in the Photo/Screenshot menu."}));
 
-  select(0);  // on again
+  select(ModRow::Screenshots);  // on again
   events().clear();
-  select(1);
+  select(ModRow::TakeScreenshot);
   EXPECT_EQ(world->screenshots, 1);
-  EXPECT_EQ(value(2), "1 this session");  // refreshed after the screenshot
-  EXPECT_EQ(top().selected, 1u);
+  EXPECT_EQ(value(ModRow::ScreenshotSettings), "1 this session");  // built again after the screenshot
+  EXPECT_EQ(top().selected, selected_row_is(ModRow::TakeScreenshot));
 
   events().clear();
-  select(7);  // Clean Frame on: applied, then saved
+  select(ModRow::CleanFrame);  // on: applied, then saved
   EXPECT_TRUE(state().settings.clean_frame);
   EXPECT_EQ(world->clean_frame, (std::vector<std::string>{"on Both"}));
   EXPECT_TRUE(world->saved.back().clean_frame);
   EXPECT_EQ(events(), (std::vector<std::string>{"settings saved", "sound ok"}));
-  EXPECT_EQ(top().rows[7].kind, MenuRowKind::toggle(true));
-  EXPECT_EQ(top().selected, 7u);
+  EXPECT_EQ(row(ModRow::CleanFrame).kind, MenuRowKind::toggle(true));
+  EXPECT_EQ(top().selected, selected_row_is(ModRow::CleanFrame));
 }
 
 TEST_F(ModMenuTest, CleanFrameModeCyclesBackToBoth) {
@@ -540,8 +561,8 @@ TEST_F(ModMenuTest, CleanFrameModeCyclesBackToBoth) {
   const char* values[] = {"Depth of field only", "Vignette only", "Depth of field + vignette"};
   const char* applied[] = {"off DofOnly", "off VignetteOnly", "off Both"};
   for (int press = 0; press < 3; ++press) {
-    select(8);
-    EXPECT_EQ(value(8), values[press]);
+    select(ModRow::CleanFrameMode);
+    EXPECT_EQ(value(ModRow::CleanFrameMode), values[press]);
     EXPECT_EQ(world->clean_frame.back(), applied[press]);
     EXPECT_EQ(world->saved.back().clean_frame_mode, state().settings.clean_frame_mode);
   }
@@ -551,43 +572,43 @@ TEST_F(ModMenuTest, CleanFrameModeCyclesBackToBoth) {
 
 TEST_F(ModMenuTest, PictavoRowsWithTheFeatureOffOrOn) {
   open();
-  select(3);  // Pictavo off
+  select(ModRow::Pictavo);  // off
   EXPECT_FALSE(state().settings.pictavo);
   EXPECT_FALSE(world->saved.back().pictavo);
-  const std::string off = "notice Pictavo is off. Turn it on in the Photo & Screenshot menu.";
-  for (usize row : {usize(4), usize(5)}) {
+  const std::string off = "notice Pictavo is off. Turn it on in the Photo/Screenshot menu.";
+  for (ModRow pictavo_row : {ModRow::SnapPhoto, ModRow::RecordReel}) {
     events().clear();
-    select(row);
-    EXPECT_EQ(events(), (std::vector<std::string>{"sound error", off})) << row;
+    select(pictavo_row);
+    EXPECT_EQ(events(), (std::vector<std::string>{"sound error", off})) << u32(pictavo_row);
   }
   EXPECT_TRUE(state().feed.posts.empty());
   EXPECT_FALSE(state().feed.reel);
 
-  select(3);  // on again
-  select(4);  // a photo
+  select(ModRow::Pictavo);  // on again
+  select(ModRow::SnapPhoto);
   ASSERT_EQ(state().feed.posts.size(), 1u);
   EXPECT_EQ(state().feed.posts[0].profile, Profile::Jason);
-  EXPECT_EQ(value(3), "1 posts");
-  EXPECT_EQ(top().selected, 4u);
+  EXPECT_EQ(value(ModRow::Pictavo), "1 posts");
+  EXPECT_EQ(top().selected, selected_row_is(ModRow::SnapPhoto));
 
-  select(5);  // a Reel starts
+  select(ModRow::RecordReel);  // a Reel starts
   ASSERT_TRUE(state().feed.reel);
-  EXPECT_EQ(label(5), "Stop Reel");
-  EXPECT_EQ(value(5), "REC 00:00");
+  EXPECT_EQ(label(ModRow::RecordReel), "Stop Reel");
+  EXPECT_EQ(value(ModRow::RecordReel), "REC 00:00");
   now += 2000;
-  select(5);  // stopped and posted
+  select(ModRow::RecordReel);  // stopped and posted
   EXPECT_FALSE(state().feed.reel);
-  EXPECT_EQ(label(5), "Record Reel");
-  EXPECT_EQ(value(3), "2 posts");
+  EXPECT_EQ(label(ModRow::RecordReel), "Record Reel");
+  EXPECT_EQ(value(ModRow::Pictavo), "2 posts");
 }
 
 TEST_F(ModMenuTest, PictavoOffWhileRecordingPostsTheReelFirst) {
   open();
-  select(5);
+  select(ModRow::RecordReel);
   ASSERT_TRUE(state().feed.reel);
   now += 1500;
   events().clear();
-  select(3);  // Pictavo off
+  select(ModRow::Pictavo);  // off
   EXPECT_FALSE(state().feed.reel);
   ASSERT_EQ(state().feed.posts.size(), 1u);
   EXPECT_EQ(state().feed.posts[0].kind, PostKind::Reel);
@@ -599,16 +620,16 @@ TEST_F(ModMenuTest, PictavoOffWhileRecordingPostsTheReelFirst) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].rfind("Posted Reel (", 0), 0u) << notices[0];
   EXPECT_FALSE(world->saved.back().pictavo);
-  EXPECT_EQ(label(5), "Record Reel");
+  EXPECT_EQ(label(ModRow::RecordReel), "Record Reel");
 }
 
 TEST_F(ModMenuTest, SubPagesArePushed) {
   open();
-  select(2);
+  select(ModRow::ScreenshotSettings);
   ASSERT_EQ(stack.size(), 2u);
   EXPECT_EQ(s(top().title), "Screenshots");
   key(MenuKey::back());
-  select(6);
+  select(ModRow::FeedPage);
   ASSERT_EQ(stack.size(), 2u);
   EXPECT_EQ(s(top().title), "Pictavo");
   EXPECT_TRUE(world->saved.empty());
@@ -622,7 +643,7 @@ TEST_F(ModMenuTest, OtherEventsAreIgnored) {
                              MenuEvent::page_closed(0), MenuEvent::menu_closed(),
                              MenuEvent::search_changed(0, "x"), MenuEvent::activated(9, 0, MenuRowKind::button())}) {
     MenuStack before = stack;
-    ASSERT_TRUE(menu->on_event(context, e, stack).is_ok());
+    ASSERT_TRUE(host.callbacks->on_event(context, e, stack).is_ok());
     EXPECT_EQ(stack.size(), before.size()) << s(menu_event_text(e));
   }
   EXPECT_TRUE(events().empty());
@@ -633,25 +654,25 @@ TEST_F(ModMenuTest, OtherEventsAreIgnored) {
 
 TEST_F(ModMenuTest, ScreenshotSettingsRowsSaveOrDoNothing) {
   open();
-  select(2);
-  select(0);
+  select(ModRow::ScreenshotSettings);
+  select(ModRow::ImageFormat);
   EXPECT_EQ(state().settings.format, ImageFormat::Bmp);
-  EXPECT_EQ(value(0), "BMP (24-bit)");
-  EXPECT_EQ(s(top().rows[4].description),
+  EXPECT_EQ(value(ModRow::ImageFormat), "BMP (24-bit)");
+  EXPECT_EQ(s(row(ModRow::Prefix).description),
             "Example: GTA6_00000000_000000_001.bmp (change it on the launcher's setup page)");
-  select(0);
+  select(ModRow::ImageFormat);
   EXPECT_EQ(state().settings.format, ImageFormat::Png);
-  select(1);
+  select(ModRow::ShutterSound);
   EXPECT_FALSE(state().settings.shutter_sound);
-  select(2);
+  select(ModRow::SavedToast);
   EXPECT_FALSE(state().settings.toast_notifications);
   ASSERT_EQ(world->saved.size(), 4u);
   EXPECT_FALSE(world->saved[3].toast_notifications);
   EXPECT_FALSE(world->saved[3].shutter_sound);
-  EXPECT_EQ(top().selected, 2u);
+  EXPECT_EQ(top().selected, selected_row_is(ModRow::SavedToast));
 
   events().clear();
-  for (usize row : {usize(3), usize(4), usize(5)}) select(row);
+  for (ModRow shown : {ModRow::Destination, ModRow::Prefix, ModRow::ThisSession}) select(shown);
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(world->saved.size(), 4u);
   EXPECT_EQ(stack.size(), 2u);
@@ -661,59 +682,59 @@ TEST_F(ModMenuTest, ScreenshotSettingsRowsSaveOrDoNothing) {
 
 TEST_F(ModMenuTest, CyclingOptionsStoresAllFourEachTime) {
   open();
-  select(6);
+  select(ModRow::FeedPage);
   const char* lengths[] = {"6s", "10s", "4s"};
   for (int press = 0; press < 3; ++press) {
     events().clear();
-    select(4);
-    EXPECT_EQ(value(4), lengths[press]);
+    select(ModRow::ReelLength);
+    EXPECT_EQ(value(ModRow::ReelLength), lengths[press]);
     EXPECT_EQ(store_value("pictavo.reel_duration_idx"), std::to_string((press + 1) % 3));
     EXPECT_EQ(events(), (std::vector<std::string>{"sound ok"}));
   }
   EXPECT_EQ(store_keys(), FEED_OPTION_KEYS);  // all four, in their order
   const char* styles[] = {"Vice Vibes", "Bonnie & Clyde", "Minimal", "Auto Location"};
   for (int press = 0; press < 4; ++press) {
-    select(5);
-    EXPECT_EQ(value(5), styles[press]);
+    select(ModRow::CaptionStyle);
+    EXPECT_EQ(value(ModRow::CaptionStyle), styles[press]);
     EXPECT_EQ(store_value("pictavo.caption_style_idx"), std::to_string((press + 1) % 4));
   }
   EXPECT_EQ(state().feed.options.caption_style_idx, 0);
   EXPECT_EQ(state().feed.options.reel_duration_idx, 0);
-  EXPECT_EQ(top().selected, 5u);
+  EXPECT_EQ(top().selected, selected_row_is(ModRow::CaptionStyle));
 
-  select(3);
+  select(ModRow::AutoSend);
   EXPECT_TRUE(state().feed.options.auto_send_partner);
   EXPECT_EQ(store_value("pictavo.auto_send_partner"), "true");
-  EXPECT_EQ(top().rows[3].kind, MenuRowKind::toggle(true));
+  EXPECT_EQ(row(ModRow::AutoSend).kind, MenuRowKind::toggle(true));
   EXPECT_EQ(store_value("pictavo.save_gallery_html"), "true");
   EXPECT_TRUE(world->saved.empty());  // the options live in the store, not the settings file
 }
 
 TEST_F(ModMenuTest, SaveGalleryOnWritesThePageAtOnceOffWritesNothing) {
   open();
-  select(6);
-  select(6);  // off
+  select(ModRow::FeedPage);
+  select(ModRow::SaveGallery);  // off
   EXPECT_FALSE(state().feed.options.save_gallery_html);
   EXPECT_TRUE(world->env.writes.empty());
   EXPECT_EQ(store_value("pictavo.save_gallery_html"), "false");
-  select(6);  // on: written now, with no new post
+  select(ModRow::SaveGallery);  // on: written now, with no new post
   EXPECT_EQ(world->env.count_writes("gallery.html"), 1);
   EXPECT_EQ(world->env.count_writes("feed.json"), 1);
   EXPECT_EQ(store_value("pictavo.save_gallery_html"), "true");
-  EXPECT_EQ(top().rows[6].kind, MenuRowKind::toggle(true));
+  EXPECT_EQ(row(ModRow::SaveGallery).kind, MenuRowKind::toggle(true));
 }
 
 TEST_F(ModMenuTest, WithoutPostsTheContactPageOnlyPlaysTheErrorSound) {
   open();
-  select(6);
-  EXPECT_EQ(value(0), "None");
-  select(0);
+  select(ModRow::FeedPage);
+  EXPECT_EQ(value(ModRow::SendLatest), "None");
+  select(ModRow::SendLatest);
   EXPECT_EQ(s(top().title), "Send to Contact");
   ASSERT_EQ(top().rows.size(), 1u);
-  EXPECT_EQ(label(0), "No Pictavo posts yet");
+  EXPECT_EQ(label(ModRow::NoPosts), "No Pictavo posts yet");
   EXPECT_FALSE(state().feed.selected_post);
   events().clear();
-  select(0);
+  select(ModRow::NoPosts);
   EXPECT_EQ(events(), (std::vector<std::string>{"sound error"}));
   EXPECT_TRUE(state().feed.pending.empty());
 }
@@ -721,18 +742,20 @@ TEST_F(ModMenuTest, WithoutPostsTheContactPageOnlyPlaysTheErrorSound) {
 TEST_F(ModMenuTest, SendingTheSamePostTwice) {
   add_sample_feed();
   open();
-  select(6);
-  select(0);  // the latest post, Leonida's #4
+  select(ModRow::FeedPage);
+  select(ModRow::SendLatest);  // the latest post, Leonida's #4
   EXPECT_EQ(s(top().title), "Send Post #4");
   ASSERT_TRUE(state().feed.selected_post);
   EXPECT_EQ(*state().feed.selected_post, 4u);
+  const u16 cal = 2;  // the contact page lists the contacts by their index
+  ASSERT_EQ(s(contact_name(cal)), "Cal Hampton");
   events().clear();
-  select(2);
+  select(ModRow::Contact, cal);
   EXPECT_EQ(events(), (std::vector<std::string>{"sound ok", "notice Sent Pictavo #4 to Cal Hampton!"}));
-  EXPECT_EQ(value(2), "Sending...");
-  EXPECT_EQ(top().selected, 2u);
+  EXPECT_EQ(value(ModRow::Contact, cal), "Sending...");
+  EXPECT_EQ(top().selected, *find_row(top(), mod_row_id(ModRow::Contact, cal)));
   events().clear();
-  select(2);
+  select(ModRow::Contact, cal);
   EXPECT_EQ(events(),
             (std::vector<std::string>{"sound error", "notice Already sent #4 to Cal Hampton."}));
   EXPECT_EQ(state().feed.pending.size(), 1u);
@@ -743,36 +766,38 @@ TEST_F(ModMenuTest, SendingTheSamePostTwice) {
 TEST_F(ModMenuTest, ProfileRowsOpenPostsOrSayWhy) {
   add_sample_feed();
   open();
-  select(6);
-  select(2);  // Lucia
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseLucia);
   EXPECT_EQ(s(top().title), "@lucia_caminos's Profile");
   events().clear();
-  select(0);
+  select(ModRow::ProfileBanner);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "sound ok", "notice @lucia_caminos: 1 photos, 0 reels, 12 likes"}));
-  select(1);
+  select(ModRow::ProfilePost, 0);  // her one post
   EXPECT_EQ(s(top().title), "Photo #3");
   ASSERT_TRUE(state().feed.selected_post);
   EXPECT_EQ(*state().feed.selected_post, 3u);
   events().clear();
-  select(0);  // the caption row: nothing
+  select(ModRow::PostCaption);  // nothing
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(stack.size(), 4u);
-  select(1);  // Send to Contact, for this post
+  select(ModRow::PostSend);  // for this post
   EXPECT_EQ(s(top().title), "Send Post #3");
-  EXPECT_EQ(value(1), "Reacted <3");
+  const u16 jason = 1;
+  ASSERT_EQ(s(contact_name(jason)), "Jason");
+  EXPECT_EQ(value(ModRow::Contact, jason), "Reacted <3");
   events().clear();
-  select(1);
+  select(ModRow::Contact, jason);
   EXPECT_EQ(events(), (std::vector<std::string>{"sound error", "notice Jason already reacted to #3."}));
 }
 
 TEST_F(ModMenuTest, TheNoPostsRowPlaysTheErrorSound) {
   open();
-  select(6);
-  select(1);
-  EXPECT_EQ(label(1), "No posts on this profile yet");
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseJason);
+  EXPECT_EQ(label(ModRow::NoProfilePosts), "No posts on this profile yet");
   events().clear();
-  select(1);
+  select(ModRow::NoProfilePosts);
   EXPECT_EQ(events(), (std::vector<std::string>{"sound error"}));
   EXPECT_EQ(stack.size(), 3u);
 }
@@ -786,83 +811,86 @@ TEST_F(ModMenuTest, DeletingJasonsOnlyPostReturnsToHisEmptyProfile) {
     add_post(feed, post_of(2, Profile::Lucia, PostKind::Reel, "Lucia's reel", 8));
   }
   open();
-  select(6);
-  select(1);  // Jason's profile
-  select(1);  // his post
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseJason);
+  select(ModRow::ProfilePost, 0);  // his post
   EXPECT_EQ(s(top().title), "Photo #1");
   events().clear();
-  select(2);  // Delete Post
+  select(ModRow::PostDelete);
   EXPECT_EQ(stack.size(), 3u);
   EXPECT_EQ(s(top().title), "@jason_duval's Profile");
-  EXPECT_EQ(label(0), "@jason_duval | 0P 0R | 0 Likes");
-  EXPECT_EQ(label(1), "No posts on this profile yet");
-  EXPECT_EQ(top().rows.size(), 2u);
-  EXPECT_EQ(top().selected, 1u);
+  EXPECT_EQ(rows_of(top()), (std::vector<Row>{
+                               {'a', "@jason_duval | 0P 0R | 0 Likes", "0 <3",
+                                "Vice City to the Keys. Fast cars, late nights, Lucia."},
+                               {'a', "No posts on this profile yet", "",
+                                "Play as this protagonist and press X or Num * to post."}}));
+  EXPECT_EQ(top().selected, selected_row_is(ModRow::NoProfilePosts)) << "kept where the post was";
   EXPECT_FALSE(state().feed.selected_post);
   EXPECT_EQ(state().feed.posts.size(), 1u);
   EXPECT_EQ(world->env.deletes, (std::vector<std::string>{"C:\\Game\\mods\\zelkor-pictavo\\media\\pictavo_1.bmp"}));
   EXPECT_EQ(world->env.notices(), (std::vector<std::string>{"Deleted Pictavo #1."}));
 
-  key(MenuKey::back());  // the feed options page again
-  EXPECT_EQ(value(1), "1 posts") << "not refreshed until rebuilt";
-  select(0);  // the selection is cleared: the latest remaining post
+  key(MenuKey::back());  // the feed options page again, built again as it is on top again
+  EXPECT_EQ(value(ModRow::BrowseJason), "0 posts");
+  EXPECT_EQ(value(ModRow::SendLatest), "#2 Reel");
+  select(ModRow::SendLatest);  // the selection is cleared: the latest remaining post
   EXPECT_EQ(s(top().title), "Send Post #2");
 }
 
 TEST_F(ModMenuTest, APostDeletedWhileItsPagesAreOpen) {
   add_sample_feed();
   open();
-  select(6);
-  select(1);
-  select(1);  // Jason's Reel #2
-  select(1);  // its contact page
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseJason);
+  select(ModRow::ProfilePost, 0);  // Jason's Reel #2, his newest
+  select(ModRow::PostSend);
   EXPECT_EQ(s(top().title), "Send Post #2");
   delete_post(state().feed, world->env, 2);  // gone, as by the 120-post cap
   events().clear();
-  select(0);
+  select(ModRow::Contact, 0);
   EXPECT_EQ(events(), (std::vector<std::string>{"sound error", "notice No Pictavo post selected."}));
-  EXPECT_EQ(label(0), "No Pictavo posts yet");  // rebuilt: the selected post is gone
-  key(MenuKey::back());
-  refresh_top(stack, build_post_page(state()));
-  EXPECT_EQ(label(0), "This post was deleted.");
+  EXPECT_EQ(label(ModRow::NoPosts), "No Pictavo posts yet");  // built again: the selected post is gone
+  key(MenuKey::back());  // the post page, built again as it is on top again
+  EXPECT_EQ(s(top().title), "Post Not Found");
+  EXPECT_EQ(label(ModRow::PostDeleted), "This post was deleted.");
 }
 
 TEST_F(ModMenuTest, ALeonidaPostIsCountedButListedOnNeitherProfile) {
   add_post(state().feed, post_of(7, Profile::Leonida, PostKind::Photo, "Somewhere", 3));
   open();
-  EXPECT_EQ(value(3), "1 posts");
-  select(6);
-  EXPECT_EQ(value(1), "0 posts");
-  EXPECT_EQ(value(2), "0 posts");
-  for (usize profile_row : {usize(1), usize(2)}) {
+  EXPECT_EQ(value(ModRow::Pictavo), "1 posts");
+  select(ModRow::FeedPage);
+  EXPECT_EQ(value(ModRow::BrowseJason), "0 posts");
+  EXPECT_EQ(value(ModRow::BrowseLucia), "0 posts");
+  for (ModRow profile_row : {ModRow::BrowseJason, ModRow::BrowseLucia}) {
     select(profile_row);
-    EXPECT_EQ(label(1), "No posts on this profile yet");
+    EXPECT_EQ(label(ModRow::NoProfilePosts), "No posts on this profile yet");
     key(MenuKey::back());
   }
-  select(0);
+  select(ModRow::SendLatest);
   EXPECT_EQ(s(top().title), "Send Post #7");
   events().clear();
-  select(0);
+  select(ModRow::Contact, 0);  // Lucia
   EXPECT_EQ(events(), (std::vector<std::string>{"sound ok", "notice Sent Pictavo #7 to Lucia!"}));
 }
 
 TEST_F(ModMenuTest, TheSelectedPostSurvivesClosingTheMenu) {
   add_sample_feed();
   open();
-  select(6);
-  select(1);
-  select(2);  // Jason's photo #1
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseJason);
+  select(ModRow::ProfilePost, 1);  // Jason's photo #1, the older of his two
   key(MenuKey::back());
   key(MenuKey::back());
   key(MenuKey::back());
   key(MenuKey::back());
   EXPECT_TRUE(stack.empty());
   open();
-  select(6);
+  select(ModRow::FeedPage);
   // "Send Latest" picks the latest post again, but the selection was kept
   // until then.
   ASSERT_TRUE(state().feed.selected_post);
   EXPECT_EQ(*state().feed.selected_post, 1u);
-  select(0);
+  select(ModRow::SendLatest);
   EXPECT_EQ(*state().feed.selected_post, 4u);
 }

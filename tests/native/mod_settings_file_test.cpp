@@ -1,7 +1,8 @@
 // The settings file on disk: created in a fresh mods folder, left alone once
 // complete, the merged mods' line, a failed write, several candidate folders,
-// the save after a menu change and the second load of a start served from
-// the first. Files go through the fake host.
+// the save after a menu change, the files players write by hand (what the
+// start tells of them and what stays of them), and the second load of a
+// start served from the first. Files go through the fake host.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,6 +16,7 @@
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/hostile_settings.h"
 #include "zelkor-rt/engine/files.h"
 
 using namespace zelkor;
@@ -38,7 +40,7 @@ std::u16string u16(const std::string& text) { return std::u16string(text.begin()
 
 const char* const FRESH_TEXT =
     "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
-    "clean_frame = \"false\"\noutput_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\n"
+    "clean_frame = \"false\"\noutput_dir = '%USERPROFILE%\\Pictures\\GTA_Screenshots'\n"
     "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
     "toast_notifications = \"true\"\ndisable_dof = \"true\"\ndisable_vignette = \"true\"\n\n"
     "[keys]\nsnap_photo = \"X\"\nrecord_reel = \"NumpadMultiply\"\ntake_screenshot = \"Pause\"\n"
@@ -187,29 +189,34 @@ TEST_F(SettingsFileTest, EveryCandidateFolderIsCompletedAndTheFirstWins) {
   EXPECT_NE(slurp(settings_file()).find("keys_version"), std::string::npos);
 }
 
-TEST_F(SettingsFileTest, SaveKeepsHotkeysAndOwnKeys) {
-  spill(settings_file(), "# gone after a save\n[keys]\ntake_screenshot = F10\n[mine]\nx = 1\n");
+TEST_F(SettingsFileTest, SaveKeepsEveryLineAndCompletesTheFile) {
+  spill(settings_file(), "# kept by a save\n[keys]\ntake_screenshot = F10\n[mine]\nx = 1\n");
   ModSettings settings;
   settings.toast_notifications = false;
   settings.clean_frame_mode = CleanFrameMode::DofOnly;
   save_mod_settings(settings);
   EXPECT_EQ(slurp(settings_file()),
-            "[keys]\ntake_screenshot = \"F10\"\n\n[mine]\nx = \"1\"\n\n[mod]\npictavo = \"true\"\n"
-            "screenshots = \"true\"\nclean_frame = \"false\"\n"
-            "output_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\nformat = \"png\"\n"
-            "prefix = \"GTA6_\"\nshutter_sound = \"true\"\ntoast_notifications = \"false\"\n"
-            "disable_dof = \"true\"\ndisable_vignette = \"false\"\n");
+            "# kept by a save\n[keys]\ntake_screenshot = F10\nsnap_photo = \"X\"\n"
+            "record_reel = \"NumpadMultiply\"\nclean_frame = \"NumpadDecimal\"\n[mine]\nx = 1\n\n"
+            "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
+            "clean_frame = \"false\"\noutput_dir = '%USERPROFILE%\\Pictures\\GTA_Screenshots'\n"
+            "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
+            "toast_notifications = \"false\"\ndisable_dof = \"true\"\ndisable_vignette = \"false\"\n");
+  // A save that changes nothing does not write.
+  unsigned moves = fake_files::calls().move;
+  save_mod_settings(settings);
+  EXPECT_EQ(fake_files::calls().move, moves);
 }
 
-// Requoting every value (k=1 becomes k = "1") makes a text longer: a file
-// within the read limit whose completed text would not be is never written,
-// or the next start could not read it and would fall back to the defaults.
-// The mod runs on what it computed; this is told once per start.
+// A file within the read limit whose completed text would not be is never
+// written, or the next start could not read it and would fall back to the
+// defaults. The mod runs on what it computed; this is told once per start.
 TEST_F(SettingsFileTest, ATextThatWouldGrowPastTheReadLimitIsNeverWritten) {
+  // The missing keys and the keys section take more than the 136 bytes left.
   std::string text = "[mod]\nformat=bmp\nprefix=Shot_\n[mine]\n";
-  for (int i = 0; text.size() < 59990; ++i) text += "k" + std::to_string(i) + "=1\n";
-  text += "#" + std::string(59998 - text.size(), '-') + "\n";
-  ASSERT_EQ(text.size(), 60000u);
+  for (int i = 0; text.size() < 65390; ++i) text += "k" + std::to_string(i) + "=1\n";
+  text += "#" + std::string(65398 - text.size(), '-') + "\n";
+  ASSERT_EQ(text.size(), 65400u);
   spill(settings_file(), text);
   fake_host::take_debug_lines();
   Opt<Config> config = load_mod_settings();
@@ -231,6 +238,83 @@ TEST_F(SettingsFileTest, ATextThatWouldGrowPastTheReadLimitIsNeverWritten) {
             (std::vector<std::string>{"zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml "
                                       "would grow past 65536 bytes; it is left as it is"}));
   EXPECT_FALSE(fs::exists(settings_file().string() + ".tmp"));
+}
+
+// [SECTION] Files players write by hand
+
+std::vector<std::string> told(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    out.push_back("zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml " + line);
+  return out;
+}
+
+TEST_F(SettingsFileTest, HandWrittenFilesAreToldOnceAndKeptThroughAStartAndAMenuSave) {
+  for (const hostile_settings::Case& c : hostile_settings::cases()) {
+    fake_host::fresh_load();
+    spill(settings_file(), c.file);
+    fake_host::take_debug_lines();
+    // The two loads of a start: the declaration's tells, the start's does not.
+    Config framework;
+    ASSERT_TRUE(load_mod_settings(&framework).has()) << c.what;
+    Opt<Config> config = load_mod_settings();
+    ASSERT_TRUE(config.has()) << c.what;
+    EXPECT_EQ(fake_host::take_debug_lines(), told(c.log)) << c.what;
+    EXPECT_EQ(slurp(settings_file()), c.after_start) << c.what;
+
+    ModSettings settings;
+    apply_mod_settings(*config, settings);
+    settings.screenshots = false;
+    save_mod_settings(settings);
+    EXPECT_EQ(slurp(settings_file()), c.after_save) << c.what;
+    EXPECT_TRUE(fake_host::take_debug_lines().empty()) << c.what << ": a save tells nothing";
+  }
+}
+
+TEST_F(SettingsFileTest, AHotkeyTheRegistryReportsIsNotToldTwice) {
+  struct Case {
+    const char* framework;  // the framework's `keys.take_screenshot` for this mod, or null
+    std::vector<std::string> log;
+  } cases[] = {
+      {nullptr, {"line 2: `take_screenshot` = PrintScreen: unknown key name; take_screenshot stays "
+                 "Pause"}},
+      // The same text there: the registry's config: line names it.
+      {" printscreen ", {}},
+      // A framework binding that parses is the one in use.
+      {"F8", {"line 2: `take_screenshot` = PrintScreen: unknown key name; take_screenshot stays "
+              "F8"}},
+      {"Bogus", {"line 2: `take_screenshot` = PrintScreen: unknown key name; take_screenshot stays "
+                 "Pause"}},
+  };
+  for (const Case& c : cases) {
+    fake_host::fresh_load();
+    spill(settings_file(), "[keys]\ntake_screenshot = PrintScreen\n");
+    fake_host::take_debug_lines();
+    Config framework;
+    if (c.framework) config_set(framework, "keys.take_screenshot", c.framework);
+    load_mod_settings(&framework);
+    EXPECT_EQ(fake_host::take_debug_lines(), told(c.log)) << (c.framework ? c.framework : "none");
+  }
+}
+
+// The first start in a game folder without a mods folder writes nothing; the
+// feed then makes the mods folder, and the next save writes what the load
+// would have: both sections and the keys version.
+TEST_F(SettingsFileTest, ASaveThatCreatesTheFileWritesWhatTheLoadWould) {
+  EXPECT_FALSE(load_mod_settings().has());
+  fs::create_directories(game_ / "mods");
+  ModSettings settings;
+  settings.clean_frame = true;
+  save_mod_settings(settings);
+  std::string fresh = FRESH_TEXT;
+  fresh.replace(fresh.find("clean_frame = \"false\""), 21, "clean_frame = \"true\"");
+  EXPECT_EQ(slurp(settings_file()), fresh);
+  // The next start finds it complete.
+  unsigned moves = fake_files::calls().move;
+  Opt<Config> config = load_mod_settings();
+  ASSERT_TRUE(config.has());
+  EXPECT_EQ(fake_files::calls().move, moves);
+  EXPECT_EQ(std::string(config_get(*config, "mod.clean_frame")->data(), 4), "true");
 }
 
 // The two loads of a start: the first fills the memo, the second serves each
@@ -270,14 +354,14 @@ TEST_F(SettingsFileTest, TheSecondLoadOfAStartIsServedFromTheFirst) {
     fs::create_directories(game_ / "mods");
     fake_host::fresh_load();
     SettingsLoadMemo memo;
-    Opt<Config> first = load_mod_settings(&memo);
+    Opt<Config> first = load_mod_settings(nullptr, &memo);
     ASSERT_TRUE(first.has());
     ASSERT_TRUE(memo.filled);
     ASSERT_EQ(memo.folders.size(), 1u);
     EXPECT_EQ(std::string(memo.folders[0].settings->c_str()), slurp(settings_file()));
     config_set(memo.folders[0].config, "memo.served", "yes");
     c.between(*this);
-    Opt<Config> second = load_mod_settings(&memo);
+    Opt<Config> second = load_mod_settings(nullptr, &memo);
     ASSERT_TRUE(second.has());
     EXPECT_EQ(config_get(*second, "memo.served").has(), c.served);
     EXPECT_EQ(std::string(config_get(*second, "mod.format")->data(), 3), c.format);
@@ -290,11 +374,38 @@ TEST_F(SettingsFileTest, AFolderWhoseWriteFailedIsLoadedAgainAndWritten) {
   fs::create_directories(game_ / "mods");
   fake_host::set_write_mode(fake_host::WriteMode::Fail);
   SettingsLoadMemo memo;
-  ASSERT_TRUE(load_mod_settings(&memo).has());
+  ASSERT_TRUE(load_mod_settings(nullptr, &memo).has());
   EXPECT_TRUE(memo.filled);
   EXPECT_TRUE(memo.folders.empty());
   EXPECT_FALSE(fs::exists(settings_file()));
   fake_host::set_write_mode(fake_host::WriteMode::Normal);
-  ASSERT_TRUE(load_mod_settings(&memo).has());
+  ASSERT_TRUE(load_mod_settings(nullptr, &memo).has());
   EXPECT_EQ(slurp(settings_file()), FRESH_TEXT);
+}
+
+// The hand-written files again with the two loads as the mod makes them, the
+// second served from the first: the same lines told, the same file, the same
+// config as when both complete the file.
+TEST_F(SettingsFileTest, HandWrittenFilesGiveTheSameStartWhenTheSecondLoadIsServed) {
+  for (const hostile_settings::Case& c : hostile_settings::cases()) {
+    fake_host::fresh_load();
+    spill(settings_file(), c.file);
+    Config framework;
+    (void)load_mod_settings(&framework);
+    Opt<Config> completed = load_mod_settings();
+    fake_host::fresh_load();
+    spill(settings_file(), c.file);
+    fake_host::take_debug_lines();
+    SettingsLoadMemo memo;
+    ASSERT_TRUE(load_mod_settings(&framework, &memo).has()) << c.what;
+    Opt<Config> served = load_mod_settings(nullptr, &memo);
+    ASSERT_TRUE(served.has()) << c.what;
+    EXPECT_EQ(fake_host::take_debug_lines(), told(c.log)) << c.what;
+    EXPECT_EQ(slurp(settings_file()), c.after_start) << c.what;
+    ASSERT_EQ(served->entries.size(), completed->entries.size()) << c.what;
+    for (usize i = 0; i < served->entries.size(); ++i) {
+      EXPECT_TRUE(served->entries[i].key == completed->entries[i].key) << c.what;
+      EXPECT_TRUE(served->entries[i].value == completed->entries[i].value) << c.what;
+    }
+  }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "src/state/mod_settings.h"
 
@@ -39,7 +40,7 @@ const char* const FRESH_TEXT =
     "pictavo = \"true\"\n"
     "screenshots = \"true\"\n"
     "clean_frame = \"false\"\n"
-    "output_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\n"
+    "output_dir = '%USERPROFILE%\\Pictures\\GTA_Screenshots'\n"
     "format = \"png\"\n"
     "prefix = \"GTA6_\"\n"
     "shutter_sound = \"true\"\n"
@@ -168,6 +169,57 @@ TEST(ModSettingsFile, CompleteFileAtKeysVersionFourWritesNothing) {
   CompletedSettings done = complete(text.c_str());
   EXPECT_FALSE(done.write);
   EXPECT_EQ(value(done, "keys.take_screenshot"), "Ctrl+F12");
+}
+
+// [SECTION] Telling the player
+
+TEST(ModSettingsFile, WhatTheStartTellsOfAFile) {
+  const std::string escape = "unknown escape (use \\\" \\\\ \\n \\t)";
+  const std::string hint = " (write paths with single quotes or doubled backslashes)";
+  struct Case {
+    const char* text;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"[mod]\nformat = bmp\nformat = jpeg\n",
+       {"line 3: `format` = jpeg is not png or bmp; format stays png"}},
+      {"[mod]\nformat = jpeg\nformat = BMP\n", {}},  // the line that wins is understood
+      {"[mod]\nformat = ' Bmp '\n", {}},
+      {"[settings]\npictavo = nah\n", {"line 2: `pictavo` = nah is not true or false; pictavo stays true"}},
+      {"[settings]\npictavo = nah\n[mod]\npictavo = off\n", {}},
+      {"[mod]\ndisable_dof = junk\ndisable_vignette = off\n",
+       {"line 2: `disable_dof` = junk is not true or false; disable_dof stays true"}},
+      {"[mod]\nclean_frame = 'on '\nscreenshots = YES\n", {}},
+      // The start writes the version in place of one it cannot read.
+      {"[mod]\nkeys_version = four\n", {}},
+      {"[mod]\noutput_dir = \"C:\\x\" # c\nprefix = \"a\n",
+       {"line 2: " + escape + "; output_dir stays %USERPROFILE%\\Pictures\\GTA_Screenshots" + hint,
+        "line 3: string without a closing `\"`; prefix stays GTA6_"}},
+      {"[mod]\nprefix = 'x'junk\nprefix = Mine_\n",
+       {"line 2: unexpected text after the closing quote; prefix stays Mine_"}},
+      // Keys the mod does not read: the reader's message alone.
+      {"[mine]\nx = \"a\\q\"\n", {"line 2: " + escape + hint}},
+      {"= 1\n[bad name]\nkey\n",
+       {"line 1: bad key (use letters, digits, `_`, `-` and `.`)", "line 2: bad section name",
+        "line 3: expected `key = value`"}},
+      {"[keys]\nclean_frame = F13\nsnap_photo = X+Y\nrecord_reel = none\nmenu = Bogus\n",
+       {"line 2: `clean_frame` = F13: unknown key name; clean_frame stays NumpadDecimal",
+        "line 3: `snap_photo` = X+Y: a binding is modifiers plus exactly one key, e.g. Ctrl+F5; "
+        "snap_photo stays X"}},
+      {"[keys]\ntake_screenshot = [F10]\n",
+       {"line 2: arrays and inline tables are not supported; take_screenshot stays Pause"}},
+      // In line order, whatever found them.
+      {"[mod]\nformat = gif\n[[x]]\nshutter_sound = 2\n",
+       {"line 2: `format` = gif is not png or bmp; format stays png",
+        "line 3: arrays of tables (`[[...]]`) are not supported",
+        "line 4: `shutter_sound` = 2 is not true or false; shutter_sound stays true"}},
+  };
+  for (const Case& c : cases) {
+    CompletedSettings done = complete(c.text);
+    Vec<String> told = settings_file_problems(done.text, done.config, Config());
+    std::vector<std::string> got;
+    for (const String& line : told) got.push_back(s(line));
+    EXPECT_EQ(got, c.told) << c.text;
+  }
 }
 
 // [SECTION] Reading values
@@ -333,6 +385,11 @@ TEST(ModHotkeys, Labels) {
   HotkeyLabels labels = hotkey_labels(&config);
   EXPECT_EQ(s(labels.labels[TAKE_SCREENSHOT]), "Ctrl+F12");
   EXPECT_EQ(s(labels.labels[SNAP_PHOTO]), "X");
+  // A binding that does not parse is not in use: the label is the default's.
+  Config broken = parse_config("[keys]\ntake_screenshot = PrintScreen\nclean_frame = Num5+\n");
+  HotkeyLabels fallback = hotkey_labels(&broken);
+  EXPECT_EQ(s(fallback.labels[TAKE_SCREENSHOT]), "Pause");
+  EXPECT_EQ(s(fallback.labels[CLEAN_FRAME]), "Num .");
 }
 
 // [SECTION] Carry-over of the older mods' settings

@@ -97,6 +97,12 @@ std::vector<uint8_t> encode(const CapturedImage& image, EncodePath path) {
   return file ? fixtures::bytes_of(*file) : std::vector<uint8_t>();
 }
 
+std::vector<uint8_t> encode(const CapturedImage& image, EncodePath path, Stores stores) {
+  Opt<Vec<uint8_t>> file = encode_png_with(image, path, stores);
+  EXPECT_TRUE(file.has());
+  return file ? fixtures::bytes_of(*file) : std::vector<uint8_t>();
+}
+
 }  // namespace
 
 TEST(Png, OnePixelFileByteForByte) {
@@ -179,9 +185,9 @@ TEST(Png, RawDataIsExactlyOneBlockWhenItFills65535) {
   EXPECT_EQ(raw, expected_raw(image));
 }
 
-// Every path gives the bytes of the portable path. The sizes put block
-// boundaries on a filter byte, right after one, inside pixels at both
-// offsets, and several inside one row.
+// Every path, through the caches or streamed, gives the bytes of the
+// portable path. The sizes put block boundaries on a filter byte, right
+// after one, inside pixels at both offsets, and several inside one row.
 TEST(Png, EveryPathGivesThePortableBytes) {
   struct Size {
     uint32_t width, height;
@@ -212,11 +218,31 @@ TEST(Png, EveryPathGivesThePortableBytes) {
     std::vector<uint8_t> portable = encode(image, EncodePath::portable);
     ASSERT_EQ(read_png(portable, size.width, size.height), expected_raw(image));
     for (EncodePath path : ENCODE_PATHS) {
-      if (path == EncodePath::portable || !encode_path_supported(path)) continue;
+      if (!encode_path_supported(path)) continue;
       SCOPED_TRACE(encode_path_name(path));
       ASSERT_TRUE(encode(image, path) == portable);
+      ASSERT_TRUE(encode(image, path, Stores::cached) == portable);
+      ASSERT_TRUE(encode(image, path, Stores::streamed) == portable);
     }
   }
+}
+
+TEST(Png, FilesLargerThanTheLastLevelCacheAreStreamed) {
+  struct Case {
+    uint64_t file_bytes, cache_bytes;
+    Stores want;
+  };
+  const Case cases[] = {
+      {72, 8 << 20, Stores::cached},
+      {8 << 20, 8 << 20, Stores::cached},
+      {(8 << 20) + 1, 8 << 20, Stores::streamed},
+      {6222418, 8 << 20, Stores::cached},     // 1920x1080
+      {24887323, 32 << 20, Stores::cached},   // 3840x2160
+      {24887323, 16 << 20, Stores::streamed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(png_stores_for(c.file_bytes, c.cache_bytes), c.want)
+        << c.file_bytes << " bytes beside a cache of " << c.cache_bytes;
 }
 
 TEST(Png, IgnoresPixelBytesPastTheImage) {

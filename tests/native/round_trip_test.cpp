@@ -1,4 +1,4 @@
-// The round trips of the store saver, the settings writer and the feed saver
+// The round trips of the store saver, the two settings writers and the feed saver
 // as properties over generated documents (the fuzz targets check the same
 // properties on raw bytes): what is written reads back to the same document,
 // or is not written at all.
@@ -6,12 +6,14 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "src/feed/feed_files.h"
 #include "src/feed/feed_json.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/round_trips.h"
 #include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/config_rewrite.h"
 #include "zelkor/storage.h"
 
 using namespace zelkor;
@@ -87,6 +89,41 @@ TEST(RoundTrip, EveryConfigTheWriterWritesReadsBackTheSame) {
     ASSERT_EQ(broken, "") << "round " << round << ":\n"
                           << std::string(config_to_text(config).c_str());
   }
+}
+
+// A settings file as players leave them: headers (some refused), keys with
+// bare, quoted and broken values, comments, blank lines, CR LF and a last
+// line without its end; then values for some of its keys and some new ones.
+TEST(RoundTrip, TheWriterThatKeepsLinesKeepsThemAndWritesEveryValue) {
+  fake_host::install();
+  Generator g(17);
+  const char* const forms[] = {"%s = %v", "%s=%v # note", "%s = '%v'", "%s = \"%v\"", "%s =",
+                               "[%s]", "[%s] junk", "[[%s]]", "# %v", "", "  ", "%v",
+                               "%s = \"D:\\Shots\"", "\xEF\xBB\xBF[%s]"};
+  unsigned changed = 0, untouched = 0;
+  for (unsigned round = 0; round < ROUNDS; ++round) {
+    std::vector<std::string> names;
+    for (unsigned n = 1 + g.below(4); n > 0; --n) names.push_back(g.name());
+    auto any_name = [&] { return names[g.below(unsigned(names.size()))]; };
+    std::string text;
+    const char* eol = g.below(2) ? "\r\n" : "\n";
+    for (unsigned n = g.below(12); n > 0; --n) {
+      std::string line = forms[g.below(sizeof(forms) / sizeof(forms[0]))];
+      for (size_t at; (at = line.find("%s")) != std::string::npos;) line.replace(at, 2, any_name());
+      for (size_t at; (at = line.find("%v")) != std::string::npos;) line.replace(at, 2, g.text(3));
+      text += line + eol;
+    }
+    if (g.below(3) == 0 && !text.empty()) text.resize(text.size() - std::string(eol).size());
+    Config values;
+    for (unsigned n = g.below(6); n > 0; --n)
+      config_set(values, view(any_name() + "." + any_name()), view(g.text(4)));
+    std::string broken = round_trips::settings_rewrite(view(text), values);
+    ASSERT_EQ(broken, "") << "round " << round << ":\n" << text << "\n--- written:\n"
+                          << std::string(rewrite_config_text(view(text), values).c_str());
+    (rewrite_config_text(view(text), values).view() == view(text) ? untouched : changed)++;
+  }
+  EXPECT_GT(changed, 0u);
+  EXPECT_GT(untouched, 0u);
 }
 
 TEST(RoundTrip, EveryFeedTheSaverWritesReadsBackTheSame) {

@@ -654,3 +654,330 @@ TEST_F(RuntimeTest, AMenuWithoutCallbacksSaysSoWhenOpened) {
   EXPECT_EQ(take_log(),
             std::vector<std::string>{"menu: can't open: the mod declared no menu for `menu`"});
 }
+
+// [SECTION] Plain callbacks
+
+namespace {
+
+// What the plain callbacks reach through their context pointer.
+struct Counter {
+  int presses = 0;
+  int timer_fires = 0;
+  std::vector<std::string> seen;
+};
+Counter g_counter;
+
+Status count_press(Counter* counter, ActionContext& c) {
+  ++counter->presses;
+  counter->seen.push_back("press " + std::to_string(counter->presses) + "@" + std::to_string(c.now_ms));
+  return Status::ok();
+}
+
+Status started(HookContext& c) {
+  g_counter.seen.push_back("start@" + std::to_string(c.now_ms));
+  // A timer of the plain form, scheduled from a hook: fires twice.
+  c.shared.schedule_in(100, [](HookContext&, u64 now) {
+    g_counter.seen.push_back("timer@" + std::to_string(now));
+    return ++g_counter.timer_fires < 2 ? TimerNext::at(now + 50) : TimerNext::done();
+  });
+  return Status::ok();
+}
+
+Status reset_row(Counter* counter, MenuRowCall& call) {
+  counter->presses = 0;
+  counter->seen.push_back("reset");
+  return Status::ok();
+}
+
+MenuPage counter_page(Counter* counter, MenuBuild&) {
+  Vec<MenuRow> rows;
+  rows.push(MenuRow::button("Presses").set_value(std::to_string(counter->presses).c_str()));
+  rows.push(MenuRow::button("Reset").on_select(MenuRowHandler::bind(reset_row, counter)));
+  return MenuPage::make(9, "Counter", static_cast<Vec<MenuRow>&&>(rows));
+}
+
+void declare_plain(Registrar& r) {
+  r.register_action("count", key(80), ActionFn::bind(count_press, &g_counter));  // F10
+  r.on_start(started);
+  r.on_unload([](HookContext&) {
+    g_counter.seen.push_back("unload");
+    return Status::ok();
+  });
+  r.register_command("presses", [](ActionContext&, const Vec<BusValue>& args) {
+    Vec<BusValue> out;
+    out.push(BusValue::of_int(g_counter.presses + i64(args.size())));
+    return Result<Vec<BusValue>>(out);
+  });
+  r.on_bus_event([](HookContext&, const BusEventView& e) {
+    g_counter.seen.push_back("event " + str(e.name));
+    return Status::ok();
+  });
+  MenuDefinition menu;
+  menu.pages.add(9, MenuPageBuilder::bind(counter_page, &g_counter));
+  menu.on_closed = [](MenuContext&) { g_counter.seen.push_back("closed"); };
+  r.add_menu(menu);
+}
+
+}  // namespace
+
+TEST_F(RuntimeTest, PlainCallbacksRunWhereTheClassFormsWould) {
+  g_counter = Counter{};
+  g_extra_declare = declare_plain;
+  set_embedded("[keys]\nmenu = \"F6\"\n");
+  shared_input_state() = SharedInputState{};
+  ASSERT_NE(start(), nullptr);
+  rt->menus->drawer = MenuDrawerSeams{};
+  rt->menus->seams.block_game_controls = count_block;
+  std::vector<std::string> log = take_log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "action `count` on F10"), log.end());
+
+  // The start hook once the player is there, then its timer.
+  set_player(true);
+  tick(60000);
+  tick(60100);
+  tick(60150);
+  // The action's two presses reach the counter it was bound to.
+  for (u64 t : {60200, 60300}) {
+    hold(VK_F10, true);
+    tick(t);
+    hold(VK_F10, false);
+    tick(t + 16);
+  }
+  EXPECT_EQ(g_counter.seen, (std::vector<std::string>{"start@60000", "timer@60100", "timer@60150",
+                                                      "press 1@60200", "press 2@60300"}));
+
+  // The bus command and the event handler.
+  ActionContext context{rt->shared, 60400, 60400};
+  Vec<BusValue> args;
+  args.push(BusValue::of_int(7));
+  CommandReply reply = rt->commands.call("presses", context, args);
+  ASSERT_EQ(reply.outcome, CommandOutcome::Done);
+  ASSERT_EQ(reply.values.size(), 1u);
+  EXPECT_EQ(reply.values[0].integer, 3);  // two presses and one argument
+  HookContext hook{rt->shared, 60400};
+  rt->event_handlers.deliver(hook, BusEventView{"other", "hello", ""});
+  EXPECT_EQ(g_counter.seen.back(), "event hello");
+
+  // The menu of the plain form: its page shows the count; Reset's handler
+  // clears it and the page is built again.
+  hold(0x75, true);
+  tick(60500);
+  hold(0x75, false);
+  ASSERT_TRUE(rt->menus->any_open());
+  const MenuStack& stack = rt->menus->host(0).stack;
+  EXPECT_EQ(str(stack.back().rows[0].value), "2");
+  hold(0x28, true);  // Down to Reset
+  tick(60516);
+  hold(0x28, false);
+  tick(60532);
+  hold(0x0D, true);  // Enter
+  tick(60548);
+  hold(0x0D, false);
+  tick(60564);
+  EXPECT_EQ(g_counter.presses, 0);
+  EXPECT_EQ(str(stack.back().rows[0].value), "0");
+  hold(0x1B, true);  // Escape closes: on_closed
+  tick(60580);
+  hold(0x1B, false);
+  tick(60596);
+  EXPECT_EQ(g_counter.seen.back(), "closed");
+
+  // The unload hook.
+  shutdown_runtime(*rt, 61000);
+  EXPECT_EQ(g_counter.seen.back(), "unload");
+}
+
+// [SECTION] Typed settings
+
+namespace {
+
+// What the test mod's declaration read with the typed calls.
+struct TypedRead {
+  bool flag = false;
+  i64 step = 0;
+  f64 scale = 0;
+  std::string label;
+  std::string reset_keys;
+};
+TypedRead g_typed;
+
+std::string keys_text(const Vec<Hotkey>& keys) {
+  std::string out;
+  for (const Hotkey& k : keys) out += (out.empty() ? "" : ", ") + str(format_key_binding(k));
+  return out;
+}
+
+void declare_typed(Registrar& r) {
+  g_typed.flag = r.setting_bool("flag", true);
+  g_typed.step = r.setting_int("step", 5, 1, 100);
+  g_typed.scale = r.setting_number("scale", 1.5, 0.5, 4.0);
+  g_typed.label = str(r.setting_text("label", "Count"));
+  g_typed.reset_keys = keys_text(r.setting_keys("reset", "F7"));
+}
+
+// The start-up's "config: " lines other than the one about the sources.
+std::vector<std::string> problem_lines(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& line : log)
+    if (line.rfind("config: ", 0) == 0 && line.rfind("config: embedded ", 0) != 0) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(RuntimeTest, TypedSettingsGiveTheValueOrTheDefaultWithTheFrameworksBadValueLine) {
+  const char* const BAD = "config: bad value for `mod.zelkor-rt-test.";
+  const struct {
+    const char* settings;  // the embedded text
+    bool flag;
+    i64 step;
+    f64 scale;
+    const char* label;
+    const char* reset;
+    std::string problem;  // the one problem line, or none
+  } cases[] = {
+      {"", true, 5, 1.5, "Count", "F7", ""},
+      // booleans
+      {"[mod]\nflag = no\n", false, 5, 1.5, "Count", "F7", ""},
+      {"[mod]\nflag = ON\n", true, 5, 1.5, "Count", "F7", ""},
+      {"[mod]\nflag = maybe\n", true, 5, 1.5, "Count", "F7", std::string(BAD) + "flag`: maybe"},
+      // integers in [1, 100]
+      {"[mod]\nstep = 7\n", true, 7, 1.5, "Count", "F7", ""},
+      {"[mod]\nstep = 1\n", true, 1, 1.5, "Count", "F7", ""},
+      {"[mod]\nstep = 100\n", true, 100, 1.5, "Count", "F7", ""},
+      {"[mod]\nstep = 0x10\n", true, 16, 1.5, "Count", "F7", ""},
+      {"[mod]\nstep = 0\n", true, 5, 1.5, "Count", "F7", std::string(BAD) + "step`: 0"},
+      {"[mod]\nstep = 101\n", true, 5, 1.5, "Count", "F7", std::string(BAD) + "step`: 101"},
+      {"[mod]\nstep = -3\n", true, 5, 1.5, "Count", "F7", std::string(BAD) + "step`: -3"},
+      {"[mod]\nstep = 2.5\n", true, 5, 1.5, "Count", "F7", std::string(BAD) + "step`: 2.5"},
+      {"[mod]\nstep = many\n", true, 5, 1.5, "Count", "F7", std::string(BAD) + "step`: many"},
+      // numbers in [0.5, 4]
+      {"[mod]\nscale = 2.25\n", true, 5, 2.25, "Count", "F7", ""},
+      {"[mod]\nscale = 4\n", true, 5, 4.0, "Count", "F7", ""},
+      {"[mod]\nscale = 5e-1\n", true, 5, 0.5, "Count", "F7", ""},
+      {"[mod]\nscale = 4.01\n", true, 5, 1.5, "Count", "F7", std::string(BAD) + "scale`: 4.01"},
+      {"[mod]\nscale = wide\n", true, 5, 1.5, "Count", "F7", std::string(BAD) + "scale`: wide"},
+      // text: any value, the empty one too
+      {"[mod]\nlabel = 'Presses'\n", true, 5, 1.5, "Presses", "F7", ""},
+      {"[mod]\nlabel = ''\n", true, 5, 1.5, "", "F7", ""},
+      // a key binding through the registry's parser and its problem line
+      {"[keys]\nreset = 'Ctrl+R, F7'\n", true, 5, 1.5, "Count", "Ctrl+R, F7", ""},
+      {"[keys]\nreset = none\n", true, 5, 1.5, "Count", "", ""},
+      {"[keys]\nreset = 'Ctrl+Nope'\n", true, 5, 1.5, "Count", "F7",
+       "config: `keys.reset` = Ctrl+Nope: unknown key name; keeping the default"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    free_object(rt);
+    rt = nullptr;
+    g_typed = TypedRead{};
+    g_extra_declare = declare_typed;
+    set_embedded(c.settings);
+    take_log();
+    ASSERT_NE(start(), nullptr);
+    EXPECT_EQ(g_typed.flag, c.flag);
+    EXPECT_EQ(g_typed.step, c.step);
+    EXPECT_EQ(g_typed.scale, c.scale);
+    EXPECT_EQ(g_typed.label, c.label);
+    EXPECT_EQ(g_typed.reset_keys, c.reset);
+    std::vector<std::string> expected;
+    if (!c.problem.empty()) expected.push_back(c.problem);
+    EXPECT_EQ(problem_lines(take_log()), expected);  // `keys.reset` is no stray entry either
+  }
+}
+
+TEST_F(RuntimeTest, TheModsOwnSectionWinsOverTheSharedOneWithinEachSource) {
+  const struct {
+    const char* what;
+    const char* embedded;
+    const char* file;   // zelkor.toml
+    const char* saved;  // mods\zelkor-rt-test\settings.toml
+    i64 step;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"own section after [mod]", "[mod]\nstep = 3\n[mod.zelkor-rt-test]\nstep = 9\n", nullptr, nullptr, 9, {}},
+      {"own section before [mod]", "[mod.zelkor-rt-test]\nstep = 9\n[mod]\nstep = 3\n", nullptr, nullptr, 9, {}},
+      {"a later source's [mod] wins", "[mod.zelkor-rt-test]\nstep = 9\n", "[mod]\nstep = 4\n", nullptr, 4, {}},
+      {"zelkor.toml's own section", "[mod]\nstep = 3\n", "[mod]\nstep = 4\n[mod.zelkor-rt-test]\nstep = 8\n",
+       nullptr, 8, {}},
+      {"the saved file over zelkor.toml", "", "[mod.zelkor-rt-test]\nstep = 9\n", "[mod]\nstep = 11\n", 11, {}},
+      {"the saved file's own section", "", "", "[mod]\nstep = 11\n[mod.zelkor-rt-test]\nstep = 12\n", 12, {}},
+      {"another mod's section", "", "[mod.zelkor-other]\nstep = 8\n", nullptr, 5, {}},
+      {"a bad value of the own section keeps the default", "",
+       "[mod]\nstep = 3\n[mod.zelkor-rt-test]\nstep = many\n", nullptr, 5,
+       {"config: bad value for `mod.zelkor-rt-test.step`: many"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    free_object(rt);
+    rt = nullptr;
+    g_typed = TypedRead{};
+    g_extra_declare = declare_typed;
+    set_embedded(c.embedded);
+    unlink(file("zelkor.toml").c_str());
+    unlink(file("mods/zelkor-rt-test/settings.toml").c_str());
+    if (c.file) write_text(file("zelkor.toml"), c.file);
+    if (c.saved) put_saved_settings(c.saved);
+    take_log();
+    ASSERT_NE(start(), nullptr);
+    EXPECT_EQ(g_typed.step, c.step);
+    std::vector<std::string> problems;
+    for (const std::string& line : problem_lines(take_log()))
+      if (line.find("saved setting(s) read") == std::string::npos) problems.push_back(line);
+    EXPECT_EQ(problems, c.problems);
+  }
+}
+
+TEST_F(RuntimeTest, TheModsOwnKeysSectionBindsItsActionsOnly) {
+  write_text(file("zelkor.toml"),
+             "[keys]\nping = F5\nzoom = F4\n[keys.zelkor-rt-test]\nping = F6\nmenu = F7\n"
+             "[keys.zelkor-other]\npong = F3\nmenu = F2\n");
+  ASSERT_NE(start(), nullptr);
+  std::vector<std::string> log = take_log();
+  auto has = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+  EXPECT_TRUE(has("action `menu` on F7"));
+  EXPECT_TRUE(has("action `ping` on F6"));
+  EXPECT_TRUE(has("action `pong` on Ctrl+F10")) << "the other mod's section binds nothing here";
+  // With one mod loaded, a stray [keys] entry is still told; the other
+  // mod's section is not.
+  EXPECT_EQ(problem_lines(log), std::vector<std::string>{"config: `keys.zoom`: no action has that name"});
+}
+
+TEST_F(RuntimeTest, ASavedSettingGoesToModOfTheModsOwnFileAndWinsAtTheNextStart) {
+  write_text(file("zelkor.toml"), "[mod.zelkor-rt-test]\nstep = 9\n");
+  put_saved_settings("[keys]\nping = F8\n[mod]\nlabel = 'Kept'\n[mod.zelkor-rt-test]\nstep = 10\n");
+  g_extra_declare = declare_typed;
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(g_typed.step, 10);
+  ASSERT_TRUE(rt->shared.save_setting_int("step", 12).is_ok());
+  ASSERT_TRUE(rt->shared.save_setting_bool("flag", false).is_ok());
+  ASSERT_TRUE(rt->shared.save_setting("label", "Presses").is_ok());
+  EXPECT_EQ(read_text(file("mods/zelkor-rt-test/settings.toml")),
+            "[keys]\nping = \"F8\"\n\n[mod]\nlabel = \"Presses\"\nstep = \"12\"\nflag = \"false\"\n");
+
+  free_object(rt);
+  rt = nullptr;
+  g_typed = TypedRead{};
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(g_typed.step, 12);
+  EXPECT_FALSE(g_typed.flag);
+  EXPECT_EQ(g_typed.label, "Presses");
+}
+
+// CreateFileW refusing every open, as Windows does while another program
+// holds the file without sharing it.
+void* ZK_WINAPI refuse_open(const u16*, u32, u32, void*, u32, u32, void*) { return INVALID_HANDLE; }
+
+TEST_F(RuntimeTest, ASettingIsSavedIntoANewFolderAndNotOverAFileThatCannotBeRead) {
+  ASSERT_NE(start(), nullptr);
+  ASSERT_TRUE(rt->shared.save_setting("label", "First").is_ok());
+  const std::string saved = "[mod]\nlabel = \"First\"\n";
+  EXPECT_EQ(read_text(file("mods/zelkor-rt-test/settings.toml")), saved);
+  HostCreateFileWFn real = *ZELKOR_LINK.create_file_w;
+  *ZELKOR_LINK.create_file_w = refuse_open;
+  Status status = rt->shared.save_setting("label", "Second");
+  *ZELKOR_LINK.create_file_w = real;
+  ASSERT_FALSE(status.is_ok());
+  EXPECT_EQ(status.error(), Error::io("can't read mods\\zelkor-rt-test\\settings.toml; it is left as it is"));
+  EXPECT_EQ(read_text(file("mods/zelkor-rt-test/settings.toml")), saved);
+}

@@ -210,6 +210,41 @@ TEST_F(StoreFiles, TypedGettersAndSetters) {
   EXPECT_EQ(str(store.entries[0].value), "false");
 }
 
+TEST_F(StoreFiles, RemovingAPairChangesTheStoreOnlyWhenItWasThere) {
+  put_file("# Zelkor store 1\nkeep\t1\ngone\t2\nlast\t3\n");
+  const struct {
+    const char* key;
+    bool removed;
+    std::vector<std::string> keys_after;
+  } cases[] = {
+      {"gone", true, {"keep", "last"}},    // loaded first, then removed; the rest keep their order
+      {"gone", false, {"keep", "last"}},   // already gone
+      {"Keep", false, {"keep", "last"}},   // keys are case-sensitive
+      {"", false, {"keep", "last"}},
+      {"last", true, {"keep"}},
+  };
+  u64 now = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    store.dirty = false;
+    store.changed_ms = 0;
+    EXPECT_EQ(store_remove(store, c.key, ++now), c.removed);
+    std::vector<std::string> keys;
+    for (const StoreEntry& e : store.entries) keys.push_back(str(e.key));
+    EXPECT_EQ(keys, c.keys_after);
+    EXPECT_EQ(store.dirty, c.removed);
+    EXPECT_EQ(store.changed_ms, c.removed ? now : 0u);
+  }
+  EXPECT_FALSE(store_get(store, "gone").has());
+  // Saved like any change, a second later; the next load lacks the pair.
+  EXPECT_TRUE(store_flush(store, now + STORE_SAVE_DELAY_MS));
+  EXPECT_EQ(read_all(store_path()), "# Zelkor store 1\nkeep\t1\n");
+  Store next;
+  next.mod_id = String("zelkor-testmod");
+  EXPECT_FALSE(store_get(next, "last").has());
+  EXPECT_EQ(str(*store_get(next, "keep")), "1");
+}
+
 // A pair the file could not give back after a save and a load is refused
 // where it is set, with nothing stored and nothing to save.
 TEST_F(StoreFiles, PairsTheFileCannotKeepAreRefused) {

@@ -215,6 +215,19 @@ TEST_F(TextPromptTest, OnePromptAtATimeAndAFailingHandlerIsLogged) {
   EXPECT_EQ(g_answers, (std::vector<std::string>{"text:1", "text:2"}));
 }
 
+TEST_F(TextPromptTest, APlainHandlerHearsTheAnswerOnce) {
+  shared_.request_text_prompt("Name", "ab", [](HookContext&, const Opt<String>& answer) {
+    g_answers.push_back(answer ? "plain:" + str(*answer) : "plain nothing");
+    return Status::ok();
+  });
+  frame();
+  ASSERT_TRUE(menus_.prompt_active);
+  frame({'c'});
+  frame({MenuKey::SELECT});
+  frame();
+  EXPECT_EQ(g_answers, std::vector<std::string>{"plain:abc"});
+}
+
 TEST(FirstChars, CountsCharactersNotBytes) {
   EXPECT_EQ(str(first_chars("abc", 2)), "ab");
   EXPECT_EQ(str(first_chars("\xc3\xa9\xe2\x82\xac" "x", 2)), "\xc3\xa9\xe2\x82\xac");

@@ -5,9 +5,11 @@
       the package holds exactly the DLL that was built, the guide made from the
       code's tables and a SHA-256 list that holds, and is made again byte for
       byte; the DLL and guide are extracted into OUT_DIR
-  check_package.py defaults GUIDE_TXT SETTINGS_TOML
-      the defaults of the guide's settings and key tables are the values the mod
-      wrote into a fresh settings file
+  check_package.py defaults GUIDE_TXT SETTINGS_TOML LOG
+      every default README.txt states is what a fresh start wrote: the settings
+      and key tables against the fresh settings file, the screenshot folder and
+      file name it names, and the first log line it tells the player to look for
+      against the log of that start
 """
 import hashlib
 import os
@@ -62,41 +64,94 @@ def package(zip_path, dll, tables, out_dir):
             f.write(contents.get(name, b''))
 
 
-def table(guide, first_header):
-    """The rows of the guide's table whose header starts with first_header, as lists of cells."""
-    rows, inside = [], False
+WIDTH = 78
+QUOTED = re.compile(r'"[^"]*"')
+
+
+def plain_text(text):
+    """README.txt is plain text for Notepad: no Markdown left, no line over WIDTH columns."""
+    check(text.startswith('Better Pictavo') and text.endswith('\r\n'), 'README.txt starts with the title and ends a line')
+    check('\n' not in text.replace('\r\n', ''), 'every line of README.txt ends with CR LF')
+    lines = text.split('\r\n')[:-1]
+    long = [f'{i + 1}: {len(line)}' for i, line in enumerate(lines) if len(line) > WIDTH]
+    check(not long, f'no line of README.txt is over {WIDTH} columns (line: columns {long})')
+    markup = [f'{i + 1}: {line}' for i, line in enumerate(lines)
+              if line.startswith(('#', '|')) or '**' in line or '](' in line or '<!--' in line]
+    # A backtick stands only inside a quoted log line, which may wrap: the
+    # check goes by paragraph and list item.
+    items, item = [], []
+    for line in lines + ['']:
+        if line.strip() == '' or re.match(r'^(- |\d+\. |  \* )', line):
+            if item:
+                items.append(' '.join(item))
+            item = []
+        if line.strip():
+            item.append(line.strip())
+    marks = [i for i in items if '`' in QUOTED.sub('', i)]
+    check(not markup and not marks, f'README.txt has no Markdown: headings, tables, bold, links, markers or '
+          f'code marks outside quoted log lines ({(markup + marks)[:3]})')
+
+
+def rows(guide, first_header):
+    """README.txt's rows of a table whose first column is first_header, each a dict of its fields:
+    '  * {first header}: {value}', then '    {header}: {value}', wrapped lines indented by six."""
+    out, row, last = [], None, None
     for line in guide.splitlines():
-        if not line.startswith('|'):
-            inside = False
-            continue
-        cells = [c.strip().replace('\\|', '|') for c in re.split(r'(?<!\\)\|', line.strip())[1:-1]]
-        if cells and cells[0] == first_header:
-            inside = True
-        elif inside and not set(line) <= set('|-: '):
-            rows.append(cells)
-    return rows
+        first = re.match(r'^  \* ([^:]+): (.*)$', line)
+        field = re.match(r'^    (\S[^:]*): (.*)$', line)
+        if first:
+            row = {first.group(1): first.group(2)} if first.group(1) == first_header else None
+            if row is not None:
+                out.append(row)
+                last = first_header
+        elif row is not None and field:
+            last = field.group(1)
+            row[last] = field.group(2)
+        elif row is not None and line.startswith('      '):
+            row[last] += ' ' + line.strip()
+        else:
+            row = None
+    return out
 
 
 def unquoted(cell):
-    return '' if cell == '(none)' else cell.strip('`')
+    return '' if cell == '(none)' else cell
 
 
-def defaults(guide_txt, settings_toml):
-    guide = open(guide_txt, encoding='utf-8').read()
+def defaults(guide_txt, settings_toml, log_file):
+    guide = open(guide_txt, encoding='utf-8', newline='').read()
+    plain_text(guide)
     written = tomllib.loads(open(settings_toml, encoding='utf-8').read())
-    mod = {unquoted(r[0]): unquoted(r[1]) for r in table(guide, 'Key in `[mod]`')}
-    keys = {unquoted(r[0]): unquoted(r[1]) for r in table(guide, 'Action') if unquoted(r[0]) != 'menu'}
+    mod = {r['Key in [mod]']: unquoted(r.get('Default', '?')) for r in rows(guide, 'Key in [mod]')}
+    keys = {r['Action']: unquoted(r.get('Default key', '?')) for r in rows(guide, 'Action') if r['Action'] != 'menu'}
     check(len(mod) > 0 and len(keys) > 0, f'the guide has its settings ({len(mod)}) and keys ({len(keys)}) tables')
     file_mod = {k: v for k, v in written.get('mod', {}).items() if k != 'keys_version'}
     check(mod == file_mod, f'the guide\'s [mod] defaults are the ones written: {mod} / {file_mod}')
     check(keys == written.get('keys', {}), f'the guide\'s default keys are the ones written: {keys} / '
           f'{written.get("keys", {})}')
+    check(written.get('mod', {}).get('keys_version') == '4', 'the fresh file holds the keys version')
+
+    text = ' '.join(guide.split())
+    folder = file_mod.get('output_dir', '?')
+    check(f'Screenshots: {folder} (your Pictures folder)' in text,
+          f'the guide names the default screenshot folder {folder}')
+    names = re.findall(r'named from the prefix, the date, the time and a counter: (\S+?)\.(?:\s|$)', text)
+    pattern = re.escape(file_mod.get('prefix', '?')) + r'\d{8}_\d{6}_\d{3}\.' + re.escape(file_mod.get('format', '?'))
+    check(len(names) == 1 and re.fullmatch(pattern, names[0]) is not None,
+          f'the guide\'s example file name {names} has the default prefix and format')
+    bound = re.findall(r'"action `take_screenshot` on (\w+)"', text)
+    check(bound == [keys.get('take_screenshot')], f'the guide\'s example key line names the default key {bound}')
+
+    log = open(log_file, encoding='utf-8', errors='replace').read().splitlines()
+    first = re.sub(r'^\[\s*\d+\.\d{3}\] ', '', log[0]) if log else ''
+    stated = re.findall(r'its first line \(after the time in brackets\) is "([^"]+)"', text)
+    check(stated == [first], f'the first log line the guide states is the one a start writes: {stated} / {first!r}')
 
 
 if __name__ == '__main__':
     if len(sys.argv) == 6 and sys.argv[1] == 'package':
         package(*sys.argv[2:])
-    elif len(sys.argv) == 4 and sys.argv[1] == 'defaults':
+    elif len(sys.argv) == 5 and sys.argv[1] == 'defaults':
         defaults(*sys.argv[2:])
     else:
         sys.exit(__doc__)

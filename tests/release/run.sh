@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The release package and the mod template, checked as their users meet them:
 # the package's contents (check_package.py), the DLL taken out of it run in
-# the harness on an empty game folder, whose fresh settings file must hold
-# the defaults the guide prints, and the example mod's own scenario.
+# the harness on an empty game folder, whose fresh settings file and log must
+# hold the defaults and the first line the guide states (README.txt is plain
+# text of at most 78 columns), and the example mod's own scenario.
 #   tests/release/run.sh WIN64_BUILD NATIVE_BUILD DIST_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,7 +44,7 @@ run_harness "the packaged DLL starts in the harness and writes its settings file
   --dll "$(wine_path "$work/unpacked/zelkor_better_pictavo.dll")" --game-dir "$(wine_path "$work/game")" \
   --scenario "$(wine_path "$work/first-start.txt")" || status=1
 python3 "$here/check_package.py" defaults "$work/unpacked/README.txt" \
-  "$work/game/mods/zelkor_better_pictavo.toml" || status=1
+  "$work/game/mods/zelkor_better_pictavo.toml" "$work/game/zelkor.log" || status=1
 
 # The mod template's scenario, exactly as its guide tells to run it.
 run_harness "the example mod's scenario (examples/hello/hello.scenario)" "$work/hello.log" \

@@ -4,6 +4,7 @@
 #include "src/feed/feed_json.h"
 #include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/config_rewrite.h"
 
 using namespace zelkor;
 
@@ -31,6 +32,20 @@ Vec<String> sections_of(const Config& config) {
     if (!out.contains(section)) out.push(static_cast<String&&>(section));
   }
   return out;
+}
+
+// One line of a text without its LF.
+Str line_text(Str text, const ConfigLine& line) {
+  Str whole = text.slice(line.start, line.next - line.start);
+  return line.has_lf ? whole.prefix(whole.size() - 1) : whole;
+}
+
+// A line of the written text is the kept line: byte for byte, or, for a
+// last line that had no line end, with the CR of an added CR LF.
+bool same_line(Str written, Str kept, bool kept_had_lf) {
+  if (written == kept) return true;
+  return !kept_had_lf && written.size() == kept.size() + 1 && written.starts_with(kept) &&
+         written.ends_with("\r");
 }
 
 // [SECTION] Feed
@@ -98,6 +113,54 @@ std::string settings_text(const Config& config) {
         return "section [" + text_of(section) + "]: " + text_of(want[i].name) + " read back as " +
                text_of(got[i].name) + " = " + text_of(got[i].value);
   }
+  return "";
+}
+
+std::string settings_rewrite(Str text, const Config& values) {
+  // The keys the writer takes, each with its last value.
+  Config wanted;
+  for (const ConfigEntry& e : values.entries)
+    if (e.key.view().contains('.') && is_valid_config_name(e.key)) config_set(wanted, e.key, e.value);
+  auto is_wanted = [&](Str key) { return config_get(wanted, key).has(); };
+
+  String out = rewrite_config_text(text, values);
+  Vec<ConfigLine> before_lines, after_lines;
+  Config before = parse_config_lines(text, before_lines);
+  Config after = parse_config_lines(out, after_lines);
+
+  bool all_held = true;
+  for (const ConfigEntry& e : wanted.entries) {
+    Opt<Str> want = config_get(wanted, e.key);
+    Opt<Str> got = config_get(after, e.key);
+    // A value the text held already stays as it was, CR and all.
+    if (!got || (*got != *want && *got != without_cr(*want)))
+      return "`" + text_of(e.key) + "` reads back as " + (got ? text_of(*got) : "nothing") +
+             ", not " + text_of(*want);
+    Opt<Str> held = config_get(before, e.key);
+    if (!held || *held != *want) all_held = false;
+  }
+  if (all_held && out.view() != text) return "a text that holds every value was changed";
+
+  usize j = 0;
+  for (usize i = 0; i < before_lines.size(); ++i) {
+    const ConfigLine& line = before_lines[i];
+    if (!line.key.empty() && is_wanted(line.key)) continue;
+    Str kept = line_text(text, line);
+    while (j < after_lines.size() && !same_line(line_text(out, after_lines[j]), kept, line.has_lf))
+      ++j;
+    if (j == after_lines.size())
+      return "line " + std::to_string(i + 1) + " (" + text_of(kept) + ") is gone or moved";
+    ++j;
+  }
+  for (const ConfigEntry& e : before.entries) {
+    if (is_wanted(e.key)) continue;
+    Opt<Str> was = config_get(before, e.key), now = config_get(after, e.key);
+    if (!now || *now != *was) return "`" + text_of(e.key) + "` no longer reads as it did";
+  }
+  if (after.errors.size() > before.errors.size())
+    return std::to_string(after.errors.size() - before.errors.size()) + " new refused line(s)";
+  if (rewrite_config_text(out, values).view() != out.view())
+    return "writing the same values again changed the text";
   return "";
 }
 

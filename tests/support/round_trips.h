@@ -1,5 +1,5 @@
-// Round trips of the three writers the player's files come from, as
-// properties: what the store saver, the settings writer and the feed saver
+// Round trips of the four writers the player's files come from, as
+// properties: what the store saver, the two settings writers and the feed saver
 // write, their reader reads back to the same document, and it is within the
 // reader's limit or it is not written. The fuzz targets and the native
 // property tests check the same functions. Each returns an empty text when
@@ -23,6 +23,14 @@ std::string store_pairs(const zelkor::Vec<zelkor::StoreEntry>& entries);
 // (name, value) lists, section by section (names holding a further dot are
 // not written; CR is dropped from values).
 std::string settings_text(const zelkor::Config& config);
+
+// rewrite_config_text of the text with the values: each value's key (a
+// valid name with a section) reads back with that value (CR dropped); every
+// line of the text that is not a line of one of those keys is still there,
+// in order and byte for byte; every other key reads as it did; there are no
+// new refused lines; writing the same values again changes nothing; and a
+// text that already holds every value comes back byte for byte.
+std::string settings_rewrite(zelkor::Str text, const zelkor::Config& values);
 
 // feed_json_text of the feed, when feed_text_fits_reader lets save_feed
 // write it, is UTF-8 that parse_feed_json reads back to the same posts

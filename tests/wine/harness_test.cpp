@@ -705,6 +705,9 @@ TEST(HarnessScenario, SplitsWordsAndQuotedText) {
   EXPECT_EQ(error, "unterminated quoted text");
 }
 
+struct ScenarioCase;
+void run_scenario_cases(const ScenarioCase* cases, size_t count);
+
 struct ScenarioCase {
   const char* name;
   const wchar_t* dll;      // beside the tests
@@ -760,7 +763,47 @@ TEST(HarnessScenario, ExitCodeTellsSuccessFailedExpectationsAndBadLines) {
       {"unknown option", MOD, L"--windwo 1280x720", "frames 2\n", EXIT_USAGE, "unknown option --windwo"},
       {"bad number", MOD, L"--mod-slot many", "frames 2\n", EXIT_USAGE, "--mod-slot does not take many"},
   };
-  for (const ScenarioCase& c : cases) {
+  run_scenario_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+// Expectations on what happened look past the last mark; those on what is
+// there now (files) look at the whole run.
+TEST(HarnessScenario, AMarkHidesWhatHappenedBeforeIt) {
+  const wchar_t* const MOD = L"zelkor_better_pictavo.dll";
+  const wchar_t* const TESTMOD = L"zelkor_testmod.dll";
+  const char* const SHOT = "notice-box on\nplayer on\nwindow open 320 200\nframes 10\npress Pause\n";
+  const std::string shot_then_mark = std::string(SHOT) + "expect-notice \"Screenshot saved\"\nmark\n";
+  const std::string notice_before = shot_then_mark + "expect-no-notice \"Screenshot saved\"\n";
+  const std::string sound_before = shot_then_mark + "expect-sound success\n";
+  const std::string file_still_there = shot_then_mark + "expect-file user/Pictures/GTA_Screenshots/*.png\n";
+  const std::string next_shot =
+      shot_then_mark + "press Pause\nexpect-notice \"Screenshot saved\"\nexpect-sound success\n";
+  const ScenarioCase cases[] = {
+      {"a log line before the mark", TESTMOD, L"", "frames 5\npress F9\nmark\nexpect-log \"testmod: ping (run 1)\"\n",
+       EXIT_EXPECT_FAILED, "FAILED: log has \"testmod: ping (run 1)\""},
+      {"the lines after it", TESTMOD, L"",
+       "frames 5\npress F9\nmark \"after the first press\"\nexpect-no-log \"testmod: ping (run 1)\"\npress F9\n"
+       "expect-log \"testmod: ping (run 2)\"\n",
+       EXIT_OK, "harness:   mark after the first press: the expect lines below look from here"},
+      {"a later mark moves on", TESTMOD, L"",
+       "frames 5\nmark\npress F9\nmark\npress F9\nexpect-no-log \"(run 1)\"\nexpect-log \"(run 2)\"\n", EXIT_OK,
+       "done, 0 failed expectations"},
+      {"a notice before the mark", MOD, L"", notice_before.c_str(), EXIT_OK, "ok: no notice: \"Screenshot saved\""},
+      {"a sound before the mark", MOD, L"", sound_before.c_str(), EXIT_EXPECT_FAILED, "FAILED: sound played: success"},
+      {"the file it wrote is still there", MOD, L"", file_still_there.c_str(), EXIT_OK, "ok: file exists"},
+      {"the next screenshot", MOD, L"", next_shot.c_str(), EXIT_OK, "done, 0 failed expectations"},
+      // The allocator against the mark: frames keep nothing, a stored value is kept.
+      {"frames keep nothing", TESTMOD, L"", "frames 5\nmark\nframes 3\nexpect-allocator-growth 0 0\n", EXIT_OK,
+       "ok: the host's allocator grew by 0 block(s) and 0 byte(s) since the mark (0 block(s), 0 byte(s))"},
+      {"a stored value is kept", TESTMOD, L"", "frames 5\nmark\npress F11\nexpect-allocator-growth 0\n",
+       EXIT_EXPECT_FAILED, "FAILED: the host's allocator grew by 0 block(s) since the mark ("},
+  };
+  run_scenario_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+void run_scenario_cases(const ScenarioCase* cases, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const ScenarioCase& c = cases[i];
     SCOPED_TRACE(c.name);
     const std::wstring file = temp_file(L"zk-scenario-");
     wine_tests::write_text(file, c.text);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hostile_settings.h"
 #include "tests/wine/wine_support.h"
 #include "tools/harness/timecycle.h"
 
@@ -95,10 +96,22 @@ class ModMenu : public wine_tests::ModTest {
     harness.frames(4);  // past the 50 ms bounce
   }
   void open() { press(VK_F6); }
-  // Down (or Up for a negative count) that many times, then Enter.
-  void choose(int moves) {
-    for (int i = 0; i < moves; ++i) press(VK_DOWN);
-    for (int i = 0; i > moves; --i) press(VK_UP);
+  // Up or Down, as a player would, to the row of the page shown whose label
+  // is `label` (or, when none is, begins with it); a failed test when the
+  // page has no such row.
+  void move_to(const std::string& label) {
+    Shown now = shown();
+    long long at = index_in(now, label);
+    if (at < 0) {
+      ADD_FAILURE() << "no row \"" << label << "\" on the page \"" << now.title << "\"";
+      return;
+    }
+    for (long long i = now.selected; i < at; ++i) press(VK_DOWN);
+    for (long long i = now.selected; i > at; --i) press(VK_UP);
+  }
+  // The row labelled `label`, then Enter.
+  void choose(const std::string& label) {
+    move_to(label);
     press(VK_RETURN);
   }
   void back() { press(VK_ESCAPE); }
@@ -171,6 +184,28 @@ class ModMenu : public wine_tests::ModTest {
     }
     return out;
   }
+  // A row's label: the text between its kind letter and its value.
+  static std::string label_of(const std::string& row) {
+    size_t from = row.find('\t');
+    if (from == std::string::npos) return "";
+    size_t to = row.find('\t', from + 1);
+    return row.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
+  }
+  static long long index_in(const Shown& page, const std::string& label) {
+    for (size_t i = 0; i < page.rows.size(); ++i)
+      if (label_of(page.rows[i]) == label) return (long long)i;
+    for (size_t i = 0; i < page.rows.size(); ++i)
+      if (label_of(page.rows[i]).rfind(label, 0) == 0) return (long long)i;
+    return -1;
+  }
+  long long index_of(const std::string& label) { return index_in(shown(), label); }
+  // The row labelled `label` as shown ("{kind letter}\t{label}\t{value}").
+  std::string row(const std::string& label) {
+    Shown now = shown();
+    long long at = index_in(now, label);
+    return at < 0 ? "(no row \"" + label + "\")" : now.rows[size_t(at)];
+  }
+
   // The description of every row, walking down from the selected row and
   // round to it again.
   Strings descriptions() {
@@ -233,7 +268,7 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
                 "Cycle: depth of field + vignette, depth of field only, vignette only.",
             }));
 
-  choose(2);  // Screenshot Settings
+  choose("Screenshot Settings");
   Shown settings = shown();
   EXPECT_EQ(settings.title, "Screenshots");
   EXPECT_EQ(settings.rows, (Strings{"a\tImage Format\tPNG (lossless)", "1\tShutter Sound\t",
@@ -249,9 +284,9 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
                      "Press Pause to take a screenshot."}));
   back();
   EXPECT_EQ(shown().title, "Photo/Screenshot");
-  EXPECT_EQ(shown().selected, 2) << "the main page kept its selection";
+  EXPECT_EQ(shown().selected, index_of("Screenshot Settings")) << "the main page kept its selection";
 
-  choose(4);  // Profiles, Sharing & Options
+  choose("Profiles, Sharing & Options");
   Shown options = shown();
   EXPECT_EQ(options.title, "Pictavo");
   EXPECT_EQ(options.rows,
@@ -270,7 +305,7 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
                      "Keep mods\\zelkor-pictavo\\gallery.html updated to view photos and Reels in a "
                      "browser."}));
 
-  choose(0);  // Send Latest Post to Contact, without posts
+  choose("Send Latest Post to Contact");  // without posts
   EXPECT_EQ(shown().title, "Send to Contact");
   EXPECT_EQ(shown().rows, Strings{"a\tNo Pictavo posts yet\t"});
   EXPECT_EQ(shown().description, "Press X to snap a photo or Num * to record a Reel first.");
@@ -278,18 +313,18 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
   back();
 
   const struct {
-    int moves;
+    const char* row;
     const char* title;
     const char* banner;
     const char* bio;
   } profiles[] = {
-      {1, "@jason_duval's Profile", "a\t@jason_duval | 0P 0R | 0 Likes\t0 <3",
+      {"Browse @jason_duval", "@jason_duval's Profile", "a\t@jason_duval | 0P 0R | 0 Likes\t0 <3",
        "Vice City to the Keys. Fast cars, late nights, Lucia."},
-      {1, "@lucia_caminos's Profile", "a\t@lucia_caminos | 0P 0R | 0 Likes\t0 <3",
+      {"Browse @lucia_caminos", "@lucia_caminos's Profile", "a\t@lucia_caminos | 0P 0R | 0 Likes\t0 <3",
        "Trust? Trust. Leonida born, Vice City made."},
   };
   for (const auto& p : profiles) {
-    choose(p.moves);
+    choose(p.row);
     EXPECT_EQ(shown().title, p.title);
     EXPECT_EQ(shown().rows, (Strings{p.banner, "a\tNo posts on this profile yet\t"}));
     keep_page();
@@ -304,23 +339,21 @@ TEST_F(ModMenu, EveryPageAfterSomePosts) {
   harness.game().ped().model = zelkor::game::MODEL_LUCIA;
   harness.game().write_ped();
   open();
-  Shown main = shown();
-  ASSERT_EQ(main.rows.size(), 9u);
-  EXPECT_EQ(main.rows[3], "1\tPictavo\t3 posts");  // Leonida's counts here
-  EXPECT_EQ(main.rows[4], "a\tSnap & Post Photo\tX" + DOT + "@lucia_caminos");
+  EXPECT_EQ(row("Pictavo"), "1\tPictavo\t3 posts");  // Leonida's counts here
+  EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tX" + DOT + "@lucia_caminos");
   keep_page();
 
-  choose(6);
+  choose("Profiles, Sharing & Options");
   EXPECT_EQ(first_rows(3),
             (Strings{"s\tSend Latest Post to Contact\t#3 Photo", "s\tBrowse @jason_duval\t1 posts",
                      "s\tBrowse @lucia_caminos\t1 posts"}));
   keep_page();
 
-  choose(1);  // Jason: his photo only
+  choose("Browse @jason_duval");  // his photo only
   EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 1P 0R | 40 Likes\t0 <3",
                                    "s\t[Photo] Sunset at Ocean Drive\t18:30 | 40 likes"}));
   keep_page();
-  choose(1);  // the post page
+  choose("[Photo] Sunset at Ocean Drive");  // the post page
   EXPECT_EQ(shown().title, "Photo #1");
   EXPECT_EQ(shown().rows, (Strings{"a\tSunset at Ocean Drive\t18:30 | 40 likes",
                                    "s\tSend to Contact\t0 <3", "a\tDelete Post\tRemove"}));
@@ -331,16 +364,16 @@ TEST_F(ModMenu, EveryPageAfterSomePosts) {
   back();
   back();
 
-  choose(1);  // Lucia: her photo with Jason's reaction
+  choose("Browse @lucia_caminos");  // her photo with Jason's reaction
   EXPECT_EQ(shown().rows, (Strings{"a\t@lucia_caminos | 1P 0R | 12 Likes\t1 <3",
                                    "s\t[Photo] Beach day\t18:30 | 12L 1<3"}));
   keep_page();
-  press(VK_DOWN);
+  move_to("[Photo] Beach day");
   EXPECT_EQ(shown().description, "Reactions: Jason <3");
   press(VK_RETURN);
   EXPECT_EQ(shown().title, "Photo #2");
   EXPECT_EQ(shown().description, "@lucia_caminos | Metadata only | Reactions: Jason <3");
-  choose(1);  // its contact page
+  choose("Send to Contact");  // its contact page
   Shown contacts = shown();
   EXPECT_EQ(contacts.title, "Send Post #2");
   EXPECT_EQ(contacts.rows,
@@ -354,7 +387,7 @@ TEST_F(ModMenu, EveryPageAfterSomePosts) {
 TEST_F(ModMenu, HotkeysOfTheSettingsFileShowFromTheNextStart) {
   begin("", false, FIXED_SETTINGS);
   open();
-  EXPECT_EQ(shown().rows[4], "a\tSnap & Post Photo\tX" + DOT + "@jason_duval");
+  EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tX" + DOT + "@jason_duval");
   std::string text = read_file(settings_path());
   size_t keys = text.find("[keys]");
   ASSERT_NE(keys, std::string::npos) << text;
@@ -363,7 +396,7 @@ TEST_F(ModMenu, HotkeysOfTheSettingsFileShowFromTheNextStart) {
                                   "take_screenshot = \"F10, Pause\"\nclean_frame = \"NumpadDecimal\"\n");
   back();
   open();
-  EXPECT_EQ(shown().rows[4], "a\tSnap & Post Photo\tX" + DOT + "@jason_duval")
+  EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tX" + DOT + "@jason_duval")
       << "the labels are those of the start";
   back();
   ASSERT_TRUE(harness.reload());
@@ -371,13 +404,11 @@ TEST_F(ModMenu, HotkeysOfTheSettingsFileShowFromTheNextStart) {
   harness.game().set_player(true);
   harness.frames(5);
   open();
-  Shown main = shown();
-  ASSERT_EQ(main.rows.size(), 9u);
-  EXPECT_EQ(main.rows[0], "1\tScreenshots\tF10");
-  EXPECT_EQ(main.rows[1], "a\tTake Screenshot\tF10" + DOT + "PNG");
-  EXPECT_EQ(main.rows[4], "a\tSnap & Post Photo\tNum 5" + DOT + "@jason_duval");
-  EXPECT_EQ(main.rows[5], "a\tRecord Reel\tno key" + DOT + "max 4s");
-  EXPECT_EQ(main.rows[7], "0\tClean Frame\tNum .");
+  EXPECT_EQ(row("Screenshots"), "1\tScreenshots\tF10");
+  EXPECT_EQ(row("Take Screenshot"), "a\tTake Screenshot\tF10" + DOT + "PNG");
+  EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tNum 5" + DOT + "@jason_duval");
+  EXPECT_EQ(row("Record Reel"), "a\tRecord Reel\tno key" + DOT + "max 4s");
+  EXPECT_EQ(row("Clean Frame"), "0\tClean Frame\tNum .");
 }
 
 // [SECTION] Main page ------------------------------------------------------------------------
@@ -385,19 +416,19 @@ TEST_F(ModMenu, HotkeysOfTheSettingsFileShowFromTheNextStart) {
 TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
   begin();
   open();
-  choose(0);  // Screenshots off
+  choose("Screenshots");  // off
   EXPECT_EQ(new_sounds(), Strings{"success"});
-  choose(1);  // Take Screenshot
+  choose("Take Screenshot");
   EXPECT_EQ(new_sounds(), Strings{"error"});
-  EXPECT_EQ(new_notices(), Strings{"Screenshots is off. Turn it on in the Photo & Screenshot menu."});
+  EXPECT_EQ(new_notices(), Strings{"Screenshots is off. Turn it on in the Photo/Screenshot menu."});
   EXPECT_TRUE(files_in(harness.host().game_path(L"shots")).empty());
-  choose(2);  // Pictavo off
+  choose("Pictavo");  // off
   forget_notices_and_sounds();
-  choose(1);  // Snap & Post Photo
-  choose(1);  // Record Reel
+  choose("Snap & Post Photo");
+  choose("Record Reel");
   EXPECT_EQ(new_sounds(), (Strings{"error", "error"}));
-  EXPECT_EQ(new_notices(), (Strings{"Pictavo is off. Turn it on in the Photo & Screenshot menu.",
-                                    "Pictavo is off. Turn it on in the Photo & Screenshot menu."}));
+  EXPECT_EQ(new_notices(), (Strings{"Pictavo is off. Turn it on in the Photo/Screenshot menu.",
+                                    "Pictavo is off. Turn it on in the Photo/Screenshot menu."}));
   EXPECT_FALSE(file_exists(feed_path(L"media\\snap_1.bmp")));
   // Both switches were saved; the next start has them off.
   std::string settings = read_file(settings_path());
@@ -405,12 +436,12 @@ TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
   EXPECT_NE(settings.find("pictavo = \"false\""), std::string::npos) << settings;
 
   // On again: the rows do their work.
-  choose(-2);  // Pictavo
-  choose(-3);  // Screenshots
-  choose(1);   // Take Screenshot
+  choose("Pictavo");
+  choose("Screenshots");
+  choose("Take Screenshot");
   EXPECT_EQ(files_in(harness.host().game_path(L"shots")).size(), 1u);
   forget_notices_and_sounds();
-  choose(3);  // Snap & Post Photo
+  choose("Snap & Post Photo");
   EXPECT_TRUE(file_exists(feed_path(L"media\\snap_1.bmp")));
   Strings notices = new_notices();
   ASSERT_EQ(notices.size(), 1u);
@@ -420,17 +451,17 @@ TEST_F(ModMenu, FeaturesThatAreOffSayWhereToTurnThemOn) {
 TEST_F(ModMenu, PictavoOffWhileRecordingPostsTheReelFirst) {
   begin();
   open();
-  choose(5);  // Record Reel
-  EXPECT_EQ(shown().rows[5], "a\tStop Reel\tREC 00:00");
+  choose("Record Reel");
+  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:00");
   run_for(1200);
-  EXPECT_EQ(shown().rows[5], "a\tStop Reel\tREC 00:00") << "the counter moves only when rebuilt";
+  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:00") << "the counter moves only when rebuilt";
   press(VK_UP);
   press(VK_DOWN);
-  EXPECT_EQ(shown().rows[5], "a\tStop Reel\tREC 00:00") << "moving rebuilds nothing";
-  choose(3);  // Clean Frame Removes: the page is rebuilt
-  EXPECT_EQ(shown().rows[5], "a\tStop Reel\tREC 00:01");
+  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:00") << "moving rebuilds nothing";
+  choose("Clean Frame Removes");  // the page is built again
+  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:01");
   forget_notices_and_sounds();
-  choose(-5);  // Pictavo off
+  choose("Pictavo");  // off
   Strings notices = new_notices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].rfind("Posted Reel (", 0), 0u) << notices[0];
@@ -438,7 +469,7 @@ TEST_F(ModMenu, PictavoOffWhileRecordingPostsTheReelFirst) {
   std::string feed = read_file(feed_path(L"feed.json"));
   EXPECT_NE(feed.find("\"kind\": \"reel\""), std::string::npos) << feed;
   EXPECT_NE(read_file(settings_path()).find("pictavo = \"false\""), std::string::npos);
-  EXPECT_EQ(shown().rows[5], "a\tRecord Reel\tNum *" + DOT + "max 4s");
+  EXPECT_EQ(row("Record Reel"), "a\tRecord Reel\tNum *" + DOT + "max 4s");
   run_for(4000);  // nothing more: the Reel is gone with the feature
   EXPECT_TRUE(new_notices().empty());
 }
@@ -446,17 +477,17 @@ TEST_F(ModMenu, PictavoOffWhileRecordingPostsTheReelFirst) {
 TEST_F(ModMenu, CleanFrameRowsApplyAtOnce) {
   begin();
   open();
-  choose(7);  // Clean Frame on
+  choose("Clean Frame");  // on
   EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_both");
-  choose(1);  // Clean Frame Removes: depth of field only, while on
+  choose("Clean Frame Removes");  // depth of field only, while on
   EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_no_dof");
-  choose(0);  // vignette only
+  choose("Clean Frame Removes");  // vignette only
   EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_no_vignette");
-  choose(0);  // both again
+  choose("Clean Frame Removes");  // both again
   EXPECT_EQ(timecycle_state().modifier, "zelkor_ndv_both");
   Strings calls = timecycle_state().calls;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("CLEAR")), 0);
-  choose(-1);  // Clean Frame off
+  choose("Clean Frame");  // off
   EXPECT_EQ(timecycle_state().modifier, "");
   EXPECT_EQ(new_sounds(), (Strings{"success", "success", "success", "success", "success"}));
   EXPECT_TRUE(new_notices().empty());  // the menu's rows show no notice of their own
@@ -465,19 +496,15 @@ TEST_F(ModMenu, CleanFrameRowsApplyAtOnce) {
 TEST_F(ModMenu, WithTheOlderModsTheirRowsDoNothing) {
   begin("", true);
   open();
-  ASSERT_EQ(shown().rows.size(), 9u);
-  EXPECT_EQ(shown().rows[1], "a\tTake Screenshot\tOld mod installed");
-  press(VK_UP);
-  press(VK_UP);
+  EXPECT_EQ(row("Take Screenshot"), "a\tTake Screenshot\tOld mod installed");
+  move_to("Clean Frame");
   EXPECT_EQ(shown().description,
             "The old No DoF & Vignette mod is still installed; remove it to use Clean frame here.");
-  press(VK_DOWN);
-  press(VK_DOWN);
-  choose(1);  // Take Screenshot
+  choose("Take Screenshot");
   EXPECT_TRUE(files_in(harness.host().game_path(L"shots")).empty());
   EXPECT_EQ(new_notices(), Strings{"Screenshots: remove the old Screenshot Mod first (it still takes them)."});
-  choose(6);  // Clean Frame
-  choose(1);  // Clean Frame Removes
+  choose("Clean Frame");
+  choose("Clean Frame Removes");
   EXPECT_TRUE(timecycle_state().calls.empty());
   EXPECT_EQ(timecycle_state().loads, 0u);
 }
@@ -508,12 +535,12 @@ TEST_F(ModMenu, TheSettingsFileIsWhatTheModSavesAndTheNextStartReadsIt) {
 
   begin("", false, first);
   open();
-  choose(0);   // Screenshots off
-  choose(8);   // Clean Frame Removes: depth of field only
-  choose(-6);  // Screenshot Settings
-  choose(0);   // Image Format: BMP
-  choose(1);   // Shutter Sound off
-  choose(1);   // Saved Toast off
+  choose("Screenshots");          // off
+  choose("Clean Frame Removes");  // depth of field only
+  choose("Screenshot Settings");
+  choose("Image Format");         // BMP
+  choose("Shutter Sound");        // off
+  choose("Saved Toast");          // off
   EXPECT_EQ(new_sounds(), Strings(5, "success"));
   std::string written = read_file(settings_path());
   EXPECT_EQ(written, expected);
@@ -527,38 +554,61 @@ TEST_F(ModMenu, TheSettingsFileIsWhatTheModSavesAndTheNextStartReadsIt) {
   harness.game().set_notice_box(true);
   harness.game().set_player(true);
   open();
-  Shown main = shown();
-  ASSERT_EQ(main.rows.size(), 9u);
-  EXPECT_EQ(main.rows[0], "0\tScreenshots\tPause");
-  EXPECT_EQ(main.rows[1], "a\tTake Screenshot\tPause" + DOT + "BMP");
-  EXPECT_EQ(main.rows[8], "a\tClean Frame Removes\tDepth of field only");
-  choose(2);
-  EXPECT_EQ(first_rows(3),
+  EXPECT_EQ(row("Screenshots"), "0\tScreenshots\tPause");
+  EXPECT_EQ(row("Take Screenshot"), "a\tTake Screenshot\tPause" + DOT + "BMP");
+  EXPECT_EQ(row("Clean Frame Removes"), "a\tClean Frame Removes\tDepth of field only");
+  choose("Screenshot Settings");
+  EXPECT_EQ((Strings{row("Image Format"), row("Shutter Sound"), row("Saved Toast")}),
             (Strings{"a\tImage Format\tBMP (24-bit)", "0\tShutter Sound\t", "0\tSaved Toast\t"}));
 }
+
+// Files players write by hand (tests/support/hostile_settings.h), one run of
+// the real DLL each: the lines its start logs about the file, the file after
+// the start, and the file after the menu switches Screenshots off.
+class HandWrittenSettings : public ModMenu, public testing::WithParamInterface<size_t> {};
+
+TEST_P(HandWrittenSettings, AreToldOnceAndKeptThroughAStartAndAMenuSave) {
+  const hostile_settings::Case c = hostile_settings::cases()[GetParam()];
+  begin("", false, c.file);
+  Strings told, expected;
+  for (const std::string& line : harness.host().debug_lines())
+    if (line.find("zelkor_better_pictavo.toml line ") != std::string::npos) told.push_back(line);
+  for (const std::string& line : c.log)
+    expected.push_back("zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml " + line);
+  EXPECT_EQ(told, expected) << c.what;
+  EXPECT_EQ(read_file(settings_path()), c.after_start) << c.what;
+  open();
+  EXPECT_EQ(row("Screenshots").rfind("1\tScreenshots\t", 0), 0u) << c.what;
+  choose("Screenshots");  // off
+  EXPECT_EQ(new_sounds(), Strings{"success"}) << c.what;
+  EXPECT_EQ(read_file(settings_path()), c.after_save) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HandWrittenSettings,
+                         testing::Range<size_t>(0, hostile_settings::cases().size()));
 
 // [SECTION] Pictavo options -----------------------------------------------------------------
 
 TEST_F(ModMenu, CyclingOptionsStoresThemAndReturnsToTheFirst) {
   begin();
   open();
-  choose(6);  // Profiles, Sharing & Options
-  choose(4);  // Reel Max Length: 6s
+  choose("Profiles, Sharing & Options");
+  choose("Reel Max Length");  // 6s
   run_for(1100);
   EXPECT_NE(store_text().find(stored_options("false", 1, 0, "true")), std::string::npos) << store_text();
-  choose(0);
-  choose(0);  // 4s again
-  EXPECT_EQ(shown().rows[4], "a\tReel Max Length\t4s");
-  EXPECT_EQ(shown().selected, 4);
-  choose(1);  // Caption Style: Vice Vibes
+  choose("Reel Max Length");
+  choose("Reel Max Length");  // 4s again
+  EXPECT_EQ(row("Reel Max Length"), "a\tReel Max Length\t4s");
+  EXPECT_EQ(shown().selected, index_of("Reel Max Length"));
+  choose("Caption Style");  // Vice Vibes
   run_for(1100);
   EXPECT_NE(store_text().find(stored_options("false", 0, 1, "true")), std::string::npos) << store_text();
-  choose(0);
-  choose(0);
-  choose(0);  // Auto Location again
-  EXPECT_EQ(shown().rows[5], "a\tCaption Style\tAuto Location");
-  EXPECT_EQ(shown().selected, 5);
-  choose(-2);  // Auto-Send to Partner on
+  choose("Caption Style");
+  choose("Caption Style");
+  choose("Caption Style");  // Auto Location again
+  EXPECT_EQ(row("Caption Style"), "a\tCaption Style\tAuto Location");
+  EXPECT_EQ(shown().selected, index_of("Caption Style"));
+  choose("Auto-Send to Partner");  // on
   run_for(1100);
   EXPECT_NE(store_text().find(stored_options("true", 0, 0, "true")), std::string::npos) << store_text();
   EXPECT_EQ(new_sounds(), Strings(8, "success"));
@@ -567,8 +617,8 @@ TEST_F(ModMenu, CyclingOptionsStoresThemAndReturnsToTheFirst) {
   ASSERT_TRUE(harness.reload());
   harness.frames(5);
   press(VK_F6);
-  choose(6);
-  choose(3);  // Auto-Send to Partner off again
+  choose("Profiles, Sharing & Options");
+  choose("Auto-Send to Partner");  // off again
   run_for(1100);
   EXPECT_NE(store_text().find(stored_options("false", 0, 0, "true")), std::string::npos) << store_text();
 }
@@ -578,11 +628,11 @@ TEST_F(ModMenu, SaveGalleryOnWritesThePageAtOnceOffWritesNothing) {
   DeleteFileW(feed_path(L"gallery.html").c_str());  // written by the start
   DeleteFileW(feed_path(L"feed.json").c_str());
   open();
-  choose(6);
-  choose(6);  // Save Gallery HTML off
+  choose("Profiles, Sharing & Options");
+  choose("Save Gallery HTML");  // off
   EXPECT_FALSE(file_exists(feed_path(L"gallery.html")));
   EXPECT_FALSE(file_exists(feed_path(L"feed.json")));
-  choose(0);  // on: written now, without a new post
+  choose("Save Gallery HTML");  // on: written now, without a new post
   std::string page = read_file(feed_path(L"gallery.html"));
   EXPECT_NE(page.find("Keys at dawn"), std::string::npos);
   EXPECT_NE(read_file(feed_path(L"feed.json")).find("\"next_id\": 4"), std::string::npos);
@@ -595,13 +645,13 @@ TEST_F(ModMenu, SaveGalleryOnWritesThePageAtOnceOffWritesNothing) {
 TEST_F(ModMenu, WithoutPostsSendingOnlyPlaysTheErrorSound) {
   begin();
   open();
-  choose(6);
-  EXPECT_EQ(shown().rows[0], "s\tSend Latest Post to Contact\tNone");
-  choose(0);  // Send Latest Post to Contact: "Send to Contact"
+  choose("Profiles, Sharing & Options");
+  EXPECT_EQ(row("Send Latest Post to Contact"), "s\tSend Latest Post to Contact\tNone");
+  choose("Send Latest Post to Contact");  // "Send to Contact"
   EXPECT_EQ(shown().title, "Send to Contact");
   EXPECT_EQ(shown().rows, Strings{"a\tNo Pictavo posts yet\t"});
   forget_notices_and_sounds();
-  choose(0);  // "No Pictavo posts yet"
+  choose("No Pictavo posts yet");
   EXPECT_EQ(new_sounds(), Strings{"error"});
   EXPECT_TRUE(new_notices().empty());
 }
@@ -609,15 +659,15 @@ TEST_F(ModMenu, WithoutPostsSendingOnlyPlaysTheErrorSound) {
 TEST_F(ModMenu, SendingTheSamePostToTheSameContactTwice) {
   begin(sample_feed());
   open();
-  choose(6);
-  choose(0);  // the latest post, Leonida's #3
+  choose("Profiles, Sharing & Options");
+  choose("Send Latest Post to Contact");  // the latest post, Leonida's #3
   forget_notices_and_sounds();
-  choose(2);  // Cal Hampton
-  EXPECT_EQ(shown().rows[2], "a\tCal Hampton\tSending...");
-  choose(0);  // again
+  choose("Cal Hampton");
+  EXPECT_EQ(row("Cal Hampton"), "a\tCal Hampton\tSending...");
+  choose("Cal Hampton");  // again
   EXPECT_EQ(new_sounds(), (Strings{"success", "error"}));
   EXPECT_EQ(new_notices(), (Strings{"Sent Pictavo #3 to Cal Hampton!", "Already sent #3 to Cal Hampton."}));
-  choose(-1);  // Jason reacted to nothing of Leonida's yet
+  choose("Jason");  // he reacted to nothing of Leonida's yet
   EXPECT_EQ(new_notices(), Strings{"Sent Pictavo #3 to Jason!"});
   // The reactions arrive later and are saved.
   run_for(5200);
@@ -628,43 +678,44 @@ TEST_F(ModMenu, SendingTheSamePostToTheSameContactTwice) {
 TEST_F(ModMenu, DeletingJasonsOnlyPostReturnsToHisProfile) {
   begin(sample_feed());
   open();
-  choose(6);
-  choose(1);  // Browse @jason_duval
+  choose("Profiles, Sharing & Options");
+  choose("Browse @jason_duval");
   forget_notices_and_sounds();
-  choose(0);  // the banner row
+  choose("@jason_duval | ");  // the banner row
   EXPECT_EQ(new_sounds(), Strings{"success"});
   EXPECT_EQ(new_notices(), Strings{"@jason_duval: 1 photos, 0 reels, 40 likes"});
-  choose(1);  // his photo
-  choose(2);  // Delete Post
+  choose("[Photo] Sunset at Ocean Drive");  // his photo
+  choose("Delete Post");
   EXPECT_EQ(new_notices(), Strings{"Deleted Pictavo #1."});
   EXPECT_EQ(shown().title, "@jason_duval's Profile");
   EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 0P 0R | 0 Likes\t0 <3",
                                    "a\tNo posts on this profile yet\t"}));
-  EXPECT_EQ(shown().selected, 1);
+  EXPECT_EQ(shown().selected, index_of("No posts on this profile yet")) << "where the post was";
   EXPECT_FALSE(file_exists(feed_path(L"media\\snap_1.bmp")));
   EXPECT_EQ(read_file(feed_path(L"feed.json")).find("\"id\": 1,"), std::string::npos);
-  // Back on his profile: the "No posts" row (row 1) plays the error sound.
+  // Back on his profile: the "No posts" row plays the error sound.
   forget_notices_and_sounds();
-  choose(0);
+  choose("No posts on this profile yet");
   EXPECT_EQ(new_sounds(), Strings{"error"});
   EXPECT_TRUE(new_notices().empty());
   // The selection was cleared: sending picks the latest post, Leonida's.
   back();
-  EXPECT_EQ(shown().rows[1], "s\tBrowse @jason_duval\t1 posts") << "rebuilt only when opened";
-  choose(-1);  // Send Latest Post to Contact
+  EXPECT_EQ(row("Browse @jason_duval"), "s\tBrowse @jason_duval\t0 posts")
+      << "built again as it is the top page again";
+  choose("Send Latest Post to Contact");
   EXPECT_EQ(shown().title, "Send Post #3");
-  choose(0);   // Lucia
+  choose("Lucia");
   EXPECT_EQ(new_notices(), Strings{"Sent Pictavo #3 to Lucia!"});
 }
 
 TEST_F(ModMenu, SendingLuciasPostToJasonWhoReactedAlready) {
   begin(sample_feed());
   open();
-  choose(6);
-  choose(2);  // Browse @lucia_caminos
-  choose(1);  // her photo #2
-  choose(1);  // Send to Contact
-  choose(1);  // Jason
+  choose("Profiles, Sharing & Options");
+  choose("Browse @lucia_caminos");
+  choose("[Photo] Beach day");  // her photo #2
+  choose("Send to Contact");
+  choose("Jason");
   EXPECT_EQ(new_sounds().back(), "error");
   EXPECT_EQ(new_notices(), Strings{"Jason already reacted to #2."});
 }

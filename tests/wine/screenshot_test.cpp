@@ -440,6 +440,18 @@ TEST_F(Screenshot, WithoutAModsFolderTheDefaultsAreInEffect) {
   EXPECT_FALSE(file_exists(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml")));
   press_pause();
   EXPECT_EQ(files_in(std::wstring(profile) + L"\\Pictures\\GTA_Screenshots").size(), 1u);
+
+  // The start's feed made the mods folder for its gallery page: the next
+  // save writes what a start would have, both sections and the keys version.
+  ASSERT_TRUE(file_exists(harness.host().game_path(L"mods\\zelkor-pictavo\\gallery.html")));
+  press(VK_DECIMAL);  // the clean frame on, saved
+  EXPECT_EQ(read_file(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml")),
+            "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
+            "clean_frame = \"true\"\noutput_dir = '%USERPROFILE%\\Pictures\\GTA_Screenshots'\n"
+            "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
+            "toast_notifications = \"true\"\ndisable_dof = \"true\"\ndisable_vignette = \"true\"\n\n"
+            "[keys]\nsnap_photo = \"X\"\nrecord_reel = \"NumpadMultiply\"\n"
+            "take_screenshot = \"Pause\"\nclean_frame = \"NumpadDecimal\"\n");
 }
 
 TEST_F(Screenshot, AFreshModsFolderGetsTheCompleteSettingsFile) {
@@ -451,7 +463,7 @@ TEST_F(Screenshot, AFreshModsFolderGetsTheCompleteSettingsFile) {
   const std::wstring file = harness.host().game_path(L"mods\\zelkor_better_pictavo.toml");
   EXPECT_EQ(read_file(file),
             "[mod]\nkeys_version = \"4\"\npictavo = \"true\"\nscreenshots = \"true\"\n"
-            "clean_frame = \"false\"\noutput_dir = \"%USERPROFILE%\\\\Pictures\\\\GTA_Screenshots\"\n"
+            "clean_frame = \"false\"\noutput_dir = '%USERPROFILE%\\Pictures\\GTA_Screenshots'\n"
             "format = \"png\"\nprefix = \"GTA6_\"\nshutter_sound = \"true\"\n"
             "toast_notifications = \"true\"\ndisable_dof = \"true\"\ndisable_vignette = \"true\"\n\n"
             "[keys]\nsnap_photo = \"X\"\nrecord_reel = \"NumpadMultiply\"\n"
@@ -482,14 +494,14 @@ TEST_F(Screenshot, AFreshModsFolderGetsTheCompleteSettingsFile) {
 }
 
 // A settings file within the read limit whose completed text would pass it
-// (every value written again in quotes) is never written, so the next start
-// still reads it; the mod runs on what it read.
+// (the missing keys take more than the bytes left) is never written, so the
+// next start still reads it; the mod runs on what it read.
 TEST_F(Screenshot, ASettingsFileThatWouldGrowPastTheReadLimitStaysAsItIs) {
   load_game();
   std::string text = "[mod]\nprefix=Big_\noutput_dir='" + narrow(shots) + "'\n[mine]\n";
-  for (int i = 0; text.size() < 59990; ++i) text += "k" + std::to_string(i) + "=1\n";
-  text += "#" + std::string(59998 - text.size(), '-') + "\n";
-  ASSERT_EQ(text.size(), 60000u);
+  for (int i = 0; text.size() < 65390; ++i) text += "k" + std::to_string(i) + "=1\n";
+  text += "#" + std::string(65398 - text.size(), '-') + "\n";
+  ASSERT_EQ(text.size(), 65400u);
   begin(text);
   const std::wstring file = harness.host().game_path(L"mods\\zelkor_better_pictavo.toml");
   EXPECT_TRUE(read_file(file) == text) << "the file is byte for byte as it was";

@@ -2,7 +2,8 @@
 // from the tables the code itself reads: the mod's hotkeys and settings
 // keys, the framework's settings keys and the key names. Run by
 // tools/guide/make_guide.py; one block per call:
-//   guide_tables version | hotkeys | mod-settings | framework-settings | key-names
+//   guide_tables version | hotkeys | mod-settings | framework-settings | key-names |
+//                first-log-line
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +11,9 @@
 #include "src/state/mod_settings.h"
 #include "src/state/mod_state.h"
 #include "zelkor-rt/keys.h"
+#include "zelkor-rt/sys/link.h"
 #include "zelkor/runtime/framework_settings.h"
+#include "zelkor/runtime/runtime.h"
 
 using namespace zelkor;
 
@@ -48,7 +51,7 @@ std::string allowed(const FrameworkKey& key) {
       return out + " (any letter case)";
     }
     case SettingKind::Text: return "text";
-    case SettingKind::Ignored: break;
+    case SettingKind::Ignored: return "anything";
   }
   return "";
 }
@@ -95,6 +98,14 @@ void key_names() {
   std::printf("%s.\n", line.c_str());
 }
 
+// The start-up line a player finds first in the log, with one mod loaded in
+// the supported game build.
+void first_log_line() {
+  std::printf("`%.*s running %s %s (mod 1 of 1); game timestamp 0x%08x`\n",
+              int(FRAMEWORK_VERSION_TEXT.size()), FRAMEWORK_VERSION_TEXT.data(), MOD_ID, MOD_VERSION,
+              unsigned(SUPPORTED_GAME_TIMESTAMP));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,8 +115,11 @@ int main(int argc, char** argv) {
   else if (block == "mod-settings") mod_settings();
   else if (block == "framework-settings") framework_settings();
   else if (block == "key-names") key_names();
+  else if (block == "first-log-line") first_log_line();
   else {
-    std::fprintf(stderr, "usage: guide_tables version|hotkeys|mod-settings|framework-settings|key-names\n");
+    std::fprintf(stderr,
+                 "usage: guide_tables version|hotkeys|mod-settings|framework-settings|key-names|"
+                 "first-log-line\n");
     return 2;
   }
   return 0;

@@ -40,6 +40,23 @@ struct ScenarioPads {
   f32 gameinput_x = 0, gameinput_y = 0;
 };
 
+// How much of each record the run held at the last `mark` line (all zero
+// before one). The expectations on what happened (log lines, notices,
+// sounds, natives, movie loads and root calls) look only past it; those on
+// what is there now (files, the game's language, the last root call, the
+// timecycle, the bus, expect-clean, expect-frames-ok) look at the whole run.
+// expect-allocator-growth compares the host's allocator with the mark.
+struct ScenarioMark {
+  size_t log_lines = 0;
+  size_t notices = 0;
+  size_t sounds = 0;
+  size_t natives = 0;
+  size_t movie_loads = 0;
+  size_t movie_calls = 0;
+  long long live_blocks = 0;  // what the host's allocator held at the mark
+  long long live_bytes = 0;
+};
+
 class Scenario {
  public:
   Scenario(Harness& harness, GameWindow& window) : harness_(harness), window_(window) {}
@@ -59,6 +76,7 @@ class Scenario {
   Harness& harness() { return harness_; }
   GameWindow& window() { return window_; }
   ScenarioPads& pads() { return pads_; }
+  ScenarioMark& mark() { return mark_; }
   // The line cannot be run, for this reason (the run stops there): false.
   bool fail(const std::string& why);
   // "ok: WHAT", or "FAILED: WHAT (file:line)", counted.
@@ -72,6 +90,7 @@ class Scenario {
   Harness& harness_;
   GameWindow& window_;
   ScenarioPads pads_;
+  ScenarioMark mark_;
   int failures_ = 0;
   int line_number_ = 0;
   std::string source_;

@@ -20,6 +20,8 @@ using f64 = double;
 
 constexpr u64 U64_MAX = ~u64(0);
 constexpr u32 U32_MAX = ~u32(0);
+constexpr i64 I64_MAX = i64(~u64(0) >> 1);
+constexpr i64 I64_MIN = -I64_MAX - 1;
 
 }  // namespace zelkor
 

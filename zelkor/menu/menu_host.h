@@ -7,31 +7,51 @@
 #include "zelkor-rt/base/error.h"
 #include "zelkor/menu/menu_input.h"
 #include "zelkor/menu/menu_key.h"
+#include "zelkor/menu/menu_pages.h"
 
 namespace zelkor {
 
-struct Shared;
 struct MenuMovie;  // the drawing's per-host state (menu rendering)
 
-// Given to every callback: the runtime's shared state and the time now.
-struct MenuContext {
-  Shared& shared;
-  u64 now_ms;
-};
+// The first page of `pages` (the root page), or an error without pages.
+Result<MenuPage> build_root_page(const MenuPages& pages, MenuContext& context);
 
 // A mod's side of one menu. Errors are logged by the framework ("menu: can't
-// open: {message}" for open, "menu: {message}" for on_event).
+// open: {message}" for open, "menu: {message}" for on_event and the rows'
+// handlers).
+// Every virtual is defined here: the framework is built without RTTI, and a
+// mod's test build with it must not need the class's type data from us.
 class MenuCallbacks {
  public:
   virtual ~MenuCallbacks() = default;
-  // The root page.
-  virtual Result<MenuPage> open(MenuContext& context) = 0;
-  // One event of a key; the stack may be changed (push, refresh_top, clear).
-  virtual Status on_event(MenuContext& context, const MenuEvent& event, MenuStack& stack) = 0;
+  // The root page: by default the first page of `pages`.
+  virtual Result<MenuPage> open(MenuContext& context) { return build_root_page(pages, context); }
+  // One event of a key that no row's handler took; the stack may be changed
+  // (push, refresh_top, clear). By default nothing happens.
+  virtual Status on_event(MenuContext& context, const MenuEvent& event, MenuStack& stack) {
+    return Status::ok();
+  }
   virtual void on_closed(MenuContext& context) {}
   // Every frame while the menu is open.
   virtual void on_frame(MenuContext& context, MenuStack& stack) {}
+
+  // The menu's pages by id (zelkor/menu/menu_pages.h): the framework builds
+  // them again after each handled event and when one is the top page again.
+  MenuPages pages;
 };
+
+// A menu with no class of its own: its pages (their rows carry their
+// handlers) and, for the events no row's handler takes, callbacks that may
+// stay empty.
+struct MenuDefinition {
+  MenuPages pages;
+  Callback<Status(MenuContext&, const MenuEvent&, MenuStack&)> on_event;
+  Callback<void(MenuContext&)> on_closed;
+  Callback<void(MenuContext&, MenuStack&)> on_frame;  // every frame while open
+};
+
+// The callbacks of such a menu, for Registrar::add_menu and tests.
+MenuCallbacks* make_menu(const MenuDefinition& definition);
 
 // The pending text prompt of a host: while one is, it gets the host's events
 // instead of the mod.
@@ -66,6 +86,15 @@ struct MenuHost {
 
   bool is_open() const { return !stack.empty(); }
 };
+
+// One key as the menu step applies it to the host's page stack:
+// the navigation of apply_key; its event, if any, to the pending text prompt,
+// else to the chosen row's handler, else to on_event (a failure is logged as
+// "menu: {message}"); then the top page built again by its builder, after an
+// event the mod handled without pushing a page and whenever a page became
+// the top page again. Tests of a mod's menu drive it with this, as the
+// player would.
+void menu_host_key(MenuHost& host, MenuContext& context, MenuKey key);
 
 // The drawing found that the host's menu cannot be shown: it closes now and
 // never opens again in this mapping of the library.

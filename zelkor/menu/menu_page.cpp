@@ -33,6 +33,16 @@ MenuRow& MenuRow::set_description(Str text) {
   return *this;
 }
 
+MenuRow& MenuRow::with_id(u32 row_id) {
+  id = row_id;
+  return *this;
+}
+
+MenuRow& MenuRow::on_select(MenuRowHandler row_handler) {
+  handler = row_handler;
+  return *this;
+}
+
 MenuPage MenuPage::make(u32 id, Str title, Vec<MenuRow> rows) {
   MenuPage page;
   page.id = id;
@@ -84,6 +94,12 @@ void refresh_top(MenuStack& stack, MenuPage page) {
   MenuPage* top = top_page(stack);
   if (!top) return;
   set_rows(*top, static_cast<Vec<MenuRow>&&>(page.rows));
+}
+
+Opt<usize> find_row(const MenuPage& page, u32 row_id) {
+  for (usize i = 0; i < page.rows.size(); ++i)
+    if (page.rows[i].id == row_id) return i;
+  return none;
 }
 
 usize utf8_char_count(Str text) {

@@ -8,11 +8,19 @@
 // most MENU_SEARCH_LIMIT characters (Unicode scalar values).
 #pragma once
 
+#include "zelkor-rt/base/callback.h"
+#include "zelkor-rt/base/error.h"
 #include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 
 namespace zelkor {
+
+struct MenuRowCall;  // what a row's handler is given (zelkor/menu/menu_pages.h)
+
+// What choosing a row does: called for Select on the row (Activated, or
+// Toggled with the flipped value), in place of the menu's on_event.
+using MenuRowHandler = Callback<Status(MenuRowCall&)>;
 
 constexpr usize MENU_WINDOW_ROWS = 10;  // rows shown at once
 constexpr usize MENU_SEARCH_LIMIT = 40;  // characters a search text may hold
@@ -44,14 +52,19 @@ struct MenuRow {
   String value;        // right-hand text (setting, count, hint)
   String description;  // footer text while the row is selected
   MenuRowKind kind = MenuRowKind::button();
+  u32 id = 0;              // what the row is, in the mod's own terms (0: not named)
+  MenuRowHandler handler;  // what choosing it does; empty: the menu's on_event hears it
 
   static MenuRow button(Str label);
   static MenuRow toggle(Str label, bool on);
   static MenuRow sub_page(Str label);
-  // Both replace the text and return the row, so calls chain.
+  // Each sets one part and returns the row, so calls chain.
   MenuRow& set_value(Str text);
   MenuRow& set_description(Str text);
+  MenuRow& with_id(u32 row_id);
+  MenuRow& on_select(MenuRowHandler row_handler);
 
+  // What the player sees: texts and kind (not the id or the handler).
   bool operator==(const MenuRow& o) const {
     return label == o.label && value == o.value && description == o.description && kind == o.kind;
   }
@@ -90,6 +103,9 @@ void set_rows(MenuPage& page, Vec<MenuRow> rows);
 // new page's rows; the rest of `page` is dropped, and so is all of it on an
 // empty stack. Redraws the page a mod is on after a change.
 void refresh_top(MenuStack& stack, MenuPage page);
+
+// The index of the first row of the page with that id, or absent.
+Opt<usize> find_row(const MenuPage& page, u32 row_id);
 
 // Characters (Unicode scalar values) of UTF-8 text.
 usize utf8_char_count(Str text);

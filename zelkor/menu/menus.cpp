@@ -30,14 +30,7 @@ void apply_queued_keys(MenuHost& host, MenuContext& context) {
     if (host.stack.empty()) break;
     MenuKey key{code};
     if (!key.is_char()) log_line(cat("menu: ", menu_key_name(key)));
-    Opt<MenuEvent> event = apply_key(host.stack, key);
-    if (!event) continue;
-    if (host.prompt) {
-      host.prompt->on_event(context, *event, host.stack);
-    } else if (host.callbacks) {
-      Status status = host.callbacks->on_event(context, *event, host.stack);
-      if (!status) log_failure("menu: ", status.error());
-    }
+    menu_host_key(host, context, key);
   }
 }
 

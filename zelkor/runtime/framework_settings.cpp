@@ -122,7 +122,9 @@ const FrameworkKey FRAMEWORK_KEYS[] = {
     {"zelkor", "model_wait_ms", SettingKind::Integer, 0, 60000, nullptr, "5000",
      "how long (ms) an action waiting for a game model to load keeps being retried",
      [](FrameworkSettings& s, const SettingValue& v) { s.model_wait_ms = v.integer; }},
-    {"zelkor", "update", SettingKind::Flag, 0, 0, nullptr, "true", nullptr, [](FrameworkSettings& s, const SettingValue& v) { s.update = v.flag; }},
+    {"zelkor", "update", SettingKind::Flag, 0, 0, nullptr, "true",
+     "read and checked, but nothing changes with it",
+     [](FrameworkSettings& s, const SettingValue& v) { s.update = v.flag; }},
     {"zelkor", "profile_ms", SettingKind::Integer, 0, NO_LIMIT, nullptr, "0",
      "period (ms) of a timing report in the log; 0 means no report", [](FrameworkSettings& s, const SettingValue& v) { s.profile_ms = v.integer; }},
     {"zelkor", "profile_actions", SettingKind::Flag, 0, 0, nullptr, "false",
@@ -136,8 +138,9 @@ const FrameworkKey FRAMEWORK_KEYS[] = {
      "the controller buttons held together for the menu picker (A B X Y LB RB L3 R3 View Menu "
      "DPadUp DPadDown DPadLeft DPadRight, joined with +)",
      [](FrameworkSettings& s, const SettingValue& v) { s.pad_menu_chord = v.chord; }},
-    {"zelkor", "game_language", SettingKind::Text, 0, 0, nullptr, "auto",
-     "switches the game's own language to this language code (en, de, pt-BR, ...); empty or auto: the game keeps its own",
+    {"zelkor", "game_language", SettingKind::Text, 0, 0, nullptr, "",
+     "switches the game's own language to this language code (en, de, pt-BR, ...); none, empty "
+     "or auto (all the same): the game keeps its own",
      [](FrameworkSettings& s, const SettingValue& v) {
        Str code = v.text.trim();
        if (code.empty() || code.eq_ignore_case("auto")) s.game_language.reset();
@@ -146,7 +149,9 @@ const FrameworkKey FRAMEWORK_KEYS[] = {
     {"zelkor", "language", SettingKind::Text, 0, 0, nullptr, "",
      "the language of the framework's own texts (menu search, prompts, the controller picker), a language code such as de or pt-BR; none: English",
      [](FrameworkSettings& s, const SettingValue& v) { s.language = String(v.text); }},
-    {"zelkor", "runtime", SettingKind::Ignored, 0, 0, nullptr, "", nullptr, [](FrameworkSettings&, const SettingValue&) {}},
+    {"zelkor", "runtime", SettingKind::Ignored, 0, 0, nullptr, "",
+     "accepted without a message; nothing changes with it",
+     [](FrameworkSettings&, const SettingValue&) {}},
     {"speech", "enabled", SettingKind::Flag, 0, 0, nullptr, "true", "speech lines of the mods are drawn",
      [](FrameworkSettings& s, const SettingValue& v) { s.speech.enabled = v.flag; }},
     {"speech", "ambient", SettingKind::Flag, 0, 0, nullptr, "true", "ambient speech lines are drawn too",

@@ -11,13 +11,14 @@
 #include "zelkor/i18n/translations.h"
 #include "zelkor/menu/menu_drawing.h"
 #include "zelkor/runtime/runtime.h"
+#include "zelkor/typed_settings.h"
 
 namespace zelkor {
 
 namespace {
 
 constexpr Str FRAMEWORK_FILE = "zelkor.toml";
-constexpr Str SAVED_SETTINGS_FILE = "settings.toml";
+constexpr Str SAVED_SETTINGS_FILE = MOD_SETTINGS_FILE;
 constexpr usize SETTINGS_READ_LIMIT = 65536;
 
 // The game folder followed by a UTF-8 suffix, NUL-terminated.
@@ -81,12 +82,11 @@ u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
   Config saved = parse_config(utf8_lossy(*bytes));
   add_parse_errors(saved, SAVED_SETTINGS_FILE, problems);
   Vec<String> ignored;
-  u64 taken = 0;
+  Config taken;
   for (const ConfigEntry& entry : saved.entries) {
     Str section = first_component(entry.key);
     if (section == "keys" || section == "mod") {
-      config_set(merged, entry.key, entry.value);
-      ++taken;
+      config_set(taken, entry.key, entry.value);
       continue;
     }
     if (ignored.any([section](const String& s) { return s == section; })) continue;
@@ -94,7 +94,10 @@ u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
     problems.push(cat(SAVED_SETTINGS_FILE, ": section `[", section,
                       "]` ignored (only [mod...] and [keys] are read there)"));
   }
-  return taken;
+  u64 count = taken.entries.size();
+  lift_own_sections(taken, mod_id);
+  config_merge(merged, taken);
+  return count;
 }
 
 // Each host learns the hotkeys of its opening action: they keep the game's
@@ -113,7 +116,13 @@ class StartupRegistrar final : public Registrar {
       : runtime_(runtime), settings_(settings), problems_(problems) {}
 
   Opt<String> setting(Str key) override { return lookup(cat("mod.", key)); }
-  Opt<String> binding(Str name) override { return lookup(cat("keys.", name)); }
+  // A `keys` entry the mod reads itself is no stray one.
+  Opt<String> binding(Str name) override {
+    runtime_.registry.note_binding_read(name);
+    return lookup(cat("keys.", name));
+  }
+  Str mod_id() const override { return runtime_.definition->descriptor.id; }
+  void add_problem(Str text) override { problems_.push(String(text)); }
   void register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback) override {
     runtime_.registry.register_action(name, static_cast<Vec<Hotkey>&&>(default_hotkeys), callback,
                                       problems_);
@@ -181,6 +190,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   Str embedded = embedded_text(*link);
   Config settings = parse_config(embedded);
   add_parse_errors(settings, "embedded config", problems);
+  lift_own_sections(settings, mod.id);
 
   // "zelkor.toml" in the game folder wins over the embedded text.
   WString folder = game_folder();
@@ -188,6 +198,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   if (file_bytes) {
     Config file = parse_config(utf8_lossy(*file_bytes));
     add_parse_errors(file, FRAMEWORK_FILE, problems);
+    lift_own_sections(file, mod.id);
     config_merge(settings, file);
   }
 

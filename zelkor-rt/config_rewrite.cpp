@@ -1,0 +1,236 @@
+// Settings writer that keeps a player's lines (see config_rewrite.h).
+//
+// Index
+//   [SECTION] Value form
+//   [SECTION] Where each key goes
+//   [SECTION] Rewriting
+#include "zelkor-rt/config_rewrite.h"
+
+#include "zelkor-rt/base/opt.h"
+#include "zelkor-rt/base/text_index.h"
+
+namespace zelkor {
+
+// [SECTION] Value form
+
+void append_config_value(String& out, Str value) {
+  bool literal = value.contains('\\') && !value.contains('\'') && !value.contains('\n') &&
+                 !value.contains('\r');
+  if (!literal) return append_quoted_config_value(out, value);
+  out.push('\'');
+  out.append(value);
+  out.push('\'');
+}
+
+// [SECTION] Where each key goes
+
+namespace {
+
+// One key to write: its lower-case key, its section part and its value.
+struct Wanted {
+  String key;
+  usize dot = 0;  // the key's first `.`: the section is key[0, dot)
+  Str value;      // borrowed from the values config
+
+  Str section() const { return key.view().prefix(dot); }
+  Str name() const { return key.view().slice(dot + 1); }
+};
+
+// Each key of `values` once, in order of first occurrence, with its last value.
+Vec<Wanted> wanted_keys(const Config& values) {
+  Vec<Wanted> wanted;
+  TextIndex index;
+  auto key_of = [&](u32 i) { return wanted[i].key.view(); };
+  for (const ConfigEntry& e : values.entries) {
+    String key = to_lower_ascii(e.key);
+    usize dot = key.view().find('.');
+    if (dot == NPOS || !is_valid_config_name(key)) continue;
+    if (Opt<u32> at = index.find(key, key_of)) {
+      wanted[*at].value = e.value.view();
+      continue;
+    }
+    index.add(key, u32(wanted.size()), key_of);
+    Wanted& w = wanted.emplace();
+    w.key = static_cast<String&&>(key);
+    w.dot = dot;
+    w.value = e.value.view();
+  }
+  return wanted;
+}
+
+// The last line that was read and the last refused line of one key.
+struct KeyLines {
+  Str key;
+  usize entry = NPOS;
+  usize refused = NPOS;
+};
+
+// Where keys of one section are added: after this line (its last block's
+// last key or refused line, or its header).
+struct SectionEnd {
+  Str section;
+  usize after = NPOS;
+};
+
+struct Places {
+  Vec<KeyLines> keys;
+  TextIndex key_index;
+  Vec<SectionEnd> sections;
+  TextIndex section_index;
+
+  Opt<u32> find_key(Str key) const {
+    return key_index.find(key, [&](u32 i) { return keys[i].key; });
+  }
+  Opt<u32> find_section(Str section) const {
+    return section_index.find(section, [&](u32 i) { return sections[i].section; });
+  }
+};
+
+void find_places(const Vec<ConfigLine>& lines, Places& places) {
+  auto key_of = [&](u32 i) { return places.keys[i].key; };
+  auto section_of = [&](u32 i) { return places.sections[i].section; };
+  Opt<u32> block;  // the section whose block the walk is in
+  for (usize i = 0; i < lines.size(); ++i) {
+    const ConfigLine& line = lines[i];
+    if (line.kind == ConfigLineKind::Header) {
+      Str section = line.section.view();
+      block = places.section_index.find(section, section_of);
+      if (!block) {
+        block = u32(places.sections.size());
+        places.section_index.add(section, *block, section_of);
+        places.sections.push(SectionEnd{section, NPOS});
+      }
+      places.sections[*block].after = i;  // a later block of a section is its last
+      continue;
+    }
+    if (line.kind == ConfigLineKind::Blank) continue;
+    if (block) places.sections[*block].after = i;
+    if (line.key.empty()) continue;
+    Str key = line.key.view();
+    Opt<u32> at = places.key_index.find(key, key_of);
+    if (!at) {
+      at = u32(places.keys.size());
+      places.key_index.add(key, *at, key_of);
+      places.keys.push(KeyLines{key, NPOS, NPOS});
+    }
+    if (line.kind == ConfigLineKind::Entry) places.keys[*at].entry = i;
+    else places.keys[*at].refused = i;
+  }
+}
+
+// The line end the text uses: the one of its first line.
+Str line_end_of(Str text) {
+  usize lf = text.find('\n');
+  if (lf != NPOS && lf > 0 && text[lf - 1] == '\r') return "\r\n";
+  return "\n";
+}
+
+// The last line of `out` holds nothing but white space (or there is none).
+bool ends_in_blank_line(Str out) {
+  Str rest = out;
+  if (rest.ends_with("\n")) rest = rest.prefix(rest.size() - 1);
+  usize lf = rest.rfind('\n');
+  Str last = lf == NPOS ? rest : rest.slice(lf + 1);
+  return last.trim().empty();
+}
+
+void append_line(String& out, Str name, Str value, Str eol) {
+  out.append(name);
+  out.append(" = ");
+  append_config_value(out, value);
+  out.append(eol);
+}
+
+}  // namespace
+
+// [SECTION] Rewriting
+
+String rewrite_config_text(Str text, const Config& values) {
+  Vec<Wanted> wanted = wanted_keys(values);
+  if (wanted.empty()) return String(text);
+
+  Vec<ConfigLine> lines;
+  Config read = parse_config_lines(text, lines);
+  Places places;
+  find_places(lines, places);
+
+  // What happens to each line: the key whose value it takes, and the keys
+  // added after it; keys with nowhere to go open sections at the end.
+  Vec<Opt<u32>> value_for;
+  value_for.reserve(lines.size());
+  for (usize i = 0; i < lines.size(); ++i) value_for.push(Opt<u32>());
+  struct Added {
+    usize after;  // a line, or NPOS for a new section at the end
+    u32 key;
+  };
+  Vec<Added> added;
+  bool changed = false;
+  for (u32 k = 0; k < wanted.size(); ++k) {
+    const Wanted& w = wanted[k];
+    if (Opt<u32> at = places.find_key(w.key)) {
+      const KeyLines& kl = places.keys[*at];
+      if (kl.entry != NPOS) {
+        Opt<Str> now = config_get(read, w.key);
+        if (now && *now == w.value) continue;
+        value_for[kl.entry] = k;
+      } else {
+        value_for[kl.refused] = k;
+      }
+      changed = true;
+      continue;
+    }
+    Opt<u32> section = places.find_section(w.section());
+    added.push(Added{section ? places.sections[*section].after : NPOS, k});
+    changed = true;
+  }
+  if (!changed) return String(text);
+
+  Str eol = line_end_of(text);
+  String out;
+  out.reserve(text.size() + 64 * added.size() + 64);
+  for (usize i = 0; i < lines.size(); ++i) {
+    const ConfigLine& line = lines[i];
+    if (Opt<u32> k = value_for[i]) {
+      out.append(text.slice(line.start, line.value_start - line.start));
+      // `key =` with nothing after it: a blank before the value.
+      if (line.value_start == line.value_end && line.value_start > line.start &&
+          !is_ascii_space(text[line.value_start - 1]))
+        out.push(' ');
+      append_config_value(out, wanted[*k].value);
+      out.append(text.slice(line.value_end, line.next - line.value_end));
+    } else {
+      out.append(text.slice(line.start, line.next - line.start));
+    }
+    bool line_ended = line.has_lf;
+    for (const Added& a : added) {
+      if (a.after != i) continue;
+      if (!line_ended) out.append(eol);
+      line_ended = true;
+      append_line(out, wanted[a.key].name(), wanted[a.key].value, eol);
+    }
+  }
+
+  // New sections, in the order their first key was wanted.
+  for (usize a = 0; a < added.size(); ++a) {
+    if (added[a].after != NPOS) continue;
+    Str section = wanted[added[a].key].section();
+    bool first = true;
+    for (usize b = 0; b < a; ++b)
+      if (added[b].after == NPOS && wanted[added[b].key].section() == section) first = false;
+    if (!first) continue;
+    if (!out.empty()) {
+      if (!out.view().ends_with("\n")) out.append(eol);
+      if (!ends_in_blank_line(out)) out.append(eol);
+    }
+    out.push('[');
+    out.append(section);
+    out.push(']');
+    out.append(eol);
+    for (usize b = a; b < added.size(); ++b)
+      if (added[b].after == NPOS && wanted[added[b].key].section() == section)
+        append_line(out, wanted[added[b].key].name(), wanted[added[b].key].value, eol);
+  }
+  return out;
+}
+
+}  // namespace zelkor

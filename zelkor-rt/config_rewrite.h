@@ -1,0 +1,50 @@
+// Settings writer that keeps a player's lines: a settings text with some keys
+// set to new values, every other byte of it as it was.
+//
+// Index
+//   [SECTION] Rewriting
+//   [SECTION] Value form
+//
+// config_to_text (config.h) writes a document whole, in its own layout; the
+// framework's own files are written that way. A file that players edit by
+// hand is changed with this writer instead, so their comments, spacing,
+// blank lines, keys of their own and even lines the reader refused survive
+// every save.
+#pragma once
+
+#include "zelkor-rt/base/str.h"
+#include "zelkor-rt/config.h"
+
+namespace zelkor {
+
+// [SECTION] Rewriting
+
+// `text` with every key of `values` holding its value (the last entry of a
+// key wins; keys compared ignoring ASCII case):
+//   - a key whose value in `text` is already that value is left alone, so a
+//     text that holds every value comes back byte for byte;
+//   - a key with lines: its last line that was read (the one whose value
+//     wins) gets the new value in place of the old one, the rest of the line
+//     as it was (the key as written, spacing, a comment, the line end); with
+//     no such line, its last refused line that names the key
+//     (`format = "jp\g"`) takes the value, everything after its `=` replaced,
+//     so the key is not given twice;
+//   - a key with no line is added at the end of the last block of its
+//     section (after the block's last key or refused line, so comments and
+//     blank lines that lead to the next section stay before it), or in a new
+//     section at the end of the text, after a blank line;
+//   - every other line stays where it is, byte for byte.
+// Added lines end as the text's first line does (CR LF or LF); a last line
+// without a line end gets one when a line is added after it. Keys that are
+// not valid names with a section part (`mod.format`) are left out.
+String rewrite_config_text(Str text, const Config& values);
+
+// [SECTION] Value form
+
+// The form the writer gives a value: in single quotes when it holds a
+// backslash and neither a single quote nor a line break (a Windows path then
+// reads as typed: 'D:\Shots'), else double-quoted with escapes as
+// config_to_text writes it (CR dropped).
+void append_config_value(String& out, Str value);
+
+}  // namespace zelkor
