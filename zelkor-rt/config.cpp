@@ -165,10 +165,16 @@ struct LineReader {
     Str key = line.prefix(eq).trim();
     if (!is_valid_config_name(key)) return error(MSG_BAD_KEY, number);
 
+    // "{section}.{key}" in lower case, in one allocation: a file of many
+    // keys pays this once per key.
+    Str prefix = has_section ? section.view() : !key.contains('.') ? Str("zelkor") : Str();
     String stored;
-    if (has_section) stored = cat(section.view(), ".");
-    else if (!key.contains('.')) stored = String("zelkor.");
-    stored.append(to_lower_ascii(key));
+    stored.reserve(prefix.size() + 1 + key.size());
+    if (!prefix.empty()) {
+      stored.append(prefix);
+      stored.push('.');
+    }
+    for (char c : key) stored.push(ascii_lower(c));
 
     Str raw = line.slice(eq + 1).trim();
     String value;
