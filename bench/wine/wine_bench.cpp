@@ -15,7 +15,8 @@
 //                      the check inside it
 //   ... in key reads   the idle call over one key read (GetAsyncKeyState,
 //                      measured in the same rounds): what the call costs in
-//                      the unit Wine's own calls set
+//                      the unit Wine's own calls set; and the same less the
+//                      one game_is_foreground of the tick
 //   hook_idle_call ... every key / keys in use, before / keys in use
 //                      the probe's own hook (the same framework and the mod's
 //                      declaration, as a second mod) in alternating rounds:
@@ -345,6 +346,12 @@ void report_idle(const char* where, const IdleRun& run) {
   figure(std::string("hook_idle_call ") + where, hook, "us", run.hook.size());
   figure(std::string("hook_idle_call ") + where + ", in key reads", key_read > 0 ? hook / key_read : 0,
          "key reads", run.hook.size(), "over GetAsyncKeyState_x247 / 247 of the same rounds");
+  // The one question each tick must ask Windows first (a round trip to the
+  // Wine server), and what the tick costs besides it.
+  double check = median(run.check), rest = hook > check ? hook - check : 0;
+  figure(std::string("hook_idle_call ") + where + ", less game_is_foreground, in key reads",
+         key_read > 0 ? rest / key_read : 0, "key reads", run.hook.size(),
+         "the tick's own reads and work, the check asked once per tick left out");
   figure(std::string("keyboard_snapshot ") + where, snapshot, "us", run.snapshot.size(),
          "every key, as an opening menu reads it; " + percent(snapshot, hook) +
              " of hook_idle_call " + where + ", whose tick reads only the keys in use");
