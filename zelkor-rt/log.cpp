@@ -65,6 +65,14 @@ bool log_open(const u16* path) {
   return g_log.open;
 }
 
+void log_close() {
+  if (!host_link_present()) return;
+  HostLockGuard guard(g_log.lock);
+  if (g_log.open) host_close_handle(g_log.handle);
+  g_log.open = false;
+  g_log.handle = nullptr;
+}
+
 // Formats without allocating: log_line calls it with the lock held, where an
 // allocation failing would make the fatal path wait for that same lock.
 void log_append_stamp(String& out, u64 elapsed_ms) {

@@ -12,6 +12,10 @@ namespace zelkor {
 // Returns whether a file is now open.
 bool log_open(const u16* path);
 void log_line(Str message);
+// Closes the file, if one is open; later lines reach the debugger only. The
+// unload calls it after its last line: unmapping the library closes no
+// handle, and a hot-reload host maps copy after copy.
+void log_close();
 
 // "[{seconds:>6}.{ms:03}] " for `elapsed_ms` since the start (used by the
 // file line; exposed for tests).

@@ -155,6 +155,13 @@ Opt<i64> parse_store_int(Str text) {
   return i64(*value);
 }
 
+bool store_text_complete(Str text) {
+  if (!utf8_valid(text) || !text.starts_with(STORE_HEADER) || !text.ends_with("\n")) return false;
+  if (text.size() <= STORE_HEADER.size() || text[STORE_HEADER.size()] != '\n') return false;
+  Vec<StoreEntry> entries;
+  return parse_store_text(text, entries) == 0;
+}
+
 void store_load(Store& store) {
   store.loaded = true;
   store.entries.clear();
@@ -164,6 +171,11 @@ void store_load(Store& store) {
     // A file that is there but cannot be opened (another program holds it)
     // still holds every pair: saving what this load saw would wipe them.
     store.file_kept = path_exists(path);
+    // A save that could neither finish nor undo itself left the pairs whole
+    // beside it.
+    if (Opt<String> kept = restore_from_temporary(path, STORE_READ_LIMIT, store_text_complete,
+                                                  !store.file_kept))
+      parse_store_text(*kept, store.entries);
     return;
   }
   if (bytes->size() > STORE_READ_LIMIT) {
@@ -174,6 +186,15 @@ void store_load(Store& store) {
     log_line(cat("store: ", STORE_FILE, " is longer than ", u64_text(STORE_READ_LIMIT),
                  " bytes; it is left as it is"));
     return;
+  }
+  // Empty or cut: every save writes the file whole, so the whole copy of a
+  // save that failed half-way takes its place.
+  if (!store_text_complete(*bytes)) {
+    if (Opt<String> kept =
+            restore_from_temporary(path, STORE_READ_LIMIT, store_text_complete, true)) {
+      parse_store_text(*kept, store.entries);
+      return;
+    }
   }
   String text = utf8_lossy(*bytes);
   u64 unreadable = parse_store_text(text, store.entries);

@@ -35,6 +35,9 @@ struct Store {
 // returns the number of unreadable lines.
 String format_store_text(const Vec<StoreEntry>& entries);
 u64 parse_store_text(Str text, Vec<StoreEntry>& entries);
+// Whether `text` is a store file as format_store_text writes it, whole: UTF-8,
+// the header line, every line readable and ended by a line feed.
+bool store_text_complete(Str text);
 void store_escape(String& out, Str text);
 
 // Every operation loads the store first if it is not loaded yet.

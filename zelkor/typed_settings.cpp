@@ -27,7 +27,31 @@ void lift_section(Config& source, Str section, Str mod_id) {
   }
 }
 
+// What save_mod_setting writes, whole: config_to_text's text.
+bool saved_settings_whole(Str text) {
+  return !text.empty() && text.size() <= SAVED_SETTINGS_LIMIT && utf8_valid(text) &&
+         text.ends_with("\n") && parse_config(text).errors.empty();
+}
+
 }  // namespace
+
+SavedSettingsText read_saved_settings(Str mod_id) {
+  WString path = mod_file_path(mod_id, MOD_SETTINGS_FILE);
+  SavedSettingsText saved;
+  Result<String> bytes = read_file(path, SAVED_SETTINGS_LIMIT);
+  if (bytes) saved.text = static_cast<String&&>(*bytes);
+  else saved.held = path_exists(path);
+  // Over a file that holds bytes only a copy that begins with all of them is
+  // taken (nothing the file holds is lost); a held file stays as it is.
+  Opt<String> kept;
+  if (!saved.text || saved.text->empty()) {
+    kept = restore_from_temporary(path, SAVED_SETTINGS_LIMIT, saved_settings_whole, !saved.held);
+  } else if (!saved_settings_whole(*saved.text)) {
+    kept = restore_cut_from_temporary(path, *saved.text, SAVED_SETTINGS_LIMIT, saved_settings_whole);
+  }
+  if (kept) saved.text = static_cast<String&&>(*kept);
+  return saved;
+}
 
 void lift_own_sections(Config& source, Str mod_id) {
   lift_section(source, "mod", mod_id);
@@ -59,13 +83,12 @@ Opt<f64> setting_as_number(Str text, f64 low, f64 high) {
 Status save_mod_setting(Str mod_id, Str key, Str value) {
   WString path = mod_file_path(mod_id, MOD_SETTINGS_FILE);
   Config saved;
-  Result<String> bytes = read_file(path, SAVED_SETTINGS_LIMIT);
-  if (bytes) {
-    saved = parse_config(utf8_lossy(*bytes));
-  } else if (path_exists(path)) {
+  SavedSettingsText file = read_saved_settings(mod_id);
+  if (file.held) {
     // Another program holds it: what this copy would write lacks its lines.
     return Error::io(cat("can't read mods\\", mod_id, "\\", MOD_SETTINGS_FILE, "; it is left as it is"));
   }
+  if (file.text) saved = parse_config(utf8_lossy(*file.text));
   lift_own_sections(saved, mod_id);
   config_set(saved, cat("mod.", key), value);
   // Only the mod's [mod] and [keys] are read from this file.

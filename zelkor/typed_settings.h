@@ -41,4 +41,13 @@ Opt<f64> setting_as_number(Str text, f64 low, f64 high);  // a decimal number, w
 // "zelkor.toml". A file that is there but cannot be read is not written over.
 Status save_mod_setting(Str mod_id, Str key, Str value);
 
+// The saved file as a load reads it. Where it is missing or empty, or holds
+// only the first part of what a save wrote, a whole copy a failed save left
+// beside it (restore_from_temporary) takes its place.
+struct SavedSettingsText {
+  Opt<String> text;   // absent: no file and no copy
+  bool held = false;  // there, but not to be opened (another program holds it)
+};
+SavedSettingsText read_saved_settings(Str mod_id);
+
 }  // namespace zelkor

@@ -23,8 +23,7 @@ Str kind_slug(PostKind kind) { return kind == PostKind::Reel ? Str("reel") : Str
 Str kind_word(PostKind kind) { return kind == PostKind::Reel ? Str("Reel") : Str("Photo"); }
 
 void add_post(Feed& feed, Post post) {
-  u64 after = post.id == U64_MAX ? U64_MAX : post.id + 1;
-  if (after > feed.next_id) feed.next_id = after;
+  if (post.id < MAX_POST_ID && post.id + 1 > feed.next_id) feed.next_id = post.id + 1;
   feed.posts.push(std::move(post));
   if (feed.posts.size() > MAX_POSTS) feed.posts.remove_front(feed.posts.size() - MAX_POSTS);
 }

@@ -75,6 +75,9 @@ struct ReelRecording {
 
 // [SECTION] Feed -----------------------------------------------------------------
 constexpr usize MAX_POSTS = 120;
+// The gallery page's script reads ids as doubles, exact up to 2^53 - 1; ids
+// and next_id stay within it.
+constexpr u64 MAX_POST_ID = (u64(1) << 53) - 1;
 
 struct Feed {
   Vec<Post> posts;  // oldest first
@@ -101,7 +104,8 @@ struct Feed {
 };
 
 // [SECTION] Operations -------------------------------------------------------------
-// Appends, raises next_id past the post's id and drops the oldest posts beyond
+// Appends, raises next_id past the post's id (an id of MAX_POST_ID or more
+// has no next one: next_id stays) and drops the oldest posts beyond
 // MAX_POSTS (their media files stay on disk).
 void add_post(Feed& feed, Post post);
 Post* find_post(Feed& feed, u64 id);

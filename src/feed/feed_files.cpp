@@ -64,6 +64,14 @@ bool pictures_on_disk(const Feed& feed, const FeedSeams& env, u64 id) {
          env.path_exists(env.context, join_path(feed.media_folder, frame));
 }
 
+// Whether a new post may not take `id`: a post or the Reel being recorded
+// holds it, or pictures under it are on disk.
+bool id_taken(const Feed& feed, const FeedSeams& env, u64 id) {
+  if (find_post(feed, id) != nullptr) return true;
+  if (feed.reel && feed.reel->id == id) return true;
+  return pictures_on_disk(feed, env, id);
+}
+
 // The hotkeys work before the start, which reads the file: what was posted
 // (or begun) until then follows the file's posts under ids past theirs, so no
 // two posts share an id and a Reel's frames never take the names of a loaded
@@ -87,8 +95,9 @@ void keep_posts_made_before_load(Feed& feed, const FeedSeams& env, Vec<Post>& ea
 }
 
 // The rest of the code takes ids as unique (a delete chosen on a post removes
-// the post of that id and its pictures): a later post repeating an id gets
-// a fresh one, past every id of the file.
+// the post of that id and its pictures): a later post repeating an id, and a
+// post whose id is past MAX_POST_ID, gets a fresh one, past every id of the
+// file.
 void give_repeated_ids_fresh_ones(Feed& feed, const FeedSeams& env) {
   struct Place {
     u64 id;
@@ -104,8 +113,11 @@ void give_repeated_ids_fresh_ones(Feed& feed, const FeedSeams& env) {
   Vec<bool> repeats;
   repeats.resize(feed.posts.size(), false);
   bool any = false;
-  for (usize k = 1; k < places.size(); ++k) {
-    if (places[k].id != places[k - 1].id) continue;
+  for (usize k = 0; k < places.size(); ++k) {
+    // Past MAX_POST_ID an id is as good as a repeated one: the page would
+    // read it as another post's.
+    bool out_of_range = places[k].id > MAX_POST_ID;
+    if (!out_of_range && (k == 0 || places[k].id != places[k - 1].id)) continue;
     repeats[places[k].index] = true;
     any = true;
   }
@@ -121,9 +133,12 @@ bool feed_text_fits_reader(Str text, usize posts) {
 }
 
 u64 take_post_id(Feed& feed, const FeedSeams& env) {
-  u64 id = feed.next_id == 0 ? 1 : feed.next_id;
-  while (id < U64_MAX && pictures_on_disk(feed, env, id)) ++id;
-  feed.next_id = id + 1;
+  auto after = [](u64 id) { return id >= MAX_POST_ID ? u64(1) : id + 1; };
+  u64 id = feed.next_id == 0 || feed.next_id > MAX_POST_ID ? 1 : feed.next_id;
+  // Each id passed is held or has pictures; there are far fewer of those
+  // than ids, so this ends long before the bound.
+  for (u64 tries = 0; tries < MAX_POST_ID && id_taken(feed, env, id); ++tries) id = after(id);
+  feed.next_id = after(id);
   return id;
 }
 
@@ -133,22 +148,25 @@ bool ensure_feed_folders(Feed& feed, const FeedSeams& env) {
          env.create_folders(env.context, feed.media_folder);
 }
 
+bool feed_text_complete(Str text) { return utf8_valid(text) && parse_feed_json(text).has(); }
+
 void load_feed(Feed& feed, const FeedSeams& env) {
   if (!compute_feed_folders(feed)) return;
   String path = join_path(feed.feed_folder, "feed.json");
   Opt<Vec<u8>> bytes = env.read_file(env.context, path, FEED_FILE_LIMIT);
-  if (!bytes) {
-    // There but not to be opened (another program holds it): not overwritten
-    // until it can be kept aside.
-    feed.keep_unreadable = env.path_exists(env.context, path);
-    return;
-  }
-  Str text = bytes_text(*bytes);
   Opt<FeedFile> file;
-  if (utf8_valid(text)) file = parse_feed_json(text);
+  if (bytes && utf8_valid(bytes_text(*bytes))) file = parse_feed_json(bytes_text(*bytes));
   if (!file) {
-    feed.keep_unreadable = !bytes->empty();
-    return;
+    // There but not to be opened (another program holds it), or not a feed:
+    // not overwritten until it can be kept aside.
+    feed.keep_unreadable = bytes ? !bytes->empty() : env.path_exists(env.context, path);
+    // A save that could neither finish nor undo itself left the feed whole
+    // beside it. It takes the place of a missing or empty file; anything
+    // else is kept aside first, by the next save.
+    Opt<Vec<u8>> kept = env.restore_from_temporary(env.context, path, FEED_FILE_LIMIT,
+                                                   feed_text_complete, !feed.keep_unreadable);
+    if (kept) file = parse_feed_json(bytes_text(*kept));
+    if (!file) return;
   }
   Vec<Post> earlier = std::move(feed.posts);
   feed.posts = std::move(file->posts);

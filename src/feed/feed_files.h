@@ -17,15 +17,20 @@ bool ensure_feed_folders(Feed& feed, const FeedSeams& env);
 
 // Replaces the feed's posts and next_id with those of feed.json when the
 // whole file can be read (posts made before, at the main menu, follow under
-// new ids); otherwise leaves the feed as it is. A file that exists but
+// new ids); otherwise leaves the feed as it is. A feed.json that is missing,
+// empty or unreadable gives way to a whole feed a failed save left in a
+// temporary file beside it (restore_from_temporary). A file that exists but
 // cannot be read is remembered so that the first save keeps it. Of posts
 // sharing an id, the first keeps it and each later one gets a fresh id, as
-// a new post would (its pictures keep their names).
+// a new post would (its pictures keep their names); so does a post whose id
+// is past MAX_POST_ID.
 void load_feed(Feed& feed, const FeedSeams& env);
 
-// The id of a new post: next_id (1 when it is 0), moved on past ids whose
-// pictures are already in the media folder - left by a feed.json that is gone
-// or was kept aside as unreadable, which still names them. next_id follows.
+// The id of a new post: next_id (1 when it is 0), moved on past ids a post
+// of the feed or the Reel being recorded holds and ids whose pictures are
+// already in the media folder - left by a feed.json that is gone or was kept
+// aside as unreadable, which still names them. Past MAX_POST_ID it goes on
+// from 1; next_id follows and never passes MAX_POST_ID.
 u64 take_post_id(Feed& feed, const FeedSeams& env);
 
 // Writes feed.json and, when the option is on, gallery.html. Silent, but
@@ -34,6 +39,9 @@ u64 take_post_id(Feed& feed, const FeedSeams& env);
 // the file on disk stays, the posts stay in memory, one line is logged, and
 // the next save that fits writes them.
 void save_feed(Feed& feed, const FeedSeams& env);
+
+// Whether `text` is a feed.json the reader takes, whole.
+bool feed_text_complete(Str text);
 
 // Whether the reader takes back a feed.json text of a feed of `posts` posts.
 bool feed_text_fits_reader(Str text, usize posts);

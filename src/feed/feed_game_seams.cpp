@@ -15,13 +15,24 @@ bool game_create_folders(void*, Str path) { return create_folders(path); }
 
 bool game_path_exists(void*, Str path) { return path_exists(path); }
 
+Vec<u8> bytes_of(const String& text) {
+  Vec<u8> bytes;
+  bytes.resize(text.size());
+  if (text.size() != 0) mem_copy(bytes.data(), text.data(), text.size());
+  return bytes;
+}
+
 Opt<Vec<u8>> game_read_file(void*, Str path, usize limit) {
   Result<String> text = read_file(path, limit);
   if (!text) return none;
-  Vec<u8> bytes;
-  bytes.resize(text->size());
-  if (text->size() != 0) mem_copy(bytes.data(), text->data(), text->size());
-  return bytes;
+  return bytes_of(*text);
+}
+
+Opt<Vec<u8>> game_restore_from_temporary(void*, Str path, usize limit, bool (*complete)(Str),
+                                         bool replace) {
+  Opt<String> text = restore_from_temporary(path, limit, complete, replace);
+  if (!text) return none;
+  return bytes_of(*text);
 }
 
 bool game_write_file_atomic(void*, Str path, Str bytes) {
@@ -60,6 +71,7 @@ FeedSeams default_feed_seams() {
   seams.read_file = game_read_file;
   seams.write_file_atomic = game_write_file_atomic;
   seams.delete_file = game_delete_file;
+  seams.restore_from_temporary = game_restore_from_temporary;
   seams.capture_scaled_bmp = game_capture_scaled_bmp;
   seams.read_player = game_read_player;
   seams.clock_hours = game_clock_hours_of;

@@ -394,8 +394,11 @@ Opt<FeedFile> parse_feed_json(Str text) {
   });
   if (!ok) return none;
   // Anything after the closing brace is ignored.
+  // A next_id past MAX_POST_ID counts as not given, and an id past it (the
+  // load gives that post a fresh one) raises nothing.
+  if (next_id > MAX_POST_ID) next_id = 1;
   for (const Post& post : file.posts)
-    if (post.id >= next_id) next_id = post.id == U64_MAX ? U64_MAX : post.id + 1;
+    if (post.id >= next_id && post.id < MAX_POST_ID) next_id = post.id + 1;
   file.next_id = next_id;
   return file;
 }

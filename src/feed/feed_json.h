@@ -13,7 +13,9 @@ String json_string(Str text);
 // The whole file: posts oldest first, lines ended by a line feed.
 String feed_json_text(const Feed& feed);
 
-// What a readable file holds. next_id already accounts for the posts' ids.
+// What a readable file holds. next_id already accounts for the posts' ids
+// up to MAX_POST_ID; posts past it keep their ids here (load_feed renumbers
+// them).
 struct FeedFile {
   Vec<Post> posts;
   u64 next_id = 1;

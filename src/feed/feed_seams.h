@@ -21,6 +21,10 @@ struct FeedSeams {
   Opt<Vec<u8>> (*read_file)(void* context, Str path, usize limit);
   bool (*write_file_atomic)(void* context, Str path, Str bytes);
   void (*delete_file)(void* context, Str path);
+  // restore_from_temporary (zelkor-rt/engine/files.h): the whole bytes a failed
+  // write left beside `path`, taken over it when `replace` is set.
+  Opt<Vec<u8>> (*restore_from_temporary)(void* context, Str path, usize limit,
+                                         bool (*complete)(Str bytes), bool replace);
 
   // The game window scaled to at most max_width pixels, as 24-bit BMP bytes.
   Opt<Vec<u8>> (*capture_scaled_bmp)(void* context, u32 max_width);

@@ -6,6 +6,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
 
 namespace zelkor {
@@ -41,6 +42,13 @@ struct SettingsFileText {
   bool usable = true;   // false: there, but not to be rewritten
 };
 
+// A temporary file the writer left: whole (it deletes or empties one it
+// could not write whole), so text is all it must be. Its lines may be ones
+// the reader refuses, as the player's file may hold them.
+bool settings_text_readable(Str text) {
+  return !text.empty() && text.size() <= READ_LIMIT_SETTINGS && utf8_valid(text);
+}
+
 SettingsFileText read_settings_file(Str path) {
   SettingsFileText file;
   Result<String> bytes = read_file(path, READ_LIMIT_SETTINGS + 1);
@@ -55,6 +63,17 @@ SettingsFileText read_settings_file(Str path) {
     g_unusable_file_logged = true;
     MOD_LOG.line(SETTINGS_FILE, " cannot be read as text; it is left as it is");
   }
+  // A write that could neither finish nor undo itself leaves the settings
+  // whole beside the file, and the file empty or holding the first part of
+  // them. The copy takes the place of a missing or empty file, and of one
+  // whose every byte it begins with; a file that is the player's alone (not
+  // text) stays as it is, and the settings are read from the copy.
+  Opt<String> kept;
+  if (file.text && !file.text->empty())
+    kept = restore_cut_from_temporary(path, *file.text, READ_LIMIT_SETTINGS, settings_text_readable);
+  else
+    kept = restore_from_temporary(path, READ_LIMIT_SETTINGS, settings_text_readable, file.usable);
+  if (kept) file.text = static_cast<String&&>(*kept);
   return file;
 }
 

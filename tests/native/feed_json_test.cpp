@@ -179,8 +179,18 @@ TEST(FeedJsonReader, NextIdRules) {
       {"{\"next_id\": 50, \"posts\": [{\"id\": 5}]}", 50},
       {"{\"posts\": [{\"id\": 9}, {\"id\": 2}]}", 10},
       {"{\"posts\": [{}]}", 1},  // a post without id is #0
-      {"{\"next_id\": 18446744073709551615}", 18446744073709551615ULL},
-      {"{\"posts\": [{\"id\": 18446744073709551615}]}", 18446744073709551615ULL},
+      // The gallery page's script reads ids exactly up to 2^53 - 1: a next_id
+      // past it counts as not given, an id past it raises nothing (the load
+      // renumbers that post), and the last id has no next one.
+      {"{\"next_id\": 9007199254740991}", 9007199254740991ULL},
+      {"{\"next_id\": 9007199254740992}", 1},
+      {"{\"next_id\": 18446744073709551615}", 1},
+      {"{\"next_id\": 18446744073709551615, \"posts\": [{\"id\": 6}]}", 7},
+      {"{\"posts\": [{\"id\": 9007199254740990}]}", 9007199254740991ULL},
+      {"{\"posts\": [{\"id\": 9007199254740991}]}", 1},
+      {"{\"posts\": [{\"id\": 9007199254740992}]}", 1},
+      {"{\"posts\": [{\"id\": 18446744073709551615}]}", 1},
+      {"{\"next_id\": 4, \"posts\": [{\"id\": 18446744073709551615}, {\"id\": 2}]}", 4},
   };
   for (const Case& c : cases) {
     Opt<FeedFile> file = parse(c.text);

@@ -668,3 +668,154 @@ TEST(FeedFiles, ARepeatedIdGetsAFreshOneAtLoad) {
   post_photo(rig.feed, rig.env, 100);
   EXPECT_EQ(rig.feed.posts.back().id, 12u);
 }
+
+// A save that could neither finish nor undo itself leaves the whole feed in a
+// temporary file beside feed.json. The next start that finds feed.json
+// missing, empty or unreadable takes it: over a missing or empty file at
+// once; anything else in feed.json is kept aside by the first save, as an
+// unreadable file always is.
+TEST(FeedFiles, AWholeFeedLeftBesideAMissingEmptyOrUnreadableFileIsTakenBack) {
+  const std::string three =
+      "{\"next_id\": 4, \"posts\": [{\"id\": 1, \"caption\": \"one\"}, {\"id\": 2, \"caption\": \"two\"}, "
+      "{\"id\": 3, \"caption\": \"three\"}]}";
+  const std::string cut = "{\"next_id\": 4, \"posts\": [{\"id\": 1, \"caption\": \"one\"}, {\"id\": 2,";
+  const std::string tmp = std::string(FEED_FILE) + ".tmp";
+  const std::string tmp1 = std::string(FEED_FILE) + ".1.tmp";
+  const std::string kept_aside = "C:\\Game\\mods\\zelkor-pictavo\\feed.unreadable.json";
+  struct Case {
+    const char* what;
+    Opt<std::string> target;  // none: missing
+    bool locked;
+    std::vector<std::pair<std::string, std::string>> beside;
+    std::vector<std::string> restores;
+    usize posts;
+    Opt<std::string> aside;  // feed.unreadable.json after the first save
+  } cases[] = {
+      {"missing", none, false, {{tmp, three}}, {tmp + " over " + FEED_FILE}, 3, none},
+      {"empty", std::string(), false, {{tmp1, three}}, {tmp1 + " over " + FEED_FILE}, 3, none},
+      {"cut", cut, false, {{tmp, three}}, {tmp + " for " + FEED_FILE}, 3, cut},
+      {"not UTF-8", std::string("{\"posts\": [{\"caption\": \"\xff\"}]}"), false, {{tmp, three}},
+       {tmp + " for " + FEED_FILE}, 3, std::string("{\"posts\": [{\"caption\": \"\xff\"}]}")},
+      {"held by another program", std::string("{\"posts\": []}"), true, {{tmp, three}},
+       {tmp + " for " + FEED_FILE}, 3, none},
+      {"readable: kept", std::string("{\"posts\": [{\"id\": 9}]}"), false, {{tmp, three}}, {}, 1, none},
+      {"a cut feed beside it", none, false, {{tmp, cut}}, {}, 0, none},
+      {"a cut one, then a whole one", std::string(), false, {{tmp, cut}, {tmp1, three}},
+       {tmp1 + " over " + FEED_FILE}, 3, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    if (c.target) rig.env.files[FEED_FILE] = *c.target;
+    if (c.locked) rig.env.locked[FEED_FILE] = true;
+    for (const auto& [path, bytes] : c.beside) rig.env.files[path] = bytes;
+    rig.feed.options.save_gallery_html = false;
+    feed_start(rig.feed, rig.env);
+    EXPECT_EQ(rig.env.restores, c.restores);
+    ASSERT_EQ(rig.feed.posts.size(), c.posts);
+    if (c.posts == 3) {
+      EXPECT_EQ(rig.feed.posts[2].caption, "three");
+      EXPECT_EQ(rig.feed.next_id, 4u);
+    }
+    EXPECT_TRUE(rig.env.writes.empty()) << "the load writes nothing";
+    if (c.locked) rig.env.locked.clear();  // released before the next save
+    post_photo(rig.feed, rig.env, 100);
+    Opt<FeedFile> saved = rig.saved();
+    ASSERT_TRUE(saved.has());
+    EXPECT_EQ(saved->posts.size(), c.posts + 1);
+    if (c.aside) {
+      EXPECT_EQ(rig.env.files[kept_aside], *c.aside);
+    } else if (!c.locked) {
+      EXPECT_EQ(rig.env.files.count(kept_aside), 0u);
+    } else {
+      EXPECT_EQ(rig.env.files[kept_aside], *c.target) << "kept once it could be read";
+    }
+  }
+}
+
+// The gallery page's script reads ids as doubles, exact up to 2^53 - 1. A
+// hand-edited or damaged feed.json with a post id past it - 2^64 - 1, from
+// which next_id used to wrap to 0 so that every new post took that id again
+// and wrote over its picture, or 2^53, which the page reads as another
+// post's - is handled as a repeated id: the post gets a fresh id, its
+// pictures keep their names, next_id goes past it. Two photos taken then get
+// the next ids and pictures of their own.
+TEST(FeedFiles, AnIdPastWhatThePageReadsExactlyGetsAFreshOne) {
+  struct Case {
+    const char* big;      // the file's id past the range
+    const char* next_id;  // the file's next_id
+    u64 fresh;            // the id that post gets
+    u64 first_photo;
+  } cases[] = {
+      {"18446744073709551615", "18446744073709551615", 4, 5},
+      {"18446744073709551615", "0", 4, 5},
+      {"9007199254740992", "9007199254740993", 4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.big);
+    Rig rig;
+    const std::string big_picture = std::string(MEDIA) + "snap_" + c.big + ".bmp";
+    const std::string big_media = std::string("media/snap_") + c.big + ".bmp";
+    rig.env.files[big_picture] = "the player's picture";
+    rig.env.files[std::string(MEDIA) + "snap_3.bmp"] = "picture three";
+    rig.env.files[FEED_FILE] = std::string("{\"next_id\": ") + c.next_id +
+                               ", \"posts\": [{\"id\": 3, \"media_files\": [\"media/snap_3.bmp\"]}, {\"id\": " +
+                               c.big + ", \"caption\": \"big\", \"media_files\": [\"" + big_media + "\"]}]}";
+    rig.feed.options.save_gallery_html = false;
+    feed_start(rig.feed, rig.env);
+    ASSERT_EQ(rig.feed.posts.size(), 2u);
+    EXPECT_EQ(rig.feed.posts[1].id, c.fresh);
+    EXPECT_EQ(rig.feed.posts[1].caption, "big");
+    ASSERT_EQ(rig.feed.posts[1].media_files.size(), 1u);
+    EXPECT_EQ(rig.feed.posts[1].media_files[0], big_media.c_str());
+    EXPECT_EQ(rig.feed.next_id, c.fresh + 1);
+
+    post_photo(rig.feed, rig.env, 100);
+    post_photo(rig.feed, rig.env, 200);
+    ASSERT_EQ(rig.feed.posts.size(), 4u);
+    EXPECT_EQ(rig.feed.posts[2].id, c.first_photo);
+    EXPECT_EQ(rig.feed.posts[3].id, c.first_photo + 1);
+    EXPECT_EQ(rig.feed.posts[2].media_files[0], ("media/snap_" + std::to_string(c.first_photo) + ".bmp").c_str());
+    EXPECT_EQ(rig.feed.posts[3].media_files[0], ("media/snap_" + std::to_string(c.first_photo + 1) + ".bmp").c_str());
+    EXPECT_EQ(rig.env.files[big_picture], "the player's picture");
+    EXPECT_EQ(rig.env.files[std::string(MEDIA) + "snap_3.bmp"], "picture three");
+    EXPECT_EQ(rig.feed.next_id, c.first_photo + 2);
+
+    // The file as written: every id and next_id within the range, the
+    // picture's name as it was.
+    const std::string& text = rig.env.files[FEED_FILE];
+    EXPECT_EQ(text, str(feed_json_text(rig.feed)));
+    EXPECT_NE(text.find("\"next_id\": " + std::to_string(c.first_photo + 2) + ",\n"), std::string::npos);
+    EXPECT_EQ(text.find(std::string("\"id\": ") + c.big), std::string::npos) << text;
+    EXPECT_NE(text.find("\"media_files\": [\"" + big_media + "\"]"), std::string::npos);
+    Opt<FeedFile> saved = rig.saved();
+    ASSERT_TRUE(saved.has());
+    std::vector<u64> ids;
+    for (const Post& post : saved->posts) ids.push_back(post.id);
+    EXPECT_EQ(ids, (std::vector<u64>{3, c.fresh, c.first_photo, c.first_photo + 1}));
+  }
+}
+
+// At the last id the page reads exactly, ids go on from the lowest one that
+// no post holds (nor pictures on disk), never past it and never to 0.
+TEST(FeedFiles, IdsNeverPassTheLastOneThePageReadsExactly) {
+  Rig rig;
+  Post held;
+  held.id = 1;
+  add_post(rig.feed, held);
+  rig.env.files[std::string(MEDIA) + "snap_2.bmp"] = "a picture of a lost feed";
+  rig.feed.next_id = MAX_POST_ID;
+  post_photo(rig.feed, rig.env, 100);
+  EXPECT_EQ(rig.feed.posts.back().id, MAX_POST_ID);
+  EXPECT_EQ(rig.feed.next_id, 1u) << "no next id past the last one";
+  post_photo(rig.feed, rig.env, 200);
+  EXPECT_EQ(rig.feed.posts.back().id, 3u) << "1 is held, 2 has pictures";
+  EXPECT_EQ(rig.feed.next_id, 4u);
+  start_reel(rig.feed, rig.env, 300);
+  EXPECT_EQ(rig.feed.reel->id, 4u);
+  EXPECT_EQ(rig.env.files[std::string(MEDIA) + "snap_2.bmp"], "a picture of a lost feed");
+  // Read back from what it wrote, the feed keeps going from there.
+  Opt<FeedFile> saved = rig.saved();
+  ASSERT_TRUE(saved.has());
+  EXPECT_EQ(saved->next_id, 4u);
+}

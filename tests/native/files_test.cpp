@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -259,13 +260,35 @@ TEST_F(FilesTest, AMissingMoveFunctionFallsBackToWritingInPlace) {
   EXPECT_FALSE(fs::exists(target + ".tmp"));
 }
 
-TEST_F(FilesTest, ATemporaryFileThatCannotBeCreatedFallsBackToWritingInPlace) {
-  std::string target = at("gallery.html");
-  spill(target, "old");
-  fs::create_directory(target + ".tmp");  // CreateFileW refuses a folder
-  EXPECT_TRUE(write_file_atomic(Str(target.c_str()), Str("<html>")));
-  EXPECT_EQ(slurp(target), "<html>");
-  EXPECT_EQ(fake_files::calls().move, 0u);
+// Where nothing can be created under "{target}.tmp" (here a folder stands
+// there), the bytes go to the next temporary name beside the target and are
+// moved over it; only when every name is blocked is the file written in place.
+TEST_F(FilesTest, ABlockedTemporaryPathUsesAnotherNameBesideTheTarget) {
+  struct Case {
+    std::vector<const char*> blocked;  // folders at these temporary names
+    unsigned moves;
+  } cases[] = {
+      {{".tmp"}, 1},
+      {{".tmp", ".1.tmp"}, 1},
+      {{".tmp", ".1.tmp", ".2.tmp"}, 0},  // in place
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked.size());
+    std::string target = at("gallery.html");
+    spill(target, "old");
+    for (const char* name : c.blocked) fs::create_directory(target + name);
+    fake_files::place(image_);  // counts from here
+    EXPECT_TRUE(write_file_atomic(Str(target.c_str()), Str("<html>")));
+    EXPECT_EQ(slurp(target), "<html>");
+    EXPECT_EQ(fake_files::calls().move, c.moves);
+    for (const char* name : {".tmp", ".1.tmp", ".2.tmp"}) {
+      bool blocked = false;
+      for (const char* b : c.blocked) blocked = blocked || std::string(b) == name;
+      EXPECT_EQ(fs::is_directory(target + name), blocked) << name;
+      EXPECT_EQ(fs::exists(target + name), blocked) << name << ": no file left behind";
+      fs::remove(target + name);
+    }
+  }
 }
 
 TEST_F(FilesTest, AFailedMoveAndAFailedInPlaceWriteReportFailure) {
@@ -311,8 +334,8 @@ TEST_F(FilesTest, AFailedFlushOrCloseOfTheTemporaryFileKeepsTheOldFile) {
 }
 
 // Writing in place truncates first: when the write then fails or comes up
-// short, the old bytes are written back (a folder at "{target}.tmp" makes
-// the temporary file impossible, so the write goes in place at once).
+// short, the old bytes are written back (folders at the three temporary
+// names make a temporary file impossible, so the write goes in place at once).
 TEST_F(FilesTest, AFailedInPlaceWritePutsTheOldBytesBack) {
   using file_faults::Function;
   using file_faults::Kind;
@@ -332,7 +355,7 @@ TEST_F(FilesTest, AFailedInPlaceWritePutsTheOldBytesBack) {
     std::string target = at("settings.toml");
     fs::remove(target);
     if (c.before) spill(target, c.before);
-    fs::create_directory(target + ".tmp");
+    for (const char* name : {".tmp", ".1.tmp", ".2.tmp"}) fs::create_directory(target + name);
     file_faults::arm(c.plan);
     EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str("new and longer contents")));
     file_faults::disarm();
@@ -341,86 +364,332 @@ TEST_F(FilesTest, AFailedInPlaceWritePutsTheOldBytesBack) {
     } else {
       EXPECT_FALSE(fs::exists(target));
     }
-    fs::remove(target + ".tmp");
+    for (const char* name : {".tmp", ".1.tmp", ".2.tmp"}) fs::remove(target + name);
   }
 }
 
 TEST_F(FilesTest, AnUnreadableOldFileIsNotWrittenInPlace) {
   std::string target = at("store.txt");
   spill(target, "old");
-  fs::create_directory(target + ".tmp");
-  // CreateFileW #1 is the temporary file's (a folder: refused), #2 the read.
-  file_faults::arm({{file_faults::Function::Create, 2, file_faults::Kind::Fail}});
+  for (const char* name : {".tmp", ".1.tmp", ".2.tmp"}) fs::create_directory(target + name);
+  // CreateFileW #1 to #3 are the temporary names' (folders: refused), #4 the read.
+  file_faults::arm({{file_faults::Function::Create, 4, file_faults::Kind::Fail}});
   EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str("new")));
+  std::vector<file_faults::Call> calls = file_faults::calls();
   file_faults::disarm();
   EXPECT_EQ(slurp(target), "old");
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(calls[3].function, file_faults::Function::Create);
+  EXPECT_EQ(calls[3].path, target) << "the fault hit the read";
 }
 
-// Every plan of one or two failing calls, over every call the write makes
-// (the calls of the fallback paths are found by running the single faults
-// first): the target holds its old bytes or the new ones, never anything
-// else, and the answer is true exactly when it holds the new ones.
-TEST_F(FilesTest, UnderEveryPlanOfOneOrTwoFaultsTheTargetIsOldOrNew) {
+// The files written through the temporary file, in the tests below: a
+// header line and one more line, both ended, as a reader would check them
+// whole (half of one, as a short write leaves it, is not).
+const std::string FILE_HEADER = "# a file of ours\n";
+bool whole_file(Str bytes) {
+  std::string b(bytes.data(), bytes.size());
+  return b.rfind(FILE_HEADER, 0) == 0 && b.size() > FILE_HEADER.size() && b.back() == '\n' &&
+         std::count(b.begin(), b.end(), '\n') == 2;
+}
+
+// Every plan of one, two or three failing calls, over every call the write
+// makes (the calls of the fallback paths are found by running the shorter
+// plans first), from each starting state, with the move working or refused
+// (as while another program holds the target): the target holds its old
+// bytes or the new ones, or a temporary file beside it holds the new ones
+// whole; the answer is true exactly when the target holds the new ones (but
+// for an in-place write that could not be confirmed, see below); and
+// the next load reads the old or the new bytes - the new ones whenever the
+// target holds neither - and nothing else.
+TEST_F(FilesTest, UnderEveryPlanOfUpToThreeFaultsNeitherCopyIsLost) {
   using file_faults::Function;
   using file_faults::Kind;
-  const std::string old_bytes = "the player's old settings, 41 bytes long";
-  const std::string new_bytes = "new";
+  const std::string old_bytes = FILE_HEADER + "the player's old settings, 58 bytes long\n";
+  const std::string new_bytes = FILE_HEADER + "new\n";
+  const std::string stale_bytes = FILE_HEADER + "a leftover of an earlier crash\n";
+  const char* const TEMPORARY[] = {".tmp", ".1.tmp", ".2.tmp"};
+  enum class Before { Absent, Whole, Empty, LeftoverTemporary, FolderAtTemporary, AbsentFolderAtTemporary };
   struct Setup {
     const char* what;
-    bool target_there;
-    bool folder_at_temporary;  // the temporary file cannot be created
-    bool move_fails;           // as while another program holds the target
+    Before before;
   } setups[] = {
-      {"replacing a file", true, false, false},
-      {"a new file", false, false, false},
-      {"a folder at the temporary path", true, true, false},
-      {"a new file, folder at the temporary path", false, true, false},
-      {"the move refused", true, false, true},
+      {"no target", Before::Absent},
+      {"a whole target", Before::Whole},
+      {"an empty target", Before::Empty},
+      {"a leftover .tmp file", Before::LeftoverTemporary},
+      {"a folder at .tmp", Before::FolderAtTemporary},
+      {"no target, a folder at .tmp", Before::AbsentFolderAtTemporary},
   };
+  // Thousands of runs, each flushing its files: in memory where Linux offers
+  // it, so that they do not wait on a disk.
+  std::string root = dir_;
+  std::string memory = "/dev/shm/zk-faults-XXXXXX";
+  if (fs::is_directory("/dev/shm") && mkdtemp(memory.data())) root = memory;
+  auto in_root = [&](const std::string& name) { return root + "/" + name; };
+  const std::string target = in_root("t/feed.json");
   for (const Setup& setup : setups) {
-    SCOPED_TRACE(setup.what);
-    std::string target = at("t/feed.json");
-    auto run = [&](const file_faults::Plan& plan) {
-      fs::remove_all(at("t"));
-      fs::create_directory(at("t"));
-      if (setup.target_there) spill(target, old_bytes);
-      if (setup.folder_at_temporary) fs::create_directory(target + ".tmp");
-      fake_files::set_move_fails(setup.move_fails);
-      file_faults::arm(plan);
-      bool answer = write_file_atomic(Str(target.c_str()), Str(new_bytes.c_str())).is_ok();
-      std::vector<file_faults::Call> calls = file_faults::calls();
-      file_faults::disarm();
-      fake_files::set_move_fails(false);
-      bool there = fs::exists(target);
-      std::string now = there ? slurp(target) : "";
-      bool holds_new = there && now == new_bytes;
-      bool holds_old = setup.target_there ? there && now == old_bytes : !there;
-      EXPECT_TRUE(holds_new || holds_old)
-          << file_faults::describe(plan) << ": the target holds \"" << now << "\"";
-      EXPECT_EQ(answer, holds_new) << file_faults::describe(plan);
-      return calls;
-    };
-    auto faults_for = [](const file_faults::Call& call) {
-      std::vector<file_faults::Fault> out{{call.function, call.number, Kind::Fail}};
-      if (call.function == Function::Write) out.push_back({call.function, call.number, Kind::Short});
-      return out;
-    };
-    unsigned plans = 0;
-    std::vector<file_faults::Call> plain = run({});
-    for (usize first = 0; first < plain.size(); ++first) {
-      for (const file_faults::Fault& a : faults_for(plain[first])) {
-        std::vector<file_faults::Call> after_a = run({a});
-        ++plans;
-        for (usize second = first + 1; second < after_a.size(); ++second) {
-          for (const file_faults::Fault& b : faults_for(after_a[second])) {
-            run({a, b});
-            ++plans;
+    for (bool move_refused : {false, true}) {
+      SCOPED_TRACE(std::string(setup.what) + (move_refused ? ", the move refused" : ""));
+      bool had_target = setup.before != Before::Absent && setup.before != Before::AbsentFolderAtTemporary;
+      std::string old_text = setup.before == Before::Empty ? "" : old_bytes;
+      auto run = [&](const file_faults::Plan& plan) {
+        fs::remove_all(in_root("t"));
+        fs::create_directory(in_root("t"));
+        if (had_target) spill(target, old_text);
+        if (setup.before == Before::LeftoverTemporary) spill(target + ".tmp", stale_bytes);
+        if (setup.before == Before::FolderAtTemporary || setup.before == Before::AbsentFolderAtTemporary)
+          fs::create_directory(target + ".tmp");
+        fake_files::set_move_fails(move_refused);
+        file_faults::arm(plan);
+        bool answer = write_file_atomic(Str(target.c_str()), Str(new_bytes.c_str())).is_ok();
+        std::vector<file_faults::Call> calls = file_faults::calls();
+        file_faults::disarm();
+        fake_files::set_move_fails(false);
+        std::string what = file_faults::describe(plan);
+
+        bool there = fs::is_regular_file(target);
+        std::string now = there ? slurp(target) : "";
+        bool holds_new = there && now == new_bytes;
+        bool holds_old = had_target ? there && now == old_text : !there;
+        bool kept_new = false;
+        for (const char* name : TEMPORARY)
+          kept_new = kept_new || (fs::is_regular_file(target + name) && slurp(target + name) == new_bytes);
+        EXPECT_TRUE(holds_new || holds_old || kept_new)
+            << what << ": the target holds \"" << now << "\" and no temporary file the new bytes";
+        if (answer) {
+          EXPECT_TRUE(holds_new) << what;
+        } else if (holds_new) {
+          // An in-place write whose flush or close failed is not taken as
+          // done, and nor are two put-backs that failed after it: the bytes
+          // may be there, but the new ones are kept whole beside them too.
+          EXPECT_EQ(plan.size(), 3u) << what << ": reported as failed";
+          EXPECT_TRUE(kept_new) << what;
+        }
+
+        // The next load, as the store's: the target when it is whole, else
+        // a whole temporary file, moved over it.
+        fake_host::take_debug_lines();
+        std::string loaded = "(nothing)";
+        Result<String> read = read_file(Str(target.c_str()), 4096);
+        if (read && whole_file(*read)) {
+          loaded = std::string(read->data(), read->size());
+        } else if (Opt<String> kept = restore_from_temporary(Str(target.c_str()), 4096, whole_file, true)) {
+          loaded = std::string(kept->data(), kept->size());
+          EXPECT_EQ(slurp(target), loaded) << what << ": moved over the target";
+          std::vector<std::string> log = fake_host::take_debug_lines();
+          EXPECT_EQ(log.size(), 1u) << what;
+          if (!log.empty())
+            EXPECT_EQ(log[0].rfind("zelkor: files: feed.json was empty or unreadable; restored from feed.json", 0), 0u)
+                << log[0];
+        } else if (read) {
+          loaded = std::string(read->data(), read->size());
+        }
+        if (!holds_new && !holds_old) EXPECT_EQ(loaded, new_bytes) << what;
+        bool old_loaded = had_target ? loaded == old_text : loaded == "(nothing)";
+        EXPECT_TRUE(loaded == new_bytes || old_loaded) << what << ": the load read \"" << loaded << "\"";
+        return calls;
+      };
+      auto faults_for = [](const file_faults::Call& call) {
+        std::vector<file_faults::Fault> out{{call.function, call.number, Kind::Fail}};
+        if (call.function == Function::Write) out.push_back({call.function, call.number, Kind::Short});
+        return out;
+      };
+      unsigned plans = 0;
+      std::vector<file_faults::Call> plain = run({});
+      for (usize first = 0; first < plain.size(); ++first) {
+        for (const file_faults::Fault& a : faults_for(plain[first])) {
+          std::vector<file_faults::Call> after_a = run({a});
+          ++plans;
+          for (usize second = first + 1; second < after_a.size(); ++second) {
+            for (const file_faults::Fault& b : faults_for(after_a[second])) {
+              std::vector<file_faults::Call> after_b = run({a, b});
+              ++plans;
+              for (usize third = second + 1; third < after_b.size(); ++third) {
+                for (const file_faults::Fault& c : faults_for(after_b[third])) {
+                  run({a, b, c});
+                  ++plans;
+                }
+              }
+            }
           }
         }
       }
+      EXPECT_GT(plans, plain.size()) << "the fallback paths were reached";
     }
-    EXPECT_GT(plans, plain.size()) << "the fallback paths were reached";
   }
+  if (root != dir_) fs::remove_all(root);
+}
+
+// The fault of a blocked temporary path and failing writes: before, the
+// write went in place, both put-backs failed and the file was left empty
+// (or cut, with short writes). Now the bytes go to the next temporary name,
+// whose failed write leaves the target as it was and nothing beside it.
+TEST_F(FilesTest, ABlockedTemporaryPathAndFailingWritesKeepTheOldFile) {
+  for (fake_host::WriteMode mode : {fake_host::WriteMode::Fail, fake_host::WriteMode::Short}) {
+    SCOPED_TRACE(mode == fake_host::WriteMode::Fail ? "fail" : "short");
+    std::string target = at("feed.json");
+    const std::string three_posts = FILE_HEADER + "three posts\n";
+    spill(target, three_posts);
+    fs::create_directory(target + ".tmp");
+    spill(target + ".tmp/x", "x");
+    fake_host::set_write_mode(mode);
+    EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str("four posts")));
+    fake_host::set_write_mode(fake_host::WriteMode::Normal);
+    EXPECT_EQ(slurp(target), three_posts);
+    EXPECT_TRUE(fs::is_directory(target + ".tmp"));
+    EXPECT_FALSE(fs::exists(target + ".1.tmp"));
+    EXPECT_FALSE(fs::exists(target + ".2.tmp"));
+    fs::remove_all(target + ".tmp");
+  }
+}
+
+// When neither the new bytes nor the old ones could be put in place, the
+// temporary file is the one whole copy: it stays, the older temporary files
+// beside it go (the next load must not take one of them), and the load
+// takes it back.
+TEST_F(FilesTest, AWholeTemporaryFileStaysWhenTheTargetHoldsNeitherCopy) {
+  using file_faults::Function;
+  using file_faults::Kind;
+  std::string target = at("store.txt");
+  const std::string old_bytes = FILE_HEADER + "old pairs\n";
+  const std::string new_bytes = FILE_HEADER + "new pairs\n";
+  spill(target, old_bytes);
+  spill(target + ".2.tmp", FILE_HEADER + "an older whole copy\n");
+  fake_files::set_move_fails(true);
+  // WriteFile #1 is the temporary file's; #2 the in-place write, #3 and #4
+  // the two put-backs.
+  file_faults::arm({{Function::Write, 2, Kind::Short}, {Function::Write, 3, Kind::Fail},
+                    {Function::Write, 4, Kind::Fail}});
+  EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str(new_bytes.c_str())));
+  file_faults::disarm();
+  fake_files::set_move_fails(false);
+  EXPECT_EQ(slurp(target), "") << "cut by the in-place write, emptied by the put-backs";
+  EXPECT_EQ(slurp(target + ".tmp"), new_bytes);
+  EXPECT_FALSE(fs::exists(target + ".2.tmp"));
+
+  fake_host::take_debug_lines();
+  Opt<String> kept = restore_from_temporary(Str(target.c_str()), 4096, whole_file, true);
+  ASSERT_TRUE(kept.has());
+  EXPECT_EQ(std::string(kept->c_str()), new_bytes);
+  EXPECT_EQ(slurp(target), new_bytes);
+  EXPECT_FALSE(fs::exists(target + ".tmp"));
+  EXPECT_EQ(fake_host::take_debug_lines(),
+            std::vector<std::string>{"zelkor: files: store.txt was empty or unreadable; restored from store.txt.tmp"});
+}
+
+// A temporary file that did not take the bytes whole and cannot be deleted
+// is emptied: it never passes for the new bytes.
+TEST_F(FilesTest, AnIncompleteTemporaryFileThatCannotBeDeletedIsEmptied) {
+  using file_faults::Function;
+  using file_faults::Kind;
+  std::string target = at("settings.toml");
+  spill(target, "");
+  file_faults::arm({{Function::Write, 1, Kind::Short}, {Function::Delete, 1, Kind::Fail}});
+  EXPECT_FALSE(write_file_atomic(Str(target.c_str()), Str((FILE_HEADER + "new\n").c_str())));
+  file_faults::disarm();
+  EXPECT_EQ(slurp(target), "");
+  ASSERT_TRUE(fs::exists(target + ".tmp"));
+  EXPECT_EQ(slurp(target + ".tmp"), "");
+  EXPECT_FALSE(restore_from_temporary(Str(target.c_str()), 4096, whole_file, true).has());
+}
+
+// [SECTION] restore_from_temporary
+
+// The first temporary name whose file is whole (by the caller's check) and
+// within the limit is taken; with `replace` it is moved over the target,
+// without, it stays where it is.
+TEST_F(FilesTest, RestoreTakesTheFirstWholeTemporaryFileWithinTheLimit) {
+  const std::string whole = FILE_HEADER + "kept\n";
+  const std::string cut = FILE_HEADER + "ke";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;  // temporary name, bytes
+    bool replace;
+    usize limit;
+    const char* taken;  // nullptr: none
+  } cases[] = {
+      {"none there", {}, true, 4096, nullptr},
+      {".tmp", {{".tmp", whole}}, true, 4096, ".tmp"},
+      {".tmp, kept in place", {{".tmp", whole}}, false, 4096, ".tmp"},
+      {"a cut .tmp, a whole .1.tmp", {{".tmp", cut}, {".1.tmp", whole}}, true, 4096, ".1.tmp"},
+      {"an empty .tmp, a whole .2.tmp", {{".tmp", ""}, {".2.tmp", whole}}, true, 4096, ".2.tmp"},
+      {"only cut ones", {{".tmp", cut}, {".1.tmp", cut}}, true, 4096, nullptr},
+      {"longer than the limit", {{".tmp", whole}}, true, whole.size() - 1, nullptr},
+      {"exactly the limit", {{".tmp", whole}}, true, whole.size(), ".tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(at("r"));
+    fs::create_directory(at("r"));
+    std::string target = at("r/feed.json");
+    spill(target, "");
+    for (const auto& [name, bytes] : c.files) spill(target + name, bytes);
+    fake_host::take_debug_lines();
+    Opt<String> got = restore_from_temporary(Str(target.c_str()), c.limit, whole_file, c.replace);
+    std::vector<std::string> log = fake_host::take_debug_lines();
+    if (!c.taken) {
+      EXPECT_FALSE(got.has());
+      EXPECT_EQ(slurp(target), "");
+      EXPECT_TRUE(log.empty());
+      continue;
+    }
+    ASSERT_TRUE(got.has());
+    EXPECT_EQ(std::string(got->c_str()), whole);
+    EXPECT_EQ(log, std::vector<std::string>{std::string("zelkor: files: feed.json was empty or unreadable; "
+                                                        "restored from feed.json") + c.taken});
+    EXPECT_EQ(slurp(target), c.replace ? whole : "");
+    EXPECT_EQ(fs::exists(target + c.taken), !c.replace);
+  }
+}
+
+// Over a target that holds bytes, only a temporary file that begins with
+// all of them and is longer is taken: what an in-place write cut short
+// leaves, never a file of other bytes.
+TEST_F(FilesTest, RestoringOverACutTargetNeedsACopyThatBeginsWithIt) {
+  const std::string whole = FILE_HEADER + "kept\n";
+  struct Case {
+    std::string target;
+    std::string beside;
+    bool taken;
+  } cases[] = {
+      {whole.substr(0, 5), whole, true},
+      {whole.substr(0, whole.size() - 1), whole, true},
+      {whole, whole, false},                       // no longer than the target
+      {"# another file\n", whole, false},          // other bytes
+      {whole.substr(0, 5), whole.substr(0, 5) + "\xFF", false},  // not whole by the check
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string target = at("settings.toml");
+    spill(target, c.target);
+    spill(target + ".tmp", c.beside);
+    Opt<String> got = restore_cut_from_temporary(Str(target.c_str()), Str(c.target.data(), c.target.size()), 4096,
+                                                 [](Str b) { return !b.empty() && utf8_valid(b); });
+    EXPECT_EQ(got.has(), c.taken);
+    EXPECT_EQ(slurp(target), c.taken ? c.beside : c.target);
+    EXPECT_EQ(fs::exists(target + ".tmp"), !c.taken);
+    fs::remove(target + ".tmp");
+  }
+}
+
+// A move that fails still gives the bytes to this load; the file stays for
+// the next one.
+TEST_F(FilesTest, RestoreWithAFailedMoveKeepsTheTemporaryFile) {
+  std::string target = at("feed.json");
+  const std::string whole = FILE_HEADER + "kept\n";
+  spill(target + ".tmp", whole);
+  fake_files::set_move_fails(true);
+  Opt<String> got = restore_from_temporary(Str(target.c_str()), 4096, whole_file, true);
+  fake_files::set_move_fails(false);
+  ASSERT_TRUE(got.has());
+  EXPECT_EQ(std::string(got->c_str()), whole);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(slurp(target + ".tmp"), whole);
+  WString wide = to_wide_z(Str(target.c_str()));
+  wide.pop();
+  EXPECT_TRUE(restore_from_temporary(wide, 4096, whole_file, true).has()) << "the wide overload";
+  EXPECT_EQ(slurp(target), whole);
 }
 
 // [SECTION] What a failure says

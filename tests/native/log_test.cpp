@@ -114,6 +114,27 @@ TEST_F(LogFile, FailedOrShortWriteClosesTheFileForGood) {
   }
 }
 
+// The unload's last step: the handle goes, and every later line reaches the
+// debugger only.
+TEST_F(LogFile, AClosedLogSendsLaterLinesToTheDebuggerOnly) {
+  log("unloaded");
+  EXPECT_EQ(fake_host::handles_open_on(path_), 1u);
+  log_close();
+  EXPECT_EQ(fake_host::handles_open_on(path_), 0u);
+  log("after the unload");
+  log_fatal("x.cpp", 1, 2, "late");
+  std::string file = read_all(path_);
+  EXPECT_EQ(file, "[     0.000] unloaded\r\n");
+  std::vector<std::string> debug = fake_host::take_debug_lines();
+  ASSERT_EQ(debug.size(), 3u);
+  EXPECT_EQ(debug[1], "zelkor: after the unload");
+  EXPECT_EQ(debug[2].rfind("zelkor: FATAL: panicked at x.cpp:1:2:", 0), 0u) << debug[2];
+  log_close();  // twice: nothing more to close
+  EXPECT_TRUE(log_open(to_wide_z(Str(path_.data(), path_.size())).data())) << "a new start reopens it";
+  log("again");
+  EXPECT_EQ(read_all(path_), "[     0.000] again\r\n");
+}
+
 TEST_F(LogFile, NoFileStillReachesTheDebugger) {
   EXPECT_FALSE(log_open(nullptr));
   EXPECT_EQ(log_start_ms(), 10000u);

@@ -233,11 +233,7 @@ TEST(MenuDrawing, LoadAndAttachFailuresCloseTheMenuForGood) {
   };
   const Case cases[] = {
       {"store", [](FakeMovieStore& s) { s.found = false; }, "menu: can't be shown: the movie store isn't where this build keeps it"},
-      {"ui", [](FakeMovieStore& s) { s.ui = false; }, "menu: can't be shown: the game's UI isn't up yet"},
       {"slots", [](FakeMovieStore& s) { s.slots = false; }, "menu: can't be shown: the game's movie store is full"},
-      {"views", [](FakeMovieStore& s) { s.views.clear(); },
-       "menu: can't be shown: the game has no movie view to take the UI size from yet"},
-      {"loader", [](FakeMovieStore& s) { s.loader = false; }, "menu: can't be shown: the game's movie loader isn't up yet"},
       {"load", [](FakeMovieStore& s) { s.load_ok = false; }, "menu: can't be shown: the game couldn't load the movie"},
       {"slot", [](FakeMovieStore& s) { s.slot_ok = false; }, "menu: can't be shown: the movie store had no free slot"},
       {"instance", [](FakeMovieStore& s) { s.instance_ok = false; }, "menu: can't be shown: out of memory"},
@@ -273,6 +269,51 @@ TEST(MenuDrawing, LoadAndAttachFailuresCloseTheMenuForGood) {
     EXPECT_TRUE(f.store.loaded_names.empty());
     EXPECT_TRUE(f.store.calls.empty());
     EXPECT_TRUE(take_log().empty());
+  }
+}
+
+// Asked before the game is far enough along, the store says only that a part
+// of it is not up yet: the menu closes with its line (the host's frame tells
+// the player), nothing of the movie is made, and the next opening loads the
+// movie as usual.
+TEST(MenuDrawing, APartOfTheGameNotUpYetClosesThisOpeningAndTheNextOneLoads) {
+  struct Case {
+    const char* what;
+    void (*make_fail)(FakeMovieStore&);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"ui", [](FakeMovieStore& s) { s.ui = false; }, "menu: can't be shown: the game's UI isn't up yet"},
+      {"views", [](FakeMovieStore& s) { s.views.clear(); },
+       "menu: can't be shown: the game has no movie view to take the UI size from yet"},
+      {"loader", [](FakeMovieStore& s) { s.loader = false; }, "menu: can't be shown: the game's movie loader isn't up yet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    c.make_fail(f.store);
+    push_page(f.host.stack, sample());
+    f.frame();
+    EXPECT_EQ(take_log(), Lines{c.line});
+    EXPECT_TRUE(f.host.stack.empty()) << "the menu closed";
+    EXPECT_TRUE(f.host.not_ready_to_tell);
+    EXPECT_FALSE(f.host.cannot_be_shown);
+    EXPECT_TRUE(f.store.loaded_names.empty());
+    EXPECT_TRUE(f.store.calls.empty());
+    // Closed: nothing more this time.
+    f.host.not_ready_to_tell = false;
+    f.frame();
+    EXPECT_TRUE(take_log().empty());
+    // Opened again once the game is up: loaded, attached and shown.
+    f.store = FakeMovieStore();
+    push_page(f.host.stack, sample());
+    f.frame();
+    EXPECT_EQ(f.store.loaded_names, Lines{"zelkor_menu"});
+    ASSERT_EQ(f.store.calls.size(), 1u);
+    EXPECT_EQ(f.calls()[0].rfind("zelkor_set('Photo/Screenshot', ", 0), 0u) << f.calls()[0];
+    EXPECT_EQ(take_log(), (Lines{"menu: movie loaded", "menu: on screen", "menu: shown",
+                                 "menu: page \"Photo/Screenshot\" [ru]: Sound | Take screenshot | Pictavo | Fourth"}));
+    EXPECT_FALSE(f.host.not_ready_to_tell);
   }
 }
 

@@ -250,6 +250,44 @@ TEST_F(MenusTest, AMenuThatCannotBeShownClosesAtOnce) {
   EXPECT_EQ(take_calls(), Lines{"closed"});
 }
 
+// The drawing closes a menu whose movie waits for the game: the player hears
+// why once, the mod hears the close, and the next opening opens it.
+TEST_F(MenusTest, AMenuTheGameIsNotReadyForClosesWithANoticeAndOpensNextTime) {
+  add_menu();
+  struct Drawer {
+    int not_ready_draws = 0;  // the coming draws that find the game not up yet
+    Lines draws;
+  } drawer;
+  menus.drawer = MenuDrawerSeams{
+      &drawer,
+      [](void* into, MenuHost& host) {
+        Drawer& d = *static_cast<Drawer*>(into);
+        d.draws.push_back(host.is_open() ? "open" : "closed");
+        if (host.is_open() && d.not_ready_draws > 0) {
+          --d.not_ready_draws;
+          mark_not_ready(host);
+        }
+      },
+      nullptr};
+  drawer.not_ready_draws = 1;
+  open(0, 1000);
+  EXPECT_FALSE(menus.host(0).is_open());
+  EXPECT_EQ(g_world.notices, Lines{"Zelkor: the menu isn't ready yet; try again in a moment"});
+  take_log();
+  take_calls();
+  frame(1016);
+  EXPECT_EQ(take_log(), Lines{"menu: closed"});
+  EXPECT_EQ(take_calls(), Lines{"closed"});
+  frame(1032);
+  EXPECT_EQ(g_world.notices.size(), 1u) << "told once";
+
+  open(0, 2000);
+  EXPECT_TRUE(menus.host(0).is_open());
+  EXPECT_EQ(take_calls(), (Lines{"open", "frame 1"}));
+  EXPECT_EQ(g_world.notices.size(), 1u);
+  EXPECT_EQ(drawer.draws, (Lines{"open", "closed", "closed", "open"}));
+}
+
 TEST_F(MenusTest, EventErrorsAreLoggedAndTheStackStaysAsLeft) {
   TestMenu& menu = add_menu();
   menu.event = [](const MenuEvent& e, MenuStack& stack) -> Status {

@@ -175,6 +175,86 @@ TEST_F(SettingsFileTest, AFileThatIsNotUsableTextIsNeverWrittenOver) {
   }
 }
 
+// A write that could neither finish nor undo itself leaves the whole file in
+// a temporary file beside it and the settings file empty or holding its
+// first part: the next load takes the copy, moved over the file. A file that
+// is not text is the player's: it stays, and the settings come from the copy
+// beside it. A file the copy does not begin with stays as it is.
+TEST_F(SettingsFileTest, AnEmptyCutOrUnusableFileIsRestoredFromAWholeTemporaryFile) {
+  std::string whole = FRESH_TEXT;
+  whole.replace(whole.find("take_screenshot = \"Pause\""), 25, "take_screenshot = \"F10\"");
+  const std::string latin1 = "[mod]\noutput_dir = 'C:\\Users\\Jos\xE9\\Shots'\n";
+  const std::string half_at_a_line = whole.substr(0, whole.find('\n', whole.size() / 2) + 1);
+  const std::string told_unusable =
+      "zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml cannot be read as text; it is left as it is";
+  struct Case {
+    const char* what;
+    const char* target;  // nullptr: missing
+    const char* temporary;
+    std::string beside;
+    const char* hotkey;
+    std::vector<std::string> log;
+    bool moved;
+  } cases[] = {
+      {"missing", nullptr, ".tmp", whole, "F10",
+       {"zelkor: files: zelkor_better_pictavo.toml was empty or unreadable; restored from "
+        "zelkor_better_pictavo.toml.tmp"},
+       true},
+      {"empty", "", ".tmp", whole, "F10",
+       {"zelkor: files: zelkor_better_pictavo.toml was empty or unreadable; restored from "
+        "zelkor_better_pictavo.toml.tmp"},
+       true},
+      {"cut", "[mod]\nkeys_version = \"4", ".1.tmp", whole, "F10",
+       {"zelkor: files: zelkor_better_pictavo.toml was empty or unreadable; restored from "
+        "zelkor_better_pictavo.toml.1.tmp"},
+       true},
+      {"cut at a line end", half_at_a_line.c_str(), ".tmp", whole, "F10",
+       {"zelkor: files: zelkor_better_pictavo.toml was empty or unreadable; restored from "
+        "zelkor_better_pictavo.toml.tmp"},
+       true},
+      {"not text", latin1.c_str(), ".tmp", whole, "F10",
+       {told_unusable, "zelkor: files: zelkor_better_pictavo.toml was empty or unreadable; restored from "
+                       "zelkor_better_pictavo.toml.tmp"},
+       false},
+      // The player's own file, whatever lies beside it: not the first part of
+      // the copy, or the copy no longer than it.
+      {"the player's", "[keys]\ntake_screenshot = \"F9\"\n", ".tmp", whole, "F9", {}, false},
+      {"the player's, with a line the reader refuses", "[keys]\ntake_screenshot = \"F9\"\nbroken line",
+       ".tmp", whole, "F9", {}, false},
+      {"the whole copy itself", whole.c_str(), ".tmp", whole, "F10", {}, false},
+      {"not text beside an empty file", "", ".tmp", std::string("\xFF\xFE[\0m\0", 6), "Pause", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_ / "mods");
+    fs::create_directories(game_ / "mods");
+    if (c.target) spill(settings_file(), c.target);
+    std::string temporary = settings_file().string() + c.temporary;
+    spill(temporary, c.beside);
+    fake_host::fresh_load();
+    fake_host::take_debug_lines();
+    Opt<Config> config = load_mod_settings();
+    ASSERT_TRUE(config.has());
+    Opt<Str> hotkey = config_get(*config, "keys.take_screenshot");
+    ASSERT_TRUE(hotkey.has());
+    EXPECT_EQ(std::string(hotkey->data(), hotkey->size()), c.hotkey);
+    std::vector<std::string> log = fake_host::take_debug_lines();
+    std::vector<std::string> files_lines;
+    for (const std::string& line : log)
+      if (line.find("files: ") != std::string::npos || line == told_unusable) files_lines.push_back(line);
+    EXPECT_EQ(files_lines, c.log);
+    if (c.moved) {
+      EXPECT_EQ(slurp(settings_file()), whole);
+      EXPECT_FALSE(fs::exists(temporary));
+    } else if (!c.log.empty()) {
+      EXPECT_EQ(slurp(settings_file()), c.target) << "the player's file stays";
+      EXPECT_EQ(slurp(temporary), whole);
+    } else if (c.target && std::string(c.target).size() > 30) {
+      EXPECT_EQ(slurp(settings_file()).rfind(c.target, 0), 0u) << "the player's lines are all there";
+    }
+  }
+}
+
 TEST_F(SettingsFileTest, EveryCandidateFolderIsCompletedAndTheFirstWins) {
   // The game's executable one folder below a root whose mods folder holds
   // this mod's library: the root comes first.

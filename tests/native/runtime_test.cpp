@@ -396,6 +396,30 @@ TEST_F(RuntimeTest, DisabledBySettingsStopsWithoutRegisteringAnything) {
   EXPECT_TRUE(g_events.empty());
 }
 
+// A hot-reload host maps copy after copy, and unmapping closes no handle:
+// the log file is closed once its last line is written.
+TEST_F(RuntimeTest, TheLogFileIsClosedAfterItsLastLine) {
+  ASSERT_NE(start(), nullptr);
+  EXPECT_EQ(fake_host::handles_open_on(file("zelkor.log")), 1u);
+  shutdown_runtime(*rt, 70000);
+  EXPECT_EQ(fake_host::handles_open_on(file("zelkor.log")), 0u);
+  log_line("a line after the unload");
+  std::string log = read_text(file("zelkor.log"));
+  ASSERT_GE(log.size(), 10u);
+  EXPECT_EQ(log.substr(log.size() - 10), "unloaded\r\n");
+  EXPECT_EQ(take_log().back(), "a line after the unload");
+
+  // Turned off by the settings, a copy logs its line and keeps nothing open.
+  free_object(rt);
+  rt = nullptr;
+  fake_host::fresh_load();
+  set_embedded("enabled = false\n");
+  EXPECT_EQ(start(), nullptr);
+  EXPECT_NE(read_text(file("zelkor.log")).find("zelkor.enabled = false: not running any actions\r\n"),
+            std::string::npos);
+  EXPECT_EQ(fake_host::handles_open_on(file("zelkor.log")), 0u);
+}
+
 TEST_F(RuntimeTest, AbsentLinkStopsSilently) {
   ZELKOR_LINK.host_ready = 0;
   Runtime* none_started = start();
@@ -962,6 +986,58 @@ TEST_F(RuntimeTest, ASavedSettingGoesToModOfTheModsOwnFileAndWinsAtTheNextStart)
   EXPECT_EQ(g_typed.step, 12);
   EXPECT_FALSE(g_typed.flag);
   EXPECT_EQ(g_typed.label, "Presses");
+}
+
+// A save that could neither finish nor undo itself leaves the whole saved
+// file beside settings.toml and settings.toml empty or holding its first
+// part: the next start takes the copy, moved over the file, and the next save
+// builds on it. A file the copy does not begin with is the player's: it
+// stays.
+TEST_F(RuntimeTest, ASavedSettingsFileLeftEmptyOrCutIsTakenBackFromItsCopy) {
+  const std::string whole = "[mod]\nstep = \"11\"\nlabel = \"Kept\"\n";
+  const struct {
+    const char* what;
+    const char* saved;  // nullptr: missing
+    const char* beside;
+    i64 step;
+    const char* restored_from;  // nullptr: not taken
+  } cases[] = {
+      {"missing", nullptr, ".tmp", 11, ".tmp"},
+      {"empty", "", ".tmp", 11, ".tmp"},
+      {"cut", "[mod]\nstep = \"1", ".1.tmp", 11, ".1.tmp"},
+      {"the player's", "[mod]\nstep = 3", ".tmp", 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    free_object(rt);
+    rt = nullptr;
+    fake_host::fresh_load();
+    g_typed = TypedRead{};
+    g_extra_declare = declare_typed;
+    put_saved_settings(c.saved ? c.saved : "");
+    if (!c.saved) unlink(file("mods/zelkor-rt-test/settings.toml").c_str());
+    std::string copy = file(std::string("mods/zelkor-rt-test/settings.toml") + c.beside);
+    write_text(copy, whole);
+    take_log();
+    ASSERT_NE(start(), nullptr);
+    EXPECT_EQ(g_typed.step, c.step);
+    std::vector<std::string> log = take_log();
+    bool told = std::find(log.begin(), log.end(),
+                          std::string("files: settings.toml was empty or unreadable; restored from settings.toml") +
+                              c.beside) != log.end();
+    EXPECT_EQ(told, c.restored_from != nullptr);
+    if (!c.restored_from) {
+      EXPECT_EQ(read_text(file("mods/zelkor-rt-test/settings.toml")), c.saved);
+      EXPECT_EQ(read_text(copy), whole);
+      unlink(copy.c_str());
+      continue;
+    }
+    EXPECT_EQ(read_text(file("mods/zelkor-rt-test/settings.toml")), whole);
+    EXPECT_NE(access(copy.c_str(), F_OK), 0);
+    ASSERT_TRUE(rt->shared.save_setting_bool("flag", true).is_ok());
+    EXPECT_EQ(read_text(file("mods/zelkor-rt-test/settings.toml")),
+              "[mod]\nstep = \"11\"\nlabel = \"Kept\"\nflag = \"true\"\n");
+  }
 }
 
 // CreateFileW refusing every open, as Windows does while another program

@@ -379,6 +379,63 @@ TEST_F(StoreFiles, AStoreFileThatCannotBeReadIsNeverWrittenOver) {
             std::vector<std::string>{"store: file error: can't read the file; it is left as it is"});
 }
 
+// A save that could neither finish nor undo itself leaves the whole store in
+// a temporary file beside store.txt; the next load that finds store.txt
+// missing, empty or cut takes it, moved over store.txt, and says so.
+TEST_F(StoreFiles, AMissingEmptyOrCutStoreIsRestoredFromAWholeTemporaryFile) {
+  const std::string whole = "# Zelkor store 1\npictavo.caption_style_idx\t2\nother\tx\n";
+  const std::string cut = "# Zelkor store 1\npictavo.caption_style_idx\t2\not";
+  struct Case {
+    const char* what;
+    const char* target;  // nullptr: missing
+    std::vector<std::pair<const char*, std::string>> temporaries;
+    const char* restored_from;  // nullptr: not restored
+    Opt<i64> style;
+    const char* other;
+  } cases[] = {
+      {"missing", nullptr, {{".tmp", whole}}, ".tmp", 2, "x"},
+      {"empty", "", {{".1.tmp", whole}}, ".1.tmp", 2, "x"},
+      {"cut", "# Zelkor store 1\npictavo.caption_style_idx\t3\noth", {{".tmp", whole}}, ".tmp", 2, "x"},
+      {"whole: kept", "# Zelkor store 1\npictavo.caption_style_idx\t1\n", {{".tmp", whole}}, nullptr, 1, nullptr},
+      {"cut, and cut beside it", "# Zelkor store 1\npictavo.caption_style_idx\t3\nhal", {{".tmp", cut}}, nullptr, 3, nullptr},
+      {"no header beside it", nullptr, {{".tmp", "pictavo.caption_style_idx\t2\n"}}, nullptr, none, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_host::fresh_load();
+    fake_files::place(*image);
+    std::string cmd = "rm -rf '" + dir + "/mods'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    if (c.target) {
+      put_file(c.target);
+    } else {
+      put_file("");
+      unlink(store_path().c_str());
+    }
+    for (const auto& [name, bytes] : c.temporaries) write_all(store_path() + name, bytes);
+    store = Store();
+    store.mod_id = String("zelkor-testmod");
+    take_log();
+    EXPECT_EQ(store_get_int(store, "pictavo.caption_style_idx"), c.style);
+    Opt<String> other = store_get(store, "other");
+    EXPECT_EQ(other ? str(*other) : std::string("(none)"), c.other ? c.other : "(none)");
+    std::vector<std::string> log = take_log();
+    if (!c.restored_from) {
+      for (const std::string& line : log) EXPECT_NE(line.rfind("files: ", 0), 0u) << line;
+      for (const auto& [name, bytes] : c.temporaries) EXPECT_EQ(read_all(store_path() + name), bytes);
+      continue;
+    }
+    EXPECT_EQ(log, std::vector<std::string>{std::string("files: store.txt was empty or unreadable; "
+                                                        "restored from store.txt") + c.restored_from});
+    EXPECT_EQ(read_all(store_path()), whole) << "moved over store.txt";
+    EXPECT_NE(access((store_path() + c.restored_from).c_str(), F_OK), 0);
+    // Saved as usual from here on.
+    store_set(store, "k", "v", 0);
+    EXPECT_TRUE(store_save(store).is_ok());
+    EXPECT_EQ(read_all(store_path()), whole + "k\tv\n");
+  }
+}
+
 TEST_F(StoreFiles, ModFolderThatCannotBeCreatedIsReported) {
   write_all(dir + "/mods", "a file where the folder should be");
   store_set(store, "k", "v", 0);

@@ -129,6 +129,7 @@ const std::vector<std::pair<std::string, std::string>> ENGLISH_SOURCE = {
     {"console.result", "{name}: {result}"},
     {"console.result_failed", "{name} failed: {error}"},
     {"runtime.menu_unsupported", "Zelkor: the menu can't be shown in this game build"},
+    {"runtime.menu_not_ready", "Zelkor: the menu isn't ready yet; try again in a moment"},
     {"error.not_in_game", "Not in the game yet (no player)"},
     {"error.entity_gone", "It no longer exists"},
     {"error.unknown_model", "The game has no such model"},
@@ -229,7 +230,7 @@ TEST(EmbeddedTexts, EveryTranslationHasTheKeysAndPlaceholdersOfEnglish) {
     EXPECT_TRUE(decode_utf8(text, all)) << "the file is UTF-8";
     ReadText read = read_text(embedded.text());
     EXPECT_EQ(read.failures, std::vector<std::string>{});
-    EXPECT_EQ(read.entries.size(), 31u);
+    EXPECT_EQ(read.entries.size(), 32u);
     std::set<std::string> keys;
     for (const auto& [key, value] : read.entries) {
       SCOPED_TRACE(key);

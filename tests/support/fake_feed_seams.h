@@ -34,6 +34,9 @@ class Env : public zelkor::FeedSeams {
   std::map<std::string, bool> locked;  // there, but cannot be opened
   std::vector<std::string> writes;   // every path written, in order
   std::vector<std::string> deletes;  // every path deleted, in order
+  // Every temporary file taken back: "{temporary} over {path}" when moved
+  // over it, "{temporary} for {path}" when only read.
+  std::vector<std::string> restores;
   std::vector<unsigned> capture_widths;  // maximum width asked for, per capture
 
   Capture capture;
@@ -72,6 +75,29 @@ class Env : public zelkor::FeedSeams {
   void fake_delete_file(zelkor::Str path) {
     deletes.push_back(text(path));
     files.erase(text(path));
+  }
+  // As restore_from_temporary: the first of the temporary names
+  // write_file_atomic uses that holds bytes `complete` takes.
+  zelkor::Opt<zelkor::Vec<zelkor::u8>> fake_restore_from_temporary(zelkor::Str path, zelkor::usize limit,
+                                                               bool (*complete)(zelkor::Str),
+                                                               bool replace) {
+    for (const char* suffix : {".tmp", ".1.tmp", ".2.tmp"}) {
+      std::string temporary = text(path) + suffix;
+      auto it = files.find(temporary);
+      if (it == files.end() || locked.count(temporary)) continue;
+      std::string bytes = it->second;
+      if (bytes.empty() || bytes.size() > limit || !complete(zelkor::Str(bytes.data(), bytes.size())))
+        continue;
+      if (replace) {
+        files[text(path)] = bytes;
+        files.erase(temporary);
+      }
+      restores.push_back(temporary + (replace ? " over " : " for ") + text(path));
+      zelkor::Vec<zelkor::u8> out;
+      for (char c : bytes) out.push(zelkor::u8(c));
+      return out;
+    }
+    return zelkor::none;
   }
   zelkor::Opt<zelkor::Vec<zelkor::u8>> fake_capture_scaled_bmp(zelkor::u32 max_width) {
     capture_widths.push_back(max_width);
@@ -124,6 +150,9 @@ inline Env::Env() : zelkor::FeedSeams{} {
     return of(c)->fake_write_file_atomic(path, bytes);
   };
   delete_file = [](void* c, Str path) { of(c)->fake_delete_file(path); };
+  restore_from_temporary = [](void* c, Str path, usize limit, bool (*complete)(Str), bool replace) {
+    return of(c)->fake_restore_from_temporary(path, limit, complete, replace);
+  };
   capture_scaled_bmp = [](void* c, u32 max_width) {
     return of(c)->fake_capture_scaled_bmp(max_width);
   };

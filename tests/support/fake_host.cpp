@@ -1,6 +1,9 @@
 #include "tests/support/fake_host.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -247,6 +250,24 @@ std::vector<std::string> take_debug_lines() {
 }
 
 void set_write_mode(WriteMode mode) { g_write_mode = int(mode); }
+
+unsigned handles_open_on(const std::string& path) {
+  char wanted[PATH_MAX];
+  if (realpath(path.c_str(), wanted) == nullptr) return 0;
+  unsigned count = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return 0;
+  while (dirent* entry = readdir(fds)) {
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    char target[PATH_MAX];
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (std::strcmp(target, wanted) == 0) ++count;
+  }
+  closedir(fds);
+  return count;
+}
 
 void set_module_file_name(const std::u16string& name) {
   std::lock_guard<std::mutex> guard(g_mutex);

@@ -39,6 +39,9 @@ void set_write_mode(WriteMode mode);
 void set_module_file_name(const std::u16string& name);
 // The Linux path a NUL-terminated UTF-16 path maps to (\ becomes /).
 std::string linux_path(const zelkor::u16* path);
+// How many handles of this process are open on the file at `path` (a
+// handle of CreateFileW is a file descriptor here).
+unsigned handles_open_on(const std::string& path);
 
 // Abort: by default std::abort(); tests of fatal paths use death tests.
 unsigned abort_count();

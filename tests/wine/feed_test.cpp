@@ -77,6 +77,44 @@ BmpSize bmp_size(const std::wstring& path) {
 
 const char* EMPTY_FEED = "{\n  \"version\": 1,\n  \"next_id\": 1,\n  \"posts\": []\n}\n";
 
+// A post block as the mod writes it.
+std::string post_block(int id, const char* profile, const char* caption, int likes) {
+  return "    {\n      \"id\": " + std::to_string(id) + ",\n      \"profile\": \"" + profile +
+         "\",\n      \"kind\": \"photo\",\n      \"media_files\": [\"media/snap_" + std::to_string(id) +
+         ".bmp\"],\n      \"caption\": \"" + caption +
+         "\",\n      \"clock\": \"18:05\",\n      \"x\": 1300.00,\n      \"y\": 10.00,\n      \"z\": 7.25,\n"
+         "      \"heading\": 0.0,\n      \"likes\": " + std::to_string(likes) +
+         ",\n      \"reactions\": [{\"contact\": \"Lucia\", \"emoji\": \"<3\"}]\n    }";
+}
+
+// Three posts, byte for byte as the mod's save writes them.
+const std::string THREE_POSTS = "{\n  \"version\": 1,\n  \"next_id\": 4,\n  \"posts\": [\n" +
+                                post_block(1, "jason", "Golden hour in Vice Beach", 40) + ",\n" +
+                                post_block(2, "lucia", "Sunset drive", 57) + ",\n" +
+                                post_block(3, "leonida", "Night in the Keys", 23) + "\n  ]\n}\n";
+
+// The text as a quoted word of a scenario line.
+std::string scenario_quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '"' || c == '\\') out += std::string("\\") + c;
+    else out += c;
+  }
+  return out + "\"";
+}
+
+std::string read_whole(const std::wstring& path) {
+  std::string text;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "(missing)";
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(h);
+  return text;
+}
+
 class Pictavo : public wine_tests::ModTest {
  protected:
   void SetUp() override { release_test_keys(); }
@@ -351,4 +389,154 @@ TEST_F(Pictavo, APositionThatIsNotANumberIsWrittenAsZero) {
   harness.frames(5);
   EXPECT_TRUE(harness.host().debug_contains(" posts=1,")) << json;
   EXPECT_FALSE(file_exists(feed_path(L"feed.unreadable.json")));
+}
+
+// [SECTION] Nothing a player owns is lost -------------------------------------------------------
+
+// The wipe, with the harness's own lines: a folder at feed.json.tmp and every
+// write failing (or coming up short) when X posts a photo. The save used to
+// write feed.json in place, fail, fail to put the old bytes back, and leave
+// it empty (or cut). Now it goes through the next temporary name, whose
+// failed write leaves feed.json as it was, through the photo's save and the
+// unload's. Once writes work again the unload's save adds the photo's post.
+TEST(FeedWipe, ABlockedTemporaryPathAndFailingWritesLeaveTheThreePosts) {
+  // The three posts as the start of a longer feed.
+  std::string three_open = THREE_POSTS.substr(0, THREE_POSTS.size() - std::string("\n  ]\n}\n").size());
+  three_open.replace(three_open.find("\"next_id\": 4,"), 13, "\"next_id\": 5,");
+  for (const char* mode : {"fail", "short"}) {
+    for (bool writes_again : {false, true}) {
+      SCOPED_TRACE(std::string(mode) + (writes_again ? ", writes work again before the unload" : ""));
+      wchar_t temp[MAX_PATH];
+      GetTempPathW(MAX_PATH, temp);
+      std::wstring game = std::wstring(temp) + L"zk-feed-wipe-" + widen(mode) + (writes_again ? L"-again-" : L"-") +
+                          std::to_wstring(GetCurrentProcessId());
+      std::string scenario =
+          "write-file mods\\zelkor-pictavo\\feed.json.tmp\\x \"x\"\n"
+          "write-file mods\\zelkor-pictavo\\feed.json " + scenario_quoted(THREE_POSTS) + "\n"
+          "window open 1280 720\n"
+          "notice-box on\n"
+          "player on\n"
+          "frames 10\n"
+          "write-mode " + mode + "\n"
+          "press X\n"
+          "frames 10\n"
+          "expect-notice \"Posted to @jason_duval's Pictavo!\"\n" +
+          (writes_again ? "write-mode normal\n" : "") +
+          "unload 0\n";
+      ProcessResult r =
+          wine_tests::run_scenario_text(wine_tests::mod_dll(), scenario, L"--game-dir \"" + game + L"\"");
+      ASSERT_TRUE(r.started);
+      EXPECT_EQ(r.exit_code, EXIT_OK) << r.output;
+      std::wstring feed = game + L"\\mods\\zelkor-pictavo\\";
+      std::string now = read_whole(feed + L"feed.json");
+      if (writes_again) {
+        EXPECT_EQ(now.find(three_open + ",\n    {\n      \"id\": 4,\n"), 0u) << now;
+      } else {
+        EXPECT_TRUE(now == THREE_POSTS) << now;
+      }
+      EXPECT_EQ(read_whole(feed + L"feed.json.1.tmp"), "(missing)");
+      EXPECT_EQ(read_whole(feed + L"feed.json.2.tmp"), "(missing)");
+      EXPECT_EQ(read_whole(feed + L"feed.json.tmp\\x"), "x") << "the folder is left as it was";
+    }
+  }
+}
+
+// What a save that could neither finish nor undo itself leaves behind - the
+// whole file beside an empty or cut one - is taken back at the next start:
+// feed.json, store.txt and the settings file alike, each said in the log.
+TEST_F(Pictavo, WholeFilesLeftBesideEmptyOrCutOnesAreTakenBackAtTheStart) {
+  load(wine_tests::mod_options());
+  CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
+  CreateDirectoryW(harness.host().game_path(L"mods\\zelkor-pictavo").c_str(), nullptr);
+  CreateDirectoryW(harness.host().game_path(L"mods\\zelkor-better-pictavo").c_str(), nullptr);
+  const std::wstring settings = harness.host().game_path(L"mods\\zelkor_better_pictavo.toml");
+  const std::wstring store = harness.host().game_path(L"mods\\zelkor-better-pictavo\\store.txt");
+  const std::string shots = narrow(harness.host().game_path(L"shots"));
+  const std::string kept_store = "# Zelkor store 1\npictavo.caption_style_idx\t3\n";
+  write_text(feed_path(L"feed.json"), "");
+  write_text(feed_path(L"feed.json.tmp"), THREE_POSTS);
+  write_text(store, "# Zelkor store 1\npictavo.capti");
+  write_text(store + L".1.tmp", kept_store);
+  write_text(settings, "");
+  write_text(settings + L".tmp", "[mod]\noutput_dir = '" + shots + "'\n");
+  ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
+  harness.game().set_clock_time(18, 5);
+  harness.frames(5);
+
+  std::vector<std::string> lines;
+  for (const std::string& line : harness.host().debug_lines())
+    if (line.rfind("zelkor: files: ", 0) == 0) lines.push_back(line.substr(8));
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "files: feed.json was empty or unreadable; restored from feed.json.tmp",
+                       "files: store.txt was empty or unreadable; restored from store.txt.1.tmp",
+                       "files: zelkor_better_pictavo.toml was empty or unreadable; restored from "
+                       "zelkor_better_pictavo.toml.tmp",
+                   }));
+  EXPECT_TRUE(feed_json() == THREE_POSTS) << feed_json();
+  EXPECT_EQ(read_whole(store), kept_store);
+  // The copy's line as it was, the settings it lacked added after it.
+  EXPECT_EQ(read_whole(settings).rfind("[mod]\noutput_dir = '" + shots + "'\n", 0), 0u) << read_whole(settings);
+  for (const std::wstring& gone : {feed_path(L"feed.json.tmp"), store + L".1.tmp", settings + L".tmp"})
+    EXPECT_EQ(read_whole(gone), "(missing)") << narrow(gone);
+
+  // The three posts are there, the store's caption style too.
+  press('X');
+  std::string json = feed_json();
+  EXPECT_NE(json.find("      \"id\": 4,\n"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"caption\": \"Pictavo #4\""), std::string::npos) << json;
+  EXPECT_EQ(json.find(post_block(3, "leonida", "Night in the Keys", 23)), THREE_POSTS.find(post_block(3, "leonida", "Night in the Keys", 23)));
+}
+
+// A feed.json edited by hand (or damaged) with a post id of 2^64 - 1, or of
+// 2^53, past what the gallery page's script reads exactly: that post gets a
+// fresh id and keeps its picture's name; two photos taken then get ids and
+// pictures of their own, and the player's picture stays as it was (with the
+// id of 2^64 - 1, next_id wrapped to 0 and every new post took that id and
+// wrote over its picture).
+TEST_F(Pictavo, APostIdPastWhatThePageReadsGetsAFreshOneAndNoPictureIsOverwritten) {
+  for (const char* big : {"18446744073709551615", "9007199254740992"}) {
+    SCOPED_TRACE(big);
+    const std::string media = std::string("media/snap_") + big + ".bmp";
+    std::string feed = THREE_POSTS;
+    feed.replace(feed.find("\"id\": 3,"), 8, std::string("\"id\": ") + big + ",");
+    feed.replace(feed.find("media/snap_3.bmp"), 16, media);
+    feed.replace(feed.find("\"next_id\": 4,"), 13, std::string("\"next_id\": ") + (big[0] == '1' ? big : "9007199254740993") + ",");
+    load(wine_tests::mod_options());
+    CreateDirectoryW(harness.host().game_path(L"mods").c_str(), nullptr);
+    CreateDirectoryW(harness.host().game_path(L"mods\\zelkor-pictavo").c_str(), nullptr);
+    CreateDirectoryW(feed_path(L"media").c_str(), nullptr);
+    write_text(feed_path(L"feed.json"), feed);
+    const std::wstring picture = feed_path(widen("media\\snap_" + std::string(big) + ".bmp"));
+    write_text(picture, "the player's picture");
+    write_text(harness.host().game_path(L"mods\\zelkor_better_pictavo.toml"),
+               "[mod]\noutput_dir = '" + narrow(harness.host().game_path(L"shots")) + "'\n");
+    ASSERT_TRUE(window.open(WIDTH, HEIGHT));
+    harness.game().set_notice_box(true);
+    harness.game().set_player(true);
+    harness.game().set_clock_time(18, 5);
+    harness.frames(5);
+    press('X');
+    press('X');
+
+    std::string json = feed_json();
+    // The post is #3 now, the id after #1 and #2, with its picture's name;
+    // the photos are #4 and #5.
+    std::string renumbered = post_block(3, "leonida", "Night in the Keys", 23);
+    renumbered.replace(renumbered.find("media/snap_3.bmp"), 16, media);
+    EXPECT_NE(json.find(renumbered), std::string::npos) << json;
+    EXPECT_NE(json.find("  \"next_id\": 6,\n"), std::string::npos) << json;
+    EXPECT_EQ(json.find(big), json.find(media) + 11) << "only in the picture's name: " << json;
+    EXPECT_NE(json.find("      \"id\": 4,\n"), std::string::npos);
+    EXPECT_NE(json.find("      \"id\": 5,\n"), std::string::npos);
+    EXPECT_NE(json.find("\"media_files\": [\"media/snap_4.bmp\"]"), std::string::npos);
+    EXPECT_NE(json.find("\"media_files\": [\"media/snap_5.bmp\"]"), std::string::npos);
+    EXPECT_EQ(read_whole(picture), "the player's picture");
+    EXPECT_TRUE(shows_the_window_scaled(feed_path(L"media\\snap_4.bmp")));
+    EXPECT_TRUE(shows_the_window_scaled(feed_path(L"media\\snap_5.bmp")));
+    harness.host().unload();
+    window.close();
+  }
 }

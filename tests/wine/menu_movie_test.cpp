@@ -219,9 +219,7 @@ TEST_F(MenuMovie, EachFailureOfTheStoreClosesTheMenuForTheRestOfTheLoad) {
   };
   const Case cases[] = {
       {MovieStep::Store, MovieAnswer::Fail, "the movie store isn't where this build keeps it"},
-      {MovieStep::Ui, MovieAnswer::Fail, "the game's UI isn't up yet"},
       {MovieStep::Slots, MovieAnswer::Fail, "the game's movie store is full"},
-      {MovieStep::Loader, MovieAnswer::Fail, "the game's movie loader isn't up yet"},
       {MovieStep::Load, MovieAnswer::Fail, "the game couldn't load the movie"},
       {MovieStep::Slot, MovieAnswer::Fail, "the movie store had no free slot"},
       {MovieStep::Instance, MovieAnswer::Fail, "out of memory"},
@@ -254,18 +252,64 @@ TEST_F(MenuMovie, EachFailureOfTheStoreClosesTheMenuForTheRestOfTheLoad) {
   }
 }
 
-TEST_F(MenuMovie, NoViewsAndAFunctionPlaceThatDiffersAreFailuresToo) {
-  load();
-  harness.game().clear_movie_views();
-  press(F6_KEY);
-  std::vector<std::string> lines = menu_lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "menu: can't be shown: the game has no movie view to take the UI size from yet"),
-            lines.end());
-  harness.host().unload();
-  window.close();
+// Opened while the game is still starting, the store says only that a part of
+// it is not up yet: the menu closes with that line and the notice, and the
+// next opening, once the game is up, loads the movie and shows the menu.
+TEST_F(MenuMovie, EachPassingConditionClosesThisOpeningAndTheNextOneShowsTheMenu) {
+  struct Case {
+    const char* why;
+    void (*not_up)(Harness&);
+    void (*up)(Harness&);
+  };
+  const Case cases[] = {
+      {"the game's UI isn't up yet", [](Harness& h) { h.game().set_movie_answer(MovieStep::Ui, MovieAnswer::Fail); },
+       [](Harness& h) { h.game().set_movie_answer(MovieStep::Ui, MovieAnswer::Ok); }},
+      {"the game has no movie view to take the UI size from yet", [](Harness& h) { h.game().clear_movie_views(); },
+       [](Harness& h) { h.game().add_movie_view(1920, 1080); }},
+      {"the game's movie loader isn't up yet",
+       [](Harness& h) { h.game().set_movie_answer(MovieStep::Loader, MovieAnswer::Fail); },
+       [](Harness& h) { h.game().set_movie_answer(MovieStep::Loader, MovieAnswer::Ok); }},
+  };
+  const std::string notice = "Zelkor: the menu isn't ready yet; try again in a moment";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    load();
+    c.not_up(harness);
+    press(F6_KEY);
+    harness.frames(3);
+    std::vector<std::string> lines = menu_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("menu: can't be shown: ") + c.why), lines.end());
+    EXPECT_EQ(lines.back(), "menu: closed");
+    std::vector<std::string> notices = harness.game().notice_texts();
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), notice), 1);
+    EXPECT_TRUE(harness.game().movie_loads().empty());
+    EXPECT_TRUE(harness.game().movie_calls().empty());
 
+    // Still not up: the next opening tries again and closes the same way.
+    press(F6_KEY);
+    harness.frames(3);
+    notices = harness.game().notice_texts();
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), notice), 2);
+
+    c.up(harness);
+    press(F6_KEY);
+    harness.frames(3);
+    ASSERT_EQ(harness.game().movie_loads().size(), 1u);
+    ASSERT_EQ(harness.game().movie_calls().size(), 1u);
+    EXPECT_EQ(movie_call_text(harness.game().movie_calls()[0]), root_set("1/5", ROOT_ROWS, 0));
+    lines = menu_lines();
+    std::vector<std::string> tail(lines.end() - 4, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"menu: movie loaded", "menu: on screen", "menu: shown",
+                                              "menu: page \"Testmod\" [en]: Sound | Say hello | Options | Find"}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("menu: not opened, it can't be shown (see the earlier `menu:` line)")), 0);
+    harness.host().unload();
+    window.close();
+  }
+}
+
+TEST_F(MenuMovie, AFunctionPlaceThatDiffersIsAFailureToo) {
   load();
+  std::vector<std::string> lines;
   harness.game().base()[zelkor::game::MOVIE_ATTACH.offset + 7] ^= 0x20;  // another build's code
   press(F6_KEY);
   lines = menu_lines();

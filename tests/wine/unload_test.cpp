@@ -184,6 +184,45 @@ TEST_F(Unload, AModThatNeverJoinedTheBusStillSaysUnloaded) {
   EXPECT_TRUE(new_lines(0).empty());
 }
 
+// A hot-reload host maps copy after copy, and unmapping closes no handle (one
+// per reload, under Wine each a descriptor of the game and of the
+// wineserver): the log file is closed once "unloaded" is in it. Nothing holds
+// it then - a program may open it alone and the next copy rename it - and
+// later lines reach the debugger only.
+TEST_F(Unload, TheLogFileIsClosedOnceUnloadedIsWritten) {
+  Options o;
+  o.dll = testmod();
+  o.embedded_config = "[keys]\nmenu = \"F6\"\n";
+  ASSERT_TRUE(harness.load(o)) << harness.error();
+  harness.frames(3);
+  std::wstring log_file = harness.host().game_path(L"zelkor.log");
+  auto open_alone = [&]() {
+    HANDLE h = CreateFileW(log_file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool alone = h != INVALID_HANDLE_VALUE;
+    if (alone) CloseHandle(h);
+    return alone;
+  };
+  EXPECT_FALSE(open_alone()) << "the running copy holds its log";
+  EXPECT_EQ(harness.host().unload(), 0);
+  EXPECT_TRUE(open_alone()) << "nothing holds the log after the unload";
+  std::string log = read_file(log_file);
+  ASSERT_GE(log.size(), 10u);
+  EXPECT_EQ(log.substr(log.size() - 10), "unloaded\r\n");
+
+  // The next copy renames the old log before it starts its own.
+  std::wstring kept = harness.host().game_path(L"zelkor.old.log");
+  EXPECT_TRUE(MoveFileExW(log_file.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING));
+  ASSERT_TRUE(harness.reload()) << harness.error();
+  harness.frames(3);
+  EXPECT_EQ(read_file(kept), log);
+  EXPECT_EQ(read_file(log_file).find("] Zelkor 0.2.26-beta.4 running zelkor-testmod"), 11u)
+      << "a log of its own";
+  EXPECT_FALSE(open_alone());
+  EXPECT_EQ(harness.host().unload(), 0);
+  EXPECT_TRUE(open_alone());
+}
+
 // [SECTION] Hot reload ----------------------------------------------------------------------------
 // The test mod in slot 0 is unloaded and loaded again a hundred times while
 // the test mod b runs beside it. b hosts the controller chord while slot 0 is

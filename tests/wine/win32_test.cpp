@@ -317,8 +317,8 @@ TEST_F(Win32, AMoveOntoAnOpenTargetFallsBackToWritingInPlace) {
 
 // Writing in place truncates the target first: when that write then comes up
 // short, the old bytes go back. The temporary file's write is WriteFile #1
-// where the move is refused by a holder; where a folder stands at the
-// temporary path, the in-place write is the first.
+// where the move is refused by a holder; where folders stand at all three
+// temporary names, the in-place write is the first.
 TEST_F(Win32, AShortInPlaceWritePutsTheOldBytesBack) {
   struct Case {
     const char* what;
@@ -331,7 +331,8 @@ TEST_F(Win32, AShortInPlaceWritePutsTheOldBytesBack) {
     ASSERT_EQ(probe.write_file_atomic(target.c_str(), "old contents", 12), 1);
     HANDLE holder = INVALID_HANDLE_VALUE;
     if (c.folder_at_temporary) {
-      ASSERT_TRUE(CreateDirectoryW(widen(target + ".tmp").c_str(), nullptr));
+      for (const char* name : {".tmp", ".1.tmp", ".2.tmp"})
+        ASSERT_TRUE(CreateDirectoryW(widen(target + name).c_str(), nullptr));
     } else {
       holder = CreateFileW(widen(target).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -342,10 +343,32 @@ TEST_F(Win32, AShortInPlaceWritePutsTheOldBytesBack) {
     EXPECT_EQ(probe.write_file_atomic(target.c_str(), "new and longer contents", 23), 0);
     harness.host().set_write_mode(WriteMode::Normal);
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
-    if (c.folder_at_temporary) RemoveDirectoryW(widen(target + ".tmp").c_str());
+    if (c.folder_at_temporary)
+      for (const char* name : {".tmp", ".1.tmp", ".2.tmp"}) RemoveDirectoryW(widen(target + name).c_str());
     EXPECT_EQ(read_file(widen(target)), "old contents");
     EXPECT_FALSE(file_exists(widen(target + ".tmp")));
   }
+}
+
+// A folder at "{target}.tmp" (where CreateFileW cannot make a file): the
+// bytes go to "{target}.1.tmp" and are moved over the target. With every
+// write failing or coming up short, that temporary file goes and the target
+// keeps its bytes - it was once written in place, emptied and not put back.
+TEST_F(Win32, ABlockedTemporaryPathUsesTheNextNameBesideTheTarget) {
+  std::string target = game_file("feed.json");
+  ASSERT_EQ(probe.write_file_atomic(target.c_str(), "three posts", 11), 1);
+  ASSERT_TRUE(CreateDirectoryW(widen(target + ".tmp").c_str(), nullptr));
+  for (WriteMode mode : {WriteMode::Fail, WriteMode::Short}) {
+    harness.host().set_write_mode(mode);
+    EXPECT_EQ(probe.write_file_atomic(target.c_str(), "four posts", 10), 0);
+    harness.host().set_write_mode(WriteMode::Normal);
+    EXPECT_EQ(read_file(widen(target)), "three posts");
+    EXPECT_FALSE(file_exists(widen(target + ".1.tmp")));
+  }
+  ASSERT_EQ(probe.write_file_atomic(target.c_str(), "four posts", 10), 1);
+  EXPECT_EQ(read_file(widen(target)), "four posts");
+  EXPECT_FALSE(file_exists(widen(target + ".1.tmp")));
+  EXPECT_TRUE(RemoveDirectoryW(widen(target + ".tmp").c_str())) << "the folder is left as it was";
 }
 
 // A read-only target refuses the move and the in-place write alike: the call

@@ -1,6 +1,7 @@
 #include "zelkor-rt/engine/files.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/sys/win32.h"
 #include "zelkor-rt/sys/windows_constants.h"
@@ -133,6 +134,59 @@ bool read_only_z(const u16* path) {
          (attributes & win::FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// [SECTION] Temporary files
+// The new bytes go to "{path}.tmp" first. Where nothing can be created under
+// that name (a folder stands there, another program holds a file there), the
+// next of the other names beside the target is used.
+constexpr u32 TEMPORARY_NAMES = 3;  // "{path}.tmp", "{path}.1.tmp", "{path}.2.tmp"
+constexpr u32 NO_TEMPORARY = TEMPORARY_NAMES;
+
+// `path_z` with its terminator.
+WString temporary_z(const WString& path_z, u32 which) {
+  WString temporary;
+  temporary.reserve(path_z.size() + 6);
+  for (usize i = 0; i + 1 < path_z.size(); ++i) temporary.push(path_z[i]);
+  if (which > 0) {
+    temporary.push(u16('.'));
+    temporary.push(u16('0' + which));
+  }
+  for (char c : Str(".tmp")) temporary.push(u16(c));
+  temporary.push(0);
+  return temporary;
+}
+
+// A temporary file that did not take the bytes whole must not pass for them
+// at the next load: when it cannot be deleted it is emptied.
+void discard_incomplete_z(const u16* temporary) {
+  delete_z(temporary);
+  if (!exists_z(temporary)) return;
+  WriteCause ignored;
+  const char nothing = 0;
+  write_whole_z(temporary, &nothing, 0, ignored);
+}
+
+// The other temporary names hold older bytes than the ones just written:
+// none of them may be taken back for these.
+void discard_other_temporaries_z(const WString& path_z, u32 kept) {
+  for (u32 which = 0; which < TEMPORARY_NAMES; ++which) {
+    if (which == kept) continue;
+    WString other = temporary_z(path_z, which);
+    if (exists_z(other.data())) delete_z(other.data());
+  }
+}
+
+bool move_over_z(const u16* from, const u16* to, WriteCause& cause) {
+  auto move = windows_function<WinFn::File_MoveFileExW>();
+  if (move == nullptr) {
+    cause.note(Error::io("MoveFileExW is not available"));
+    return false;
+  }
+  if (move(from, to, win::MOVEFILE_REPLACE_EXISTING | win::MOVEFILE_WRITE_THROUGH)) return true;
+  cause.note(windows_error("cannot move the temporary file over the file"));
+  return false;
+}
+
+// [SECTION] Writing in place
 // Writing in place truncates the file before the new bytes are in, so the
 // old bytes are read first and put back when the write does not get
 // through. The files written here are bounded (settings, store, feed, page,
@@ -157,53 +211,110 @@ bool put_back_z(const u16* path, const Result<String>& old) {
   return false;
 }
 
-bool write_in_place_z(const u16* path, const void* bytes, usize size, WriteCause& cause) {
+// What the target holds after an in-place write.
+enum class Target {
+  New,      // the new bytes
+  Old,      // its old bytes (untouched, or put back), or still nothing
+  Neither,  // the write and both put-backs failed
+};
+
+Target write_in_place_z(const u16* path, const void* bytes, usize size, WriteCause& cause) {
   Result<String> old = read_z(path, IN_PLACE_KEEP_LIMIT + 1);
   // A file that is there but cannot be read, or is too long to keep, could
   // not be put back.
   if (old ? old->size() > IN_PLACE_KEEP_LIMIT : exists_z(path)) {
     cause.note(old ? Error::io("the old file is too long to keep") : old.error());
-    return false;
+    return Target::Old;
   }
   switch (write_whole_z(path, bytes, size, cause)) {
-    case WriteOutcome::Written: return true;
-    case WriteOutcome::CannotCreate: return false;  // not opened: not truncated either
+    case WriteOutcome::Written: return Target::New;
+    case WriteOutcome::CannotCreate: return Target::Old;  // not opened: not truncated either
     case WriteOutcome::WriteFailed: break;
   }
-  put_back_z(path, old);
-  return false;
+  return put_back_z(path, old) ? Target::Old : Target::Neither;
 }
 
-// The cause of a failed atomic write: the first failure on the way, which
+// [SECTION] The atomic write
+// The cause of a failed atomic write is the first failure on the way, which
 // for a failed move and in-place write is the move's.
+Status failed(WriteCause& cause) {
+  if (!cause.error) return Error::io("the file was not written");
+  return static_cast<Error&&>(*cause.error);
+}
+
 Status write_atomic_z(const WString& path_z, const void* bytes, usize size) {
   if (read_only_z(path_z.data())) return Error::io("the file is read-only");
-  WString temporary;
-  temporary.reserve(path_z.size() + 4);
-  for (usize i = 0; i + 1 < path_z.size(); ++i) temporary.push(path_z[i]);
-  for (char c : Str(".tmp")) temporary.push(u16(c));
-  temporary.push(0);
-
   WriteCause cause;
-  WriteOutcome outcome = write_whole_z(temporary.data(), bytes, size, cause);
-  if (outcome == WriteOutcome::Written) {
-    auto move = windows_function<WinFn::File_MoveFileExW>();
-    if (move == nullptr)
-      cause.note(Error::io("MoveFileExW is not available"));
-    else if (move(temporary.data(), path_z.data(),
-                  win::MOVEFILE_REPLACE_EXISTING | win::MOVEFILE_WRITE_THROUGH))
-      return Status::ok();
-    else
-      cause.note(windows_error("cannot move the temporary file over the file"));
+  WString temporary;
+  u32 used = NO_TEMPORARY;
+  WriteOutcome outcome = WriteOutcome::CannotCreate;
+  for (u32 which = 0; which < TEMPORARY_NAMES && outcome == WriteOutcome::CannotCreate; ++which) {
+    temporary = temporary_z(path_z, which);
+    outcome = write_whole_z(temporary.data(), bytes, size, cause);
+    used = which;
   }
-  delete_z(temporary.data());
   // When the temporary file was created but its write, flush or close
   // failed, writing in place would most likely fail the same way: keep the
   // old file and report the failure.
-  if (outcome != WriteOutcome::WriteFailed && write_in_place_z(path_z.data(), bytes, size, cause))
-    return Status::ok();
-  if (!cause.error) return Error::io("the file was not written");
-  return static_cast<Error&&>(*cause.error);
+  if (outcome == WriteOutcome::WriteFailed) {
+    discard_incomplete_z(temporary.data());
+    return failed(cause);
+  }
+  if (outcome == WriteOutcome::Written) {
+    if (move_over_z(temporary.data(), path_z.data(), cause)) {
+      discard_other_temporaries_z(path_z, used);
+      return Status::ok();
+    }
+  } else {
+    used = NO_TEMPORARY;  // no name could be created: only the in-place write is left
+  }
+
+  Target target = write_in_place_z(path_z.data(), bytes, size, cause);
+  if (used != NO_TEMPORARY) {
+    // The whole temporary file goes once the target holds the new bytes or
+    // its old ones again. Otherwise it is the only whole copy of the new
+    // bytes: it stays for the next load (restore_from_temporary), and the
+    // other names, holding older bytes if anything, go.
+    if (target != Target::Neither)
+      delete_z(temporary.data());
+    else
+      discard_other_temporaries_z(path_z, used);
+  }
+  if (target != Target::New) return failed(cause);
+  discard_other_temporaries_z(path_z, NO_TEMPORARY);
+  return Status::ok();
+}
+
+// [SECTION] Taking a temporary file back
+// The last part of a path, for the log.
+Str file_name_of(Str path) {
+  usize cut = path.size();
+  while (cut > 0 && path[cut - 1] != '\\' && path[cut - 1] != '/') --cut;
+  return path.slice(cut);
+}
+
+Opt<String> restore_z(const WString& path_z, usize limit, FileCheck complete, bool replace,
+                      const Opt<Str>& cut) {
+  for (u32 which = 0; which < TEMPORARY_NAMES; ++which) {
+    WString temporary = temporary_z(path_z, which);
+    if (!exists_z(temporary.data())) continue;
+    // One byte past the limit tells a file the reader would cut.
+    Result<String> bytes = read_z(temporary.data(), limit + 1 > limit ? limit + 1 : limit);
+    if (!bytes || bytes->empty() || bytes->size() > limit || !complete(bytes->view())) continue;
+    if (cut && (bytes->size() <= cut->size() || !bytes->view().starts_with(*cut))) continue;
+    // Without the move the bytes still serve this load; the temporary file
+    // then stays for the next one.
+    if (replace) {
+      WriteCause ignored;
+      move_over_z(temporary.data(), path_z.data(), ignored);
+    }
+    String target_name = utf16_to_utf8(path_z.data(), path_z.size() - 1);
+    String temporary_name = utf16_to_utf8(temporary.data(), temporary.size() - 1);
+    log_line(cat("files: ", file_name_of(target_name), " was empty or unreadable; restored from ",
+                 file_name_of(temporary_name)));
+    return static_cast<String&&>(*bytes);
+  }
+  return none;
 }
 
 WString wide_z(Str path) { return to_wide_z(path); }
@@ -263,6 +374,26 @@ Status write_file_atomic(Str path, const void* bytes, usize size) {
 Status write_file_atomic(const WString& path, const void* bytes, usize size) {
   if (!host_link_present()) return no_link();
   return write_atomic_z(terminated(path), bytes, size);
+}
+
+Opt<String> restore_from_temporary(Str path, usize limit, FileCheck complete, bool replace) {
+  if (!host_link_present()) return none;
+  return restore_z(wide_z(path), limit, complete, replace, none);
+}
+Opt<String> restore_from_temporary(const WString& path, usize limit, FileCheck complete,
+                                   bool replace) {
+  if (!host_link_present()) return none;
+  return restore_z(terminated(path), limit, complete, replace, none);
+}
+
+Opt<String> restore_cut_from_temporary(Str path, Str cut, usize limit, FileCheck complete) {
+  if (!host_link_present()) return none;
+  return restore_z(wide_z(path), limit, complete, true, Opt<Str>(cut));
+}
+Opt<String> restore_cut_from_temporary(const WString& path, Str cut, usize limit,
+                                       FileCheck complete) {
+  if (!host_link_present()) return none;
+  return restore_z(terminated(path), limit, complete, true, Opt<Str>(cut));
 }
 
 Opt<String> env_var(Str name) {

@@ -1,6 +1,7 @@
 // File operations for a library without an import table: the game's folder,
 // existence, folders, deletion, bounded reads, whole-file writes through a
-// temporary file, and environment variables. A failed read, write or folder
+// temporary file (and taking such a file back at a load), and environment
+// variables. A failed read, write or folder
 // carries an io Error with what failed and the Windows error code (NotReady
 // without the host link); callers word their own messages.
 //
@@ -42,12 +43,16 @@ void delete_file(const WString& path);
 Result<String> read_file(Str path, usize limit);
 Result<String> read_file(const WString& path, usize limit);
 
-// Writes "{path}.tmp", then moves it over the path. Ok when the file now
-// holds exactly these bytes; on an Error (the first failure on the way) it
-// holds what it held before (or is still missing). A failed write, flush or close of the temporary file
-// leaves the old file as it was; only when the temporary file cannot be
-// created or moved is the file written in place instead, with its old bytes
-// read first and put back when that write fails.
+// Writes "{path}.tmp" (or, where nothing can be created under that name,
+// "{path}.1.tmp" or "{path}.2.tmp"), then moves it over the path. Ok when
+// the file now holds exactly these bytes; on an Error (the first failure on
+// the way) it holds what it held before (or is still missing), or, when
+// neither the new bytes nor the old ones could be put in place, the
+// temporary file keeps the new bytes whole for the next load
+// (restore_from_temporary). A failed write, flush or close of the temporary
+// file leaves the old file as it was; only when the move fails or no
+// temporary file can be created is the file written in place instead, with
+// its old bytes read first and put back when that write fails.
 Status write_file_atomic(Str path, const void* bytes, usize size);
 Status write_file_atomic(const WString& path, const void* bytes, usize size);
 inline Status write_file_atomic(Str path, Str bytes) {
@@ -56,6 +61,27 @@ inline Status write_file_atomic(Str path, Str bytes) {
 inline Status write_file_atomic(const WString& path, Str bytes) {
   return write_file_atomic(path, bytes.data(), bytes.size());
 }
+
+// Whether a file's bytes are whole and readable as that file (its own reader
+// takes them).
+using FileCheck = bool (*)(Str bytes);
+
+// For a load that found `path` missing, empty or unreadable: the bytes of
+// the first temporary file of write_file_atomic beside it that is no longer
+// than `limit` and passes `complete`, logged as "files: {file} was empty or
+// unreadable; restored from {temporary file}". With `replace` (the target
+// holds nothing to keep) the temporary file is moved over the target;
+// otherwise, or when that move fails, it stays. Absent when none qualifies.
+Opt<String> restore_from_temporary(Str path, usize limit, FileCheck complete, bool replace);
+Opt<String> restore_from_temporary(const WString& path, usize limit, FileCheck complete,
+                                   bool replace);
+// The same for a target that holds `cut`, text a player may have written but
+// also what an in-place write cut short leaves: only a temporary file that
+// begins with these bytes and is longer is taken, so nothing of the target is
+// lost; it is moved over the target.
+Opt<String> restore_cut_from_temporary(Str path, Str cut, usize limit, FileCheck complete);
+Opt<String> restore_cut_from_temporary(const WString& path, Str cut, usize limit,
+                                       FileCheck complete);
 
 // The variable's value as UTF-8 (a lone surrogate becomes U+FFFD); absent when
 // it is not set, empty, 256 units or longer, or the Windows table is missing.

@@ -75,22 +75,25 @@ Opt<game::MovieViewObject> largest_view(const MovieStoreSeams& store) {
   return best;
 }
 
-MovieLoad failed(Str why) { return MovieLoad{none, why}; }
+MovieLoad failed(Str why) { return MovieLoad{none, why, false}; }
+// The game is still starting: nothing of the movie was made, and a later try
+// may get through.
+MovieLoad not_up_yet(Str why) { return MovieLoad{none, why, true}; }
 
 }  // namespace
 
 MovieLoad load_movie(const MovieStoreSeams& store, Str name, u32 requested_id, MovieBytes bytes,
                      Str all_taken) {
   if (!store.store_found(store.context)) return failed("the movie store isn't where this build keeps it");
-  if (!store.ui_up(store.context)) return failed("the game's UI isn't up yet");
+  if (!store.ui_up(store.context)) return not_up_yet("the game's UI isn't up yet");
   Opt<u32> free_k;
   for (u32 k = 0; k < SCENE_CANDIDATES && !free_k; ++k)
     if (!store.scene_exists(store.context, scene_candidate(requested_id, k))) free_k = k;
   if (!free_k) return failed(all_taken);
   if (!store.slot_free(store.context)) return failed("the game's movie store is full");
   Opt<game::MovieViewObject> view = largest_view(store);
-  if (!view) return failed("the game has no movie view to take the UI size from yet");
-  if (!store.loader_up(store.context)) return failed("the game's movie loader isn't up yet");
+  if (!view) return not_up_yet("the game has no movie view to take the UI size from yet");
+  if (!store.loader_up(store.context)) return not_up_yet("the game's movie loader isn't up yet");
 
   MovieHandle handle;
   handle.scene_id = scene_candidate(requested_id, *free_k);
@@ -108,7 +111,7 @@ MovieLoad load_movie(const MovieStoreSeams& store, Str name, u32 requested_id, M
   u32 scene = store.create_scene(store.context, handle.scene_id, handle.instance);
   if (scene == game::MOVIE_SCENE_NO_MEMORY) return failed("out of memory");
   if (scene != game::MOVIE_SCENE_CREATED) return failed("the game refused the scene");
-  return MovieLoad{static_cast<MovieHandle&&>(handle), Str()};
+  return MovieLoad{static_cast<MovieHandle&&>(handle), Str(), false};
 }
 
 // [SECTION] Attaching and calling

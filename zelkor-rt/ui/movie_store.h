@@ -100,6 +100,10 @@ struct MovieHandle {
 struct MovieLoad {
   Opt<MovieHandle> handle;
   Str why;
+  // The failure only says that a part of the game is not up yet (its UI, a
+  // movie view, the movie loader): nothing was made, and a later try may
+  // get through.
+  bool not_up_yet = false;
 };
 
 // Loads `bytes` as a new scene: the first free candidate scene id of

@@ -68,6 +68,12 @@ void cannot_be_shown(MenuHost& host, Str why) {
   mark_cannot_be_shown(host);
 }
 
+// The game is still starting: this opening ends, the next one tries again.
+void not_up_yet(MenuHost& host, Str why) {
+  log_line(cat("menu: can't be shown: ", why));
+  mark_not_ready(host);
+}
+
 // Once the movie answered: the log lines of a shown page, and the snapshot
 // becomes the last shown one.
 void remember(MenuMovieSeams& drawing, MenuMovie& m, MovieCall outcome) {
@@ -106,7 +112,7 @@ void draw_menu(MenuMovieSeams& drawing, MenuHost& host) {
     String name = menu_movie_name(slot, host.index);
     MovieLoad load = load_movie(drawing.store, name, menu_request_id(slot, host.index), drawing.movie,
                                 "the menu scene already exists");
-    if (!load.handle) return cannot_be_shown(host, load.why);
+    if (!load.handle) return load.not_up_yet ? not_up_yet(host, load.why) : cannot_be_shown(host, load.why);
     log_line("menu: movie loaded");
     m.handle = static_cast<MovieHandle&&>(*load.handle);
   }

@@ -84,4 +84,10 @@ void mark_cannot_be_shown(MenuHost& host) {
   host.key_queue.clear();
 }
 
+void mark_not_ready(MenuHost& host) {
+  host.not_ready_to_tell = true;
+  host.stack.clear();
+  host.key_queue.clear();
+}
+
 }  // namespace zelkor

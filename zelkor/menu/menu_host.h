@@ -77,6 +77,7 @@ struct MenuHost {
   u64 controls_blocked_until = 0;      // ms; the game's controls stay blocked until then
   MenuMovie* movie = nullptr;          // owned by the drawing; null until it loads one
   bool cannot_be_shown = false;        // the movie failed: never opens again
+  bool not_ready_to_tell = false;      // closed as the game is not up yet: the menus tell the player
   bool was_open = false;               // open at the end of the last frame step
 
   MenuHost() = default;
@@ -99,5 +100,9 @@ void menu_host_key(MenuHost& host, MenuContext& context, MenuKey key);
 // The drawing found that the host's menu cannot be shown: it closes now and
 // never opens again in this mapping of the library.
 void mark_cannot_be_shown(MenuHost& host);
+
+// The drawing found the game not up yet for the host's movie: the menu
+// closes now, the player is told, and the next opening tries again.
+void mark_not_ready(MenuHost& host);
 
 }  // namespace zelkor

@@ -14,6 +14,8 @@ namespace {
 
 // The notice of a menu that cannot be shown, in the framework's language.
 Str menu_unsupported_text() { return tr("runtime.menu_unsupported"); }
+// The notice of a menu closed because the game is not up yet.
+Str menu_not_ready_text() { return tr("runtime.menu_not_ready"); }
 
 void log_failure(Str prefix, const Error& error) { log_line(cat(prefix, error.log_text())); }
 
@@ -62,6 +64,10 @@ void host_frame(Menus& menus, MenuHost& host, MenuContext& context, bool cancel_
   if (context.now_ms < host.controls_blocked_until)
     block_controls_this_frame(menus, host.controls_blocked_until);
   if (menus.drawer.draw) menus.drawer.draw(menus.drawer.context, host);
+  if (host.not_ready_to_tell) {
+    host.not_ready_to_tell = false;
+    menus.seams.show_notice(menu_not_ready_text());
+  }
 }
 
 }  // namespace

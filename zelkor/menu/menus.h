@@ -32,7 +32,8 @@ MenuSeams default_menu_seams();
 struct MenuDrawerSeams {
   void* context;
   // Shows the host's top page, hides a closed menu; a host whose menu cannot
-  // be shown goes through mark_cannot_be_shown.
+  // be shown goes through mark_cannot_be_shown, one whose movie waits for the
+  // game through mark_not_ready (the host's frame then shows the notice).
   void (*draw)(void* context, MenuHost& host);
   // The library unloads: the host's movie goes.
   void (*release)(void* context, MenuHost& host);

@@ -31,6 +31,9 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   rt.bus.leave();
 
   log_line("unloaded");
+  // The file goes with this copy; a fatal line from here on reaches the
+  // debugger only.
+  log_close();
 }
 
 }  // namespace zelkor

@@ -77,9 +77,9 @@ void open_log(const FrameworkSettings& settings, const WString& folder, Str mod_
 // Only [keys], [mod] and [mod.*] are taken from the saved file.
 // Returns the number of entries taken.
 u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
-  Result<String> bytes = read_file(mod_file_path(mod_id, SAVED_SETTINGS_FILE), SETTINGS_READ_LIMIT);
-  if (!bytes) return 0;
-  Config saved = parse_config(utf8_lossy(*bytes));
+  SavedSettingsText file = read_saved_settings(mod_id);
+  if (!file.text) return 0;
+  Config saved = parse_config(utf8_lossy(*file.text));
   add_parse_errors(saved, SAVED_SETTINGS_FILE, problems);
   Vec<String> ignored;
   Config taken;
@@ -226,6 +226,8 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   // Disabled by the settings.
   if (!rt->settings.enabled) {
     log_line("zelkor.enabled = false: not running any actions");
+    // Nothing runs or logs in this copy any more: its file is not kept open.
+    log_close();
     free_object(rt);
     return nullptr;
   }
