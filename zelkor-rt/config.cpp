@@ -210,6 +210,12 @@ struct LineReader {
 
 Config read_lines(Str text, Vec<ConfigLine>* lines) {
   Config config;
+  // Room for every line at once: a long file would otherwise move its
+  // records several times as they grow.
+  usize line_count = 1;
+  for (char c : text) line_count += c == '\n';
+  config.entries.reserve(line_count);
+  if (lines) lines->reserve(lines->size() + line_count);
   LineReader reader(config, text, lines);
   u64 number = 0;
   usize start = 0;
