@@ -24,6 +24,12 @@
 // BM_IdleTickProfile sets the idle tick with the timing profile off beside
 // the same tick with it on, and times the profile's switched-off stretches
 // alone: off, each stretch costs one flag test.
+//
+// BM_TickAfterAQueueFlood is the frame after another mod queued 20,000
+// unknown action names over the bus (kind 3) since the last one: the queue
+// holds 1,024 of them (accepted_names), the frame logs 20 and one line with
+// the count of the rest (log_lines), and flood_tick_ns is that frame beside
+// idle_tick_ns, an idle frame of the same run (flood_over_idle their ratio).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,6 +40,7 @@
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_movie_store.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/runtime/runtime.h"
 
@@ -268,6 +275,41 @@ void BM_IdleTickProfile(benchmark::State& state) {
   w.runtime->seams = default_runtime_seams();
 }
 BENCHMARK(BM_IdleTickProfile)->Iterations(15);
+
+void BM_TickAfterAQueueFlood(benchmark::State& state) {
+  World& w = world();
+  w.runtime->seams = default_runtime_seams();
+  w.runtime->seams.input.read_keys = no_keyboard;
+  w.runtime->seams.input.read_pad = no_pad;
+  constexpr int FLOOD = 20000;
+  constexpr int IDLE_TICKS = 200;
+  std::vector<std::string> names;
+  for (int i = 0; i < FLOOD; ++i) names.push_back("flood_" + std::to_string(i));
+  std::vector<double> flood_ns, idle_ns;
+  double accepted = 0, lines = 0;
+  for (auto _ : state) {
+    accepted = 0;
+    for (const std::string& name : names)
+      accepted += zelkor_bus_entry(BusEntryKind::QueueAction, name.data(), name.size(), nullptr, 0,
+                                   nullptr, 0, nullptr) == BusEntryResult::Done;
+    (void)fake_host::take_debug_lines();
+    auto t0 = std::chrono::steady_clock::now();
+    frame_tick(*w.runtime, w.now += 16, 1);
+    flood_ns.push_back(double(elapsed_ns(t0)));
+    lines = double(fake_host::take_debug_lines().size());
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < IDLE_TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
+    idle_ns.push_back(double(elapsed_ns(t0)) / IDLE_TICKS);
+  }
+  double flood = median_of(flood_ns), idle = median_of(idle_ns);
+  state.counters["accepted_names"] = accepted;
+  state.counters["log_lines"] = lines;
+  state.counters["flood_tick_ns"] = flood;
+  state.counters["idle_tick_ns"] = idle;
+  state.counters["flood_over_idle"] = idle > 0 ? flood / idle : 0;
+  w.runtime->seams = default_runtime_seams();
+}
+BENCHMARK(BM_TickAfterAQueueFlood)->Iterations(20);
 
 struct BusWorld {
   fake_bus::Memory* memory = nullptr;

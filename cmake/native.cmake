@@ -31,7 +31,10 @@ target_include_directories(zk_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(zk_core PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_NATIVE_FLAGS}>)
 
 # The fake host every native program runs on (tests, fuzzers, benchmarks).
+# The harness's game builds (tools/harness/game_image.cpp, no Windows calls)
+# lay out the fake images of native tests and benchmarks as well.
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+list(APPEND SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tools/harness/game_image.cpp)
 add_library(zk_support STATIC ${SUPPORT_SOURCES})
 target_include_directories(zk_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(zk_support PUBLIC zk_core)

@@ -248,18 +248,29 @@ Config parse_config_lines(Str text, Vec<ConfigLine>& lines) {
 
 // [SECTION] Lookup and update
 
-Opt<Str> config_get(const Config& config, Str key) {
+const ConfigEntry* config_entry(const Config& config, Str key) {
   for (usize i = config.entries.size(); i > 0; --i) {
     const ConfigEntry& e = config.entries[i - 1];
-    if (e.key.view().eq_ignore_case(key)) return Opt<Str>(e.value.view());
+    if (e.key.view().eq_ignore_case(key)) return &e;
   }
-  return none;
+  return nullptr;
 }
 
-void config_set(Config& config, Str key, Str value) {
+Opt<Str> config_get(const Config& config, Str key) {
+  const ConfigEntry* e = config_entry(config, key);
+  if (!e) return none;
+  return Opt<Str>(e->value.view());
+}
+
+void config_set(Config& config, Str key, Str value, u8 origin) {
   ConfigEntry& entry = config.entries.emplace();
   entry.key = to_lower_ascii(key);
   entry.value = String(value);
+  entry.origin = origin;
+}
+
+void config_set_origin(Config& config, u8 origin) {
+  for (ConfigEntry& e : config.entries) e.origin = origin;
 }
 
 void config_merge(Config& config, const Config& other) {
@@ -278,10 +289,11 @@ Vec<SectionEntry> section_entries(const Config& config, Str section) {
     Str name = key.slice(section.size() + 1);
     if (Opt<u32> at = seen.find(name, name_of)) {
       out[*at].value = e.value;
+      out[*at].origin = e.origin;
       continue;
     }
     seen.add(name, u32(out.size()), name_of);
-    out.push(SectionEntry{String(name), e.value});
+    out.push(SectionEntry{String(name), e.value, e.origin});
   }
   return out;
 }

@@ -23,8 +23,9 @@ namespace zelkor {
 // [SECTION] Types
 
 struct ConfigEntry {
-  String key;    // lower-case, always "section.name" after a read (`mod.format`)
-  String value;  // escapes resolved; never converted
+  String key;     // lower-case, always "section.name" after a read (`mod.format`)
+  String value;   // escapes resolved; never converted
+  u8 origin = 0;  // the source it was read from, in its caller's numbering (0 unless set)
 };
 
 struct ConfigError {
@@ -44,6 +45,7 @@ struct Config {
 struct SectionEntry {
   String name;
   String value;
+  u8 origin = 0;  // of the entry that gave the value
 };
 
 // [SECTION] Reading
@@ -92,8 +94,16 @@ Config parse_config_lines(Str text, Vec<ConfigLine>& lines);
 // view stays valid while that entry exists (appending does not move it).
 Opt<Str> config_get(const Config& config, Str key);
 
+// The last entry whose key equals `key` ignoring ASCII case (the one whose
+// value config_get gives), or null.
+const ConfigEntry* config_entry(const Config& config, Str key);
+
 // Appends an entry with the key lower-cased.
-void config_set(Config& config, Str key, Str value);
+void config_set(Config& config, Str key, Str value, u8 origin = 0);
+
+// Marks every entry as read from `origin`, so that a merged config still
+// says where each value came from.
+void config_set_origin(Config& config, u8 origin);
 
 // Appends every entry of `other`, so its values win on lookup. Errors are not
 // carried over: each source reports its own.

@@ -30,10 +30,12 @@ Str button_name(ButtonStyle style, u16 button) {
 
 void ButtonNames::update(BusMember& bus, u64 now_ms) {
   if (checked_ && now_ms >= checked_ms_ && now_ms - checked_ms_ < BUTTON_NAMES_CHECK_MS) return;
+  // Without the bus lock this frame the names stay; the next frame looks.
+  Opt<bool> running = bus.alive(PS_BUTTON_PROMPTS_MOD, now_ms);
+  if (!running) return;
   checked_ = true;
   checked_ms_ = now_ms;
-  ButtonStyle style = bus.alive(PS_BUTTON_PROMPTS_MOD, now_ms) ? ButtonStyle::PlayStation
-                                                               : ButtonStyle::Xbox;
+  ButtonStyle style = *running ? ButtonStyle::PlayStation : ButtonStyle::Xbox;
   if (style == style_) return;
   style_ = style;
   log_line(style == ButtonStyle::PlayStation

@@ -78,10 +78,13 @@ Opt<PublishedChord> parse_published_chord(Str value) {
 void PadMenu::decide(BusMember& bus, const PadMenuMod& me, u64 now_ms) {
   if (!me.pad_menu_on || !me.has_menu || !bus.joined()) return;
   if (checked_ && now_ms >= checked_ms_ && now_ms - checked_ms_ < PAD_HOSTING_CHECK_MS) return;
-  checked_ms_ = now_ms;
+  // A frame that cannot have the bus lock decides nothing: the next one
+  // tries again.
+  const Vec<BusListing>* listed = bus.listing(now_ms);
+  if (!listed) return;
+  const Vec<BusListing>& listing = *listed;
   bus_ = &bus;
   my_id_ = String(me.id);
-  const Vec<BusListing>& listing = bus.listing(now_ms);
 
   // The candidate with the largest number hosts; the first among equals.
   const BusListing* host = nullptr;
@@ -114,6 +117,8 @@ void PadMenu::decide(BusMember& bus, const PadMenuMod& me, u64 now_ms) {
   bool hosts = host && host_id == me.id;
   // Older mods open the first menu listed: this mod's goes first.
   bool moved = hosts && bus.move_export_first(BusExportKind::Menu);
+  if (bus.bus_work_skipped()) return;
+  checked_ms_ = now_ms;
 
   // A changed result is logged.
   bool changed = !checked_ || hosts != hosts_ || chord != chord_ || hold != hold_ms_ ||
@@ -181,8 +186,10 @@ void PadMenu::fire(BusMember& bus, const PadMenuMod& me, Menus& menus, Shared& s
     if (me.has_menu) open_menu(menus, 0, shared, now_ms);
     return;
   }
+  // Without the bus lock this frame, the chord opens this mod's own menu.
+  const Vec<BusListing>* listing = bus.listing(now_ms);
   Vec<PickerEntry> found;
-  for (const BusListing& l : bus.listing(now_ms))
+  for (const BusListing& l : listing ? *listing : Vec<BusListing>())
     if (l.alive && l.kind == BusExportKind::Menu) found.push(PickerEntry{l.mod_id, l.name, l.value});
   if (found.size() <= 1) {
     if (found.size() == 1) log_line(cat("pad menu: opened with ", chord_text(chord_)));

@@ -37,7 +37,7 @@ Registry::~Registry() {
 }
 
 void Registry::register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback,
-                               Vec<String>& problems) {
+                               ProblemList& problems) {
   if (!valid_action_name(name)) {
     problems.push(cat("action name `", name, "` is not lower-case letters, digits and `_`; not registered"));
     free_object(callback);
@@ -59,7 +59,7 @@ void Registry::register_action(Str name, Vec<Hotkey> default_hotkeys, Action* ca
   e.released_ms = 0;
 }
 
-void Registry::register_menu_action(Str name, u32 menu, Vec<String>& problems) {
+void Registry::register_menu_action(Str name, u32 menu, ProblemList& problems) {
   usize before = entries_.size();
   register_action(name, Vec<Hotkey>(), nullptr, problems);
   if (entries_.size() > before) entries_.back().menu = i32(menu);
@@ -75,20 +75,22 @@ Opt<u32> Registry::find(Str name) const {
   return none;
 }
 
-void Registry::bind(const Config& settings, u32 mod_count, Vec<String>& problems) {
+void Registry::bind(const Config& settings, u32 mod_count, ProblemList& problems) {
   for (Entry& e : entries_) {
     e.was_down = false;
     e.released = false;
     e.released_ms = 0;
     e.hotkeys = e.defaults;
-    Opt<Str> text = config_get(settings, cat("keys.", e.name));
-    if (!text) continue;
-    BindingsResult parsed = parse_key_bindings(*text);
+    const ConfigEntry* setting = config_entry(settings, cat("keys.", e.name));
+    if (!setting) continue;
+    Str text = setting->value;
+    BindingsResult parsed = parse_key_bindings(text);
     if (parsed.ok) {
       e.hotkeys = static_cast<Vec<Hotkey>&&>(parsed.hotkeys);
     } else {
-      problems.push(cat("`keys.", e.name, "` = ", *text, ": ", parsed.error_text(),
-                        "; keeping the default"));
+      problems.push(cat("`keys.", e.name, "` = ", text, ": ", parsed.error_text(),
+                        "; keeping the default"),
+                    problem_source_of(setting->origin));
     }
   }
 
@@ -97,7 +99,9 @@ void Registry::bind(const Config& settings, u32 mod_count, Vec<String>& problems
     for (const SectionEntry& key : section_entries(settings, "keys")) {
       if (key.name.view().contains('.')) continue;  // [keys.{id}]: this mod's was taken over
       bool read = bindings_read_.any([&key](const String& n) { return n.view().eq_ignore_case(key.name); });
-      if (!find(key.name) && !read) problems.push(cat("`keys.", key.name, "`: no action has that name"));
+      if (!find(key.name) && !read)
+        problems.push(cat("`keys.", key.name, "`: no action has that name"),
+                      problem_source_of(key.origin));
     }
   }
 

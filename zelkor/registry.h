@@ -11,6 +11,7 @@
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor/mod.h"
+#include "zelkor/problem_list.h"
 
 namespace zelkor {
 
@@ -53,9 +54,9 @@ class Registry {
   // Registry rules: a name of a-z, 0-9 and "_" only, registered once. A
   // refused callback is freed; the problem text goes to `problems`.
   void register_action(Str name, Vec<Hotkey> default_hotkeys, Action* callback,
-                       Vec<String>& problems);
+                       ProblemList& problems);
   // The opening action of a menu: no default hotkey, only settings bind it.
-  void register_menu_action(Str name, u32 menu, Vec<String>& problems);
+  void register_menu_action(Str name, u32 menu, ProblemList& problems);
 
   Opt<u32> find(Str name) const;
   usize size() const { return entries_.size(); }
@@ -66,8 +67,9 @@ class Registry {
   // its defaults). With a single mod loaded, `keys` entries naming no action
   // (and no binding the mod read itself) are problems; entries of another
   // mod's [keys.{id}] pass silently. A hotkey shared by two actions is
-  // reported per pair.
-  void bind(const Config& settings, u32 mod_count, Vec<String>& problems);
+  // reported per pair. A problem with a `keys` entry belongs to that entry's
+  // source.
+  void bind(const Config& settings, u32 mod_count, ProblemList& problems);
   // The mod read `keys.{name}` itself (Registrar::binding).
   void note_binding_read(Str name);
   // "action `{name}` on {hotkeys}" or "action `{name}` (unbound)".

@@ -23,7 +23,7 @@ void lift_section(Config& source, Str section, Str mod_id) {
     if (!key.starts_with(own.view()) || key.size() == own.size()) continue;
     String lifted = cat(section, ".", key.slice(own.size()));
     String value = source.entries[i].value;
-    config_set(source, lifted, value);
+    config_set(source, lifted, value, source.entries[i].origin);  // the copy's source is the same
   }
 }
 

@@ -581,7 +581,7 @@ Vec<String> settings_file_problems(Str file_text, const Config& in_force, const 
   ModSettings used;
   apply_mod_settings(in_force, used);
   Vec<Problem> problems;
-  auto add = [&](u64 line, String text, Opt<KeyInUse> key, bool hint) {
+  auto add = [&](u64 line, String text, const Opt<KeyInUse>& key, bool hint) {
     String out = cat("line ", u64_text(line), ": ", text.view());
     if (key) out.append(cat("; ", key->name.view(), " stays ", key->value.view()));
     if (hint) out.append(PATH_HINT);
@@ -591,9 +591,8 @@ Vec<String> settings_file_problems(Str file_text, const Config& in_force, const 
   // Lines that could not be read.
   for (const ConfigError& error : file.errors) {
     const ConfigLine& line = lines[usize(error.line - 1)];
-    Opt<KeyInUse> key;
-    if (!line.key.empty()) key = key_in_use(line.key, in_force, framework, used);
-    add(error.line, error.message, static_cast<Opt<KeyInUse>&&>(key),
+    add(error.line, error.message,
+        line.key.empty() ? Opt<KeyInUse>() : key_in_use(line.key, in_force, framework, used),
         error.message == CONFIG_BAD_ESCAPE);
   }
 

@@ -114,10 +114,10 @@ void run_mod(int i, BusRegion* expected, Seen& seen, std::atomic<int>& joined) {
     }
     if (n % 50 == 0) {
       // Far enough apart that the listing is read again each time.
-      const Vec<BusListing>& listing = me.listing(now + u64(n) * 1000);
+      const Vec<BusListing>* listed = me.listing(now + u64(n) * 1000);
       ++seen.listings;
-      if (listing.size() != MODS * 3) ++seen.broken;
-      for (const BusListing& l : listing) {
+      if (!listed || listed->size() != MODS * 3) ++seen.broken;
+      for (const BusListing& l : listed ? *listed : Vec<BusListing>()) {
         int owner = index_of(l.mod_id);
         std::string name(l.name.data(), l.name.size());
         if (owner < 0 || name.rfind("export-" + std::to_string(owner) + "-", 0) != 0 ||

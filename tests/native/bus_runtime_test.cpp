@@ -343,7 +343,9 @@ TEST_F(BusRuntime, EachResultCodeOfACommandCall) {
 
   EXPECT_EQ(zelkor_unload(), 0);
   EXPECT_EQ(call(1, "echo", "", &reply), -4);
-  EXPECT_EQ(call(3, "ping", "", &reply), 0);  // still appended, nothing drains it
+  // A stopped mod has no next tick: kind 3 appends nothing to its queue.
+  EXPECT_EQ(call(3, "ping", "", &reply), -4);
+  EXPECT_TRUE(take_queued_actions().empty());
 }
 
 // [SECTION] Timing profile --------------------------------------------------------------------

@@ -408,7 +408,8 @@ TEST_F(Bus, TheListingShowsOwnersAliveAndIsReadAtMostOnceASecond) {
   ASSERT_TRUE(join(b, "zelkor-beta", 100000, 1));
   // A foreign owner number names no slot and is not listed.
   memory_->region(0).exports[100].owner = 65;
-  const Vec<BusListing>& first = a.listing(104000);
+  ASSERT_NE(a.listing(104000), nullptr);
+  const Vec<BusListing>& first = *a.listing(104000);
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(str(first[0].mod_id), "zelkor-alpha");
   EXPECT_EQ(str(first[1].mod_id), "zelkor-beta");
@@ -419,8 +420,9 @@ TEST_F(Bus, TheListingShowsOwnersAliveAndIsReadAtMostOnceASecond) {
   b.heartbeat(100500);
   b.leave();
   // Within the second the old listing is kept; after it, b's exports are gone.
-  EXPECT_EQ(a.listing(104999).size(), 2u);
-  const Vec<BusListing>& later = a.listing(105000);
+  EXPECT_EQ(a.listing(104999)->size(), 2u);
+  ASSERT_NE(a.listing(105000), nullptr);
+  const Vec<BusListing>& later = *a.listing(105000);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_FALSE(later[0].alive);  // a's own heartbeat is 5000 ms old
 }

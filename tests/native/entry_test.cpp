@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +199,111 @@ TEST_F(Entry, QueuedFlagLetsATickSeeNamesQueuedBetweenTicks) {
   zelkor_input_hook_step();
   EXPECT_EQ(script_.ticks.size(), 3u);
   EXPECT_EQ(script_.taken, (std::vector<std::string>{"take_screenshot", "snap_photo", "snap_photo"}));
+}
+
+// [SECTION] Queue limit and close ----------------------------------------------------------
+
+BusEntryResult queue_over_bus(const std::string& name) {
+  return zelkor_bus_entry(BusEntryKind::QueueAction, name.data(), name.size(), nullptr, 0, nullptr,
+                          0, nullptr);
+}
+
+TEST_F(Entry, TheQueueHoldsAtMost1024NamesUntilATickTakesThem) {
+  script_.action_prefix = "n";
+  enter(Setup::Running);
+  std::vector<std::string> first;
+  for (u32 i = 0; i < ACTION_QUEUE_LIMIT; ++i) {
+    first.push_back("n" + std::to_string(i));
+    ASSERT_EQ(queue(first.back()), 0) << i;
+  }
+  // Refused by both ways in, also while a tick holds the busy flag.
+  EXPECT_EQ(queue("n_more"), i32(QueueActionResult::QueueFull));
+  EXPECT_EQ(queue_over_bus("n_more"), BusEntryResult::Busy);
+  ASSERT_TRUE(busy_try_take());
+  EXPECT_EQ(queue("anything"), -5);
+  busy_release();
+  EXPECT_EQ(queue("other"), -1);  // the registry's answer comes before the queue's
+
+  zelkor_input_hook_step();
+  EXPECT_EQ(script_.taken, first);
+  EXPECT_EQ(queue("n_after"), 0);
+  EXPECT_EQ(queue_over_bus("n_by_bus"), BusEntryResult::Done);
+  zelkor_input_hook_step();
+  EXPECT_EQ(script_.taken.size(), first.size() + 2);
+  EXPECT_EQ(script_.taken.back(), "n_by_bus");
+}
+
+// The host's allocator as a set of live blocks.
+std::set<void*> g_live;
+std::mutex g_live_mutex;
+void* ZK_WINAPI counted_alloc(u64 size) {
+  void* block = std::malloc(size);
+  std::lock_guard<std::mutex> guard(g_live_mutex);
+  g_live.insert(block);
+  return block;
+}
+void ZK_WINAPI counted_free(void* block) {
+  if (!block) return;
+  {
+    std::lock_guard<std::mutex> guard(g_live_mutex);
+    g_live.erase(block);
+  }
+  std::free(block);
+}
+void* ZK_WINAPI counted_realloc(void* block, u64 size) {
+  void* moved = std::realloc(block, size);
+  std::lock_guard<std::mutex> guard(g_live_mutex);
+  if (block) g_live.erase(block);
+  g_live.insert(moved);
+  return moved;
+}
+HostAllocFn g_counted_alloc_cell = counted_alloc;
+HostFreeFn g_counted_free_cell = counted_free;
+HostReallocFn g_counted_realloc_cell = counted_realloc;
+
+TEST_F(Entry, TheStopGivesTheQueueBackAndNothingIsQueuedAfterIt) {
+  struct Case {
+    const char* label;
+    Setup stop;  // how the runtime stopped
+  } cases[] = {
+      {"unloaded", Setup::Unloaded},
+      {"start declined", Setup::Declined},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    ZELKOR_LINK.alloc = &g_counted_alloc_cell;
+    ZELKOR_LINK.free = &g_counted_free_cell;
+    ZELKOR_LINK.realloc = &g_counted_realloc_cell;
+    g_live.clear();
+    // Names queued before the runtime stops: before the start-up (over the
+    // bus), or while it runs.
+    host_store_link(&ZELKOR_LINK);
+    ASSERT_EQ(queue_over_bus("waiting"), BusEntryResult::Done);
+    ASSERT_FALSE(g_live.empty());
+    if (c.stop == Setup::Unloaded) {
+      zelkor_early_init();
+      ASSERT_EQ(queue("take_screenshot"), 0);
+      ASSERT_TRUE(busy_try_take());
+      ASSERT_EQ(queue("unknown_while_busy"), 0);
+      busy_release();
+    }
+    enter(c.stop);
+    EXPECT_EQ(g_live, std::set<void*>{}) << "the queue's names and list were not given back";
+
+    EXPECT_EQ(queue("take_screenshot"), i32(QueueActionResult::Stopped));
+    EXPECT_EQ(queue_over_bus("take_screenshot"), BusEntryResult::NotRunning);
+    // Another entry holding the busy flag changes nothing.
+    ASSERT_TRUE(busy_try_take());
+    EXPECT_EQ(queue("take_screenshot"), -2);
+    EXPECT_EQ(queue_over_bus("take_screenshot"), BusEntryResult::NotRunning);
+    busy_release();
+    EXPECT_EQ(queue_over_bus("\xFF"), BusEntryResult::NoSuchName);  // the name is still checked first
+    EXPECT_EQ(g_live, std::set<void*>{});
+    EXPECT_TRUE(queued_now().empty());
+    fake_host::install();  // the fake host's own allocator again
+  }
 }
 
 // [SECTION] Lifecycle ----------------------------------------------------------------------

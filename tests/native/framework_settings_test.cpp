@@ -22,7 +22,7 @@ struct Read {
 Read read(const char* text) {
   Config config = parse_config(text);
   Read out;
-  Vec<String> problems;
+  ProblemList problems;
   read_framework_settings(config, out.settings, problems);
   for (const String& p : problems) out.problems.push_back(str(p));
   return out;

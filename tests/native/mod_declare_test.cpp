@@ -36,7 +36,7 @@ class FakeRegistrar : public Registrar {
   std::map<std::string, std::string> settings;  // mod.{key}
   std::map<std::string, std::string> bindings;  // keys.{name}
   Registry registry;
-  Vec<String> problems;
+  ProblemList problems;
   Shared shared;
 
   Opt<String> setting(Str key) override { return lookup(settings, key); }

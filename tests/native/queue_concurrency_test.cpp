@@ -1,7 +1,10 @@
 // zelkor_queue_action from four threads while the game's thread keeps
 // calling the hook: every accepted known name runs no later than the first
 // tick that starts after its call returned, runs never outnumber accepted
-// calls, and every accepted unknown name is reported once.
+// calls, and every accepted unknown name is reported once (by name, or in
+// the count of a tick's line for the names past its twentieth). Each caller
+// lets a tick take its names after every 200 calls, so the queue never
+// holds its 1,024 and no call is refused for that.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -27,6 +30,8 @@ constexpr int KNOWN = 8;
 constexpr int UNKNOWN = 4;
 constexpr int CALLERS = 4;
 constexpr int CALLS_PER_THREAD = 10000;
+constexpr int CALLS_BETWEEN_TAKES = 200;  // CALLERS of these stay below ACTION_QUEUE_LIMIT
+static_assert(CALLERS * CALLS_BETWEEN_TAKES < int(ACTION_QUEUE_LIMIT), "never a full queue");
 
 std::atomic<u64> g_ticks{0};     // ticks started (incremented inside the busy flag)
 std::vector<u64> g_runs[KNOWN];  // tick number of every run, per action
@@ -99,6 +104,11 @@ TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
         c.after = g_ticks.load();
         calls[t].push_back(c);
         if (i % 100 == 99) usleep(1000);  // spread the calls over many ticks
+        if (i % CALLS_BETWEEN_TAKES == CALLS_BETWEEN_TAKES - 1) {
+          // A tick that starts after this call took every name queued so far.
+          u64 started = g_ticks.load();
+          while (g_ticks.load() < started + 2) std::this_thread::yield();
+        }
       }
       callers_left.fetch_sub(1);
     });
@@ -130,8 +140,13 @@ TEST(QueueConcurrency, FourThreadsQueueWhileTheHookTicks) {
     EXPECT_GT(g_runs[i].size(), 0u);
   }
   u64 reported = 0;
-  for (const std::string& line : take_log())
+  const std::string more = "\u2026 and ", more_end = " more unknown action name(s)";
+  for (const std::string& line : take_log()) {
     if (line.rfind("no action `u", 0) == 0) ++reported;
+    if (line.rfind(more, 0) == 0 && line.size() > more.size() + more_end.size() &&
+        line.compare(line.size() - more_end.size(), more_end.size(), more_end) == 0)
+      reported += std::stoull(line.substr(more.size()));
+  }
   EXPECT_EQ(reported, accepted_unknown);
   EXPECT_EQ(accepted_unknown + refused_unknown + accepted[0] + accepted[1] + accepted[2] +
                 accepted[3] + accepted[4] + accepted[5] + accepted[6] + accepted[7],

@@ -18,7 +18,7 @@ constexpr Hotkey F5{0, 0, 0, 75};
 constexpr Hotkey CTRL_F5{1, 0, 0, 75};
 constexpr Hotkey PAUSE{0, 0, 0, 6};
 
-std::vector<std::string> texts(const Vec<String>& list) {
+std::vector<std::string> texts(const ProblemList& list) {
   std::vector<std::string> out;
   for (const String& s : list) out.push_back(str(s));
   return out;
@@ -33,7 +33,7 @@ Vec<Hotkey> keys_of(std::initializer_list<Hotkey> list) {
 struct RegistryTest : testing::Test {
   void SetUp() override { take_log(); }
   Registry registry;
-  Vec<String> problems;
+  ProblemList problems;
   Shared shared;
 
   void add(const char* name, std::initializer_list<Hotkey> keys, Recorder& rec,

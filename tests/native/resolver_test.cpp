@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
+#include "tools/harness/game_image.h"
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/sys/game_table.h"
 #include "zelkor-rt/sys/host.h"
@@ -96,11 +98,82 @@ TEST_F(Resolver, BuiltinCellThatIsEmptyGivesNothing) {
   EXPECT_FALSE(resolve("VirtualAlloc"));
 }
 
-TEST_F(Resolver, OtherBuildWithoutTableFindsNothing) {
-  use_builtin_image();
-  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) builtin_cell(cell.offset) = 0x1234;
+// Another build has no built-in cells: without a game table its cells come
+// from the image's import table, and an image without one gives nothing.
+TEST_F(Resolver, OtherBuildWithoutTableOrImportTableFindsNothing) {
+  fake_game::Image image;
+  for (const auto& cell : game::BUILTIN_IMPORT_CELLS) image.put<u64>(cell.offset, 0x1234);
   ZELKOR_LINK.game_timestamp = SUPPORTED_GAME_TIMESTAMP + 1;
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_FALSE(resolve(cell.function()));
+}
+
+// The moved build of the harness: its import table names the cells, at
+// other offsets than the supported build's.
+class ResolverImportTable : public Resolver {
+ protected:
+  void SetUp() override {
+    Resolver::SetUp();
+    ZELKOR_LINK.game_base = image_.address(0);
+    zk_harness::write_image_headers(image_.base(), zk_harness::GameBuild::Moved);
+    for (u32 slot = 0; slot < IMPORT_COUNT; ++slot) image_.put<u64>(cell_of(slot), fake_address(slot));
+    ZELKOR_LINK.game_timestamp = zk_harness::MOVED_BUILD_TIMESTAMP;
+  }
+  static u32 cell_of(u32 slot) {
+    for (const auto& cell : game::BUILTIN_IMPORT_CELLS)
+      if (cell.slot == slot) return zk_harness::build_offset(zk_harness::GameBuild::Moved, cell.offset);
+    return 0;
+  }
+  fake_game::Image image_;
+};
+
+TEST_F(ResolverImportTable, AnotherBuildFindsEveryCellByItsNameThere) {
+  for (u32 slot = 0; slot < IMPORT_COUNT; ++slot) {
+    SCOPED_TRACE(IMPORT_CELLS[slot].function);
+    EXPECT_EQ(resolve(IMPORT_CELLS[slot].function), Opt<u64>(fake_address(slot)));
+  }
+  // Only the import cells' names, exactly.
+  EXPECT_FALSE(resolve("ZkOtherImport"));
+  EXPECT_FALSE(resolve("virtualalloc"));
+  EXPECT_FALSE(resolve("GetAsyncKeyState"));
+}
+
+TEST_F(ResolverImportTable, WhatDecidesWhereTheCellsComeFrom) {
+  enum Change { NONE, EMPTY_CELL, NOT_IMPORTED, SUPPORTED_TIMESTAMP, GAME_TABLE };
+  struct Case {
+    const char* what;
+    Change change;
+    Opt<u64> virtual_alloc;
+  } cases[] = {
+      {"the import table", NONE, fake_address(IMPORT_VirtualAlloc)},
+      {"an empty cell", EMPTY_CELL, none},
+      {"a name the game does not import", NOT_IMPORTED, none},
+      {"the supported build's timestamp: the built-in offsets, empty here", SUPPORTED_TIMESTAMP, none},
+      {"a game table handed over still wins", GAME_TABLE, u64(0x4242)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    switch (c.change) {
+      case NONE: break;
+      case EMPTY_CELL: image_.put<u64>(cell_of(IMPORT_VirtualAlloc), 0); break;
+      case NOT_IMPORTED:
+        for (u32 i = 0; i + 13 < 0x1000; ++i)
+          if (std::memcmp(image_.base() + i, "VirtualAlloc", 13) == 0) image_.base()[i] = 'v';
+        break;
+      case SUPPORTED_TIMESTAMP: ZELKOR_LINK.game_timestamp = SUPPORTED_GAME_TIMESTAMP; break;
+      case GAME_TABLE:
+        table_ = GameTable{};
+        std::memcpy(table_.magic, GAME_TABLE_MAGIC, 8);
+        table_.version = 1;
+        table_.import_cells[IMPORT_VirtualAlloc] = 0x7C00000;
+        image_.put<u64>(0x7C00000, 0x4242);
+        ZELKOR_GAME_TABLE = &table_;
+        refresh_game_table();
+        break;
+    }
+    EXPECT_EQ(resolve("VirtualAlloc"), c.virtual_alloc);
+    ZELKOR_GAME_TABLE = nullptr;
+  }
 }
 
 TEST_F(Resolver, NoLinkFindsNothing) {

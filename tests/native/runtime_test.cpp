@@ -15,6 +15,7 @@
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_mod.h"
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/game_profile.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
@@ -221,6 +222,47 @@ TEST_F(RuntimeTest, EarlyStartUpLeavesTheHomeThreadToTheFirstTick) {
   EXPECT_EQ(rt->threads.home_thread, 99u);
 }
 
+// Another game build: its places are found on the game thread, at the
+// start-up of a first call (the report right after the environment lines)
+// or, after an early start, at the first tick on the home thread.
+void ZK_WINAPI game_code_stand_in() {}
+
+TEST_F(RuntimeTest, AnotherBuildsPlacesAreFoundOnTheGameThread) {
+  for (StartMode mode : {StartMode::FirstCall, StartMode::Early}) {
+    SCOPED_TRACE(mode == StartMode::FirstCall ? "first call" : "early");
+    image->build(zk_harness::GameBuild::Moved, reinterpret_cast<const void*>(game_code_stand_in));
+    take_log();
+    ASSERT_NE(start(mode), nullptr);
+    std::vector<std::string> log = take_log();
+    size_t report = 0;
+    for (const std::string& line : log) report += line.rfind("game: ", 0) == 0;
+    if (mode == StartMode::FirstCall) {
+      ASSERT_GE(log.size(), 3u);
+      EXPECT_EQ(log[2].rfind("game: build 0x6b1f0a2c (image of 0xac00000 bytes) is not the supported build", 0),
+                0u)
+          << log[2];
+      EXPECT_EQ(log[2 + report].rfind("action `", 0), 0u) << log[2 + report];
+      EXPECT_GT(report, game::PLACE_COUNT);
+    } else {
+      EXPECT_EQ(report, 0u);
+      EXPECT_FALSE(game_places_known());
+      tick(60000, 99);
+      log = take_log();
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log[0], "actions now run on thread 99 (the previous one stopped calling)");
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_EQ(log[1].rfind("game: build 0x6b1f0a2c", 0), 0u) << log[1];
+      EXPECT_TRUE(game_places_known());
+      EXPECT_EQ(game_place_address(game::MOVIE_STORE),
+                image->address(zk_harness::build_offset(zk_harness::GameBuild::Moved, game::MOVIE_STORE)));
+    }
+    free_object(rt);
+    rt = nullptr;
+  }
+  ZELKOR_LINK.game_timestamp = SUPPORTED_GAME_TIMESTAMP;
+  fake_host::fresh_load();
+}
+
 TEST_F(RuntimeTest, ModSlotAndTheLogFileOfSeveralMods) {
   ZELKOR_LINK.mod_slot = (3u << 16) | 1u;
   ASSERT_NE(start(), nullptr);
@@ -299,6 +341,74 @@ TEST_F(RuntimeTest, SettingsProblemsAreLoggedInOrderBeforeTheActionLines) {
   EXPECT_EQ(rt->settings.speech.mode, SpeechMode::Subtitle);
   EXPECT_TRUE(rt->settings.enabled);  // the saved file's [zelkor] is ignored
   EXPECT_EQ(rt->registry.retry_list().size(), 0u);
+}
+
+// Each settings source logs at most twenty problems, then one line with the
+// count of the rest; a problem of the merged settings belongs to the source
+// of the value it is about, and the mod's own problems are all logged.
+TEST_F(RuntimeTest, EachSettingsSourceLogsAtMostTwentyProblemsThenCountsTheRest) {
+  std::string embedded;
+  for (int i = 0; i < 22; ++i) embedded += "oops\n";  // 22 parse errors
+  embedded += "[zelkor]\nmodel_wait_ms = 60001\ne_unknown = 1\n";
+  set_embedded(embedded);
+  std::string toml = "[zelkor]\n";
+  for (int i = 0; i < 25; ++i) toml += "k" + std::to_string(i) + " = 1\n";
+  toml += "model_wait_ms = 70000\n";  // wins over the embedded value: its problem is the file's
+  write_text(file("zelkor.toml"), toml);
+  std::string saved;
+  for (int i = 0; i < 22; ++i) saved += "[z" + std::to_string(i) + "]\nx = 1\n";
+  put_saved_settings(saved);
+  g_extra_declare = [](Registrar& r) {
+    for (int i = 0; i < 25; ++i)
+      r.register_action(("Bad-" + std::to_string(i)).c_str(), Vec<Hotkey>(), event_action("bad"));
+  };
+  ASSERT_NE(start(), nullptr);
+
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 20; ++i)
+    expected.push_back("config: embedded config line " + std::to_string(i) + ": expected `key = value`");
+  // [zelkor] in the order names first appear: model_wait_ms (the file's
+  // value), e_unknown (embedded, its 23rd problem), then the file's keys.
+  expected.push_back("config: bad value for `zelkor.model_wait_ms`: 70000");
+  for (int i = 0; i < 19; ++i) expected.push_back("config: unknown setting `zelkor.k" + std::to_string(i) + "`");
+  for (int i = 0; i < 20; ++i)
+    expected.push_back("config: settings.toml: section `[z" + std::to_string(i) +
+                       "]` ignored (only [mod...] and [keys] are read there)");
+  for (int i = 0; i < 25; ++i)
+    expected.push_back("config: action name `Bad-" + std::to_string(i) +
+                       "` is not lower-case letters, digits and `_`; not registered");
+  expected.push_back("config: \u2026 and 3 more problem(s) in embedded config");
+  expected.push_back("config: \u2026 and 6 more problem(s) in zelkor.toml");
+  expected.push_back("config: \u2026 and 2 more problem(s) in settings.toml");
+
+  std::vector<std::string> log = take_log();
+  // The problems follow the line of the sources read (no saved setting was taken).
+  auto first = std::find(log.begin(), log.end(), "config: embedded " + std::to_string(embedded.size()) +
+                                                     " bytes, zelkor.toml read");
+  ASSERT_NE(first, log.end());
+  ++first;
+  auto actions = std::find(log.begin(), log.end(), "action `menu` (unbound)");
+  EXPECT_EQ(std::vector<std::string>(first, actions), expected);
+  EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
+}
+
+// A binding in the mod's own [keys.{id}] of "zelkor.toml" is that file's:
+// its problem counts among the file's twenty.
+TEST_F(RuntimeTest, AnOwnSectionsValueKeepsTheSourceItWasReadFrom) {
+  std::string toml = "[zelkor]\n";
+  for (int i = 0; i < 20; ++i) toml += "k" + std::to_string(i) + " = 1\n";
+  toml += "[keys.zelkor-rt-test]\npong = Ctrl+Nope\n";
+  write_text(file("zelkor.toml"), toml);
+  ASSERT_NE(start(), nullptr);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back("config: unknown setting `zelkor.k" + std::to_string(i) + "`");
+  expected.push_back("config: \u2026 and 1 more problem(s) in zelkor.toml");
+  std::vector<std::string> log = take_log();
+  auto first = std::find(log.begin(), log.end(), "config: embedded 0 bytes, zelkor.toml read");
+  ASSERT_NE(first, log.end());
+  auto actions = std::find(log.begin(), log.end(), "action `menu` (unbound)");
+  EXPECT_EQ(std::vector<std::string>(first + 1, actions), expected);
+  EXPECT_NE(std::find(log.begin(), log.end(), "action `pong` on Ctrl+F10"), log.end());  // the default stays
 }
 
 TEST_F(RuntimeTest, LanguageLineFollowsTheConfigLineForLanguagesOtherThanEnglish) {
@@ -470,6 +580,43 @@ TEST_F(RuntimeTest, QueuedNamesRunAndUnknownOnesAreLogged) {
   tick(60000);
   EXPECT_EQ(take_log(), std::vector<std::string>{"no action `nope` to run"});
   EXPECT_EQ(g_events, (std::vector<std::string>{"ping@60000", "pong@60000"}));
+}
+
+// A flood of unknown names costs at most twenty lines a frame and one with
+// the count of the rest; known names among them still run.
+TEST_F(RuntimeTest, UnknownQueuedNamesLogAtMostTwentyLinesAFrame) {
+  struct Case {
+    int unknown;
+    const char* summary;  // null: no summary line
+  } cases[] = {
+      {19, nullptr},
+      {20, nullptr},
+      {21, "\u2026 and 1 more unknown action name(s)"},
+      {1024, "\u2026 and 1004 more unknown action name(s)"},
+  };
+  ASSERT_NE(start(), nullptr);
+  take_log();
+  u64 now = 60000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unknown);
+    g_events.clear();
+    g_queued.clear();
+    for (int i = 0; i < c.unknown; ++i) {
+      g_queued.push_back("u" + std::to_string(i));
+      if (i == 10) g_queued.push_back("bump");
+    }
+    tick(now += 16);
+    std::vector<std::string> expected;
+    for (int i = 0; i < std::min(c.unknown, 20); ++i) expected.push_back("no action `u" + std::to_string(i) + "` to run");
+    if (c.summary) expected.push_back(c.summary);
+    EXPECT_EQ(take_log(), expected);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].rfind("bump ", 0), 0u);
+    // The next frame starts counting again.
+    g_queued = {"u_next"};
+    tick(now += 16);
+    EXPECT_EQ(take_log(), std::vector<std::string>{"no action `u_next` to run"});
+  }
 }
 
 TEST_F(RuntimeTest, ForeignThreadPressesRunOnTheHomeThreadsNextTick) {

@@ -83,6 +83,26 @@ void Image::answer_memory_queries() {
   place_import("GetCurrentProcess", reinterpret_cast<const void*>(current_process));
 }
 
+void Image::build(zk_harness::GameBuild build, const void* target) {
+  using namespace zk_harness;
+  write_image_headers(base_, build);
+  for (const game::GamePlace& place : game::PLACES)
+    if (place.kind == game::PlaceKind::Function)
+      write_function(base_, build, place.offset, place.code, place.code_length, target);
+  for (const game::NativeInfo* native : game::ALL_NATIVES) write_native(base_, build, *native, target);
+  write_data_references(base_, build);
+  write_native_registration(base_, build);
+  ZELKOR_LINK.game_timestamp = game_build_timestamp(build);
+  g_whole_image_base = u64(base_);
+  fake_host::fresh_load();
+  for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS) {
+    const void* fn = nullptr;
+    if (cell.slot == IMPORT_VirtualQueryEx) fn = reinterpret_cast<const void*>(whole_image_query);
+    if (cell.slot == IMPORT_GetCurrentProcess) fn = reinterpret_cast<const void*>(current_process);
+    put<u64>(build_offset(build, cell.offset), u64(fn));
+  }
+}
+
 void Image::place_import(const char* function, const void* target) {
   for (const game::BuiltinImportCell& cell : game::BUILTIN_IMPORT_CELLS) {
     if (std::strcmp(cell.function(), function) == 0) {

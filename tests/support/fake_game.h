@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "tools/harness/game_image.h"
 #include "zelkor-rt/base/types.h"
 #include "zelkor-rt/engine/game_profile.h"
 
@@ -61,6 +62,11 @@ class Image {
 
   // A jump to `target` at the offset (mov rax, target; jmp rax).
   void place_function(zelkor::u64 offset, const void* target);
+  // The same at a function's place, without its code bytes (the supported
+  // build calls the notice functions unchecked).
+  void place_function(const zelkor::game::GuardedFunction& function, const void* target) {
+    place_function(function.offset, target);
+  }
   // The guarded shape: the profile's eight code bytes, then the jump.
   void place_guarded(const zelkor::game::GuardedFunction& function, const void* target);
   // Points the built-in import cell of `function` at `target`.
@@ -70,6 +76,14 @@ class Image {
   // written and run; the library's memory checks pass inside it and fail
   // outside. The resolver's remembered query is forgotten first.
   void answer_memory_queries();
+
+  // The image of one of the harness's game builds (tools/harness/game_image.h):
+  // headers and import table, every function place, native handler, data
+  // reference and the native registration where the build keeps them (the
+  // functions jump to `target`), the memory query in the build's import
+  // cells answering as answer_memory_queries does, and the link's timestamp
+  // the build's. Starts a fresh load.
+  void build(zk_harness::GameBuild build, const void* target);
 
  private:
   zelkor::u8* base_ = nullptr;

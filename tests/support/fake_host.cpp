@@ -31,6 +31,7 @@ std::mutex g_mutex;
 std::vector<std::string> g_debug;
 std::atomic<bool> g_fixed_clock{false};
 std::atomic<unsigned long long> g_time_ms{0};
+std::atomic<unsigned long long> g_advance_per_read{0};
 std::atomic<int> g_write_mode{0};
 std::atomic<unsigned> g_aborts{0};
 
@@ -81,7 +82,7 @@ void ZK_WINAPI host_unlock(u64* word) {
 }
 i32 ZK_WINAPI host_qpc(i64* out) {
   if (g_fixed_clock) {
-    *out = i64(g_time_ms.load() * 10000);
+    *out = i64(g_time_ms.fetch_add(g_advance_per_read.load()) * 10000);
   } else {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -224,6 +225,7 @@ void install() {
   g_debug.clear();
   g_write_mode = 0;
   g_module_name = DEFAULT_MODULE_NAME;
+  g_advance_per_read = 0;
   file_faults::disarm();
 }
 
@@ -240,6 +242,7 @@ void set_time_ms(unsigned long long ms) {
   g_fixed_clock = true;
 }
 void advance_ms(unsigned long long ms) { g_time_ms += ms; }
+void advance_on_every_read(unsigned long long ms) { g_advance_per_read = ms; }
 void use_real_clock() { g_fixed_clock = false; }
 
 std::vector<std::string> take_debug_lines() {

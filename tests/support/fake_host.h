@@ -24,6 +24,9 @@ void fresh_load();
 // 10 MHz); otherwise the real monotonic clock.
 void set_time_ms(unsigned long long ms);
 void advance_ms(unsigned long long ms);
+// With a fixed time set, every read of the counter moves it on by `ms`
+// afterwards (0, as install() leaves it: it stands still).
+void advance_on_every_read(unsigned long long ms);
 void use_real_clock();
 
 // Every OutputDebugStringA text since install() (or the last take).

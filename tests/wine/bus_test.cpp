@@ -2,7 +2,9 @@
 // starting at once, a foreign region at the first address, every slot taken,
 // reloads with the generation's wrap, a reader 300 events behind, the cut of
 // a long export, kind-3 calls queueing actions across mods, every result code
-// of the entry function, and the start-up line with and without VirtualAlloc.
+// of the entry function, the start-up line with and without VirtualAlloc, a
+// lock word left garbage by another mod (the harness's bus-lock line) while
+// the mods run and while one unloads, and a flood of queued names.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -207,8 +209,18 @@ TEST_F(Bus, EachResultCodeOfTheEntryFunction) {
   harness.host().open_clock_gate();
   ticking.join();
 
+  // The unload clears the slot's entry address (its id and generation stay):
+  // the harness, as every caller, finds no entry to call.
+  u64 entry = bus_region()->slots[0].entry;
   EXPECT_EQ(harness.host().unload(), 0);
-  EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", "", reply), -4);
+  EXPECT_EQ(bus_region()->slots[0].entry, 0u);
+  EXPECT_EQ(bus_region()->slots[0].generation, 1u);
+  EXPECT_EQ(bus_call("zelkor-testmod", 1, "echo", "", reply), -100);
+  // A caller that kept the address is told the runtime is not running.
+  u64 length = 0;
+  EXPECT_EQ(reinterpret_cast<zelkor::BusEntryFn>(entry)(zelkor::BusEntryKind::Command, "echo", 4, nullptr,
+                                                        0, nullptr, 0, &length),
+            zelkor::BusEntryResult::NotRunning);
 }
 
 TEST_F(Bus, TheStartUpLineFollowsTheThreadLineOrSaysWhyThereIsNoBus) {
@@ -251,6 +263,113 @@ TEST_F(Bus, TheStartUpLineFollowsTheThreadLineOrSaysWhyThereIsNoBus) {
     ASSERT_NE(thread + 1, log.end());
     EXPECT_EQ(*(thread + 1), c.expected);
   }
+}
+
+// [SECTION] The bus lock held by another mod -------------------------------------------------
+// Another mod that crashed leaves garbage in the lock word: the real mod and
+// the test mod keep their frames, each says so once per stretch, and their
+// bus work (the test mod's events) resumes when the word is free.
+
+const std::string SKIPPED = "zelkor: bus: the bus lock is held by another mod; bus work skipped";
+
+std::vector<std::string> lines_of(const std::string& output) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < output.size()) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    at = end + 1;
+  }
+  return out;
+}
+
+TEST(BusLockScenario, AGarbageLockWordIsSaidOnceAndBusWorkResumesWhenItIsFree) {
+  const std::string scenario =
+      "frames 3\n"
+      "bus-slot zelkor-poster 1\n"
+      "bus-post zelkor-poster before x\n"
+      "bus-lock garbage\n"
+      "frames 20\n"
+      "expect-no-log \"testmod: bus event before\"\n"
+      "print \"word cleared\"\n"
+      "bus-lock clear\n"
+      "frames 2\n"
+      "expect-log \"testmod: bus event before from zelkor-poster (1 bytes)\"\n"
+      "bus-lock garbage\n"
+      "frames 5\n"
+      "bus-lock clear\n"
+      "frames 2\n"
+      "expect-frames-ok\n";
+  ProcessResult r =
+      wine_tests::run_scenario_text(wine_tests::mod_dll(), scenario, L"--dll \"" + testmod() + L"\" --echo");
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, EXIT_OK) << r.output;
+  // Two mods, two stretches of garbage: four lines, the first two before the
+  // word was cleared and the event read.
+  std::vector<std::string> lines = lines_of(r.output);
+  std::vector<size_t> skipped;
+  size_t cleared = 0, event = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == SKIPPED) skipped.push_back(i);
+    if (lines[i].find("word cleared") != std::string::npos) cleared = i;
+    if (lines[i] == "zelkor: testmod: bus event before from zelkor-poster (1 bytes)") event = i;
+  }
+  ASSERT_EQ(skipped.size(), 4u) << r.output;
+  EXPECT_LT(skipped[1], cleared);
+  EXPECT_LT(cleared, event);
+  EXPECT_LT(event, skipped[2]);
+}
+
+// The unload gives up on the bus after 100 ms and still finishes; the
+// slot's entry address is cleared all the same, so no caller reaches the
+// unmapped code, and the slot keeps its id and generation.
+TEST(BusLockScenario, AnUnloadUnderAGarbageLockWordStillFinishesAndClearsTheEntry) {
+  const std::string scenario =
+      "frames 3\n"
+      "bus-call zelkor-better-pictavo 3 no_such_name - 0\n"
+      "bus-lock garbage\n"
+      "unload 0\n"
+      "expect-log \"bus: the bus lock is held by another mod after 100 ms; this mod's exports and "
+      "button prompts stay on the bus\"\n"
+      "expect-log \"unloaded\"\n"
+      "bus-lock clear\n"
+      "bus-call zelkor-better-pictavo 3 menu - -100\n"
+      "expect-bus-slot zelkor-better-pictavo 1\n"
+      "expect-bus-export zelkor-better-pictavo pad_host 4\n";
+  ProcessResult r = wine_tests::run_scenario_text(wine_tests::mod_dll(), scenario);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, EXIT_OK) << r.output;
+}
+
+// [SECTION] A flood of queued names ------------------------------------------------------------
+// Another mod queues far more names than a frame can take: the queue holds
+// 1,024 of them and refuses the rest with its codes, the next frame logs 20
+// of the unknown ones and counts the others, and the queue takes names again.
+// (How long that frame takes is the benchmark's: bench/bench_tick.cpp.)
+TEST_F(Bus, AFloodOfQueuedNamesIsHeldTo1024AndTheFrameLogsTwentyOfThem) {
+  load({wine_tests::mod_dll()});
+  harness.frames(3);
+  const std::string id = "zelkor-better-pictavo";
+  std::string reply;
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(bus_call(id, 3, "u" + std::to_string(i), "", reply), 0) << i;
+  EXPECT_EQ(bus_call(id, 3, "one_more", "", reply), -2);  // Busy: the queue is full
+  EXPECT_EQ(harness.host().queue_action("menu"), -5);    // "the queue is full"
+  (void)harness.host().take_debug_lines();
+  harness.frame();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back("no action `u" + std::to_string(i) + "` to run");
+  expected.push_back("\xE2\x80\xA6 and 1004 more unknown action name(s)");
+  EXPECT_EQ(log_of(0), expected);
+  // The next frame's queue takes names again.
+  EXPECT_EQ(harness.host().queue_action("menu"), 0);
+  EXPECT_EQ(bus_call(id, 3, "u_next", "", reply), 0);
+  harness.frames(2);
+  EXPECT_TRUE(has_line(log_of(0), "no action `u_next` to run"));
+  EXPECT_EQ(harness.game().movie_scenes().size(), 1u);  // the menu opened
+  EXPECT_EQ(harness.bad_frames(), 0u);
 }
 
 }  // namespace

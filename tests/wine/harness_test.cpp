@@ -105,10 +105,11 @@ TEST_F(HarnessImage, EveryNativeAnswersAtItsHandlerAndRecordsItsArguments) {
   harness.game().set_native_result(game::IS_PED_ARMED.hash, {1, 0xABCDEF});
   for (const game::NativeInfo* native : game::ALL_NATIVES) {
     SCOPED_TRACE(native->name);
-    u8 head[2];
-    std::memcpy(head, harness.game().base() + native->handler, 2);
-    EXPECT_EQ(head[0], 0xEB);
-    EXPECT_EQ(head[1], 0x06);
+    // The profile's first bytes, then the instruction loading the native's hash.
+    EXPECT_EQ(std::memcmp(harness.game().base() + native->handler, native->code, 8), 0);
+    u64 loaded = 0;
+    std::memcpy(&loaded, harness.game().base() + native->handler + native->hash_load_at + 2, 8);
+    EXPECT_EQ(loaded, native->hash);
     u64 args[32] = {7, 0x100000002, 3};
     u64 results[8];
     std::memset(results, 0xCC, sizeof(results));
@@ -170,11 +171,11 @@ TEST_F(HarnessImage, NoticeBoxExistsOnlyWhenCreatedAndRecordsEachCall) {
   harness.game().set_notice_box(true);
   void* notice = at<void*>(game::NOTICE_OBJECT);
   ASSERT_NE(notice, nullptr);
-  fn<game::NoticeShowFn>(game::NOTICE_SHOW)(notice, "Screenshot saved");
-  fn<game::NoticeShowForFn>(game::NOTICE_SHOW_FOR)(notice, 1.2f, "Pictavo REC 00:00");
-  fn<game::NoticeClearFn>(game::NOTICE_CLEAR)(notice, 4);
+  fn<game::NoticeShowFn>(game::NOTICE_SHOW.offset)(notice, "Screenshot saved");
+  fn<game::NoticeShowForFn>(game::NOTICE_SHOW_FOR.offset)(notice, 1.2f, "Pictavo REC 00:00");
+  fn<game::NoticeClearFn>(game::NOTICE_CLEAR.offset)(notice, 4);
   char other[16] = {};
-  fn<game::NoticeShowFn>(game::NOTICE_SHOW)(other, "wrong object");
+  fn<game::NoticeShowFn>(game::NOTICE_SHOW.offset)(other, "wrong object");
   auto calls = harness.game().notices();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].kind, NoticeKind::Show);
@@ -310,7 +311,8 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
   };
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) EXPECT_TRUE(zero_at(cell.offset, 8)) << cell.function();
   for (const game::NativeInfo* n : game::ALL_NATIVES) EXPECT_TRUE(zero_at(n->handler, 20)) << n->name;
-  for (u32 offset : {game::NOTICE_OBJECT, game::NOTICE_SHOW, game::NOTICE_SHOW_FOR, game::NOTICE_CLEAR,
+  for (u32 offset : {game::NOTICE_OBJECT, game::NOTICE_SHOW.offset, game::NOTICE_SHOW_FOR.offset,
+                     game::NOTICE_CLEAR.offset,
                      game::PLAYER_POINTER, game::SOUND_SET_FOR_HASH.offset, game::SOUND_IN_SET.offset,
                      game::SOUND_PLAY_FRONTEND.offset})
     EXPECT_TRUE(zero_at(offset, 8)) << std::hex << offset;
@@ -318,6 +320,58 @@ TEST(HarnessEmptyImage, HoldsNothingAnywhere) {
   EXPECT_TRUE(zero_at(game::KEY_STATE_ARRAYS, 512));
   EXPECT_TRUE(zero_at(game::KEY_STATE_COUNTER, 4));
   EXPECT_EQ(harness.host().link()->game_base, reinterpret_cast<u64>(base));
+}
+
+// [SECTION] Game builds -------------------------------------------------------------------
+// The moved build keeps every function place, native handler and import cell
+// elsewhere and nothing where the supported build has it; the broken build
+// lacks what game_image.h says.
+TEST(HarnessBuilds, EachBuildKeepsItsPlacesWhereItsLayoutSays) {
+  for (GameBuild build : {GameBuild::Moved, GameBuild::Broken}) {
+    SCOPED_TRACE(game_build_name(build));
+    Harness harness;
+    Options options = wine_tests::mod_options();
+    use_game_build(options, build);
+    ASSERT_TRUE(harness.load(options)) << harness.error();
+    const u8* base = harness.game().base();
+    auto zero_at = [&](u32 offset, size_t n) {
+      for (size_t i = 0; i < n; ++i)
+        if (base[offset + i]) return false;
+      return true;
+    };
+    EXPECT_EQ(harness.host().link()->game_timestamp, MOVED_BUILD_TIMESTAMP);
+    u32 pe = 0, stamp = 0;
+    std::memcpy(&pe, base + 0x3C, 4);
+    std::memcpy(&stamp, base + pe + 8, 4);
+    EXPECT_EQ(stamp, MOVED_BUILD_TIMESTAMP);
+    for (const game::GamePlace& place : game::PLACES) {
+      SCOPED_TRACE(place.name);
+      u32 moved = harness.game().place(place.offset);
+      EXPECT_NE(moved, place.offset);
+      bool kept = build_has_place(build, place.offset);
+      EXPECT_EQ(kept, build != GameBuild::Broken || (place.offset != game::SOUND_PLAY_FRONTEND.offset &&
+                                                     place.offset != game::GAME_PADS));
+      u32 code_at = place.kind == game::PlaceKind::Function ? moved : harness.game().place(place.reference);
+      EXPECT_EQ(std::memcmp(base + code_at, place.code, place.code_length) == 0, kept);
+      EXPECT_TRUE(zero_at(place.kind == game::PlaceKind::Function ? place.offset : place.reference, 8));
+    }
+    for (const game::NativeInfo* native : game::ALL_NATIVES) {
+      SCOPED_TRACE(native->name);
+      bool kept = build_has_native(build, native->hash);
+      EXPECT_EQ(std::memcmp(base + harness.game().place(native->handler), native->code, 8) == 0, kept);
+      EXPECT_TRUE(zero_at(native->handler, 8));
+    }
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
+      SCOPED_TRACE(cell.function());
+      u32 moved = harness.game().place(cell.offset);
+      void* fn = nullptr;
+      std::memcpy(&fn, base + moved, 8);
+      EXPECT_EQ(fn, reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function())));
+      EXPECT_TRUE(zero_at(cell.offset, 8));
+      EXPECT_EQ(harness.host().game_table().import_cells[cell.slot], moved);
+    }
+  }
 }
 
 // [SECTION] Link record and cells ---------------------------------------------------------

@@ -4,9 +4,11 @@
 // save, and zelkor_queue_action from four threads while the hook ticks.
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "tests/wine/wine_support.h"
+#include "zelkor-rt/entry/entry.h"
 
 using namespace zk_harness;
 
@@ -277,7 +279,10 @@ TEST_F(Runtime, UnloadRunsTheUnloadHookBetweenItsLinesAndClearsTheNotice) {
 
 // [SECTION] Queue stress ------------------------------------------------------------------
 // Four threads call zelkor_queue_action 10,000 times each (known and unknown
-// names) while this thread keeps calling the hook.
+// names) while this thread keeps calling the hook. Each caller lets a tick
+// take its names after every 200 calls, so the queue never holds its 1,024
+// and no call is refused for that; a tick logs twenty unknown names and
+// counts the rest in one line.
 TEST_F(Runtime, QueueFromFourThreadsWhileTheHookTicks) {
   Options o = options();
   // Tens of thousands of lines: the debugger copy is enough. The heartbeat
@@ -297,8 +302,10 @@ TEST_F(Runtime, QueueFromFourThreadsWhileTheHookTicks) {
     i32 result;
   };
   const char* const names[] = {"ping", "fail", "nope", "other_nope"};  // two known
-  constexpr int CALLERS = 4, CALLS = 10000;
+  constexpr int CALLERS = 4, CALLS = 10000, CALLS_BETWEEN_TAKES = 200;
+  static_assert(CALLERS * CALLS_BETWEEN_TAKES < int(zelkor::ACTION_QUEUE_LIMIT), "never a full queue");
   std::atomic<u64> frames_started{0};
+  std::atomic<u64> ticks_done{0};  // frames seen to have run a tick, counted after the frame
   std::atomic<int> left{CALLERS};
   std::vector<Call> calls[CALLERS];
   std::vector<std::thread> threads;
@@ -313,6 +320,11 @@ TEST_F(Runtime, QueueFromFourThreadsWhileTheHookTicks) {
         c.after = frames_started.load();
         calls[t].push_back(c);
         if (i % 100 == 99) Sleep(1);  // spread the calls over many frames
+        if (i % CALLS_BETWEEN_TAKES == CALLS_BETWEEN_TAKES - 1) {
+          // The second tick done from now started after this call returned.
+          u64 done = ticks_done.load();
+          while (ticks_done.load() < done + 2) Sleep(0);
+        }
       }
       --left;
     });
@@ -321,6 +333,7 @@ TEST_F(Runtime, QueueFromFourThreadsWhileTheHookTicks) {
   std::vector<bool> ticked(1, false);
   std::vector<std::vector<u64>> runs(2);
   u64 unknown_reported = 0;
+  const std::string more = "\xE2\x80\xA6 and ", more_end = " more unknown action name(s)";
   auto one_frame = [&] {
     u64 k = ++frames_started;
     harness.frame();
@@ -330,7 +343,11 @@ TEST_F(Runtime, QueueFromFourThreadsWhileTheHookTicks) {
       else if (line.rfind("testmod: ping", 0) == 0) runs[0].push_back(k);
       else if (line == "action `fail` failed: failed: on purpose") runs[1].push_back(k);
       else if (line.rfind("no action `", 0) == 0) ++unknown_reported;
+      else if (line.rfind(more, 0) == 0 && line.size() > more.size() + more_end.size() &&
+               line.compare(line.size() - more_end.size(), more_end.size(), more_end) == 0)
+        unknown_reported += std::stoull(line.substr(more.size()));
     }
+    if (ticked[k]) ++ticks_done;
   };
   while (left.load() > 0) one_frame();
   for (std::thread& th : threads) th.join();

@@ -346,6 +346,8 @@ TEST_F(Shell, AFailedLogWriteClosesTheFileButDebuggerLinesGoOn) {
 // with CreateDirectoryW found through the system function resolver: a game
 // table that is accepted and offers no CreateDirectoryW sends the log to the
 // fallback name instead. So the log's place tells whether a table was used.
+// Without one, another build finds the function by name in the game's
+// import table, which an empty image lacks.
 struct TableCase {
   const char* name;
   bool table;
@@ -353,6 +355,7 @@ struct TableCase {
   const char* magic;
   u32 timestamp;
   bool mods_folder;  // the log went to mods\{id}.log (else to zelkor-{id}.log)
+  ImageKind image = ImageKind::Full;
 };
 
 TEST_F(Shell, GameTableIsUsedOnlyWithItsMagicAndVersionOne) {
@@ -361,8 +364,12 @@ TEST_F(Shell, GameTableIsUsedOnlyWithItsMagicAndVersionOne) {
       {"version 1: used", true, 1, "ZLKRGTB1", zelkor::SUPPORTED_GAME_TIMESTAMP, false},
       {"version 2: ignored", true, 2, "ZLKRGTB1", zelkor::SUPPORTED_GAME_TIMESTAMP, true},
       {"other magic: ignored", true, 1, "ZLKRGTB2", zelkor::SUPPORTED_GAME_TIMESTAMP, true},
-      {"no table, other build: nothing found", false, 1, "ZLKRGTB1", 0x12345678, false},
-      {"version 2, other build: still nothing", true, 2, "ZLKRGTB1", 0x12345678, false},
+      {"no table, other build: the game's import table", false, 1, "ZLKRGTB1", 0x12345678, true},
+      {"version 2, other build: the game's import table", true, 2, "ZLKRGTB1", 0x12345678, true},
+      {"no table, other build, no import table: nothing found", false, 1, "ZLKRGTB1", 0x12345678, false,
+       ImageKind::Empty},
+      {"no table, supported build, nothing at the built-in cells", false, 1, "ZLKRGTB1",
+       zelkor::SUPPORTED_GAME_TIMESTAMP, false, ImageKind::Empty},
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,6 +379,7 @@ TEST_F(Shell, GameTableIsUsedOnlyWithItsMagicAndVersionOne) {
     options.game_timestamp = c.timestamp;
     options.game_table = c.table;
     options.game_table_version = c.version;
+    options.image = c.image;
     std::memcpy(options.game_table_magic, c.magic, 8);
     ASSERT_TRUE(h.load(options)) << h.error();
     h.host().game_table().import_cells[zelkor::IMPORT_CreateDirectoryW] = 0;

@@ -2,7 +2,8 @@
 // and the bus (a menu open, a text prompt pending, a Reel recording and the
 // clean frame on, in three mods of one game), its log lines with a failing
 // unload hook and without a bus, and hot reload a hundred times beside
-// another mod, with the host's allocator watched from cycle to cycle.
+// another mod and of the mod itself in use, with the host's allocator watched
+// from cycle to cycle.
 #include <algorithm>
 #include <cstring>
 
@@ -276,6 +277,73 @@ TEST_F(Unload, AHundredHotReloadsBesideAnotherMod) {
   double byte_growth = double(bytes.back() - bytes[9]) / (CYCLES - 10);
   std::printf("hot reload: %.1f block(s), %.1f byte(s) of the host's allocator kept per cycle "
               "(%lld blocks, %lld bytes live after cycle 10)\n",
+              block_growth, byte_growth, blocks[9], bytes[9]);
+  EXPECT_EQ(blocks.back(), blocks[9]);
+  EXPECT_EQ(bytes.back(), bytes[9]);
+}
+
+// The mod itself reloaded a hundred times, each copy used the way a player
+// and another mod use it: the clean frame queued by name and run, the menu
+// opened by another mod's kind-3 call, and one more name left in the queue
+// when the unload comes. The unload takes everything back: the queue's names
+// and memory too (the host's allocator keeps nothing from cycle to cycle),
+// and the slot's entry address, so that the old copy's code is never called
+// again through the bus; a caller that kept the old address is answered -4.
+TEST_F(Unload, AHundredReloadsOfTheModThatQueueOpenTheMenuAndRunTheCleanFrameKeepNothing) {
+  const long long blocks_before = Host::live_blocks();  // what no copy of the mod holds
+  Options o = wine_tests::mod_options();
+  ASSERT_TRUE(harness.load(o)) << harness.error();
+  harness.game().set_notice_box(true);
+  harness.game().set_player(true);
+  harness.frames(5);
+  ASSERT_TRUE(harness.host().debug_contains(": started ("));
+  const std::string id = "zelkor-better-pictavo";
+  int slot = bus_slot_of(id);
+  ASSERT_GE(slot, 0);
+
+  constexpr int CYCLES = 100;
+  std::vector<long long> blocks, bytes;
+  for (int cycle = 1; cycle <= CYCLES; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    size_t timecycle_calls = timecycle_state().calls.size();
+    ASSERT_EQ(harness.host().queue_action("clean_frame"), 0);
+    harness.frames(3);
+    ASSERT_GT(timecycle_state().calls.size(), timecycle_calls);  // the clean frame ran
+    std::string reply;
+    ASSERT_EQ(bus_call(id, 3, "menu", "", reply), 0);
+    harness.frames(3);
+    ASSERT_EQ(harness.game().movie_scenes().size(), 1u);  // the menu is open
+    ASSERT_EQ(harness.host().queue_action("clean_frame"), 0);  // still queued at the unload
+
+    u64 old_entry = bus_region()->slots[slot].entry;
+    ASSERT_NE(old_entry, 0u);
+    ASSERT_EQ(harness.host().unload(), 0);
+    // The one unload a host makes gives every block back (the host's second
+    // one, before it unmaps, finds nothing running).
+    ASSERT_EQ(Host::live_blocks(), blocks_before);
+    ASSERT_EQ(harness.game().leftovers(), std::vector<std::string>{});
+    ASSERT_EQ(bus_region()->slots[slot].entry, 0u);
+    ASSERT_EQ(bus_leftovers_of(slot), std::vector<std::string>{});
+    // The old copy is still mapped until the reload: a caller that kept its
+    // address is refused, and nothing is queued where nothing takes it.
+    u64 length = 0;
+    ASSERT_EQ(reinterpret_cast<zelkor::BusEntryFn>(old_entry)(zelkor::BusEntryKind::QueueAction, "menu", 4,
+                                                             nullptr, 0, nullptr, 0, &length),
+              zelkor::BusEntryResult::NotRunning);
+    ASSERT_EQ(bus_call(id, 3, "menu", "", reply), -100);  // the harness finds no entry to call
+
+    ASSERT_TRUE(harness.reload()) << harness.error();
+    harness.frames(3);
+    ASSERT_EQ(bus_slot_of(id), slot);
+    ASSERT_NE(bus_region()->slots[slot].entry, 0u);
+    blocks.push_back(Host::live_blocks());
+    bytes.push_back(Host::live_bytes());
+  }
+  EXPECT_EQ(harness.bad_frames(), 0u);
+  double block_growth = double(blocks.back() - blocks[9]) / (CYCLES - 10);
+  double byte_growth = double(bytes.back() - bytes[9]) / (CYCLES - 10);
+  std::printf("hot reload of the mod: %.1f block(s), %.1f byte(s) of the host's allocator kept per "
+              "cycle (%lld blocks, %lld bytes live after cycle 10)\n",
               block_growth, byte_growth, blocks[9], bytes[9]);
   EXPECT_EQ(blocks.back(), blocks[9]);
   EXPECT_EQ(bytes.back(), bytes[9]);

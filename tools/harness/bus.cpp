@@ -1,7 +1,8 @@
 // The harness on the cross-mod bus: it finds the region the mods share in
 // its own process, and reads and writes it as another mod of the family
 // would (slots of mods that are not loaded, events, calls of a mod's entry
-// function), always under the region's lock word.
+// function), always under the region's lock word, which it waits for at most
+// two seconds (a word left garbage, bus-lock garbage, would hang it for good).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,15 +21,23 @@ using zelkor::BusEntryKind;
 using zelkor::BusRegion;
 using zelkor::BusValueTag;
 
+constexpr int LOCK_WAIT_MS = 2000;
+
 class BusLock {
  public:
   explicit BusLock(BusRegion& r) : word_(reinterpret_cast<PSRWLOCK>(&r.header.lock.word)) {
-    AcquireSRWLockExclusive(word_);
+    for (int waited = 0; !(held_ = TryAcquireSRWLockExclusive(word_)) && waited < LOCK_WAIT_MS; ++waited)
+      Sleep(1);
+    if (!held_) std::printf("harness:   the bus lock stayed held for %d ms; the bus line does nothing\n", LOCK_WAIT_MS);
   }
-  ~BusLock() { ReleaseSRWLockExclusive(word_); }
+  ~BusLock() {
+    if (held_) ReleaseSRWLockExclusive(word_);
+  }
+  explicit operator bool() const { return held_ != 0; }
 
  private:
   PSRWLOCK word_;
+  BOOLEAN held_ = 0;
 };
 
 bool reserved(u64 address) {
@@ -103,6 +112,7 @@ bool bus_write_slot(const std::string& id, u32 generation, u64 last_seen_ms) {
     r = bus_region();
   }
   BusLock lock(*r);
+  if (!lock) return false;
   int free_slot = -1;
   for (u32 i = 0; i < zelkor::BUS_SLOTS; ++i) {
     bool taken = r->slots[i].generation != 0;
@@ -124,6 +134,7 @@ u32 bus_fill_slots(u64 last_seen_ms) {
   BusRegion* r = bus_region();
   if (!r) return 0;
   BusLock lock(*r);
+  if (!lock) return 0;
   u32 filled = 0;
   for (u32 i = 0; i < zelkor::BUS_SLOTS; ++i) {
     if (r->slots[i].generation != 0) continue;
@@ -139,6 +150,7 @@ int bus_slot_of(const std::string& id) {
   BusRegion* r = bus_region();
   if (!r) return -1;
   BusLock lock(*r);
+  if (!lock) return -1;
   for (u32 i = 0; i < zelkor::BUS_SLOTS; ++i)
     if (r->slots[i].generation != 0 && get_text(r->slots[i].id, zelkor::BUS_ID_WIDTH) == id)
       return int(i);
@@ -149,6 +161,7 @@ bool bus_post(u16 sender, const std::string& name, const std::string& payload, u
   BusRegion* r = bus_region();
   if (!r) return false;
   BusLock lock(*r);
+  if (!lock) return false;
   for (u32 n = 0; n < count; ++n) {
     u64 head = r->header.event_head;
     zelkor::BusEvent& e = r->events[head % zelkor::BUS_EVENTS];
@@ -164,6 +177,13 @@ bool bus_post(u16 sender, const std::string& name, const std::string& payload, u
   return true;
 }
 
+bool bus_set_lock_word(u64 word) {
+  BusRegion* r = bus_region();
+  if (!r) return false;
+  __atomic_store_n(&r->header.lock.word, word, __ATOMIC_RELEASE);
+  return true;
+}
+
 i32 bus_call(const std::string& id, i32 kind, const std::string& name, const std::string& args,
              std::string& reply, u64 capacity) {
   reply.clear();
@@ -173,6 +193,7 @@ i32 bus_call(const std::string& id, i32 kind, const std::string& name, const std
   u64 entry = 0;
   {
     BusLock lock(*r);
+    if (!lock) return -100;
     entry = r->slots[slot].entry;
   }
   if (entry == 0) return -100;

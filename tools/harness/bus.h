@@ -1,6 +1,7 @@
 // The harness on the cross-mod bus (bus.cpp): the region the mods share,
 // read and written from the harness as another mod would (under the
-// region's lock word, with the SRW functions the lock cells use).
+// region's lock word, with the SRW functions the lock cells use, waited for
+// at most two seconds).
 // Addresses by index 0..3 of the candidate list.
 #pragma once
 
@@ -28,6 +29,10 @@ u32 bus_fill_slots(u64 last_seen_ms);
 int bus_slot_of(const std::string& id);
 // Posts `count` events from the sender (slot index + 1) as another mod would.
 bool bus_post(u16 sender, const std::string& name, const std::string& payload, u32 count = 1);
+// Writes the region's lock word as it is, without the lock: all bits set is
+// what a mod that crashed or is buggy leaves there, 0 frees it. False when
+// there is no bus.
+bool bus_set_lock_word(u64 word);
 // Calls a mod's entry function through its slot. The reply keeps at most
 // `capacity` bytes. -100 when the mod has no slot or entry.
 i32 bus_call(const std::string& id, i32 kind, const std::string& name, const std::string& args,

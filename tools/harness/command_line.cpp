@@ -71,6 +71,15 @@ const std::vector<HarnessOption>& harness_options() {
        [](CommandLine& l, const std::wstring& a) { return number_u32(a, l.options.mod_slot); }},
       {"--timestamp", "N", "the game timestamp (default the supported build)",
        [](CommandLine& l, const std::wstring& a) { return number_u32(a, l.options.game_timestamp); }},
+      {"--game-build", "NAME",
+       "the game build: supported (default), moved (another timestamp, every place elsewhere) or "
+       "broken (moved, without some places)",
+       [](CommandLine& l, const std::wstring& a) {
+         GameBuild build;
+         if (!parse_game_build(narrow(a), build)) return false;
+         use_game_build(l.options, build);
+         return true;
+       }},
       {"--empty-image", "", "a game image holding nothing",
        [](CommandLine& l, const std::wstring&) { return l.options.image = ImageKind::Empty, true; }},
       {"--no-link", "", "fill the link record but leave host_ready 0 (link absent)",

@@ -88,36 +88,9 @@ i32 WINAPI gameinput_create(abi::GameInput** out) {
   return 0;
 }
 
-// The image's PE headers with one import, gameinput.dll by ordinal 1, whose
-// bound cell holds the fake GameInputCreate (0 while GameInput is absent).
-constexpr u32 PE_HEADER = 0x80;
-constexpr u32 IMPORTS = 0x400;
-constexpr u32 IMPORT_NAME = 0x500;
-constexpr u32 IMPORT_NAMES = 0x600;
-constexpr u32 IMPORT_CELLS = 0x700;
-
-template <typename T>
-void put(u8* image, u32 offset, T value) {
-  std::memcpy(image + offset, &value, sizeof(T));
-}
-
-void write_import_table(u8* image) {
-  put<u16>(image, 0, 0x5A4D);  // "MZ"
-  put<u32>(image, 0x3C, PE_HEADER);
-  put<u32>(image, PE_HEADER, 0x00004550);                  // "PE\0\0"
-  put<u16>(image, PE_HEADER + 4, 0x8664);                  // machine
-  put<u16>(image, PE_HEADER + 24, 0x20B);                  // 64-bit optional header
-  put<u32>(image, PE_HEADER + 24 + 108, 16);               // data directories
-  put<u32>(image, PE_HEADER + 24 + 112 + 8, IMPORTS);      // import directory
-  put<u32>(image, PE_HEADER + 24 + 112 + 12, 2 * 20);
-  // Descriptor 0: original first thunk, time, chain, name, first thunk.
-  put<u32>(image, IMPORTS + 0, IMPORT_NAMES);
-  put<u32>(image, IMPORTS + 12, IMPORT_NAME);
-  put<u32>(image, IMPORTS + 16, IMPORT_CELLS);
-  std::memcpy(image + IMPORT_NAME, "GameInput.dll", 14);  // the case differs on purpose
-  put<u64>(image, IMPORT_NAMES, (1ull << 63) | abi::GAMEINPUT_CREATE_ORDINAL);
-  put<u64>(image, IMPORT_CELLS, 0);
-}
+// The image's import table (game_image.h) imports gameinput.dll by ordinal
+// 1; its bound cell holds the fake GameInputCreate (0 while GameInput is
+// absent).
 
 // [SECTION] Game pads --------------------------------------------------------------
 game::GamePadObject* g_game_pads[game::GAME_PAD_SLOTS] = {};
@@ -130,30 +103,16 @@ ControlsObject* g_controls = nullptr;
 u8* g_image_base = nullptr;
 bool g_controls_object_absent = false;
 
-constexpr u8 THUNK_BODY = 0x48;
-
-void write_routine(u8* image, const game::CheckedRoutine& routine, void* target) {
-  u8* at = image + routine.offset;
-  std::memcpy(at, routine.code, routine.length);
-  at += routine.length;
-  at[0] = THUNK_BODY;
-  at[1] = 0xB8;  // mov rax, imm64
-  u64 address = reinterpret_cast<u64>(target);
-  std::memcpy(at + 2, &address, 8);
-  at[10] = 0xFF;  // jmp rax
-  at[11] = 0xE0;
-}
-
 void* WINAPI player_controls(u32 player, u32 reserved, void* table) {
   std::lock_guard<std::mutex> lock(Services::mutex);
-  bool table_ok = table == g_image_base + game::CONTROLS_TABLE;
+  bool table_ok = table == g_image_base + at_build(game::CONTROLS_TABLE);
   Services::controls.push_back({ControlsCallKind::PlayerControls, player, table_ok});
   return g_controls_object_absent ? nullptr : g_controls;
 }
 
 void WINAPI controls_disable_all_for(void* controls, u32 frames, void* table) {
   std::lock_guard<std::mutex> lock(Services::mutex);
-  bool ok = controls == g_controls && table == g_image_base + game::CONTROLS_TABLE;
+  bool ok = controls == g_controls && table == g_image_base + at_build(game::CONTROLS_TABLE);
   Services::controls.push_back({ControlsCallKind::DisableAllFor, frames, ok});
   if (ok) Services::controls_held = frames;
 }
@@ -163,7 +122,6 @@ void WINAPI controls_disable_all_for(void* controls, u32 frames, void* table) {
 // [SECTION] Installation -------------------------------------------------------------
 void install_controllers(u8* image) {
   g_image_base = image;
-  write_import_table(image);
   g_gameinput = new FakeGameInput();
   g_gameinput->object.vtbl = &g_gi_vtbl;
   g_gameinput->reading.vtbl = &g_reading_vtbl;
@@ -171,8 +129,8 @@ void install_controllers(u8* image) {
   g_controls = static_cast<ControlsObject*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 64));
   std::memcpy(g_controls->tag, "controls", 9);
   g_controls_object_absent = false;
-  write_routine(image, game::PLAYER_CONTROLS, reinterpret_cast<void*>(&player_controls));
-  write_routine(image, game::CONTROLS_DISABLE_ALL_FOR,
+  write_routine(image, installed_game_build(), game::PLAYER_CONTROLS, reinterpret_cast<void*>(&player_controls));
+  write_routine(image, installed_game_build(), game::CONTROLS_DISABLE_ALL_FOR,
                 reinterpret_cast<void*>(&controls_disable_all_for));
 }
 
@@ -256,7 +214,7 @@ void Input::set_gameinput(GameInputMode mode) {
   if (!g_gameinput) return;
   g_gameinput->mode = mode;
   void* create = mode == GameInputMode::Absent ? nullptr : reinterpret_cast<void*>(&gameinput_create);
-  std::memcpy(game_.base() + IMPORT_CELLS, &create, 8);
+  std::memcpy(game_.base() + GAMEINPUT_IMPORT_CELL, &create, 8);
 }
 
 void Input::set_gameinput_pad(u32 buttons, f32 left_x, f32 left_y, f32 left_trigger,
@@ -279,7 +237,7 @@ void Input::set_game_pad(u32 slot, const GamePadSetting& setting) {
   game::GamePadObject*& pad = g_game_pads[slot];
   if (!setting.present) {
     void* none = nullptr;
-    std::memcpy(image + game::GAME_PADS + slot * 8, &none, 8);
+    std::memcpy(image + game_.place(game::GAME_PADS) + slot * 8, &none, 8);
     return;
   }
   if (!pad)
@@ -290,7 +248,7 @@ void Input::set_game_pad(u32 slot, const GamePadSetting& setting) {
   pad->buttons = setting.buttons;
   pad->stick_x = setting.stick_x;
   pad->stick_y = setting.stick_y;
-  std::memcpy(image + game::GAME_PADS + slot * 8, &pad, 8);
+  std::memcpy(image + game_.place(game::GAME_PADS) + slot * 8, &pad, 8);
 }
 
 void FakeGame::set_player_controls_absent(bool absent) {

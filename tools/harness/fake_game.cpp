@@ -2,10 +2,11 @@
 // natives, notice box, player, pools and sound player at the places of
 // game_profile.h, each answered by a recording fake.
 //
-// Every function place gets the guarded thunk shape: EB 06 <6 marker bytes>
-// 48 B8 <imm64 target> FF E0 (mov rax, target; jmp rax). Guarded profile
-// places take their eight bytes from the profile; natives and notice
-// functions get markers of the harness's own.
+// Every place sits where the image's build keeps it (game_image.h), each
+// function in the code shape of the profile: its first code bytes, then 48 B8
+// <imm64 target> FF E0 (mov rax, target; jmp rax); natives with the
+// instruction that loads their hash. The image also has PE headers, the code
+// referring to each data place and the native registration.
 //
 // Sections:
 //   [SECTION] Image and thunks
@@ -36,34 +37,20 @@ namespace game = zelkor::game;
 namespace {
 
 u8* g_image = nullptr;
+GameBuild g_build = GameBuild::Supported;
 
 // [SECTION] Image and thunks ------------------------------------------------------
 void write_thunk(u32 offset, const u8 (&code)[8], void* target) {
-  u8* at = g_image + offset;
-  std::memcpy(at, code, 8);
-  at[8] = 0x48;
-  at[9] = 0xB8;
-  u64 address = reinterpret_cast<u64>(target);
-  std::memcpy(at + 10, &address, 8);
-  at[18] = 0xFF;
-  at[19] = 0xE0;
+  write_function(g_image, g_build, offset, code, 8, target);
 }
 
 }  // namespace
 
 void write_game_thunk(u32 offset, const u8 (&code)[8], void* target) { write_thunk(offset, code, target); }
 
+GameBuild installed_game_build() { return g_build; }
+
 namespace {
-
-constexpr u8 NATIVE_CODE[8] = {0xEB, 0x06, 'N', 'A', 'T', 'I', 'V', 'E'};
-constexpr u8 NOTICE_SHOW_CODE[8] = {0xEB, 0x06, 'N', 'O', 'T', 'S', 'H', 'W'};
-constexpr u8 NOTICE_SHOW_FOR_CODE[8] = {0xEB, 0x06, 'N', 'O', 'T', 'F', 'O', 'R'};
-constexpr u8 NOTICE_CLEAR_CODE[8] = {0xEB, 0x06, 'N', 'O', 'T', 'C', 'L', 'R'};
-
-template <typename T>
-T* at_offset(u32 offset) {
-  return reinterpret_cast<T*>(g_image + offset);
-}
 
 void* heap_zeroed(size_t bytes) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes); }
 
@@ -120,8 +107,7 @@ void WINAPI native_handler(game::NativeCallFrame* frame) {
 template <size_t... I>
 void install_natives(std::index_sequence<I...>) {
   void* handlers[] = {reinterpret_cast<void*>(&native_handler<I>)...};
-  for (size_t i = 0; i < sizeof...(I); ++i)
-    write_thunk(game::ALL_NATIVES[i]->handler, NATIVE_CODE, handlers[i]);
+  for (size_t i = 0; i < sizeof...(I); ++i) write_native(g_image, g_build, *game::ALL_NATIVES[i], handlers[i]);
 }
 
 // [SECTION] Notice box ------------------------------------------------------------------
@@ -227,20 +213,24 @@ void write_guarded_thunk(const game::GuardedFunction& function, void* target) {
   write_thunk(function.offset, function.code, target);
 }
 
-bool install_game_services(u8* image) {
+bool install_game_services(u8* image, GameBuild build) {
   g_image = image;
+  g_build = build;
+  write_image_headers(image, build);
   for (const auto& cell : game::BUILTIN_IMPORT_CELLS) {
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     void* fn = reinterpret_cast<void*>(GetProcAddress(kernel32, cell.function()));
-    std::memcpy(image + cell.offset, &fn, 8);
+    std::memcpy(image + at_build(cell.offset), &fn, 8);
   }
   g_natives = new NativeState();
   install_natives(std::make_index_sequence<NATIVE_COUNT>());
+  write_native_registration(image, build);
+  write_data_references(image, build);
 
   g_notice = nullptr;
-  write_thunk(game::NOTICE_SHOW, NOTICE_SHOW_CODE, reinterpret_cast<void*>(&notice_show));
-  write_thunk(game::NOTICE_SHOW_FOR, NOTICE_SHOW_FOR_CODE, reinterpret_cast<void*>(&notice_show_for));
-  write_thunk(game::NOTICE_CLEAR, NOTICE_CLEAR_CODE, reinterpret_cast<void*>(&notice_clear));
+  write_guarded_thunk(game::NOTICE_SHOW, reinterpret_cast<void*>(&notice_show));
+  write_guarded_thunk(game::NOTICE_SHOW_FOR, reinterpret_cast<void*>(&notice_show_for));
+  write_guarded_thunk(game::NOTICE_CLEAR, reinterpret_cast<void*>(&notice_clear));
 
   g_sound_set = static_cast<FakeSoundSet*>(heap_zeroed(sizeof(FakeSoundSet)));
   g_sound_set->hash = game::FRONTEND_SOUND_SET;
@@ -257,7 +247,7 @@ bool install_game_services(u8* image) {
   for (u32 kind = 0; kind < game::POOL_KIND_COUNT; ++kind) {
     g_pools[kind] = make_pool(kind);
     game::PoolDescriptor* d = &g_pools[kind]->descriptor;
-    std::memcpy(image + game::ENTITY_POOLS[kind], &d, 8);
+    std::memcpy(image + at_build(game::ENTITY_POOLS[kind]), &d, 8);
   }
   g_player_object = static_cast<u8*>(heap_zeroed(0x100));
   u8* ped = player_ped();
@@ -290,10 +280,12 @@ void remove_game_services() {
   if (g_sound_set) HeapFree(GetProcessHeap(), 0, g_sound_set);
   g_sound_set = nullptr;
   g_image = nullptr;
+  g_build = GameBuild::Supported;
 }
 
-bool FakeGame::build(ImageKind kind, std::string& error) {
+bool FakeGame::build(ImageKind kind, GameBuild build, std::string& error) {
   kind_ = kind;
+  build_ = build;
   image_ = static_cast<u8*>(VirtualAlloc(nullptr, SIZE_T(game::IMAGE_SIZE), MEM_RESERVE | MEM_COMMIT,
                                          PAGE_EXECUTE_READWRITE));
   if (!image_) {
@@ -301,7 +293,7 @@ bool FakeGame::build(ImageKind kind, std::string& error) {
     return false;
   }
   g_image = image_;
-  if (kind_ == ImageKind::Full) install_game_services(image_);
+  if (kind_ == ImageKind::Full) install_game_services(image_, build_);
   ped_state_ = PedState{};
   if (kind_ == ImageKind::Full) write_ped();
   return true;
@@ -322,7 +314,7 @@ void FakeGame::set_notice_box(bool exists) {
     std::memcpy(g_notice->tag, "notice box", 11);
   }
   void* value = exists ? g_notice : nullptr;
-  std::memcpy(image_ + game::NOTICE_OBJECT, &value, 8);
+  std::memcpy(image_ + at_build(game::NOTICE_OBJECT), &value, 8);
 }
 
 std::vector<NoticeCall> FakeGame::notices() const {
@@ -387,7 +379,7 @@ void FakeGame::remove_sound_set() {
 void FakeGame::set_player(bool exists) {
   if (kind_ != ImageKind::Full) return;
   void* value = exists ? g_player_object : nullptr;
-  std::memcpy(image_ + game::PLAYER_POINTER, &value, 8);
+  std::memcpy(image_ + at_build(game::PLAYER_POINTER), &value, 8);
 }
 
 void FakeGame::set_player_ped_pointer(u64 raw) {
@@ -421,7 +413,7 @@ u64 FakeGame::pool_item_address(u32 kind, u32 index) const {
 }
 
 void FakeGame::set_pool_cell(u32 kind, u64 raw) {
-  if (kind < game::POOL_KIND_COUNT && image_) std::memcpy(image_ + game::ENTITY_POOLS[kind], &raw, 8);
+  if (kind < game::POOL_KIND_COUNT && image_) std::memcpy(image_ + at_build(game::ENTITY_POOLS[kind]), &raw, 8);
 }
 
 // [SECTION] Frames and leftovers --------------------------------------------------------------------

@@ -110,12 +110,17 @@ class FakeGame {
   FakeGame(const FakeGame&) = delete;
   FakeGame& operator=(const FakeGame&) = delete;
 
-  // Reserves the image; a full one gets every game service. False with
-  // `error` set when the image cannot be reserved.
-  bool build(ImageKind kind, std::string& error);
+  // Reserves the image; a full one gets every game service, at the places
+  // the build keeps them (game_image.h). False with `error` set when the
+  // image cannot be reserved.
+  bool build(ImageKind kind, GameBuild build, std::string& error);
+  bool build(ImageKind kind, std::string& error) { return build(kind, GameBuild::Supported, error); }
   void free();
   u8* base() const { return image_; }
   ImageKind image_kind() const { return kind_; }
+  GameBuild game_build() const { return build_; }
+  // Where this image keeps what the supported build keeps at `profile_offset`.
+  u32 place(u32 profile_offset) const { return build_offset(build_, profile_offset); }
   // One frame of the game: the player's controls held back run down by one.
   void frame_passed();
 
@@ -183,6 +188,7 @@ class FakeGame {
  private:
   u8* image_ = nullptr;
   ImageKind kind_ = ImageKind::Full;
+  GameBuild build_ = GameBuild::Supported;
   PedState ped_state_;
 };
 

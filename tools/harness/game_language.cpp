@@ -58,7 +58,7 @@ void* heap_zeroed(size_t bytes) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_M
 
 void publish_table() {
   void* value = g_languages.table_present ? g_languages.table : nullptr;
-  std::memcpy(g_languages.image + game::LANGUAGE_TABLE, &value, 8);
+  std::memcpy(g_languages.image + at_build(game::LANGUAGE_TABLE), &value, 8);
 }
 
 void WINAPI settings_apply(game::GameSettingsObject* settings, const game::GameSettingsBlock* wanted) {
@@ -92,7 +92,7 @@ void install_game_language(u8* image) {
   g_languages.settings = static_cast<game::GameSettingsObject*>(heap_zeroed(sizeof(game::GameSettingsObject)));
   g_languages.settings->state = game::SETTINGS_IDLE;
   g_languages.settings->current.language_id = 1;
-  std::memcpy(image + game::GAME_SETTINGS, &g_languages.settings, 8);
+  std::memcpy(image + at_build(game::GAME_SETTINGS), &g_languages.settings, 8);
 
   write_guarded_thunk(game::LANGUAGE_TABLE_BUILD, reinterpret_cast<void*>(&never_called));
   write_guarded_thunk(game::SETTINGS_CURRENT, reinterpret_cast<void*>(&never_called));
@@ -170,7 +170,7 @@ u32 FakeGame::game_language_applies() const {
 void FakeGame::set_language_code_differs(bool differs) {
   if (!g_languages.image) return;
   const u8* code = differs ? LANGUAGE_CODE_DIFFERS : game::LANGUAGE_TABLE_BUILD.code;
-  std::memcpy(g_languages.image + game::LANGUAGE_TABLE_BUILD.offset, code, 8);
+  std::memcpy(g_languages.image + at_build(game::LANGUAGE_TABLE_BUILD.offset), code, 8);
 }
 
 }  // namespace zk_harness

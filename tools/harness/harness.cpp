@@ -29,7 +29,7 @@ bool Harness::load(const Options& options) {
   Services::reset();
   if (!host_.start(options, error_)) return false;
   if (options.fake_xinput) Input::load_fake_xinput();
-  if (!game_.build(options.image, error_)) return false;
+  if (!game_.build(options.image, options.game_build, error_)) return false;
   return host_.load_mods(game_.base(), error_);
 }
 

@@ -484,7 +484,7 @@ void Host::fill_link(Mod& mod, size_t index) {
   std::memcpy(table_.magic, options_.game_table_magic, 8);
   table_.version = options_.game_table_version;
   for (const auto& cell : zelkor::game::BUILTIN_IMPORT_CELLS)
-    table_.import_cells[cell.slot] = cell.offset;
+    table_.import_cells[cell.slot] = build_offset(options_.game_build, cell.offset);
   if (mod.table_slot) *mod.table_slot = options_.game_table ? &table_ : nullptr;
   MemoryBarrier();
   l->host_ready = options_.host_ready ? 1 : 0;  // last: the record is complete

@@ -98,18 +98,18 @@ Churn g_churn;
 thread_local bool t_reprotect = false;
 
 u8* key_page(u8* image) {
-  return reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(image + game::KEY_STATE_ARRAYS) & ~uintptr_t(0xFFF));
+  return reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(image + at_build(game::KEY_STATE_ARRAYS)) & ~uintptr_t(0xFFF));
 }
 
 void protect_key_page(u8* image, DWORD protection) {
   DWORD old = 0;
   u8* first = key_page(image);
-  u8* last = reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(image + game::KEY_STATE_COUNTER + 3) & ~uintptr_t(0xFFF));
+  u8* last = reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(image + at_build(game::KEY_STATE_COUNTER) + 3) & ~uintptr_t(0xFFF));
   VirtualProtect(first, size_t(last - first) + 0x1000, protection, &old);
 }
 
 void write_tagged_arrays(u8* image, u8 vk) {
-  u8* arrays = image + game::KEY_STATE_ARRAYS;
+  u8* arrays = image + at_build(game::KEY_STATE_ARRAYS);
   std::memset(arrays, 0, 512);
   arrays[vk] = 0x80;
   arrays[256 + vk] = 0x80;
@@ -130,8 +130,8 @@ LONG CALLBACK churn_handler(EXCEPTION_POINTERS* info) {
   u8* page = key_page(image);
   if (address < page || address >= page + 0x2000) return EXCEPTION_CONTINUE_SEARCH;
   protect_key_page(image, PAGE_READWRITE);
-  u8* counter = image + game::KEY_STATE_COUNTER;
-  u8* arrays = image + game::KEY_STATE_ARRAYS;
+  u8* counter = image + at_build(game::KEY_STATE_COUNTER);
+  u8* arrays = image + at_build(game::KEY_STATE_ARRAYS);
   if (address >= counter && address < counter + 4) {
     g_churn.counter_reads.fetch_add(1);
     ++*reinterpret_cast<u32*>(counter);
@@ -162,8 +162,8 @@ void Input::set_game_key(u8 vk, bool down) {
   u8* image = game_.base();
   bool churn = g_churn.on.load();
   if (churn) protect_key_page(image, PAGE_READWRITE);
-  u8* arrays = image + game::KEY_STATE_ARRAYS;
-  u32* counter = reinterpret_cast<u32*>(image + game::KEY_STATE_COUNTER);
+  u8* arrays = image + at_build(game::KEY_STATE_ARRAYS);
+  u32* counter = reinterpret_cast<u32*>(image + at_build(game::KEY_STATE_COUNTER));
   u32 current = *counter & 1;
   u8* from = arrays + current * 256;
   u8* to = arrays + (current ^ 1) * 256;
@@ -179,7 +179,7 @@ void Input::clear_game_keys() {
   u8* image = game_.base();
   bool churn = g_churn.on.load();
   if (churn) protect_key_page(image, PAGE_READWRITE);
-  std::memset(image + game::KEY_STATE_ARRAYS, 0, 512);
+  std::memset(image + at_build(game::KEY_STATE_ARRAYS), 0, 512);
   if (churn) protect_key_page(image, PAGE_NOACCESS);
 }
 

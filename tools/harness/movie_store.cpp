@@ -253,7 +253,7 @@ void install_movie_store(u8* image) {
   g_movies->view_objects.push_back(view);
   write_store_fields();
   game::MovieStoreObject* cell = g_movies->store;
-  std::memcpy(image + game::MOVIE_STORE, &cell, 8);
+  std::memcpy(image + at_build(game::MOVIE_STORE), &cell, 8);
   write_game_thunk(game::MOVIE_SCENE_EXISTS.offset, game::MOVIE_SCENE_EXISTS.code, reinterpret_cast<void*>(&scene_exists));
   write_game_thunk(game::MOVIE_LOAD.offset, game::MOVIE_LOAD.code, reinterpret_cast<void*>(&load_movie));
   write_game_thunk(game::MOVIE_TAKE_SLOT.offset, game::MOVIE_TAKE_SLOT.code, reinterpret_cast<void*>(&take_slot));

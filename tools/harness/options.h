@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/harness/game_image.h"
 #include "zelkor-rt/sys/link.h"
 
 namespace zk_harness {
@@ -48,10 +49,11 @@ struct Options {
   bool fresh_copy = true;            // load a copy under a fresh name (fresh statics)
   std::wstring game_dir;             // created fresh; empty: a new folder under %TEMP%
   ImageKind image = ImageKind::Full;
+  GameBuild game_build = GameBuild::Supported;  // where the full image keeps its places (game_image.h)
   ClockMode clock = ClockMode::Scenario;
   u64 start_ms = 1000;               // scenario clock at load
   u64 frame_ms = 16;                 // scenario time per frame
-  u32 game_timestamp = zelkor::SUPPORTED_GAME_TIMESTAMP;
+  u32 game_timestamp = zelkor::SUPPORTED_GAME_TIMESTAMP;  // use_game_build sets the build's own
   u32 mod_slot = 0;                  // low 16: index, high 16: count
   std::string embedded_config;       // copied into the link's text area (max 4096 bytes)
   bool game_table = false;           // hand over a game table
@@ -61,5 +63,11 @@ struct Options {
   bool host_ready = true;            // false: fill the record but leave host_ready 0 (link absent)
   bool fake_xinput = true;           // load the fake XInput library first (fake_xinput\xinput1_4.dll)
 };
+
+// The game build and its timestamp (what --game-build does).
+inline void use_game_build(Options& options, GameBuild build) {
+  options.game_build = build;
+  options.game_timestamp = game_build_timestamp(build);
+}
 
 }  // namespace zk_harness

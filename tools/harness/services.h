@@ -42,9 +42,13 @@ struct Services {
   static void fill_cells();  // resolves the host functions (once)
 };
 
-// Builds and tears down the game services inside an image.
-bool install_game_services(u8* image);
+// Builds and tears down the game services inside an image of the build.
+bool install_game_services(u8* image, GameBuild build);
 void remove_game_services();
+// The build of the image the services run in, and where it keeps what the
+// supported build keeps at `profile_offset` (game_image.h).
+GameBuild installed_game_build();
+inline u32 at_build(u32 profile_offset) { return build_offset(installed_game_build(), profile_offset); }
 // The controllers and control routines of the game (controllers.cpp).
 void install_controllers(u8* image);
 void remove_controllers();

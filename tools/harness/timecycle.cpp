@@ -329,7 +329,7 @@ void install_timecycle(u8* image) {
   g_tc = new Timecycle();
   g_loader = new FakeObject{"data loader"};
   g_table = new FakeObject{"modifier table"};
-  std::memcpy(image + game::TIMECYCLE_MODIFIER_TABLE, &g_table, 8);
+  std::memcpy(image + at_build(game::TIMECYCLE_MODIFIER_TABLE), &g_table, 8);
   write_guarded_thunk(game::MEMORY_FILE_NAME, reinterpret_cast<void*>(&memory_file_name));
   write_guarded_thunk(game::DATA_FILE_LOADER, reinterpret_cast<void*>(&data_file_loader));
   write_guarded_thunk(game::DATA_FILE_ACCEPTS, reinterpret_cast<void*>(&data_file_accepts));

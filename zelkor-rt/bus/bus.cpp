@@ -162,35 +162,33 @@ bool BusMember::join(const BusIdentity& me, const Vec<BusOffer>& offers, u64 now
   }
   BusRegion& region = *region_at(address);
 
-  u32 slot = 0, generation = 0, others = 0;
-  u64 head = 0;
-  Opt<u32> picked;
-  {
-    HostLockGuard guard(region.header.lock);
-    picked = pick_slot(region, me.id);
-    if (picked) {
-      slot = *picked;
-      BusSlot& mine = region.slots[slot];
-      bus_put_text(mine.id, BUS_ID_WIDTH, me.id);
-      bus_put_text(mine.version, BUS_VERSION_WIDTH, me.version);
-      generation = mine.generation == U32_MAX ? 1 : mine.generation + 1;
-      mine.generation = generation;
-      __atomic_store_n(&mine.last_seen, now_ms, __ATOMIC_RELAXED);
-      mine.entry = reinterpret_cast<u64>(me.entry);
-      clear_held_record(region, slot);
-      head = region.header.event_head;
-    }
-  }
-  if (!picked) {
-    log_line("bus: every mod slot is taken; events and exports stay inside this mod");
+  // The slot and the exports in one hold of the lock, which is only tried.
+  if (!lock_gate_.take_for_join(region.header.lock)) {
+    log_line("bus: the bus lock is held by another mod; events and exports stay inside this mod");
     return false;
   }
-  u32 placed = 0;
-  {
-    HostLockGuard guard(region.header.lock);
+  u32 slot = 0, generation = 0, others = 0, placed = 0;
+  u64 head = 0;
+  Opt<u32> picked = pick_slot(region, me.id);
+  if (picked) {
+    slot = *picked;
+    BusSlot& mine = region.slots[slot];
+    bus_put_text(mine.id, BUS_ID_WIDTH, me.id);
+    bus_put_text(mine.version, BUS_VERSION_WIDTH, me.version);
+    generation = mine.generation == U32_MAX ? 1 : mine.generation + 1;
+    mine.generation = generation;
+    __atomic_store_n(&mine.last_seen, now_ms, __ATOMIC_RELAXED);
+    __atomic_store_n(&mine.entry, reinterpret_cast<u64>(me.entry), __ATOMIC_RELEASE);
+    clear_held_record(region, slot);
+    head = region.header.event_head;
     placed = place_exports(region, slot, offers);
     for (u32 i = 0; i < BUS_SLOTS; ++i)
       if (i != slot && bus_slot_alive(region, i, now_ms)) ++others;
+  }
+  host_unlock(region.header.lock);
+  if (!picked) {
+    log_line("bus: every mod slot is taken; events and exports stay inside this mod");
+    return false;
   }
   region_ = &region;
   slot_ = slot;
@@ -216,7 +214,8 @@ BusEventBatch BusMember::take_events() {
   if (!region_) return BusEventBatch{};
   BusEventBatch batch;
   {
-    HostLockGuard guard(region_->header.lock);
+    BusLockScope hold(lock_gate_, region_->header.lock);
+    if (!hold) return batch;
     // Checked under the lock before anything is copied: an idle tick costs
     // one load of the head.
     if (region_->header.event_head == last_read_) return batch;
@@ -228,22 +227,24 @@ BusEventBatch BusMember::take_events() {
   return batch;
 }
 
-const Vec<BusListing>& BusMember::listing(u64 now_ms) {
-  if (!region_) return listing_;
+const Vec<BusListing>* BusMember::listing(u64 now_ms) {
+  if (!region_) return &listing_;
   bool fresh = listed_ && now_ms >= listed_ms_ && now_ms - listed_ms_ < BUS_LISTING_MS;
-  if (fresh) return listing_;
+  if (fresh) return &listing_;
   {
-    HostLockGuard guard(region_->header.lock);
+    BusLockScope hold(lock_gate_, region_->header.lock);
+    if (!hold) return nullptr;
     listing_ = bus_list_exports(*region_, now_ms);
   }
   listed_ = true;
   listed_ms_ = now_ms;
-  return listing_;
+  return &listing_;
 }
 
 bool BusMember::move_export_first(BusExportKind kind) {
   if (!region_) return false;
-  HostLockGuard guard(region_->header.lock);
+  BusLockScope hold(lock_gate_, region_->header.lock);
+  if (!hold) return false;
   BusExport* entries = region_->exports;
   u32 mine = BUS_EXPORTS, first_other = BUS_EXPORTS;
   for (u32 i = 0; i < BUS_EXPORTS; ++i) {
@@ -265,7 +266,8 @@ BusEntryFn BusMember::entry_of(Str id, u64 now_ms) {
   if (!region_) return nullptr;
   u64 address = 0;
   {
-    HostLockGuard guard(region_->header.lock);
+    BusLockScope hold(lock_gate_, region_->header.lock);
+    if (!hold) return nullptr;
     for (u32 i = 0; i < BUS_SLOTS; ++i) {
       if (region_->slots[i].generation == 0 || bus_text(region_->slots[i].id, BUS_ID_WIDTH) != id)
         continue;
@@ -273,14 +275,16 @@ BusEntryFn BusMember::entry_of(Str id, u64 now_ms) {
       break;
     }
   }
-  // The memory query runs outside the lock every mod waits on.
+  // A cleared address is a mod that unloaded: its code may be gone. The
+  // memory query runs outside the lock every mod waits on.
   if (address == 0 || !code_callable(address)) return nullptr;
   return reinterpret_cast<BusEntryFn>(address);
 }
 
-bool BusMember::alive(Str id, u64 now_ms) {
+Opt<bool> BusMember::alive(Str id, u64 now_ms) {
   if (!region_) return false;
-  HostLockGuard guard(region_->header.lock);
+  BusLockScope hold(lock_gate_, region_->header.lock);
+  if (!hold) return none;
   for (u32 i = 0; i < BUS_SLOTS; ++i)
     if (region_->slots[i].generation != 0 && bus_text(region_->slots[i].id, BUS_ID_WIDTH) == id &&
         bus_slot_alive(*region_, i, now_ms))
@@ -375,16 +379,22 @@ void BusMember::add_held_keys(KeySet& set) const {
 
 void BusMember::leave() {
   if (!region_) return;
-  HostLockGuard guard(region_->header.lock);
+  // The entry address names code of this copy of the library, unmapped once
+  // the unload returns: it goes first, lock or not (only this mod writes its
+  // slot, and an aligned 8-byte store is seen whole). Callers take a cleared
+  // address for a mod that is gone. The held-key record is this mod's alone
+  // and written with atomics too.
+  __atomic_store_n(&region_->slots[slot_].entry, u64(0), __ATOMIC_RELEASE);
+  clear_held_record(*region_, slot_);
+  if (!lock_gate_.take_for_unload(region_->header.lock)) {
+    log_line(cat("bus: the bus lock is held by another mod after ", u64_text(BUS_LOCK_UNLOAD_WAIT_MS),
+                 " ms; this mod's exports and button prompts stay on the bus"));
+    return;
+  }
+  // An area without its magic is not ours to read.
   free_prompts_of(*region_, slot_);
   free_exports_of(*region_, slot_);
-  clear_held_record(*region_, slot_);
-  // This mod's button prompts go too; an area without its magic is not ours
-  // to read.
-  BusPromptArea& prompts = region_->prompts;
-  if (mem_equal(prompts.magic, BUS_PROMPT_MAGIC, 8))
-    for (BusPromptEntry& entry : prompts.entries)
-      if (entry.owner == slot_ + 1) mem_set(&entry, 0, sizeof entry);
+  host_unlock(region_->header.lock);
 }
 
 BusRegion* bus_find() {

@@ -3,9 +3,11 @@
 // events other mods post, listing every mod's exports, the keys this mod's
 // hotkeys hold down, and leaving at unload. Every bus problem leaves the mod
 // working alone with the reason logged; nothing here stops a start-up or a
-// tick.
+// tick. The bus lock is only ever tried (bus_lock.h): a frame that cannot have
+// it skips the work below that needs it.
 #pragma once
 
+#include "zelkor-rt/bus/bus_lock.h"
 #include "zelkor-rt/bus/read.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/engine/keyboard.h"
@@ -39,12 +41,19 @@ class BusMember {
   bool join(const BusIdentity& me, const Vec<BusOffer>& offers, u64 now_ms);
   // This mod's last-seen time (no lock: only the owner writes it).
   void heartbeat(u64 now_ms);
+  // A new frame: its bus work may try the bus lock again.
+  void new_frame() { lock_gate_.new_frame(); }
+  // Whether this frame's bus work under the lock is skipped: the lock is
+  // held by another mod (bus_lock.h).
+  bool bus_work_skipped() const { return lock_gate_.skipped(); }
   // The events posted since the last take, read under the bus lock; logs
-  // the ones lost to the ring's wrap.
+  // the ones lost to the ring's wrap. None while the lock cannot be had:
+  // they stay on the bus for a later frame.
   BusEventBatch take_events();
   // Every export of every mod, read again at most once a second; empty
-  // while not joined.
-  const Vec<BusListing>& listing(u64 now_ms);
+  // while not joined. Null when it is due again and the bus lock cannot be
+  // had this frame.
+  const Vec<BusListing>* listing(u64 now_ms);
   // A hotkey of this mod fired: its keys are held (claims the held-key
   // area when it is still free).
   void hold_keys(BindingKeys keys, u64 now_ms);
@@ -57,13 +66,18 @@ class BusMember {
   // that kind (older mods take the first one listed); true when it moved.
   bool move_export_first(BusExportKind kind);
   // The entry function of the mod with this id, when its slot was seen in
-  // the last 5000 ms and the address it holds is code that may be called
-  // (engine/callable.h); null otherwise.
+  // the last 5000 ms and holds an address (a cleared one is a mod that
+  // unloaded) that is code that may be called (engine/callable.h); null
+  // otherwise, and while the bus lock cannot be had.
   BusEntryFn entry_of(Str id, u64 now_ms);
-  // Whether a mod with this id holds a slot seen in the last 5000 ms.
-  bool alive(Str id, u64 now_ms);
-  // Unload: this mod's exports, held keys and button prompts are cleared;
-  // the slot keeps its id and generation for a fresh copy to take back.
+  // Whether a mod with this id holds a slot seen in the last 5000 ms; none
+  // while the bus lock cannot be had this frame.
+  Opt<bool> alive(Str id, u64 now_ms);
+  // Unload: the slot's entry address is cleared at once (the code it names
+  // is unmapped after the unload) and its held keys dropped; this mod's
+  // exports and button prompts are freed under the bus lock, which the
+  // unload waits for at most 100 ms. The slot keeps its id and generation
+  // for a fresh copy to take back.
   void leave();
 
  private:
@@ -71,6 +85,7 @@ class BusMember {
   u32 slot_ = 0;
   u32 generation_ = 0;
   u64 last_read_ = 0;
+  BusLockGate lock_gate_;
   bool listed_ = false;
   u64 listed_ms_ = 0;
   Vec<BusListing> listing_;

@@ -53,10 +53,12 @@ enum class BusEntryResult : i32 {
   NoSuchName = -1,     // the name is not UTF-8 (or null with a length), or the mod has
                        // no command of that name
   Busy = -2,           // the mod is busy: its busy flag is taken, its shared state is in
-                       // use, or the command is already running
+                       // use, or the command is already running; for QueueAction, its
+                       // action queue is full (nothing queued)
   Failed = -3,         // the command failed; the reply holds the error's log text, cut
                        // to the reply capacity
-  NotRunning = -4,     // the mod's runtime is not running
+  NotRunning = -4,     // the mod's runtime is not running; for QueueAction, it is stopped
+                       // (unloaded, or disabled by its settings) and nothing is queued
   ReplyTooSmall = -5,  // the reply does not fit the capacity (nothing copied)
   BadArguments = -6,   // the arguments are not bus values (or null with a length)
 };

@@ -12,9 +12,15 @@
 //     bytes of the function; the library compares them once before the first
 //     call and turns the feature off with a log line when they differ.
 //
+// On any other build the places are found by their code: every place has a
+// signature ("Places and their signatures", at the end), searched in the
+// game image's code section (engine/game_places.h).
+//
 // Sections:
+//   [SECTION] Code shapes
 //   [SECTION] Import cells
 //   [SECTION] Natives
+//   [SECTION] Native registration
 //   [SECTION] Notice box
 //   [SECTION] Keyboard state
 //   [SECTION] Player and pools
@@ -24,6 +30,7 @@
 //   [SECTION] Game language (profile places)
 //   [SECTION] Movie store (guarded)
 //   [SECTION] Timecycle modifiers and data files (guarded)
+//   [SECTION] Places and their signatures
 #pragma once
 
 #include "zelkor-rt/base/layout_check.h"
@@ -35,6 +42,41 @@ namespace zelkor::game {
 // Size of the fake game image the harness reserves; every offset below is
 // inside it.
 constexpr u64 IMAGE_SIZE = 0xAC00000;
+
+// [SECTION] Code shapes --------------------------------------------------------
+// Guard shape: the eight code bytes of every guarded function begin with
+// EB 06 (a short jump over the next six bytes) followed by six marker bytes
+// naming the function; the body follows at offset + 8. The first eight bytes
+// are therefore fixed, the library can compare them before the first call,
+// and the place is still callable from its first byte. (The harness writes
+// 48 B8 <imm64> FF E0 - mov rax, target; jmp rax - as the body.)
+struct GuardedFunction {
+  const char* name;
+  u32 offset;
+  u8 code[8];  // first code bytes the library expects at game_base + offset
+};
+
+// Routines checked by longer first bytes than the guarded places: a short
+// jump over a marker naming the routine, the body after it.
+struct CheckedRoutine {
+  const char* name;
+  u32 offset;
+  u8 length;    // bytes compared
+  u8 code[16];  // the first `length` bytes the library expects
+};
+
+// Code that refers to a data place, in the profile's shape: a short jump
+// over a marker naming the place, then lea rax, [rip + displacement]:
+// EB 06 <6 marker bytes> 48 8D 05 <disp32>. On another build a data place is
+// found through it (the displacement leads to the place).
+struct DataReference {
+  const char* name;  // the data place's name
+  u32 data;          // the data place (supported build)
+  u32 offset;        // where the referring code begins (supported build)
+  u8 code[8];        // its first bytes: EB 06 and the marker
+};
+constexpr u8 DATA_REFERENCE_LEA[3] = {0x48, 0x8D, 0x05};  // lea rax, [rip + disp32]
+constexpr u32 DATA_REFERENCE_SIZE = 8 + 3 + 4;
 
 // [SECTION] Import cells ---------------------------------------------------
 // Built-in cells of the game's import table (used without a game table). They
@@ -54,48 +96,70 @@ struct NativeCallFrame {
 ZK_CHECK_SIZE(NativeCallFrame, 24);
 using NativeHandlerFn = void(ZK_WINAPI*)(NativeCallFrame* frame);
 
+// A handler begins with a short jump over the instruction that loads the
+// native's own hash: EB 0A, then 48 B9 <hash, 8 bytes> (mov rcx, hash), the
+// body at offset 12. A handler found through the game's native registration
+// (another build) is used only when it shows these first bytes and this
+// instruction; on the supported build the call does not consult them.
+constexpr u8 NATIVE_HASH_LOAD[2] = {0x48, 0xB9};  // mov rcx, imm64: the hash follows
+constexpr u8 NATIVE_HASH_LOAD_AT = 2;
+constexpr u8 NATIVE_BODY_AT = 12;
+
 struct NativeInfo {
   const char* name;
   u64 hash;
-  u32 handler;  // offset of the handler from game_base
+  u32 handler;       // offset of the handler from game_base
+  u8 code[8];        // the handler's first code bytes
+  u8 hash_load_at;   // where the instruction loading the hash begins in it
+  u8 hash_load[2];   // that instruction's opcode bytes; the hash follows them
 };
 
-constexpr NativeInfo GET_GAME_TIMER = {"GET_GAME_TIMER", 0x582c0998b0981713, 0x3e85810};
-constexpr NativeInfo GET_CLOCK_HOURS = {"GET_CLOCK_HOURS", 0x3d4e6e6637d30df7, 0x3cd0e10};
-constexpr NativeInfo GET_CLOCK_MINUTES = {"GET_CLOCK_MINUTES", 0x47dc2440b1e9ddce, 0x3cd0e60};
-constexpr NativeInfo GET_CLOCK_SECONDS = {"GET_CLOCK_SECONDS", 0x9d4a0f7f49efe541, 0x3cd0f00};
-constexpr NativeInfo SET_TIMECYCLE_MODIFIER = {"SET_TIMECYCLE_MODIFIER", 0xdf6b189febc2f881,
-                                               0x3c16530};
-constexpr NativeInfo SET_TIMECYCLE_MODIFIER_STRENGTH = {"SET_TIMECYCLE_MODIFIER_STRENGTH",
-                                                        0x3ab3c0c80248b363, 0x3c16580};
-constexpr NativeInfo CLEAR_TIMECYCLE_MODIFIER = {"CLEAR_TIMECYCLE_MODIFIER", 0x29cb6e04f1c0b50d,
-                                                 0x3c066f0};
-constexpr NativeInfo DISABLE_CONTROL_ACTION = {"DISABLE_CONTROL_ACTION", 0xf863094301664992,
-                                               0x4bc94f0};
-constexpr NativeInfo GET_FINAL_RENDERED_CAM_COORD = {"GET_FINAL_RENDERED_CAM_COORD",
-                                                     0x13d4be90acad1fda, 0x3cd2f10};
-constexpr NativeInfo GET_FINAL_RENDERED_CAM_ROT = {"GET_FINAL_RENDERED_CAM_ROT", 0x7a22d9359fd97a42,
-                                                   0x3cd3090};
-constexpr NativeInfo GET_FINAL_RENDERED_CAM_FOV = {"GET_FINAL_RENDERED_CAM_FOV", 0xe1af7095fb508868,
-                                                   0x3cd2fd0};
-constexpr NativeInfo START_SHAPE_TEST_LOS_PROBE_SYNC = {"START_SHAPE_TEST_LOS_PROBE_SYNC",
-                                                        0x5ce1aa79c886f927, 0x4462e00};
-constexpr NativeInfo GET_SHAPE_TEST_RESULT = {"GET_SHAPE_TEST_RESULT", 0xaef704e212175383,
-                                              0x445f390};
-constexpr NativeInfo GET_INTERIOR_FROM_ENTITY = {"GET_INTERIOR_FROM_ENTITY", 0xa89b909e4be89767,
-                                                 0x3e85e00};
-constexpr NativeInfo GET_PED_DEATH_STATE = {"GET_PED_DEATH_STATE", 0x7b4746ad264ef619, 0x4bccc30};
-constexpr NativeInfo GET_CURRENT_PED_WEAPON = {"GET_CURRENT_PED_WEAPON", 0x465fe2abc5781bb4,
-                                               0x4a82950};
-constexpr NativeInfo IS_PED_ARMED = {"IS_PED_ARMED", 0xf5c1568e3496f097, 0x4a89230};
-constexpr NativeInfo GET_VEHICLE_MAX_PASSENGERS = {"GET_VEHICLE_MAX_PASSENGERS", 0xea19d1f9563aa0e3,
-                                                   0x4a84370};
-constexpr NativeInfo VEHICLE_SEAT_OCCUPANT = {"VEHICLE_SEAT_OCCUPANT", 0x8f49ac9944bf22dd,
-                                              0x4a85110};
-constexpr NativeInfo PED_APPLY_OUTFIT_REQUEST = {"PED_APPLY_OUTFIT_REQUEST", 0x33e80177b03da5b6,
-                                                 0x3e82a30};
-constexpr NativeInfo OUTFIT_REQUEST_IS_LOADED = {"OUTFIT_REQUEST_IS_LOADED", 0xfcb8dfe9665755db,
-                                                 0x3e89020};
+constexpr NativeInfo native(const char* name, u64 hash, u32 handler) {
+  return NativeInfo{name,
+                    hash,
+                    handler,
+                    {0xEB, u8(NATIVE_BODY_AT - 2), NATIVE_HASH_LOAD[0], NATIVE_HASH_LOAD[1], u8(hash),
+                     u8(hash >> 8), u8(hash >> 16), u8(hash >> 24)},
+                    NATIVE_HASH_LOAD_AT,
+                    {NATIVE_HASH_LOAD[0], NATIVE_HASH_LOAD[1]}};
+}
+
+constexpr NativeInfo GET_GAME_TIMER = native("GET_GAME_TIMER", 0x582c0998b0981713, 0x3e85810);
+constexpr NativeInfo GET_CLOCK_HOURS = native("GET_CLOCK_HOURS", 0x3d4e6e6637d30df7, 0x3cd0e10);
+constexpr NativeInfo GET_CLOCK_MINUTES = native("GET_CLOCK_MINUTES", 0x47dc2440b1e9ddce, 0x3cd0e60);
+constexpr NativeInfo GET_CLOCK_SECONDS = native("GET_CLOCK_SECONDS", 0x9d4a0f7f49efe541, 0x3cd0f00);
+constexpr NativeInfo SET_TIMECYCLE_MODIFIER = native("SET_TIMECYCLE_MODIFIER", 0xdf6b189febc2f881,
+                                               0x3c16530);
+constexpr NativeInfo SET_TIMECYCLE_MODIFIER_STRENGTH = native("SET_TIMECYCLE_MODIFIER_STRENGTH",
+                                                        0x3ab3c0c80248b363, 0x3c16580);
+constexpr NativeInfo CLEAR_TIMECYCLE_MODIFIER = native("CLEAR_TIMECYCLE_MODIFIER", 0x29cb6e04f1c0b50d,
+                                                 0x3c066f0);
+constexpr NativeInfo DISABLE_CONTROL_ACTION = native("DISABLE_CONTROL_ACTION", 0xf863094301664992,
+                                               0x4bc94f0);
+constexpr NativeInfo GET_FINAL_RENDERED_CAM_COORD = native("GET_FINAL_RENDERED_CAM_COORD",
+                                                     0x13d4be90acad1fda, 0x3cd2f10);
+constexpr NativeInfo GET_FINAL_RENDERED_CAM_ROT = native("GET_FINAL_RENDERED_CAM_ROT", 0x7a22d9359fd97a42,
+                                                   0x3cd3090);
+constexpr NativeInfo GET_FINAL_RENDERED_CAM_FOV = native("GET_FINAL_RENDERED_CAM_FOV", 0xe1af7095fb508868,
+                                                   0x3cd2fd0);
+constexpr NativeInfo START_SHAPE_TEST_LOS_PROBE_SYNC = native("START_SHAPE_TEST_LOS_PROBE_SYNC",
+                                                        0x5ce1aa79c886f927, 0x4462e00);
+constexpr NativeInfo GET_SHAPE_TEST_RESULT = native("GET_SHAPE_TEST_RESULT", 0xaef704e212175383,
+                                              0x445f390);
+constexpr NativeInfo GET_INTERIOR_FROM_ENTITY = native("GET_INTERIOR_FROM_ENTITY", 0xa89b909e4be89767,
+                                                 0x3e85e00);
+constexpr NativeInfo GET_PED_DEATH_STATE = native("GET_PED_DEATH_STATE", 0x7b4746ad264ef619, 0x4bccc30);
+constexpr NativeInfo GET_CURRENT_PED_WEAPON = native("GET_CURRENT_PED_WEAPON", 0x465fe2abc5781bb4,
+                                               0x4a82950);
+constexpr NativeInfo IS_PED_ARMED = native("IS_PED_ARMED", 0xf5c1568e3496f097, 0x4a89230);
+constexpr NativeInfo GET_VEHICLE_MAX_PASSENGERS = native("GET_VEHICLE_MAX_PASSENGERS", 0xea19d1f9563aa0e3,
+                                                   0x4a84370);
+constexpr NativeInfo VEHICLE_SEAT_OCCUPANT = native("VEHICLE_SEAT_OCCUPANT", 0x8f49ac9944bf22dd,
+                                              0x4a85110);
+constexpr NativeInfo PED_APPLY_OUTFIT_REQUEST = native("PED_APPLY_OUTFIT_REQUEST", 0x33e80177b03da5b6,
+                                                 0x3e82a30);
+constexpr NativeInfo OUTFIT_REQUEST_IS_LOADED = native("OUTFIT_REQUEST_IS_LOADED", 0xfcb8dfe9665755db,
+                                                 0x3e89020);
 
 // Every native above, for the harness, which answers each at its handler
 // offset. A native added above belongs in this list too.
@@ -112,12 +176,41 @@ constexpr const NativeInfo* ALL_NATIVES[] = {
     &VEHICLE_SEAT_OCCUPANT,    &PED_APPLY_OUTFIT_REQUEST,
     &OUTFIT_REQUEST_IS_LOADED,
 };
+constexpr u32 NATIVE_COUNT = sizeof(ALL_NATIVES) / sizeof(ALL_NATIVES[0]);
+
+// [SECTION] Native registration -------------------------------------------------
+// The game registers every native it has, by hash, in one object of its own
+// data: NATIVE_REGISTRATION (a data place) holds the address and number of
+// its entries, each a hash and the absolute address of the native's handler.
+// On another build the natives above are looked up there by hash; the
+// supported build calls them at their fixed offsets.
+constexpr u32 NATIVE_REGISTRATION = 0x7C40000;
+constexpr u32 NATIVE_REGISTRATION_MAX = 0x10000;  // entries read at most
+
+struct NativeRegistration {
+  u64 entries;  // address of `count` NativeRegistrationEntry (a game pointer, checked)
+  u32 count;
+  u32 unused_12;
+};
+ZK_CHECK_SIZE(NativeRegistration, 16);
+
+struct NativeRegistrationEntry {
+  u64 hash;
+  u64 handler;  // absolute address of the handler
+};
+ZK_CHECK_SIZE(NativeRegistrationEntry, 16);
 
 // [SECTION] Notice box ---------------------------------------------------------
+// The notice functions are fixed places of the supported build, called
+// there without a check; on another build they are found by their code and
+// must show these first bytes.
 constexpr u32 NOTICE_OBJECT = 0x78AEF28;     // pointer to the game's notice box (null early)
-constexpr u32 NOTICE_SHOW = 0x225CA60;       // (notice, text)
-constexpr u32 NOTICE_SHOW_FOR = 0x225CAA0;   // (notice, seconds as f32, text)
-constexpr u32 NOTICE_CLEAR = 0x225D2C0;      // (notice, 4)
+constexpr GuardedFunction NOTICE_SHOW = {     // (notice, text)
+    "notice show", 0x225CA60, {0xEB, 0x06, 'N', 'O', 'T', 'S', 'H', 'W'}};
+constexpr GuardedFunction NOTICE_SHOW_FOR = {  // (notice, seconds as f32, text)
+    "notice show for", 0x225CAA0, {0xEB, 0x06, 'N', 'O', 'T', 'F', 'O', 'R'}};
+constexpr GuardedFunction NOTICE_CLEAR = {     // (notice, 4)
+    "notice clear", 0x225D2C0, {0xEB, 0x06, 'N', 'O', 'T', 'C', 'L', 'R'}};
 using NoticeShowFn = void(ZK_WINAPI*)(void* notice, const char* text);
 using NoticeShowForFn = void(ZK_WINAPI*)(void* notice, f32 seconds, const char* text);
 using NoticeClearFn = void(ZK_WINAPI*)(void* notice, u32 what);
@@ -149,19 +242,8 @@ ZK_CHECK_OFFSET(PoolDescriptor, flags, 40);
 ZK_CHECK_OFFSET(PoolDescriptor, mask, 48);
 
 // [SECTION] Profile places (guarded) ------------------------------------------------
-// Entries are added by the features that need them; each with its code bytes.
-//
-// Guard shape: the eight code bytes of every guarded function begin with
-// EB 06 (a short jump over the next six bytes) followed by six marker bytes
-// naming the function; the body follows at offset + 8. The first eight bytes
-// are therefore fixed, the library can compare them before the first call,
-// and the place is still callable from its first byte. (The harness writes
-// 48 B8 <imm64> FF E0 - mov rax, target; jmp rax - as the body.)
-struct GuardedFunction {
-  const char* name;
-  u32 offset;
-  u8 code[8];  // first code bytes the library expects at game_base + offset
-};
+// Entries are added by the features that need them; each with its code
+// bytes in the guard shape ("Code shapes").
 
 // Front-end sound player: a sound set is looked up by its 32-bit hash, a
 // sound inside it by the sound's hash, and the sound is played as a
@@ -199,14 +281,8 @@ constexpr u64 MODEL_LUCIA = 0x6B13B6B43F959856;
 // control action disabled one by one through DISABLE_CONTROL_ACTION.
 //
 // The two routines are checked by longer first bytes than the guarded places
-// (13 and 14): a short jump over a marker naming the routine, the body after
-// it. Both take the controls table global (its address) as third argument.
-struct CheckedRoutine {
-  const char* name;
-  u32 offset;
-  u8 length;    // bytes compared
-  u8 code[16];  // the first `length` bytes the library expects
-};
+// (13 and 14; "Code shapes"). Both take the controls table global (its
+// address) as third argument.
 constexpr CheckedRoutine PLAYER_CONTROLS = {
     "PLAYER_CONTROLS", 0x2A41F30, 13,
     {0xEB, 0x0B, 'P', 'L', 'A', 'Y', 'E', 'R', 'C', 'T', 'R', 'L', 'S'}};
@@ -480,5 +556,158 @@ using DataFileUnloadFn = void(ZK_WINAPI*)(void* loader, DataFileEntry* entry);
 using StringHashFn = u32(ZK_WINAPI*)(const char* text);
 // The modifier's index in the table, or a negative value when it has none.
 using TimecycleFindModifierFn = i32(ZK_WINAPI*)(void* table, u32 name_hash);
+
+// [SECTION] Places and their signatures -------------------------------------------
+// Every place above that the library reaches through game_base, with the
+// feature that is off without it and its signature: the code by which a
+// build other than the supported one shows where it keeps the place.
+//
+// Signature text: two hex digits a byte, ?? for any byte, blanks between.
+// "<?? ?? ?? ??>" marks a 32-bit displacement relative to the byte after it;
+// its target is the place (a data place, or a function reached through a
+// call or jump). Without it the place is where the match begins. A
+// signature has at most SIGNATURE_MAX bytes and at least
+// SIGNATURE_MIN_FIXED that are not ??. game_places.txt may replace one
+// (engine/game_places.h); they are tested only against the harness's builds.
+//
+// A function's signature is its first code bytes and the body's shape (the
+// jump's target a wildcard); a data place's is the code referring to it
+// ("Code shapes"). The search looks near `reference` (where the supported
+// build has that code) first, then through every code section; a match
+// counts only when what it leads to passes the check of its kind: a
+// function shows its first code bytes, a data place lies inside the image,
+// 8-byte aligned and readable.
+constexpr u32 SIGNATURE_MAX = 64;
+constexpr u32 SIGNATURE_MIN_FIXED = 4;
+
+// The features the places belong to, as the start-up report names them.
+constexpr const char* FEATURE_NOTICE_BOX = "notice box";
+constexpr const char* FEATURE_SOUNDS = "front-end sounds";
+constexpr const char* FEATURE_KEY_STATE = "game key state";
+constexpr const char* FEATURE_PLAYER = "player";
+constexpr const char* FEATURE_ENTITY_HANDLES = "entity handles";
+constexpr const char* FEATURE_GAME_PADS = "game pads";
+constexpr const char* FEATURE_GAME_LANGUAGE = "game language";
+constexpr const char* FEATURE_MENU_MOVIE = "menu movie";
+constexpr const char* FEATURE_CLEAN_FRAME = "clean frame";
+constexpr const char* FEATURE_PLAYER_CONTROLS = "player's controls";
+constexpr const char* FEATURE_NATIVES = "natives";
+
+enum class PlaceKind : u8 { Function, Data };
+
+struct GamePlace {
+  const char* name;       // in the log and in game_places.txt
+  const char* feature;    // what is off without it
+  PlaceKind kind;
+  u32 offset;             // supported build: the function, or the data
+  u32 reference;          // supported build: where the code its signature matches begins
+  const u8* code;         // functions: the first code bytes a found one must show
+  u8 code_length;
+  const char* signature;
+};
+
+constexpr GamePlace function_place(const char* feature, const GuardedFunction& f, const char* signature) {
+  return GamePlace{f.name, feature, PlaceKind::Function, f.offset, f.offset, f.code, 8, signature};
+}
+constexpr GamePlace routine_place(const char* feature, const CheckedRoutine& r, const char* signature) {
+  return GamePlace{r.name, feature, PlaceKind::Function, r.offset, r.offset, r.code, r.length, signature};
+}
+constexpr GamePlace data_place(const char* feature, const DataReference& r, const char* signature) {
+  return GamePlace{r.name, feature, PlaceKind::Data, r.data, r.offset, r.code, 8, signature};
+}
+
+// The code referring to each data place in the supported build.
+constexpr DataReference NOTICE_BOX_REFERENCE = {
+    "notice box", NOTICE_OBJECT, 0x225D3C0, {0xEB, 0x06, 'N', 'O', 'T', 'B', 'O', 'X'}};
+constexpr DataReference KEY_STATE_ARRAYS_REFERENCE = {
+    "key state arrays", KEY_STATE_ARRAYS, 0x2B10400, {0xEB, 0x06, 'K', 'E', 'Y', 'A', 'R', 'R'}};
+constexpr DataReference KEY_STATE_COUNTER_REFERENCE = {
+    "key state counter", KEY_STATE_COUNTER, 0x2B10440, {0xEB, 0x06, 'K', 'E', 'Y', 'C', 'N', 'T'}};
+constexpr DataReference GAME_PADS_REFERENCE = {
+    "game pad slots", GAME_PADS, 0x2B10480, {0xEB, 0x06, 'G', 'A', 'M', 'P', 'A', 'D'}};
+constexpr DataReference PLAYER_REFERENCE = {
+    "player", PLAYER_POINTER, 0x2A42030, {0xEB, 0x06, 'P', 'L', 'A', 'Y', 'E', 'R'}};
+constexpr DataReference POOL_REFERENCES[POOL_KIND_COUNT] = {
+    {"entity pool 0", ENTITY_POOLS[0], 0x2B20000, {0xEB, 0x06, 'P', 'O', 'O', 'L', '_', '0'}},
+    {"entity pool 1", ENTITY_POOLS[1], 0x2B20040, {0xEB, 0x06, 'P', 'O', 'O', 'L', '_', '1'}},
+    {"entity pool 2", ENTITY_POOLS[2], 0x2B20080, {0xEB, 0x06, 'P', 'O', 'O', 'L', '_', '2'}},
+    {"entity pool 3", ENTITY_POOLS[3], 0x2B200C0, {0xEB, 0x06, 'P', 'O', 'O', 'L', '_', '3'}},
+    {"entity pool 4", ENTITY_POOLS[4], 0x2B20100, {0xEB, 0x06, 'P', 'O', 'O', 'L', '_', '4'}},
+};
+constexpr DataReference CONTROLS_TABLE_REFERENCE = {
+    "controls table", CONTROLS_TABLE, 0x2A42B10, {0xEB, 0x06, 'C', 'T', 'L', 'T', 'B', 'L'}};
+constexpr DataReference LANGUAGE_TABLE_REFERENCE = {
+    "language table", LANGUAGE_TABLE, 0x1F4C3A0, {0xEB, 0x06, 'L', 'N', 'G', 'T', 'A', 'B'}};
+constexpr DataReference GAME_SETTINGS_REFERENCE = {
+    "settings object", GAME_SETTINGS, 0x1F51E40, {0xEB, 0x06, 'S', 'E', 'T', 'O', 'B', 'J'}};
+constexpr DataReference MOVIE_STORE_REFERENCE = {
+    "movie store", MOVIE_STORE, 0x22A1A00, {0xEB, 0x06, 'M', 'V', 'S', 'T', 'O', 'R'}};
+constexpr DataReference TIMECYCLE_TABLE_REFERENCE = {
+    "timecycle modifier table", TIMECYCLE_MODIFIER_TABLE, 0x2A5C7E0,
+    {0xEB, 0x06, 'T', 'C', 'M', 'T', 'A', 'B'}};
+constexpr DataReference NATIVE_REGISTRATION_REFERENCE = {
+    "native registration", NATIVE_REGISTRATION, 0x3B80000, {0xEB, 0x06, 'N', 'A', 'T', 'R', 'E', 'G'}};
+
+// The body every function's signature ends with: mov rax, <any>; jmp rax;
+// and the end of every data place's: lea rax, [rip + <displacement>].
+#define ZK_BODY " 48 B8 ?? ?? ?? ?? ?? ?? ?? ?? FF E0"
+// (The last ? is escaped: "??>" would be a trigraph to the compiler.)
+#define ZK_LEA " 48 8D 05 <?? ?? ?? ?\?>"
+constexpr GamePlace PLACES[] = {
+    data_place(FEATURE_NOTICE_BOX, NOTICE_BOX_REFERENCE, "EB 06 4E 4F 54 42 4F 58" ZK_LEA),
+    function_place(FEATURE_NOTICE_BOX, NOTICE_SHOW, "EB 06 4E 4F 54 53 48 57" ZK_BODY),
+    function_place(FEATURE_NOTICE_BOX, NOTICE_SHOW_FOR, "EB 06 4E 4F 54 46 4F 52" ZK_BODY),
+    function_place(FEATURE_NOTICE_BOX, NOTICE_CLEAR, "EB 06 4E 4F 54 43 4C 52" ZK_BODY),
+    function_place(FEATURE_SOUNDS, SOUND_SET_FOR_HASH, "EB 06 53 4E 44 53 45 54" ZK_BODY),
+    function_place(FEATURE_SOUNDS, SOUND_IN_SET, "EB 06 53 4E 44 46 4E 44" ZK_BODY),
+    function_place(FEATURE_SOUNDS, SOUND_PLAY_FRONTEND, "EB 06 53 4E 44 50 4C 59" ZK_BODY),
+    data_place(FEATURE_KEY_STATE, KEY_STATE_ARRAYS_REFERENCE, "EB 06 4B 45 59 41 52 52" ZK_LEA),
+    data_place(FEATURE_KEY_STATE, KEY_STATE_COUNTER_REFERENCE, "EB 06 4B 45 59 43 4E 54" ZK_LEA),
+    data_place(FEATURE_PLAYER, PLAYER_REFERENCE, "EB 06 50 4C 41 59 45 52" ZK_LEA),
+    data_place(FEATURE_ENTITY_HANDLES, POOL_REFERENCES[0], "EB 06 50 4F 4F 4C 5F 30" ZK_LEA),
+    data_place(FEATURE_ENTITY_HANDLES, POOL_REFERENCES[1], "EB 06 50 4F 4F 4C 5F 31" ZK_LEA),
+    data_place(FEATURE_ENTITY_HANDLES, POOL_REFERENCES[2], "EB 06 50 4F 4F 4C 5F 32" ZK_LEA),
+    data_place(FEATURE_ENTITY_HANDLES, POOL_REFERENCES[3], "EB 06 50 4F 4F 4C 5F 33" ZK_LEA),
+    data_place(FEATURE_ENTITY_HANDLES, POOL_REFERENCES[4], "EB 06 50 4F 4F 4C 5F 34" ZK_LEA),
+    data_place(FEATURE_GAME_PADS, GAME_PADS_REFERENCE, "EB 06 47 41 4D 50 41 44" ZK_LEA),
+    function_place(FEATURE_GAME_LANGUAGE, LANGUAGE_TABLE_BUILD, "EB 06 4C 4E 47 54 42 4C" ZK_BODY),
+    function_place(FEATURE_GAME_LANGUAGE, SETTINGS_CURRENT, "EB 06 53 45 54 43 55 52" ZK_BODY),
+    function_place(FEATURE_GAME_LANGUAGE, SETTINGS_APPLY, "EB 06 53 45 54 41 50 4C" ZK_BODY),
+    data_place(FEATURE_GAME_LANGUAGE, LANGUAGE_TABLE_REFERENCE, "EB 06 4C 4E 47 54 41 42" ZK_LEA),
+    data_place(FEATURE_GAME_LANGUAGE, GAME_SETTINGS_REFERENCE, "EB 06 53 45 54 4F 42 4A" ZK_LEA),
+    data_place(FEATURE_MENU_MOVIE, MOVIE_STORE_REFERENCE, "EB 06 4D 56 53 54 4F 52" ZK_LEA),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_SCENE_EXISTS, "EB 06 4D 53 43 4E 51 59" ZK_BODY),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_LOAD, "EB 06 4D 4C 4F 41 44 52" ZK_BODY),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_TAKE_SLOT, "EB 06 4D 53 4C 4F 54 54" ZK_BODY),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_CREATE_INSTANCE, "EB 06 4D 49 4E 53 54 43" ZK_BODY),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_CREATE_SCENE, "EB 06 4D 53 43 4E 43 52" ZK_BODY),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_IS_READY, "EB 06 4D 52 45 41 44 59" ZK_BODY),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_ATTACH, "EB 06 4D 41 54 54 43 48" ZK_BODY),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_INVOKE, "EB 06 4D 49 4E 56 4F 4B" ZK_BODY),
+    function_place(FEATURE_MENU_MOVIE, MOVIE_REMOVE_SCENE, "EB 06 4D 53 43 4E 52 4D" ZK_BODY),
+    function_place(FEATURE_CLEAN_FRAME, MEMORY_FILE_NAME, "EB 06 4D 45 4D 4E 41 4D" ZK_BODY),
+    function_place(FEATURE_CLEAN_FRAME, DATA_FILE_LOADER, "EB 06 44 46 4C 4F 44 52" ZK_BODY),
+    function_place(FEATURE_CLEAN_FRAME, DATA_FILE_ACCEPTS, "EB 06 44 46 41 43 50 54" ZK_BODY),
+    function_place(FEATURE_CLEAN_FRAME, DATA_FILE_LOAD, "EB 06 44 46 4C 4F 41 44" ZK_BODY),
+    function_place(FEATURE_CLEAN_FRAME, DATA_FILE_UNLOAD, "EB 06 44 46 55 4E 4C 44" ZK_BODY),
+    function_place(FEATURE_CLEAN_FRAME, STRING_HASH, "EB 06 53 54 52 48 53 48" ZK_BODY),
+    function_place(FEATURE_CLEAN_FRAME, TIMECYCLE_FIND_MODIFIER, "EB 06 54 43 4D 4F 44 58" ZK_BODY),
+    data_place(FEATURE_CLEAN_FRAME, TIMECYCLE_TABLE_REFERENCE, "EB 06 54 43 4D 54 41 42" ZK_LEA),
+    routine_place(FEATURE_PLAYER_CONTROLS, PLAYER_CONTROLS, "EB 0B 50 4C 41 59 45 52 43 54 52 4C 53" ZK_BODY),
+    routine_place(FEATURE_PLAYER_CONTROLS, CONTROLS_DISABLE_ALL_FOR,
+                  "EB 0C 44 49 53 41 42 4C 45 43 54 52 4C 53" ZK_BODY),
+    data_place(FEATURE_PLAYER_CONTROLS, CONTROLS_TABLE_REFERENCE, "EB 06 43 54 4C 54 42 4C" ZK_LEA),
+    data_place(FEATURE_NATIVES, NATIVE_REGISTRATION_REFERENCE, "EB 06 4E 41 54 52 45 47" ZK_LEA),
+};
+#undef ZK_BODY
+#undef ZK_LEA
+constexpr u32 PLACE_COUNT = sizeof(PLACES) / sizeof(PLACES[0]);
+
+// The features in the order the report names them.
+constexpr const char* FEATURES[] = {
+    FEATURE_NOTICE_BOX,  FEATURE_SOUNDS,        FEATURE_KEY_STATE,   FEATURE_PLAYER,
+    FEATURE_ENTITY_HANDLES, FEATURE_GAME_PADS,  FEATURE_GAME_LANGUAGE, FEATURE_MENU_MOVIE,
+    FEATURE_CLEAN_FRAME, FEATURE_PLAYER_CONTROLS, FEATURE_NATIVES,
+};
 
 }  // namespace zelkor::game

@@ -1,6 +1,7 @@
 #include "zelkor-rt/engine/guard.h"
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
@@ -11,13 +12,17 @@ namespace {
 
 enum GuardState : u8 { NOT_CHECKED = 0, MATCHES = 1, OFF = 2 };
 
-enum class CodeCheck { Matches, Differs, Unreadable };
+// Gone: another build lacks the place (its start-up report said so);
+// NotKnown: another build whose places are not known yet.
+enum class CodeCheck { Matches, Differs, Unreadable, Gone, NotKnown };
 
-// The first `length` code bytes at game_base + offset against `code`.
+// The first `length` code bytes of the place the profile has at `offset`
+// against `code`.
 CodeCheck check_code(u32 offset, const u8* code, usize length) {
   u64 base = game_base();
   if (!game_pointer_ok(base)) return CodeCheck::Unreadable;
-  u64 address = base + offset;
+  u64 address = game_place_address(offset);
+  if (address == 0) return game_place_gone(offset) ? CodeCheck::Gone : CodeCheck::NotKnown;
   // Code that is present has its first eight bytes readable; longer code
   // needs the rest of its span too.
   if (!game_code_present(address)) return CodeCheck::Unreadable;
@@ -40,9 +45,7 @@ bool game_code_matches(u32 offset, const u8* code, usize length) {
   return check_code(offset, code, length) == CodeCheck::Matches;
 }
 
-u64 guarded_address(const game::GuardedFunction& function) {
-  return game_base() + function.offset;
-}
+u64 guarded_address(const game::GuardedFunction& function) { return game_place_address(function.offset); }
 
 bool game_guard_check(GameGuard& guard, Str feature, const game::GuardedFunction* const* functions,
                       usize count) {
@@ -52,9 +55,15 @@ bool game_guard_check(GameGuard& guard, Str feature, const game::GuardedFunction
     const game::GuardedFunction& function = *functions[i];
     CodeCheck check = check_code(function);
     if (check == CodeCheck::Matches) continue;
+    // Asked again once the places are known.
+    if (check == CodeCheck::NotKnown) return false;
     guard.state = OFF;
+    // The start-up report named the feature off already.
+    if (check == CodeCheck::Gone) return false;
     String line = cat("game: ", function.name, " at +0x");
-    append_hex(line, function.offset);
+    // Where this build keeps it (the profile's offset on the supported build).
+    u64 address = guarded_address(function);
+    append_hex(line, address != 0 ? address - game_base() : function.offset);
     line.append(check == CodeCheck::Differs ? Str(" does not match this game build; ")
                                             : Str(" cannot be read; "));
     line.append(feature);

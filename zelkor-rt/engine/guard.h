@@ -4,7 +4,10 @@
 // the profile's, after checking that the memory is there to be read. The
 // answer is remembered; a mismatch or unreadable memory switches the feature
 // off with one log line, and the feature takes its failure path instead of a
-// jump into unknown code.
+// jump into unknown code. On a build other than the supported one the place
+// is the one its signature found (engine/game_places.h); a place that build
+// lacks switches the feature off without a line of its own (the start-up
+// report has it), and nothing is decided before the places are known.
 #pragma once
 
 #include "zelkor-rt/base/str.h"
@@ -36,7 +39,8 @@ bool game_code_matches(const game::GuardedFunction& function);
 // equal to `code`.
 bool game_code_matches(u32 offset, const u8* code, usize length);
 
-// The address of a guarded function (game_base + offset); only meaningful
+// The address of a guarded function (game_base + offset on the supported
+// build, the place found on another; 0 when there is none); only meaningful
 // after its guard said yes.
 u64 guarded_address(const game::GuardedFunction& function);
 

@@ -2,7 +2,7 @@
 
 #include "zelkor-rt/base/mem.h"
 #include "zelkor-rt/base/per_load.h"
-#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/sys/win32.h"
 #include "zelkor-rt/sys/windows_constants.h"
@@ -46,11 +46,9 @@ void snapshot_async(const WindowsTable& table, const KeySet& wanted, KeySnapshot
 
 // The game keeps two arrays and flips a counter; a copy counts when the
 // counter reads the same before and after it.
-void snapshot_game_buffer(u64 game_base, KeySnapshot& out) {
-  const volatile u8* arrays =
-      reinterpret_cast<const volatile u8*>(game_base + game::KEY_STATE_ARRAYS);
-  const volatile u32* counter =
-      reinterpret_cast<const volatile u32*>(game_base + game::KEY_STATE_COUNTER);
+void snapshot_game_buffer(u64 arrays_address, u64 counter_address, KeySnapshot& out) {
+  const volatile u8* arrays = reinterpret_cast<const volatile u8*>(arrays_address);
+  const volatile u32* counter = reinterpret_cast<const volatile u32*>(counter_address);
   u8 copy[512];
   u32 after = 0;
   for (usize attempt = 0; attempt < KEY_STATE_COPIES; ++attempt) {
@@ -108,11 +106,11 @@ KeySnapshot snapshot(const KeySet& wanted, bool game_in_front) {
     if (const WindowsTable* table = windows_table()) snapshot_async(*table, wanted, out);
     return out;
   }
-  // The buffer's place holds only for the supported build.
-  LinkRecord* link = host_link();
-  if (link == nullptr || link->game_base == 0 || link->game_timestamp != SUPPORTED_GAME_TIMESTAMP)
-    return out;
-  snapshot_game_buffer(link->game_base, out);
+  // Where this build keeps the buffer (none before its places are known).
+  u64 arrays = game_place_address(game::KEY_STATE_ARRAYS);
+  u64 counter = game_place_address(game::KEY_STATE_COUNTER);
+  if (arrays == 0 || counter == 0) return out;
+  snapshot_game_buffer(arrays, counter, out);
   return out;
 }
 

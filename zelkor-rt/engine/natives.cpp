@@ -2,6 +2,7 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/per_load.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/host.h"
@@ -16,7 +17,7 @@ u64 game_base() {
 
 namespace {
 
-constexpr u32 NATIVE_COUNT = sizeof(game::ALL_NATIVES) / sizeof(game::ALL_NATIVES[0]);
+using game::NATIVE_COUNT;
 // Per native of the table: 0 not checked, 1 its handler is there, 2 it is not.
 ZK_PER_LOAD u8 g_native_state[NATIVE_COUNT];
 
@@ -25,12 +26,20 @@ ZK_PER_LOAD u8 g_native_state[NATIVE_COUNT];
 // query answers, memory that may be executed. Handler places are fixed
 // places of the game's own image, which the loader maps whole, so their
 // first bytes can be read even without the query. The answer is kept per
-// native; one line tells of a missing one.
+// native; one line tells of a missing one. On another build the handler is
+// the one the native registration gave (checked by its first bytes there);
+// the start-up report named those it has not.
 bool handler_present(const game::NativeInfo& native) {
   u8* state = nullptr;
   for (u32 i = 0; i < NATIVE_COUNT; ++i)
     if (game::ALL_NATIVES[i]->hash == native.hash) state = &g_native_state[i];
   if (state && *state) return *state == 1;
+  if (!supported_game_build()) {
+    if (!game_places_known()) return false;
+    bool present = native_handler_address(native) != 0;
+    if (state) *state = present ? 1 : 2;
+    return present;
+  }
   u64 base = game_base();
   bool present = false;
   if (game_pointer_ok(base) && native.handler + 8 <= game::IMAGE_SIZE) {
@@ -66,7 +75,7 @@ NativeResults call(const game::NativeInfo& native, const Command& command, u32 r
   frame.results = results.slots;
   frame.argument_count = u32(arguments.count());
   frame.result_count = result_count;
-  auto handler = reinterpret_cast<game::NativeHandlerFn>(game_base() + native.handler);
+  auto handler = reinterpret_cast<game::NativeHandlerFn>(native_handler_address(native));
   handler(&frame);
   return results;
 }
@@ -85,7 +94,9 @@ Opt<i32> entity_handle(u32 kind, u64 address) {
   if (kind >= game::POOL_KIND_COUNT) return none;
   u64 base = game_base();
   if (!game_pointer_ok(base)) return none;
-  u64 descriptor = *reinterpret_cast<const u64*>(base + game::ENTITY_POOLS[kind]);
+  u64 cell = game_place_address(game::ENTITY_POOLS[kind]);
+  if (cell == 0) return none;
+  u64 descriptor = *reinterpret_cast<const u64*>(cell);
   if (!game_pointer_ok(descriptor)) return none;
   const auto* pool = reinterpret_cast<const game::PoolDescriptor*>(descriptor);
   u64 items = pool->items;

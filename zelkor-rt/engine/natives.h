@@ -1,6 +1,8 @@
 // Game access: native calls by handler offset, the game pointer check and
 // entity handles. Every address is game_base plus an offset of the game
-// profile (engine/game_profile.h); natives run on the home thread only.
+// profile (engine/game_profile.h) on the supported build, and the place found
+// by its code on another (engine/game_places.h); natives run on the home
+// thread only.
 #pragma once
 
 #include "zelkor-rt/base/opt.h"

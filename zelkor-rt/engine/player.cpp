@@ -1,23 +1,24 @@
 #include "zelkor-rt/engine/player.h"
 
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 
 namespace zelkor {
 
 bool game_player_exists() {
-  u64 base = game_base();
-  if (base == 0) return false;
+  u64 address = game_place_address(game::PLAYER_POINTER);
+  if (address == 0) return false;
   // Read afresh at every call: the game sets and clears the pointer.
-  auto* cell = reinterpret_cast<void* const volatile*>(base + game::PLAYER_POINTER);
+  auto* cell = reinterpret_cast<void* const volatile*>(address);
   return *cell != nullptr;
 }
 
 PlayerReading read_player_from_game() {
   PlayerReading reading;
-  u64 base = game_base();
-  if (!game_pointer_ok(base)) return reading;
-  u64 player = follow_game_pointer(base + game::PLAYER_POINTER);
+  u64 cell = game_place_address(game::PLAYER_POINTER);
+  if (cell == 0) return reading;
+  u64 player = follow_game_pointer(cell);
   if (player == 0) return reading;
   u64 ped = follow_game_pointer(player + game::PLAYER_PED);
   if (ped == 0 || !game_memory_readable(ped, game::PED_MIN_SIZE)) return reading;

@@ -2,6 +2,7 @@
 
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/base/utf.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 
@@ -32,7 +33,9 @@ void* data_file_loader() {
 
 // The game's modifier table, or null while the game has none.
 void* modifier_table() {
-  u64 table = *reinterpret_cast<const u64*>(game_base() + game::TIMECYCLE_MODIFIER_TABLE);
+  u64 cell = game_place_address(game::TIMECYCLE_MODIFIER_TABLE);
+  if (cell == 0) return nullptr;
+  u64 table = *reinterpret_cast<const u64*>(cell);
   return game_pointer_ok(table) ? reinterpret_cast<void*>(table) : nullptr;
 }
 

@@ -12,6 +12,27 @@
 #include "zelkor-rt/sys/link.h"
 
 // [SECTION] Exports -----------------------------------------------------------
+namespace zelkor {
+
+// What zelkor_queue_action answers, an i32 (a caller that reads only the low
+// byte sees 0, 255, 254, 253, 252, 251). A new code takes the next negative
+// number; a caller treats a code it does not know as a refusal.
+enum class QueueActionResult : i32 {
+  Queued = 0,         // it runs on a later tick on the home thread (or, queued while the
+                      // runtime was busy, is logged as unknown then)
+  NoSuchAction = -1,  // the runtime is running and has no action of that name
+  Stopped = -2,       // the runtime is stopped (disabled by settings, or unloaded)
+  NotStarted = -3,    // the link is absent, or the runtime has not started yet
+  NotUtf8 = -4,       // the name is not valid UTF-8 (or null with a length)
+  QueueFull = -5,     // the queue is full: ACTION_QUEUE_LIMIT names wait for the next tick
+};
+ZK_CHECK_SIZE(QueueActionResult, 4);
+
+// The names the action queue holds at most between two ticks.
+constexpr u32 ACTION_QUEUE_LIMIT = 1024;
+
+}  // namespace zelkor
+
 extern "C" {
 // zelkor_input_hook itself is assembly (entry/input_hook.S, DLL only): it saves
 // the argument registers, calls this step, restores them and jumps on to the
@@ -24,13 +45,15 @@ ZK_WINAPI void zelkor_input_hook_step();
 ZK_WINAPI void zelkor_input_hook();
 void zelkor_early_init();
 // 0 queued, -1 no such action, -2 stopped, -3 link absent or not started,
-// -4 not UTF-8. A null `name` with a non-zero length counts as not UTF-8.
+// -4 not UTF-8, -5 the queue is full (QueueActionResult). A null `name` with
+// a non-zero length counts as not UTF-8.
 zelkor::i32 zelkor_queue_action(const char* name, zelkor::u64 length);
 // 0 stopped now, 1 nothing was running, -1 stayed busy and was left running.
 zelkor::i32 zelkor_unload();
 // The entry function other mods call through this mod's bus slot (its
 // address is published there, not exported): BusEntryKind::QueueAction
-// queues the action `name`; any other kind runs the command `name` with the
+// queues the action `name` (NotRunning once the runtime is stopped, Busy
+// while the queue is full); any other kind runs the command `name` with the
 // bus values in `args`. Its kinds, results and signature are the bus's
 // (bus/layout.h).
 zelkor::BusEntryFunction zelkor_bus_entry;
@@ -48,8 +71,17 @@ bool busy_try_take();
 void busy_release();
 
 // [SECTION] Action queue ----------------------------------------------------------
+enum class QueuePush : u8 {
+  Queued,  // appended, and the queued flag set
+  Full,    // the queue holds ACTION_QUEUE_LIMIT names already
+  Closed,  // the queue was closed (nothing would ever take the name)
+};
 // Appends an owned copy under the queue lock, then sets the queued flag.
-void queue_push(Str name);
+QueuePush queue_push(Str name);
+// When the runtime stops for good (unload, or a start-up that declined):
+// the queued names and the queue's memory go back to the host's allocator,
+// which outlives the mapping, and nothing is queued from then on.
+void queue_close();
 
 // [SECTION] Runtime seams ----------------------------------------------------------
 // What the entry points ask of the runtime above them. The defaults are the

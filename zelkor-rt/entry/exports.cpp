@@ -22,11 +22,44 @@ ZK_PER_LOAD PerLoadSeams<EntrySeams> g_seams;
 Lifecycle state_now() { return Lifecycle(__atomic_load_n(&g_state, __ATOMIC_ACQUIRE)); }
 void set_state(Lifecycle state) { __atomic_store_n(&g_state, u8(state), __ATOMIC_RELEASE); }
 
-// Runs the start-up with the busy flag held and the state Not started.
+// Runs the start-up with the busy flag held and the state Not started. A
+// start-up that declines stops for good: nothing would take a queued name.
 void start_up(StartMode mode, u32 thread_id) {
   Runtime* runtime = entry_seams().start(mode, thread_id);
   g_runtime = runtime;
   set_state(runtime ? Lifecycle::Running : Lifecycle::Stopped);
+  if (!runtime) queue_close();
+}
+
+// zelkor_queue_action's answer, as the named result.
+QueueActionResult queue_action(const char* name, u64 length) {
+  // A null pointer with a length would be read as bytes that are not there.
+  if (name == nullptr && length != 0) return QueueActionResult::NotUtf8;
+  Str text(name ? name : "", usize(length));
+  if (!utf8_valid(text)) return QueueActionResult::NotUtf8;
+  if (!host_link_present()) return QueueActionResult::NotStarted;
+  // There is no way back from Stopped, so it is read without the flag: a
+  // call while another entry holds the flag appends nothing after the unload.
+  if (state_now() == Lifecycle::Stopped) return QueueActionResult::Stopped;
+  if (busy_try_take()) {
+    Lifecycle state = state_now();
+    if (state != Lifecycle::Running) {
+      busy_release();
+      return state == Lifecycle::NotStarted ? QueueActionResult::NotStarted
+                                            : QueueActionResult::Stopped;
+    }
+    bool known = entry_seams().has_action(g_runtime, text);
+    busy_release();
+    if (!known) return QueueActionResult::NoSuchAction;
+  }
+  // Either known now, or the runtime is busy (a tick is running): the tick
+  // that takes the queue resolves the name again.
+  switch (queue_push(text)) {
+    case QueuePush::Queued: return QueueActionResult::Queued;
+    case QueuePush::Full: return QueueActionResult::QueueFull;
+    case QueuePush::Closed: return QueueActionResult::Stopped;
+  }
+  return QueueActionResult::Stopped;
 }
 
 // The command step of the bus entry function, with the busy flag held and
@@ -101,25 +134,7 @@ extern "C" void zelkor_early_init() {
 }
 
 extern "C" i32 zelkor_queue_action(const char* name, u64 length) {
-  // A null pointer with a length would be read as bytes that are not there.
-  if (name == nullptr && length != 0) return -4;
-  Str text(name ? name : "", usize(length));
-  if (!utf8_valid(text)) return -4;
-  if (!host_link_present()) return -3;
-  if (busy_try_take()) {
-    Lifecycle state = state_now();
-    if (state != Lifecycle::Running) {
-      busy_release();
-      return state == Lifecycle::NotStarted ? -3 : -2;
-    }
-    bool known = entry_seams().has_action(g_runtime, text);
-    busy_release();
-    if (!known) return -1;
-  }
-  // Either known now, or the runtime is busy (a tick is running): the tick
-  // that takes the queue resolves the name again.
-  queue_push(text);
-  return 0;
+  return i32(queue_action(name, length));
 }
 
 extern "C" i32 zelkor_unload() {
@@ -133,14 +148,17 @@ extern "C" i32 zelkor_unload() {
   Lifecycle old = state_now();
   set_state(Lifecycle::Stopped);
   if (old != Lifecycle::Running) {
+    queue_close();
     busy_release();
     return 1;
   }
   // Nothing enters the runtime once the state is Stopped, so its memory goes
-  // back to the host's allocator, which outlives this mapping of the library.
+  // back to the host's allocator, which outlives this mapping of the library;
+  // so does the action queue's, which nothing takes from any more.
   entry_seams().shutdown(g_runtime, clock_ms());
   if (entry_seams().release) entry_seams().release(g_runtime);
   g_runtime = nullptr;
+  queue_close();
   busy_release();
   return 0;
 }
@@ -155,10 +173,16 @@ extern "C" ZK_WINAPI BusEntryResult zelkor_bus_entry(BusEntryKind kind, const ch
   Str name_text(name ? name : "", usize(name_length));
   if (kind == BusEntryKind::QueueAction) {
     // Queued as zelkor_queue_action does, but without the registry check and
-    // without the busy flag: the next tick resolves the name.
+    // without the busy flag: the next tick resolves the name. A stopped
+    // runtime has no next tick.
     if (!utf8_valid(name_text)) return BusEntryResult::NoSuchName;
-    queue_push(name_text);
-    return BusEntryResult::Done;
+    if (state_now() == Lifecycle::Stopped) return BusEntryResult::NotRunning;
+    switch (queue_push(name_text)) {
+      case QueuePush::Queued: return BusEntryResult::Done;
+      case QueuePush::Full: return BusEntryResult::Busy;
+      case QueuePush::Closed: return BusEntryResult::NotRunning;
+    }
+    return BusEntryResult::NotRunning;
   }
   if (args == nullptr && args_length != 0) return BusEntryResult::BadArguments;
   Str args_bytes(reinterpret_cast<const char*>(args ? args : reinterpret_cast<const u8*>("")),

@@ -1,5 +1,6 @@
 #include "zelkor-rt/lang/game_language_table.h"
 
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 
@@ -38,9 +39,9 @@ Opt<GameLanguage> read_entry(const game::GameLanguageEntry& raw) {
 }
 
 u64 settings_object() {
-  u64 base = game_base();
-  if (!game_pointer_ok(base)) return 0;
-  u64 object = follow_game_pointer(base + game::GAME_SETTINGS);
+  u64 cell = game_place_address(game::GAME_SETTINGS);
+  if (cell == 0) return 0;
+  u64 object = follow_game_pointer(cell);
   if (object == 0 || !game_memory_readable(object, sizeof(game::GameSettingsObject))) return 0;
   return object;
 }
@@ -51,9 +52,9 @@ bool build_matches() {
 }
 
 bool read_table(Vec<GameLanguage>& out) {
-  u64 base = game_base();
-  if (!game_pointer_ok(base)) return false;
-  u64 table = follow_game_pointer(base + game::LANGUAGE_TABLE);
+  u64 cell = game_place_address(game::LANGUAGE_TABLE);
+  if (cell == 0) return false;
+  u64 table = follow_game_pointer(cell);
   return table != 0 && read_game_language_table(table, out);
 }
 

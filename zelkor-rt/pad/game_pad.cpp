@@ -2,7 +2,7 @@
 // pointer cells lie side by side: one memory query covers them all (each
 // query is a system call, and this runs every frame); only when it does not
 // is each cell asked about on its own.
-#include "zelkor-rt/engine/game_profile.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/pad/pad_sources.h"
@@ -11,12 +11,11 @@ namespace zelkor {
 
 u32 read_game_pad(PadState& out) {
   u32 connected = 0;
-  u64 base = game_base();
-  if (!game_pointer_ok(base)) return connected;
-  const u64 cells = base + game::GAME_PADS;
-  const bool cells_readable = game_memory_readable(cells, game::GAME_PAD_SLOTS * 8);
+  u64 slots = game_place_address(game::GAME_PADS);
+  if (slots == 0) return connected;
+  const bool cells_readable = game_memory_readable(slots, game::GAME_PAD_SLOTS * 8);
   for (u32 slot = 0; slot < game::GAME_PAD_SLOTS; ++slot) {
-    u64 cell = cells + u64(slot) * 8;
+    u64 cell = slots + u64(slot) * 8;
     if (!cells_readable && !game_memory_readable(cell, 8)) return connected;
     u64 object = *reinterpret_cast<const volatile u64*>(cell);
     if (!game_pointer_ok(object) || !game_memory_readable(object, sizeof(game::GamePadObject)))

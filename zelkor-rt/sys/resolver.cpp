@@ -1,11 +1,16 @@
 // System function resolver and memory query. A cell of the game's import
 // table holds the address the Windows loader bound for the game, so reading
-// it gives us the function without an import of our own.
+// it gives us the function without an import of our own. The cells come from
+// the game table when the host hands one over, else from the supported
+// build's known offsets, else (any other build) from the game image's own
+// import table, looked up by the function's name.
 #include "zelkor-rt/sys/resolver.h"
 
 #include "zelkor-rt/base/layout_check.h"
+#include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/sys/game_table.h"
 #include "zelkor-rt/sys/host.h"
+#include "zelkor-rt/sys/pe_image.h"
 #include "zelkor-rt/sys/windows_constants.h"
 #include "zelkor-rt/sys/windows_functions.h"
 
@@ -23,6 +28,29 @@ Opt<void*> read_cell(const LinkRecord* link, u32 offset) {
   u64 address = __atomic_load_n(cell, __ATOMIC_RELAXED);
   if (address == 0) return none;
   return reinterpret_cast<void*>(address);
+}
+
+// Offsets of the cells found in the image's import table, per import cell:
+// 0 not looked up yet, NO_CELL none there. Looked up once per load (two
+// threads may both look; they find the same).
+constexpr u32 NO_CELL = 1;  // no import cell lies inside the image's headers
+ZK_PER_LOAD u32 g_image_cells[IMPORT_COUNT];
+
+// The resolver has no memory query yet (it is what finds one): the image's
+// headers and import table are read inside the image the loader mapped whole.
+bool inside_the_mapped_image(u64, usize) { return true; }
+
+Opt<void*> image_cell(const LinkRecord* link, u32 slot) {
+  u32 offset = __atomic_load_n(&g_image_cells[slot], __ATOMIC_ACQUIRE);
+  if (offset == 0) {
+    PeImage image;
+    if (link->game_base >= 0x10000 && (link->game_base & 7) == 0 &&
+        read_pe_image(link->game_base, inside_the_mapped_image, image))
+      offset = find_import_cell(image, IMPORT_CELLS[slot].function, inside_the_mapped_image);
+    if (offset == 0) offset = NO_CELL;
+    __atomic_store_n(&g_image_cells[slot], offset, __ATOMIC_RELEASE);
+  }
+  return offset == NO_CELL ? none : read_cell(link, offset);
 }
 
 // [SECTION] Memory query ----------------------------------------------------------
@@ -59,9 +87,13 @@ Opt<void*> resolve_system_function(Str name) {
         return read_cell(link, table->import_cells[slot]);
     return none;
   }
-  if (link->game_timestamp != SUPPORTED_GAME_TIMESTAMP) return none;
-  for (const BuiltinImportCell& cell : BUILTIN_IMPORT_CELLS)
-    if (name == Str(cell.function())) return read_cell(link, cell.offset);
+  if (link->game_timestamp == SUPPORTED_GAME_TIMESTAMP) {
+    for (const BuiltinImportCell& cell : BUILTIN_IMPORT_CELLS)
+      if (name == Str(cell.function())) return read_cell(link, cell.offset);
+    return none;
+  }
+  for (u32 slot = 0; slot < IMPORT_COUNT; ++slot)
+    if (name == Str(IMPORT_CELLS[slot].function)) return image_cell(link, slot);
   return none;
 }
 

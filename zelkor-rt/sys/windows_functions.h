@@ -107,9 +107,11 @@ constexpr Need OPTIONAL = Need::Optional;
   X(Capture, PrintWindow, USER32_OR_LOAD, OPTIONAL, i32, (void* window, void* dc, u32 flags))      \
   X(Capture, ClientToScreen, USER32_OR_LOAD, OPTIONAL, i32, (void* window, void* point))
 
-// The cross-mod bus reserves its region at a fixed address (zelkor-rt/bus).
-#define ZK_BUS_FUNCTIONS(X) \
-  X(Bus, VirtualAlloc, GAME_IMPORT, REQUIRED, void*, (void* address, u64 size, u32 type, u32 protect))
+// The cross-mod bus reserves its region at a fixed address (zelkor-rt/bus)
+// and only tries its lock, whose word is an SRWLOCK (BOOLEAN result; bus_lock.h).
+#define ZK_BUS_FUNCTIONS(X)                                                                      \
+  X(Bus, VirtualAlloc, GAME_IMPORT, REQUIRED, void*, (void* address, u64 size, u32 type, u32 protect)) \
+  X(Bus, TryAcquireSRWLockExclusive, KERNEL, OPTIONAL, u8, (u64* lock))
 
 // The time is a SYSTEMTIME (src/screenshot/screenshot_names.h, LocalTime).
 #define ZK_CLOCK_FUNCTIONS(X) X(Clock, GetLocalTime, KERNEL, REQUIRED, void, (void* time))

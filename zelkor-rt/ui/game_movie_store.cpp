@@ -5,6 +5,7 @@
 // Pointers read from the game pass the game pointer check and the memory
 // check before they are followed.
 #include "zelkor-rt/base/per_load.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/ui/movie_store.h"
@@ -25,8 +26,8 @@ game::MovieStoreObject* store() {
   u64 base = game_base();
   if (!game_pointer_ok(base)) return nullptr;
   if (!game_guard_check(g_store_guard, "menu movie", game::MOVIE_STORE_FUNCTIONS)) return nullptr;
-  u64 cell = base + game::MOVIE_STORE;
-  if (!game_memory_readable(cell, sizeof(u64))) return nullptr;
+  u64 cell = game_place_address(game::MOVIE_STORE);
+  if (cell == 0 || !game_memory_readable(cell, sizeof(u64))) return nullptr;
   u64 address = *reinterpret_cast<const u64*>(cell);
   if (!game_pointer_ok(address) || !game_memory_readable(address, sizeof(game::MovieStoreObject)))
     return nullptr;

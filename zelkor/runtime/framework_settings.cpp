@@ -60,16 +60,18 @@ bool read_value(const FrameworkKey& key, Str value, SettingValue& out, String& l
   return true;
 }
 
+// Each problem belongs to the source of the value it is about.
 void read_section(const Config& settings, const char* section, FrameworkSettings& out,
-                  Vec<String>& problems) {
+                  ProblemList& problems) {
   for (const SectionEntry& e : section_entries(settings, section)) {
     Str name = e.name;
     Str value = e.value;
+    ProblemSource source = problem_source_of(e.origin);
     const FrameworkKey* key = nullptr;
     for (usize i = 0; i < FRAMEWORK_KEY_COUNT && !key; ++i)
       if (Str(FRAMEWORK_KEYS[i].section) == section && name == FRAMEWORK_KEYS[i].name) key = &FRAMEWORK_KEYS[i];
     if (!key) {
-      problems.push(cat("unknown setting `", section, ".", name, "`"));
+      problems.push(cat("unknown setting `", section, ".", name, "`"), source);
       continue;
     }
     if (key->kind == SettingKind::Ignored) continue;
@@ -78,12 +80,13 @@ void read_section(const Config& settings, const char* section, FrameworkSettings
     if (key->kind == SettingKind::Chord) {
       ChordResult chord = parse_pad_chord(value);
       if (!chord.ok) {
-        problems.push(cat("bad value for `", section, ".", name, "`: ", value, " (", chord.error_text(), ")"));
+        problems.push(cat("bad value for `", section, ".", name, "`: ", value, " (", chord.error_text(), ")"),
+                      source);
         continue;
       }
       parsed.chord = chord.mask;
     } else if (!read_value(*key, value, parsed, lowered)) {
-      problems.push(cat("bad value for `", section, ".", name, "`: ", value));
+      problems.push(cat("bad value for `", section, ".", name, "`: ", value), source);
       continue;
     }
     key->store(out, parsed);
@@ -91,8 +94,9 @@ void read_section(const Config& settings, const char* section, FrameworkSettings
 }
 
 // Only the part of a section name before the first dot counts, and each
-// unknown name is reported once, in the order first met.
-void check_sections(const Config& settings, Vec<String>& problems) {
+// unknown name is reported once, in the order first met (and belongs to the
+// source it was first met in).
+void check_sections(const Config& settings, ProblemList& problems) {
   Vec<String> reported;
   for (const ConfigEntry& entry : settings.entries) {
     Str key = entry.key;
@@ -102,8 +106,8 @@ void check_sections(const Config& settings, Vec<String>& problems) {
     for (Str k : KNOWN_SECTIONS) known = known || section == k;
     if (known || reported.any([section](const String& s) { return s == section; })) continue;
     reported.push(String(section));
-    problems.push(cat("unknown section `[", section,
-                      "]` (known: [zelkor], [keys], [mod], [speech])"));
+    problems.push(cat("unknown section `[", section, "]` (known: [zelkor], [keys], [mod], [speech])"),
+                  problem_source_of(entry.origin));
   }
 }
 
@@ -175,7 +179,7 @@ const usize FRAMEWORK_KEY_COUNT = sizeof(FRAMEWORK_KEYS) / sizeof(FRAMEWORK_KEYS
 Opt<f64> parse_number(Str text) { return parse_setting_number(text.trim()); }
 
 void read_framework_settings(const Config& settings, FrameworkSettings& out,
-                             Vec<String>& problems) {
+                             ProblemList& problems) {
   read_section(settings, "zelkor", out, problems);
   check_sections(settings, problems);
   read_section(settings, "speech", out, problems);

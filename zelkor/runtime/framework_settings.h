@@ -6,6 +6,7 @@
 
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
+#include "zelkor/problem_list.h"
 
 namespace zelkor {
 
@@ -76,9 +77,9 @@ extern const FrameworkKey FRAMEWORK_KEYS[];
 extern const usize FRAMEWORK_KEY_COUNT;
 
 // Reads [zelkor], then checks section names, then reads [speech], adding
-// problem texts in that order.
+// problem texts in that order, each with the source of its entry.
 void read_framework_settings(const Config& settings, FrameworkSettings& out,
-                             Vec<String>& problems);
+                             ProblemList& problems);
 
 // A decimal number: optional sign, digits with an optional fraction, and an
 // optional exponent, read to the nearest double. Absent when malformed.

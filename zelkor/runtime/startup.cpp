@@ -5,6 +5,7 @@
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
@@ -17,7 +18,6 @@ namespace zelkor {
 
 namespace {
 
-constexpr Str FRAMEWORK_FILE = "zelkor.toml";
 constexpr Str SAVED_SETTINGS_FILE = MOD_SETTINGS_FILE;
 constexpr usize SETTINGS_READ_LIMIT = 65536;
 
@@ -29,8 +29,12 @@ WString game_path(const WString& folder, Str suffix) {
   return path;
 }
 
-void add_parse_errors(const Config& config, Str source, Vec<String>& problems) {
-  for (const ConfigError& error : config.errors) problems.push(cat(source, " ", error.display()));
+// The source's parse errors join the list, and its entries remember where
+// they came from (for the problems of the merged settings).
+void take_source(Config& config, ProblemSource source, ProblemList& problems) {
+  config_set_origin(config, u8(source));
+  for (const ConfigError& error : config.errors)
+    problems.push(cat(problem_source_name(source), " ", error.display()), source);
 }
 
 // The link's text area: bytes up to the first NUL, all 4096 without one; text
@@ -76,23 +80,24 @@ void open_log(const FrameworkSettings& settings, const WString& folder, Str mod_
 
 // Only [keys], [mod] and [mod.*] are taken from the saved file.
 // Returns the number of entries taken.
-u64 merge_saved_settings(Config& merged, Str mod_id, Vec<String>& problems) {
+u64 merge_saved_settings(Config& merged, Str mod_id, ProblemList& problems) {
   SavedSettingsText file = read_saved_settings(mod_id);
   if (!file.text) return 0;
   Config saved = parse_config(utf8_lossy(*file.text));
-  add_parse_errors(saved, SAVED_SETTINGS_FILE, problems);
+  take_source(saved, ProblemSource::SavedFile, problems);
   Vec<String> ignored;
   Config taken;
   for (const ConfigEntry& entry : saved.entries) {
     Str section = first_component(entry.key);
     if (section == "keys" || section == "mod") {
-      config_set(taken, entry.key, entry.value);
+      config_set(taken, entry.key, entry.value, entry.origin);
       continue;
     }
     if (ignored.any([section](const String& s) { return s == section; })) continue;
     ignored.push(String(section));
     problems.push(cat(SAVED_SETTINGS_FILE, ": section `[", section,
-                      "]` ignored (only [mod...] and [keys] are read there)"));
+                      "]` ignored (only [mod...] and [keys] are read there)"),
+                  ProblemSource::SavedFile);
   }
   u64 count = taken.entries.size();
   lift_own_sections(taken, mod_id);
@@ -112,7 +117,7 @@ void bind_menu_keys(const Registry& registry, Menus& menus) {
 // What the mod's declaration step works with.
 class StartupRegistrar final : public Registrar {
  public:
-  StartupRegistrar(Runtime& runtime, const Config& settings, Vec<String>& problems)
+  StartupRegistrar(Runtime& runtime, const Config& settings, ProblemList& problems)
       : runtime_(runtime), settings_(settings), problems_(problems) {}
 
   Opt<String> setting(Str key) override { return lookup(cat("mod.", key)); }
@@ -158,7 +163,7 @@ class StartupRegistrar final : public Registrar {
 
   Runtime& runtime_;
   const Config& settings_;
-  Vec<String>& problems_;
+  ProblemList& problems_;
 };
 
 }  // namespace
@@ -184,20 +189,21 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   LinkRecord* link = host_link();
   if (!link) return nullptr;
   const ModDescriptor& mod = definition.descriptor;
-  Vec<String> problems;
+  ProblemList problems;
 
   // The host's embedded text.
   Str embedded = embedded_text(*link);
   Config settings = parse_config(embedded);
-  add_parse_errors(settings, "embedded config", problems);
+  take_source(settings, ProblemSource::Embedded, problems);
   lift_own_sections(settings, mod.id);
 
   // "zelkor.toml" in the game folder wins over the embedded text.
   WString folder = game_folder();
-  Result<String> file_bytes = read_file(game_path(folder, FRAMEWORK_FILE), SETTINGS_READ_LIMIT);
+  Result<String> file_bytes =
+      read_file(game_path(folder, FRAMEWORK_SETTINGS_FILE), SETTINGS_READ_LIMIT);
   if (file_bytes) {
     Config file = parse_config(utf8_lossy(*file_bytes));
-    add_parse_errors(file, FRAMEWORK_FILE, problems);
+    take_source(file, ProblemSource::FrameworkFile, problems);
     lift_own_sections(file, mod.id);
     config_merge(settings, file);
   }
@@ -217,7 +223,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
                     "); game timestamp 0x");
   append_hex(line, link->game_timestamp, 8);
   log_line(line);
-  log_line(cat("config: embedded ", u64_text(embedded.size()), " bytes, ", FRAMEWORK_FILE, " ",
+  log_line(cat("config: embedded ", u64_text(embedded.size()), " bytes, ", FRAMEWORK_SETTINGS_FILE, " ",
                file_bytes ? "read" : "not found"));
 
   // The framework language (logged when it is not English).
@@ -231,6 +237,10 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
     free_object(rt);
     return nullptr;
   }
+
+  // Another game build has its places found now, on the game thread; after
+  // an early start the first tick on the home thread does it.
+  if (mode == StartMode::FirstCall) game_places_start(mod.id);
 
   // The mod's saved settings win over both sources above.
   u64 saved = merge_saved_settings(settings, mod.id, problems);
@@ -257,8 +267,8 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   bind_menu_keys(rt->registry, *rt->menus);
   rt->registry.add_binding_keys(rt->hotkey_keys, rt->modifier_keys);
 
-  // Problems, then one line per action.
-  for (const String& problem : problems) log_line(cat("config: ", problem));
+  // Problems (at most 20 of each settings source), then one line per action.
+  for (const String& line : problems.log_lines()) log_line(line);
   for (u32 i = 0; i < rt->registry.size(); ++i) log_line(rt->registry.binding_line(i));
 
   // The home thread.

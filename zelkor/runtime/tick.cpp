@@ -3,6 +3,7 @@
 // in a fixed order. Nothing in here stops the tick: failures are logged by
 // the step that meets them.
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/player.h"
 #include "zelkor-rt/input_state.h"
 #include "zelkor-rt/log.h"
@@ -15,6 +16,8 @@ namespace {
 
 bool g_read_every_key;  // see set_read_every_key
 
+constexpr u64 UNKNOWN_NAME_LINES = 20;  // "no action `{name}` to run" lines a frame
+
 // While the swallow deadline holds, keys that drove a menu must not reach
 // this mod's hotkeys: only the menus' own opening actions stay pressed.
 void drop_swallowed_presses(Runtime& rt, u64 now_ms) {
@@ -25,17 +28,22 @@ void drop_swallowed_presses(Runtime& rt, u64 now_ms) {
 // The game has a player while its player pointer is set (engine/player.h).
 bool player_exists_default() { return game_player_exists(); }
 
-// Names queued by other threads or mods join the pressed list.
+// Names queued by other threads or mods join the pressed list. A flood of
+// unknown names costs at most UNKNOWN_NAME_LINES log lines a frame and one
+// line with the count of the rest.
 void take_queued_names(Runtime& rt) {
   Vec<String> names = rt.seams.take_queued();
+  u64 unknown = 0;
   for (const String& name : names) {
     Opt<u32> index = rt.registry.find(name);
     if (!index) {
-      log_line(cat("no action `", name, "` to run"));
+      if (++unknown <= UNKNOWN_NAME_LINES) log_line(cat("no action `", name, "` to run"));
       continue;
     }
     push_unique(rt.pressed, *index);
   }
+  if (unknown > UNKNOWN_NAME_LINES)
+    log_line(cat("\u2026 and ", u64_text(unknown - UNKNOWN_NAME_LINES), " more unknown action name(s)"));
 }
 
 void log_verdict(const ThreadVerdict& verdict, const ThreadState& state, u32 thread) {
@@ -73,6 +81,9 @@ void deliver_bus_events(Runtime& rt, u64 now_ms) {
 void home_thread_steps(Runtime& rt, u64 now_ms) {
   Shared& shared = rt.shared;
   shared.now_ms = now_ms;
+
+  // Another game build's places, when an early start left them to the game thread.
+  game_places_start(rt.definition->descriptor.id);
 
   // The store is saved one second after its last change.
   store_flush(shared.store, now_ms);
@@ -151,8 +162,10 @@ RuntimeSeams default_runtime_seams() {
 }
 
 void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
-  // The bus heartbeat (when this mod holds a bus slot).
+  // The bus heartbeat (when this mod holds a bus slot), written without the
+  // bus lock; the frame's bus work may try that lock again.
   rt.bus.heartbeat(now_ms);
+  rt.bus.new_frame();
 
   // Whether the game is in front: asked once, for the keyboard and the
   // controllers alike.

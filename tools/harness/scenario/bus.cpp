@@ -50,6 +50,14 @@ std::vector<ScenarioCommand> bus_commands() {
        if (bus_post(u16(sender), a[1], a[2], u32(count))) return true;
        return s.fail("no bus");
      }},
+    {"bus-lock", "garbage|clear",
+     "writes the bus lock word without the lock: all bits set, as a mod that crashed or is buggy leaves "
+     "it (the other bus lines wait 2 s for it, then do nothing), or 0",
+     [](Scenario& s, const Words& a) {
+       if (a[0] != "garbage" && a[0] != "clear") return false;
+       if (bus_set_lock_word(a[0] == "garbage" ? ~u64(0) : 0)) return true;
+       return s.fail("no bus");
+     }},
     {"bus-call", "ID KIND NAME [VALUES] [CODE] [REPLY] [CAPACITY]",
      "calls a mod's entry function through its slot with VALUES (\"int:5 num:1.5 bool:1 text:T "
      "vec:X,Y,Z raw:HEX\", - for none); with CODE and REPLY, expects them",
