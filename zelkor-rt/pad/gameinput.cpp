@@ -1,13 +1,13 @@
 // GameInput: GameInputCreate as the game's import table bound it (ordinal 1
 // of gameinput.dll), else from a loaded GameInput.dll; then the current
 // gamepad reading of any device, mapped to the XInput layout.
-#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/once.h"
 #include "zelkor-rt/base/per_load.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
 #include "zelkor-rt/pad/pad_abi.h"
 #include "zelkor-rt/pad/pad_sources.h"
+#include "zelkor-rt/sys/pe_image.h"
 #include "zelkor-rt/sys/windows_functions.h"
 
 namespace zelkor {
@@ -20,18 +20,6 @@ ZK_PER_LOAD u8 g_gameinput_state;  // base/once.h: resolved once per load
 ZK_PER_LOAD GameInput* g_gameinput;
 ZK_PER_LOAD GameInputStatus g_status;  // written by the resolving thread before it publishes
 
-constexpr u32 IMPORT_DESCRIPTOR_LIMIT = 4096;
-constexpr u32 IMPORT_THUNK_LIMIT = 65536;
-constexpr u64 ORDINAL_FLAG = 1ull << 63;
-
-struct ImportDescriptor {  // IMAGE_IMPORT_DESCRIPTOR
-  u32 original_first_thunk;
-  u32 time_date_stamp;
-  u32 forwarder_chain;
-  u32 name;
-  u32 first_thunk;
-};
-ZK_CHECK_SIZE(ImportDescriptor, 20);
 
 template <typename T>
 bool read_at(u64 address, T& out) {
@@ -67,16 +55,16 @@ void* imported_create() {
   if (!read_at(pe + 24 + 112 + 8, import_rva) || !read_at(pe + 24 + 112 + 12, import_size) ||
       import_rva == 0)
     return nullptr;
-  for (u32 i = 0; i < IMPORT_DESCRIPTOR_LIMIT; ++i) {
-    ImportDescriptor d;
-    if (!read_at(base + import_rva + u64(i) * sizeof(ImportDescriptor), d)) return nullptr;
+  for (u32 i = 0; i < PE_IMPORT_DESCRIPTORS_MAX; ++i) {
+    PeImportDescriptor d;
+    if (!read_at(base + import_rva + u64(i) * sizeof(PeImportDescriptor), d)) return nullptr;
     if (d.name == 0 && d.first_thunk == 0) return nullptr;
     if (!name_is(base + d.name, GAMEINPUT_IMPORT_DLL)) continue;
     u32 names = d.original_first_thunk ? d.original_first_thunk : d.first_thunk;
-    for (u32 k = 0; k < IMPORT_THUNK_LIMIT; ++k) {
+    for (u32 k = 0; k < PE_IMPORT_THUNKS_MAX; ++k) {
       u64 entry, bound;
       if (!read_at(base + names + u64(k) * 8, entry) || entry == 0) break;
-      if ((entry & ORDINAL_FLAG) && u16(entry) == GAMEINPUT_CREATE_ORDINAL) {
+      if ((entry & PE_IMPORT_BY_ORDINAL) && u16(entry) == GAMEINPUT_CREATE_ORDINAL) {
         if (!read_at(base + d.first_thunk + u64(k) * 8, bound) || bound == 0) return nullptr;
         return reinterpret_cast<void*>(bound);
       }

@@ -8,19 +8,7 @@ namespace zelkor {
 namespace {
 
 constexpr u32 FIRST_PAGE = 0x1000;
-constexpr u32 IMPORT_DESCRIPTORS_MAX = 4096;
-constexpr u32 IMPORT_NAMES_MAX = 65536;
-constexpr u64 ORDINAL_FLAG = 1ull << 63;
 constexpr u32 NAME_MAX = 256;
-
-struct ImportDescriptor {  // IMAGE_IMPORT_DESCRIPTOR
-  u32 original_first_thunk;
-  u32 time_date_stamp;
-  u32 forwarder_chain;
-  u32 name;
-  u32 first_thunk;
-};
-ZK_CHECK_SIZE(ImportDescriptor, 20);
 
 // A reader of the image that never leaves it.
 struct Reader {
@@ -88,15 +76,15 @@ bool read_pe_image(u64 base, ReadableFn readable, PeImage& out) {
 u32 find_import_cell(const PeImage& image, Str function, ReadableFn readable) {
   if (image.import_rva == 0 || image.image_size == 0) return 0;
   Reader r{image.base, image.image_size, readable};
-  for (u32 i = 0; i < IMPORT_DESCRIPTORS_MAX; ++i) {
-    ImportDescriptor d;
+  for (u32 i = 0; i < PE_IMPORT_DESCRIPTORS_MAX; ++i) {
+    PeImportDescriptor d;
     if (!r.read(u64(image.import_rva) + u64(i) * sizeof d, d)) return 0;
     if (d.name == 0 && d.first_thunk == 0) return 0;
     u32 names = d.original_first_thunk ? d.original_first_thunk : d.first_thunk;
-    for (u32 k = 0; k < IMPORT_NAMES_MAX; ++k) {
+    for (u32 k = 0; k < PE_IMPORT_THUNKS_MAX; ++k) {
       u64 entry = 0;
       if (!r.read(u64(names) + u64(k) * 8, entry) || entry == 0) break;
-      if (entry & ORDINAL_FLAG) continue;
+      if (entry & PE_IMPORT_BY_ORDINAL) continue;
       // A hint/name entry: a 16-bit hint, then the name.
       if (entry > 0xFFFFFFFFull || !name_is(r, entry + 2, function)) continue;
       u64 cell = u64(d.first_thunk) + u64(k) * 8;

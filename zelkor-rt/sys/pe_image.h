@@ -5,6 +5,7 @@
 // "not an image" rather than a fault.
 #pragma once
 
+#include "zelkor-rt/base/layout_check.h"
 #include "zelkor-rt/base/str.h"
 
 namespace zelkor {
@@ -15,6 +16,20 @@ using ReadableFn = bool (*)(u64 address, usize size);
 constexpr u32 PE_SECTIONS_MAX = 32;            // sections read at most
 constexpr u32 PE_SECTION_EXECUTE = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
 constexpr u32 PE_SECTION_CODE = 0x00000020;     // IMAGE_SCN_CNT_CODE
+
+// The import directory's layout, shared by every reader of an import table.
+constexpr u64 PE_IMPORT_BY_ORDINAL = 1ull << 63;  // IMAGE_ORDINAL_FLAG64 in a thunk
+constexpr u32 PE_IMPORT_DESCRIPTORS_MAX = 4096;   // descriptors read at most
+constexpr u32 PE_IMPORT_THUNKS_MAX = 65536;       // thunks read at most per module
+
+struct PeImportDescriptor {  // IMAGE_IMPORT_DESCRIPTOR
+  u32 original_first_thunk;
+  u32 time_date_stamp;
+  u32 forwarder_chain;
+  u32 name;
+  u32 first_thunk;
+};
+ZK_CHECK_SIZE(PeImportDescriptor, 20);
 
 struct PeSection {
   u32 address;  // VirtualAddress (offset from the base)
