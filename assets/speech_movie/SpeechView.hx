@@ -3,7 +3,10 @@
 // items text has one line per item, fields split by tabs:
 //   b, x, y, w, h, anchor x, anchor y, text   a bubble
 //   s, x, y, w, h, text                        a subtitle
-// An empty text clears the view. Text fields use the embedded fonts only.
+// An empty text clears the view. Text fields use the embedded fonts only. A
+// box one line high holds its text on that line, fitted by the menu movie's
+// TextFit (smaller down to 75 %, then cut with "…"), since the library only
+// estimates how wide a text is.
 import flash.display.Shape;
 import flash.display.Sprite;
 import flash.text.TextField;
@@ -18,6 +21,7 @@ class SpeechView extends Sprite {
   static inline var SUBTITLE_TEXT = 0xF0F0F0;
   static inline var SUBTITLE_ALPHA = 0.6;
   static inline var TAIL_HALF = 8.0;
+  static inline var LINE_EM = 1.3;  // the library's line height, in font sizes
 
   var shapes:Shape;
   var fields:Array<TextField> = [];
@@ -97,8 +101,15 @@ class SpeechView extends Sprite {
       f.y = y + pad - 3;
       f.width = w - 2 * pad + 4;
       f.height = h - 2 * pad + 6;
-      f.text = text;
-      f.setTextFormat(format);
+      var oneLine = h <= size * LINE_EM + 2 * pad + 1;
+      f.multiline = !oneLine;
+      f.wordWrap = !oneLine;
+      if (oneLine) {
+        TextFit.fit(f, text, size);
+      } else {
+        f.text = text;
+        f.setTextFormat(format);
+      }
       f.visible = true;
     }
     for (i in used...fields.length) fields[i].visible = false;

@@ -142,6 +142,18 @@ test('a subtitle and a bubble at once, the size from the first argument', async 
     [['Bigger text', 30], ['An ambient line below', 30]]);
 });
 
+test('a one-line box keeps its text on the line: smaller, then cut with an ellipsis', async () => {
+  const long = 'A subtitle far longer than the box the library estimated for it, so it must be cut';
+  const item = ['s', 600, 900, 400, 51, long];
+  await speak(22, item.join('\t'));
+  const s = await shot('subtitle_fitted');
+  await assertSubtitle(s, item, 'fitted subtitle');
+  const f = (await inspect()).fields.find((x) => x.visible);
+  assert.ok(f.text.endsWith('\u2026') && long.startsWith(f.text.slice(0, -1).trimEnd()), f.text);
+  assert.ok(f.size >= 17 && f.size <= 22, `size ${f.size}`);
+  assert.equal(await s.count([1000, 900, 40, 51], SUBTITLE_TEXT, 60), 0, 'nothing drawn past the box');
+});
+
 test('an empty text clears the stage', async () => {
   await speak(22, '');
   const s = await shot('cleared');
