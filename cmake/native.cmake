@@ -26,7 +26,7 @@ endif()
 # x86-64 assembly, so native tests run them too (the rest is DLL-only).
 add_library(zk_core STATIC ${FRAMEWORK_SOURCES} ${MOD_SOURCES}
   ${CMAKE_SOURCE_DIR}/zelkor-rt/entry/input_hook.S ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/stack_probe.S
-  ${ZK_MENU_MOVIE_ASM} ${ZK_SPEECH_MOVIE_ASM})
+  ${ZK_MENU_MOVIE_ASM})
 target_include_directories(zk_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(zk_core PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ZK_NATIVE_FLAGS}>)
 

@@ -10,7 +10,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const fs = require('node:fs');
-const { openPlayer, recordedArgs } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
+const { openPlayer, recordedArgs, pixelsOf } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
 
 const work = process.env.ZK_MOVIE_WORK;
 const replayFile = process.env.ZK_SPEECH_REPLAY;  // speech calls recorded by the harness, optional
@@ -43,33 +43,8 @@ after(async () => {
 
 // A screenshot of the whole stage, decoded once by the browser; a pixel reader over it.
 async function shot(name) {
-  const png = await player.screenshot(path.join(artifacts, 'speech_' + name + '.png'));
-  await page.evaluate(async (data) => {
-    const blob = await (await fetch('data:image/png;base64,' + data)).blob();
-    const bitmap = await createImageBitmap(blob);
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const ctx = canvas.getContext('2d');
-    ctx.drawImage(bitmap, 0, 0);
-    window.shotPixels = ctx.getImageData(0, 0, bitmap.width, bitmap.height);
-  }, png.toString('base64'));
-  return {
-    at: (x, y) => page.evaluate(([px, py]) => {
-      const img = window.shotPixels;
-      const i = (py * img.width + px) * 4;
-      return Array.from(img.data.slice(i, i + 3));
-    }, [Math.round(x), Math.round(y)]),
-    count: (r, c, tol = 40) => page.evaluate(([rect, want, t]) => {
-      const img = window.shotPixels;
-      let n = 0;
-      for (let y = rect[1]; y < rect[1] + rect[3]; y++)
-        for (let x = rect[0]; x < rect[0] + rect[2]; x++) {
-          const i = (y * img.width + x) * 4;
-          if (Math.abs(img.data[i] - want[0]) <= t && Math.abs(img.data[i + 1] - want[1]) <= t
-            && Math.abs(img.data[i + 2] - want[2]) <= t) n++;
-        }
-      return n;
-    }, [r.map(Math.round), rgb(c), tol]),
-  };
+  const pixels = await pixelsOf(page, await player.screenshot(path.join(artifacts, 'speech_' + name + '.png')));
+  return { at: pixels.at, count: (r, c, tol = 40) => pixels.count(r, rgb(c), tol) };
 }
 
 function near(got, want, what, tol = 3) {

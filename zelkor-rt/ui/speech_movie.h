@@ -1,6 +1,6 @@
 // The embedded speech movie: built from assets/speech_movie/ with the menu
 // movie's fonts and glyph range, carried as constant data like the menu
-// movie. Its interface is one root function.
+// movie (zelkor-rt/ui/movie_data.S). Its interface is one root function.
 #pragma once
 
 #include "zelkor-rt/ui/menu_movie.h"
