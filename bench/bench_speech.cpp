@@ -58,9 +58,9 @@ struct World {
     speech.movie_seams() = SpeechMovieSeams{store, {BYTES, sizeof(BYTES)}, &slot};
     for (i32 i = 0; i < PEDS; ++i)
       said.push(SpeechRequest{SpeakerKind::Ped, i + 1, ("Ped number " + std::to_string(i) + " has a word to say").c_str(),
-                              600000});
+                              60000});
     for (i32 i = 0; i < 8; ++i)
-      said.push(SpeechRequest{SpeakerKind::Ambient, 0, ("An ambient line, number " + std::to_string(i)).c_str(), 600000});
+      said.push(SpeechRequest{SpeakerKind::Ambient, 0, ("An ambient line, number " + std::to_string(i)).c_str(), 60000});
     frame();
     (void)fake_host::take_debug_lines();
   }

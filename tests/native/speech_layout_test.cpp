@@ -250,6 +250,7 @@ TEST(SpeechDuration, TheSettingTheModsDurationOrTheRule) {
              "0123456789012345678901234567890123456789012345678901234567890123456789",
        10000},  // 160 characters: exactly 10 s
       {0, 3500, "Hello", 3500},
+      {0, 90000, "Hello", 60000},  // a mod's own duration: at most a minute
       {1.5, 3500, "Hello", 1500},
       {30, 0, "Hello", 30000},
   };
@@ -294,6 +295,6 @@ TEST(SpeechEvent, APayloadReadsBackAndBadOnesAreRefused) {
   EXPECT_EQ(cut.size() % 2, 0u) << "'1\\ta\\t0\\t100\\t' is 10 bytes, then whole two-byte characters";
 
   const char* bad[] = {"", "7\tp\t1\t100", "x\tp\t1\t100\thi", "7\tq\t1\t100\thi", "7\tp\t-1\t100\thi",
-                       "7\ta\t0\t0\thi", "7\tpp\t1\t100\thi", "7\ta\t0\t999999999\thi"};
+                       "7\ta\t0\t0\thi", "7\tpp\t1\t100\thi", "7\ta\t0\t60001\thi"};
   for (const char* b : bad) EXPECT_FALSE(decode_speech_event(b, 0)) << b;
 }

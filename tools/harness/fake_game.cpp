@@ -64,14 +64,25 @@ struct NativeState {
 };
 NativeState* g_natives = nullptr;
 
-// The probe's result as the game gives it: 2 (ready), the hit flag through
-// the first pointer argument, the rest left as it was.
+// Whether `size` bytes at `address` are committed memory this process may write.
+bool writable(u64 address, size_t size) {
+  MEMORY_BASIC_INFORMATION info{};
+  if (address == 0 || VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof info) != sizeof info) return false;
+  const DWORD write = PAGE_READWRITE | PAGE_EXECUTE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_WRITECOPY;
+  u64 region_end = reinterpret_cast<u64>(info.BaseAddress) + info.RegionSize;
+  return info.State == MEM_COMMIT && (info.Protect & write) && !(info.Protect & PAGE_GUARD) &&
+         address + size <= region_end;
+}
+
+// The probe's result as the game gives it to a call of its shape (the handle
+// and four pointers): 2 (ready) and the hit flag through the first pointer;
+// a call of another shape gets nothing written.
 void shape_test_result(game::NativeCallFrame* frame) {
-  if (frame->results) frame->results[0] = 2;
-  if (frame->argument_count < 2 || !frame->arguments) return;
+  if (frame->argument_count != 5 || !frame->arguments) return;
+  if (!writable(frame->arguments[1], 4)) return;
   i32 hit = g_natives->sight_blocked ? 1 : 0;
-  auto* cell = reinterpret_cast<i32*>(frame->arguments[1]);
-  if (cell) std::memcpy(cell, &hit, 4);
+  std::memcpy(reinterpret_cast<void*>(frame->arguments[1]), &hit, 4);
+  if (frame->results) frame->results[0] = 2;
 }
 
 void on_native(size_t index, game::NativeCallFrame* frame) {

@@ -48,7 +48,7 @@ Str speech_text_cut(Str text) { return cut_at_boundary(text, SPEECH_MAX_TEXT); }
 
 u64 speech_duration_ms(f64 secs_setting, u64 asked_ms, Str text) {
   if (secs_setting > 0) return u64(secs_setting * 1000.0 + 0.5);
-  if (asked_ms > 0) return asked_ms;
+  if (asked_ms > 0) return asked_ms < SPEECH_LONGEST_MS ? asked_ms : SPEECH_LONGEST_MS;
   u64 rule = SPEECH_BASE_MS + SPEECH_PER_CHARACTER_MS * u64(code_points(text));
   return rule < SPEECH_RULE_LIMIT_MS ? rule : SPEECH_RULE_LIMIT_MS;
 }
@@ -95,7 +95,7 @@ Opt<SpeechLine> decode_speech_event(Str payload, u64 now_ms) {
   Opt<Str> id = take_field(rest), kind = take_field(rest), ped = take_field(rest), ms = take_field(rest);
   if (!ms) return none;
   Opt<u64> id_value = parse_digits(*id);
-  Opt<u64> ms_value = parse_digits(*ms, SPEECH_RULE_LIMIT_MS * 6);
+  Opt<u64> ms_value = parse_digits(*ms, SPEECH_LONGEST_MS);
   if (!id_value || !ms_value || *ms_value == 0 || kind->size() != 1) return none;
   SpeechLine line;
   line.id = *id_value;

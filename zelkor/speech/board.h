@@ -27,10 +27,11 @@ constexpr usize SPEECH_MAX_TEXT = 400;       // bytes of a line's text (the rest
 constexpr u64 SPEECH_BASE_MS = 2000;         // the duration rule: 2 s ...
 constexpr u64 SPEECH_PER_CHARACTER_MS = 50;  // ... plus 50 ms a character ...
 constexpr u64 SPEECH_RULE_LIMIT_MS = 10000;  // ... at most 10 s
+constexpr u64 SPEECH_LONGEST_MS = 60000;     // a mod's own duration is cut to this
 
 // How long a line stays: `speech.secs` when the player set one (above 0),
-// else the duration the mod asked for (above 0), else 2 s plus 50 ms a
-// character (code points), at most 10 s.
+// else the duration the mod asked for (above 0, at most 60 s), else 2 s plus
+// 50 ms a character (code points), at most 10 s.
 u64 speech_duration_ms(f64 secs_setting, u64 asked_ms, Str text);
 
 // The longest prefix of `text` within SPEECH_MAX_TEXT bytes that ends on a
