@@ -162,6 +162,20 @@ constexpr NativeInfo PED_APPLY_OUTFIT_REQUEST = native("PED_APPLY_OUTFIT_REQUEST
 constexpr NativeInfo OUTFIT_REQUEST_IS_LOADED = native("OUTFIT_REQUEST_IS_LOADED", 0xfcb8dfe9665755db,
                                                  0x3e89020);
 
+// How the player's natives are called (each with one result unless said):
+//   GET_PED_DEATH_STATE(ped) -> i32: 0 alive, 1 dying, 2 dead
+//   GET_INTERIOR_FROM_ENTITY(entity) -> i32: the interior's id, 0 outside
+//   GET_CURRENT_PED_WEAPON(ped) -> u32: the weapon's hash, WEAPON_UNARMED for none
+//   IS_PED_ARMED(ped, ARMED_ANY_WEAPON) -> bool
+//   GET_VEHICLE_MAX_PASSENGERS(vehicle) -> i32: seats beside the driver's
+//   VEHICLE_SEAT_OCCUPANT(vehicle, seat) -> i32: the ped handle in the seat
+//     (SEAT_DRIVER, then 0 up to the passengers less one), 0 when free
+// Handles are entity handles (entity_handle, natives.h).
+constexpr u32 WEAPON_UNARMED = 0xA2719263;
+constexpr u32 ARMED_ANY_WEAPON = 7;  // IS_PED_ARMED's flags: melee, guns and thrown
+constexpr i32 SEAT_DRIVER = -1;
+constexpr i32 SEATS_MAX = 16;  // passenger seats read at most
+
 // Every native above, for the harness, which answers each at its handler
 // offset. A native added above belongs in this list too.
 constexpr const NativeInfo* ALL_NATIVES[] = {
@@ -222,9 +236,12 @@ constexpr u32 KEY_STATE_COUNTER = 0x9AB1AE8;  // u32; lowest bit selects the cur
 
 // [SECTION] Player and pools -------------------------------------------------------
 constexpr u32 PLAYER_POINTER = 0xAB56E38;  // non-null while the game has a player
-// Pool descriptor pointers by entity kind; kind 0 holds the player's ped.
+// Pool descriptor pointers by entity kind; kind 0 holds the peds (the
+// player's among them), kind 1 the vehicles.
 constexpr u32 ENTITY_POOLS[5] = {0xABB6918, 0xABBE8C8, 0xABBE2E8, 0xA9EC938, 0xA4B9C40};
 constexpr u32 POOL_KIND_COUNT = 5;
+constexpr u32 POOL_PEDS = 0;
+constexpr u32 POOL_VEHICLES = 1;
 constexpr i32 POOL_MAX_ITEMS = 0x20000;        // item counts are used up to this
 constexpr u32 POOL_HANDLE_FLAG_BITS = 0x7FE0000;  // flags bits that go into a handle
 
@@ -272,6 +289,8 @@ constexpr u32 PED_MODEL_ID = 0x18;   // u64: the ped's model identifier
 constexpr u32 PED_FORWARD = 0x70;    // f32 x, f32 y: the direction the ped faces
 constexpr u32 PED_POSITION = 0x90;   // f32 x, f32 y, f32 z: world position
 constexpr u32 PED_MIN_SIZE = 0xA0;   // bytes a ped spans at least (covers the fields above)
+constexpr u32 PED_VEHICLE = 0xA0;    // pointer to the vehicle (an item of pool 1) the ped is in,
+                                     // null on foot; read on its own (past PED_MIN_SIZE)
 
 constexpr u64 MODEL_JASON = 0xFBF1DAE41545B75D;
 constexpr u64 MODEL_LUCIA = 0x6B13B6B43F959856;
