@@ -450,6 +450,9 @@ std::vector<std::string> FakeGame::leftovers() const {
   std::vector<NoticeCall> calls = notices();
   if (!calls.empty() && calls.back().kind != NoticeKind::Clear)
     out.push_back("notice on screen: " + calls.back().text);
+  PlayerFakeState player = player_state();
+  if (player.invincible) out.push_back("player invincible");
+  if (player.weapon_slots != 0) out.push_back("player's weapon-slot limit " + std::to_string(player.weapon_slots));
   if (u32 held = controls_held_frames())
     out.push_back("player's controls held for " + std::to_string(held) + " frame(s)");
   return out;

@@ -102,6 +102,15 @@ struct PlayerFakeState {
   u32 weapon = zelkor::game::WEAPON_UNARMED;  // GET_CURRENT_PED_WEAPON; armed unless unarmed
   i32 vehicle = -1;                        // the pool-1 item the ped sits in, -1 on foot
   i32 seat = zelkor::game::SEAT_DRIVER;    // its seat there
+  // The player utilities' game functions (player.cpp, "Player utilities").
+  bool invincible = false;                 // PED_SET_INVINCIBLE
+  u32 weapon_slots = 0;                    // PED_SET_WEAPON_SLOTS: 0 the game's own rule
+  bool has_ground = true;                  // GROUND_PROBE finds ground below ...
+  f32 ground_z = 0;                        // ... at this height
+  i32 nearest_vehicle = -1;                // NEAREST_VEHICLE: a pool-1 item, -1 none
+  std::vector<u32> carried = {};           // weapon hashes PED_DRAW_WEAPON can draw
+  u32 outfit = 0;                          // the outfit on, by hash (0: the game's)
+  bool outfits_load = true;                // OUTFIT_REQUEST_IS_LOADED answers true
 };
 
 // A call of the game's control routines.
@@ -171,6 +180,20 @@ class FakeGame {
   // start) and who sits where (VEHICLE_SEAT_OCCUPANT), for other peds.
   bool set_vehicle_passengers(u32 vehicle, i32 passengers);
   bool set_seat_occupant(u32 vehicle, i32 seat, u32 ped_handle);
+  // The player utilities' places (player.cpp): the ground the probe finds
+  // (none: not loaded yet), the vehicle the nearest-vehicle lookup gives,
+  // the weapons the player carries, whether outfits load; a new character
+  // for the player (the ped's item takes the next generation, a new handle,
+  // and the game's defaults); and every call of those places, as text
+  // ("invincible on", "weapon slots 2", "place 1.00 2.00 3.00", "ground
+  // probe 1.00 2.00 103.00", "nearest vehicle", "seat 131074 -1",
+  // "draw 3219281620").
+  void set_ground(bool has_ground, f32 z);
+  bool set_nearest_vehicle(i32 vehicle);
+  void set_carried_weapons(const std::vector<u32>& hashes);
+  void set_outfits_load(bool load);
+  void replace_player_character();
+  std::vector<std::string> player_calls() const;
 
   // Natives and the sound player.
   void set_clock_time(u32 hours, u32 minutes, u32 seconds = 0);

@@ -68,6 +68,9 @@ void write_game_thunk(u32 offset, const u8 (&code)[8], void* target);
 // game services. player_native answers a native of the player for the
 // handles it knows, under Services::mutex; false for any other native.
 void install_player(u8* image);
+// The fake game's string hash (STRING_HASH; timecycle.cpp): one-at-a-time
+// over the lower-cased text.
+u32 game_string_hash(const char* text);
 void remove_player();
 bool player_native(u64 hash, const std::vector<u64>& args, std::vector<u64>& results);
 // Pool items and the player's ped (fake_game.cpp) as player.cpp reaches them.

@@ -621,10 +621,7 @@ using PedSeatInVehicleFn = bool(ZK_WINAPI*)(void* ped, i32 vehicle, i32 seat);
 // does not carry one of that hash.
 using PedDrawWeaponFn = bool(ZK_WINAPI*)(void* ped, u32 weapon_hash);
 
-constexpr i32 VEHICLE_DRIVER_SEAT = -1;  // seats are -1 (the driver's), then 0 .. passengers - 1
-constexpr u32 VEHICLE_SEATS_MAX = 16;    // passengers looked at, at most
-// GET_PED_DEATH_STATE (ped handle): 0 while the ped is alive.
-constexpr i32 PED_ALIVE = 0;
+// Seats are SEAT_DRIVER, then passengers from 0 (the natives above).
 // PED_APPLY_OUTFIT_REQUEST (ped handle, outfit hash): a request id, 0 when
 // refused; OUTFIT_REQUEST_IS_LOADED (request id): true once the outfit is on.
 // Weapon and outfit names are hashed with STRING_HASH.

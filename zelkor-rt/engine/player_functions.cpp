@@ -86,7 +86,7 @@ bool game_ped_dead(const PlayerPed& ped) {
   if (!native_present(game::GET_PED_DEATH_STATE)) return false;
   Command command;
   command.push_handle(ped.handle);
-  return call(game::GET_PED_DEATH_STATE, command, 1).as_int() != game::PED_ALIVE;
+  return call(game::GET_PED_DEATH_STATE, command, 1).as_int() != 0;
 }
 
 Result<bool> game_set_invincible(const PlayerPed& ped, bool on) {
@@ -125,8 +125,8 @@ Result<i32> game_free_seat(i32 vehicle) {
   passengers.push_handle(vehicle);
   i32 count = call(game::GET_VEHICLE_MAX_PASSENGERS, passengers, 1).as_int();
   if (count < 0) return Error(ErrorKind::EntityGone);
-  if (count > i32(game::VEHICLE_SEATS_MAX)) count = i32(game::VEHICLE_SEATS_MAX);
-  for (i32 seat = game::VEHICLE_DRIVER_SEAT; seat < count; ++seat) {
+  if (count > game::SEATS_MAX) count = game::SEATS_MAX;
+  for (i32 seat = game::SEAT_DRIVER; seat < count; ++seat) {
     Command occupant;
     occupant.push_handle(vehicle).push_int(seat);
     if (call(game::VEHICLE_SEAT_OCCUPANT, occupant, 1).as_int() == 0) return seat;

@@ -72,6 +72,7 @@ std::vector<ScenarioCommand> expectation_commands() {
        m.natives = s.harness().game().native_calls().size();
        m.movie_loads = s.harness().game().movie_loads().size();
        m.movie_calls = s.harness().game().movie_calls().size();
+       m.player_calls = s.harness().game().player_calls().size();
        m.live_blocks = Host::live_blocks();
        m.live_bytes = Host::live_bytes();
        std::printf("harness:   mark%s%s: the expect lines below look from here\n", a.empty() ? "" : " ",
