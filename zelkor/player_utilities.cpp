@@ -58,6 +58,7 @@ Status PlayerUtilities::set_invincible(bool on) {
   }
   invincible_ = on;
   if (on && ped && !applied_to_) applied_to_ = *ped;
+  applied_ms_.reset();
   log_line(on ? "player: invincibility on" : "player: invincibility off");
   return Status::ok();
 }
@@ -74,6 +75,7 @@ Status PlayerUtilities::set_weapon_slot_limit(Opt<u32> slots) {
     if (!replaced) return replaced.error();
     if (slots && !slots_) replaced_slots_ = *replaced;
     if (!applied_to_) applied_to_ = *ped;
+    applied_ms_.reset();
   }
   slots_ = slots;
   if (!slots) replaced_slots_.reset();
@@ -212,7 +214,8 @@ void PlayerUtilities::upkeep(u64 now_ms) {
   // defaults, and that one gets the kept settings.
   if (dead) return;
   bool new_ped = !applied_to_ || *applied_to_ != *ped;
-  if (!new_ped && !respawned && now_ms - applied_ms_ < REAPPLY_MS) return;
+  if (!applied_ms_) applied_ms_ = now_ms;
+  if (!new_ped && !respawned && now_ms - *applied_ms_ < REAPPLY_MS) return;
   if (new_ped && applied_to_.has()) log_line("player: kept settings applied to the new character");
   else if (respawned) log_line("player: kept settings applied again after the respawn");
   apply_kept(*ped, new_ped);

@@ -102,7 +102,7 @@ class PlayerUtilities {
   Opt<u32> replaced_slots_;  // the limit the game had on the ped the limit went onto
   Opt<PlayerPed> applied_to_;  // the ped the kept settings went onto last
   bool was_dead_ = false;
-  u64 applied_ms_ = 0;
+  Opt<u64> applied_ms_;  // none: applied by a call, its time taken at the next upkeep
   Opt<PendingTeleport> teleport_;
   Opt<PendingOutfit> outfit_;
 };

@@ -75,7 +75,7 @@ const std::string WINDOWS_FUNCTIONS = "game: 6 of 11 Windows functions found in 
 
 const std::string ALL_ON =
     "game: on: notice box, front-end sounds, game key state, player, entity handles, game pads, game "
-    "language, menu movie, clean frame, player's controls, natives";
+    "language, menu movie, clean frame, player's controls, natives, player utilities";
 
 class GamePlaces : public testing::Test {
  protected:
@@ -296,7 +296,7 @@ TEST_F(GamePlaces, ABrokenBuildTurnsOffExactlyWhatItLacks) {
                       "game: front-end sounds off: play front-end sound not found in this game build",
                       "game: game pads off: game pad slots not found in this game build",
                       "game: on: notice box, game key state, player, entity handles, game language, menu "
-                      "movie, clean frame, player's controls, natives",
+                      "movie, clean frame, player's controls, natives, player utilities",
                       tail.back(),
                   }));
   EXPECT_TRUE(begins(tail.back(), "game: 43 places: 41 found by their code in 0 ms (")) << tail.back();

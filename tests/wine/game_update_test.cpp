@@ -21,7 +21,7 @@ constexpr int HEIGHT = 200;
 
 const std::string ALL_ON =
     "game: on: notice box, front-end sounds, game key state, player, entity handles, game pads, game "
-    "language, menu movie, clean frame, player's controls, natives";
+    "language, menu movie, clean frame, player's controls, natives, player utilities";
 
 std::string hex(u64 value) {
   char text[32];
@@ -275,7 +275,7 @@ TEST_F(GameUpdate, OnABrokenBuildExactlyTheFeaturesWhosePlacesAreGoneAreOff) {
                 "game: native GET_CLOCK_MINUTES not found in this game build; its calls answer 0"}));
   EXPECT_EQ(containing(report, "game: on: "),
             (std::vector<std::string>{"game: on: notice box, game key state, player, entity handles, game "
-                                      "language, menu movie, clean frame, player's controls, natives"}));
+                                      "language, menu movie, clean frame, player's controls, natives, player utilities"}));
   EXPECT_TRUE(std::regex_search(report.back(), std::regex(", 0 remembered, 2 gone; kept in ")));
   // No sound, no game pad, the minutes answer 0: everything else as before.
   every_feature(false, false, "18:00");

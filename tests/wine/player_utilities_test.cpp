@@ -112,6 +112,7 @@ std::string type(const std::string& text) {
   for (char c : text) {
     if (c == ' ') out += "press Space\n";
     else if (c >= 'a' && c <= 'z') out += std::string("press ") + char(c - 'a' + 'A') + "\n";
+    else if (c == '-') out += "press Minus\n";
     else out += std::string("press ") + c + "\n";
   }
   return out;
@@ -123,7 +124,7 @@ std::string console_line(const std::string& line) {
 }
 
 TEST(Console, CommandsRunFromTheCommandLineAndABadOneChangesNothing) {
-  run("window open 640 480\n"
+  run("window open 640 480\nnotice-box on\n"
       + console_line("help") +
       "expect-log \"console: help: help, mods, run {mod} {action}, teleport {x} {y} {z}, invincible on|off, "
       "seat, weapon {name}, outfit {name}, echo, fail, big, nested, call\"\n"
@@ -140,7 +141,7 @@ TEST(Console, CommandsRunFromTheCommandLineAndABadOneChangesNothing) {
       "mark \"a bad command\"\n"
       + console_line("invincible maybe") +
       "expect-log \"console: invincible failed: invalid argument: use invincible on|off\"\n"
-      "expect-notice \"Console: failed\"\nexpect-player invincible on\nexpect-player-call \"invincible\" 0\n"
+      "expect-notice \"Console: failed\"\nexpect-player invincible on\nexpect-player-call \"invincible off\" 0\n"
       "press Escape\nframes 3\n"
       + console_line("xyz") +
       "expect-log \"console: xyz failed: invalid argument: no such command; try help\"\n");

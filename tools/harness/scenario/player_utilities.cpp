@@ -65,7 +65,7 @@ std::vector<ScenarioCommand> player_utility_commands() {
        u64 vehicle = 0;
        return parse_u64(a[0], vehicle) && s.harness().game().set_nearest_vehicle(i32(vehicle));
      }},
-    {"player-carries", "NAME...|nothing", "the weapons (by name, hashed as the game does) the player can draw",
+    {"player-carries", "NAME|nothing [NAME] [NAME] [NAME]", "the weapons (by name, hashed as the game does) the player can draw",
      [](Scenario& s, const Words& a) {
        std::vector<u32> hashes;
        for (const std::string& name : a)
@@ -87,8 +87,9 @@ std::vector<ScenarioCommand> player_utility_commands() {
        s.harness().game().replace_player_character();
        return true;
      }},
-    {"expect-player", "invincible|weapon-slots|vehicle|weapon|outfit|position VALUE...",
-     "the player's state: on|off, N, VEHICLE SEAT or off, a weapon or outfit name (hashed), X Y Z (two decimals)",
+    {"expect-player", "WHAT VALUE [VALUE] [VALUE]",
+     "the player's state: invincible on|off, weapon-slots N, vehicle VEHICLE SEAT|off, weapon NAME|unarmed, "
+     "outfit NAME|0 (names hashed), position X Y Z (two decimals)",
      [](Scenario& s, const Words& a) {
        std::string want;
        for (size_t i = 1; i < a.size(); ++i) want += (i > 1 ? " " : "") + a[i];
