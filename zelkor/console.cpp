@@ -1,5 +1,6 @@
 #include "zelkor/console.h"
 
+#include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/error.h"
@@ -10,18 +11,6 @@ namespace zelkor {
 namespace {
 
 constexpr Str FALLBACK_ACTION = "console";
-
-String fill(Str pattern, Str placeholder, Str value) {
-  String out;
-  usize from = 0;
-  for (usize at = pattern.find(placeholder); at != NPOS; at = pattern.find(placeholder, from)) {
-    out.append(pattern.slice(from, at - from));
-    out.append(value);
-    from = at + placeholder.size();
-  }
-  out.append(pattern.slice(from));
-  return out;
-}
 
 class ConsoleCallbacks final : public MenuCallbacks {
  public:
@@ -56,8 +45,8 @@ class ConsoleCallbacks final : public MenuCallbacks {
 }  // namespace
 
 String console_result_text(Str pattern, Str name, Str result_or_error) {
-  String named = fill(pattern, "{name}", name);
-  return fill(fill(named, "{result}", result_or_error), "{error}", result_or_error);
+  String named = fill_placeholder(pattern, "{name}", name);
+  return fill_placeholder(fill_placeholder(named, "{result}", result_or_error), "{error}", result_or_error);
 }
 
 void Console::install(Menus& menus, Registry& registry, ProblemList& problems, CommandTable& commands,

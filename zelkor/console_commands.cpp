@@ -185,7 +185,7 @@ ConsoleResult run_console_line(Str line, ConsoleWorld& w) {
   CommandReply reply = w.commands.call(words[0], context, values);
   switch (reply.outcome) {
     case CommandOutcome::Done: out.result = console_reply_text(reply.values); break;
-    case CommandOutcome::Failed: out.status = Error::failed(reply.failure); break;
+    case CommandOutcome::Failed: out.status = *reply.error; break;
     case CommandOutcome::Busy: out.status = Error(ErrorKind::Busy); break;
     default: out.status = Error::invalid_argument("no such command; try help"); break;
   }

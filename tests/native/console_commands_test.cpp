@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/native/runtime_test_support.h"
+#include "tests/support/fake_player_game.h"
 #include "zelkor-rt/entry/lifecycle.h"
 #include "zelkor/console.h"
 #include "zelkor/shared.h"
@@ -17,45 +18,7 @@ using namespace runtime_test;
 
 namespace {
 
-struct FakeUtilities {
-  bool invincible = false;
-  std::vector<std::string> calls;
-};
-FakeUtilities* g;
-
-PlayerGameSeams fake_seams() {
-  PlayerGameSeams s{};
-  s.available = [](PlayerUtility) { return true; };
-  s.player_ped = []() -> Opt<PlayerPed> { return PlayerPed{0x10000, 2}; };
-  s.position = [](const PlayerPed&) -> Opt<WorldPosition> { return WorldPosition{}; };
-  s.dead = [](const PlayerPed&) { return false; };
-  s.set_invincible = [](const PlayerPed&, bool on) -> Result<bool> {
-    g->calls.push_back(on ? "invincible on" : "invincible off");
-    g->invincible = on;
-    return !on;
-  };
-  s.set_weapon_slots = [](const PlayerPed&, u32) -> Result<u32> { return 0u; };
-  s.place = [](const PlayerPed&, WorldPosition at) -> Status {
-    g->calls.push_back("place " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + " " +
-                       std::to_string(int(at.z)));
-    return Status::ok();
-  };
-  s.ground_below = [](f32, f32, f32) -> Result<Opt<f32>> { return Opt<f32>(); };
-  s.nearest_vehicle = [](WorldPosition, f32) -> Result<i32> { return 9; };
-  s.free_seat = [](i32) -> Result<i32> { return -1; };
-  s.seat = [](const PlayerPed&, i32 vehicle, i32 seat) -> Status {
-    g->calls.push_back("seat " + std::to_string(vehicle) + " " + std::to_string(seat));
-    return Status::ok();
-  };
-  s.name_hash = [](Str name) -> Result<u32> { return u32(name.size()); };
-  s.draw_weapon = [](const PlayerPed&, u32 hash) -> Status {
-    g->calls.push_back("draw " + std::to_string(hash));
-    return Status::ok();
-  };
-  s.request_outfit = [](const PlayerPed&, u32) -> Result<i32> { return 1; };
-  s.outfit_loaded = [](i32) { return false; };
-  return s;
-}
+using namespace fake_player;
 
 struct Sum final : BusCommand {
   Result<Vec<BusValue>> run(ActionContext&, const Vec<BusValue>& args) override {
@@ -69,12 +32,16 @@ struct Broken final : BusCommand {
 };
 
 struct ConsoleCommands : testing::Test {
-  FakeUtilities game;
+  FakePlayerGame game;
   Shared shared;
   CommandTable commands;
   BusMember bus;  // never joined: the mod runs alone
   void SetUp() override {
     g = &game;
+    game.ground.reset();  // a teleport waits
+    game.nearest = 9;
+    game.carried = {13};  // "weapon_pistol" under the fake hash (its length)
+    game.outfit_loads = false;
     shared.player.seams = fake_seams();
     commands.add("echo", alloc_object<Sum>());
     commands.add("broken", alloc_object<Broken>());
@@ -110,17 +77,18 @@ TEST_F(ConsoleCommands, EachLineGivesItsResultOrWhyItFailed) {
       {"  invincible   on ", "invincible: on", {"invincible on"}},
       {"invincible off", "invincible: off", {"invincible off"}},
       {"invincible maybe", "invincible failed: invalid argument: use invincible on|off", {}},
-      {"teleport 1 2 3", "teleport: waiting for the ground below (1.00, 2.00, 3.00)", {"place 1 2 3"}},
+      {"teleport 1 2 3", "teleport: waiting for the ground below (1.00, 2.00, 3.00)",
+       {"place 1.00 2.00 3.00", "probe from 103.00"}},
       {"teleport 1 2", "teleport failed: invalid argument: use teleport {x} {y} {z}", {}},
       {"teleport 1 2 up", "teleport failed: invalid argument: use teleport {x} {y} {z}", {}},
-      {"seat", "seat: done", {"seat 9 -1"}},
+      {"seat", "seat: done", {"nearest within 10.00", "seat 9 -1"}},
       {"seat 3", "seat failed: invalid argument: use seat", {}},
       {"weapon weapon_pistol", "weapon: done", {"draw 13"}},
       {"weapon", "weapon failed: invalid argument: use weapon {name}", {}},
-      {"outfit beach", "outfit: requested", {}},
+      {"outfit beach", "outfit: requested", {"outfit 5"}},
       {"echo 1 -2 2.5 true word", "echo: 1, -2, 2.50, true, word", {}},
       {"echo", "echo: done", {}},
-      {"broken", "broken failed: failed: failed: on purpose", {}},
+      {"broken", "broken failed: failed: on purpose", {}},
       {"xyz", "xyz failed: invalid argument: no such command; try help", {}},
       {"   ", " failed: invalid argument: an empty line; try help", {}},
   };
