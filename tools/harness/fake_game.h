@@ -237,7 +237,8 @@ class FakeGame {
 
   // What the mods left in the game, one line each: the movie scenes the
   // store holds, the timecycle modifier set and the data files held, a
-  // notice on screen, the player's controls held. Empty when nothing is.
+  // notice on screen, the player's controls held, the player invincible or
+  // under a weapon-slot limit. Empty when nothing is.
   std::vector<std::string> leftovers() const;
 
  private:

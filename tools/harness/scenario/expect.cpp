@@ -61,7 +61,7 @@ std::vector<ScenarioCommand> expectation_commands() {
   return {
     {"mark", "[\"TEXT\"]",
      "from here on, expect-log, expect-no-log, expect-notice, expect-no-notice, expect-sound, "
-     "expect-native, expect-movie-loaded and the root-call counts look only at what happens after "
+     "expect-native, expect-movie-loaded, expect-player-call and the root-call counts look only at what happens after "
      "this line (TEXT is printed); the other expect lines look at the whole run. Notes what the "
      "host's allocator holds, for expect-allocator-growth",
      [](Scenario& s, const Words& a) {
@@ -189,7 +189,8 @@ std::vector<ScenarioCommand> expectation_commands() {
      }},
     {"expect-clean", "",
      "the fake game holds nothing of the mods: no movie scene, modifier or modifier file, no "
-     "notice on screen, the player's controls not held",
+     "notice on screen, the player's controls not held, the player neither invincible nor under a weapon-slot "
+     "limit",
      [](Scenario& s, const Words&) {
        std::vector<std::string> left = s.harness().game().leftovers();
        std::string what = "nothing left in the game";
