@@ -136,6 +136,11 @@ TEST(Console, CommandsRunFromTheCommandLineAndABadOneChangesNothing) {
       "expect-log \"console: mods: zelkor-testmod 1.0.0 (alive)\"\npress Escape\nframes 3\n"
       + console_line("run zelkor-testmod ping") +
       "expect-log \"console: run: queued `ping` in zelkor-testmod\"\npress Escape\nframes 3\n"
+      + console_line("teleport 1 2 3") +
+      "expect-log \"console: teleport: done\"\nexpect-player position 1.00 2.00 0.00\npress Escape\nframes 3\n"
+      "nearest-vehicle 1\n"
+      + console_line("seat") +
+      "expect-log \"console: seat: done\"\nexpect-player vehicle 1 -1\npress Escape\nframes 3\n"
       + console_line("echo 1") +
       "expect-log \"console: echo: 1\"\npress Escape\nframes 3\n"
       "mark \"a bad command\"\n"
