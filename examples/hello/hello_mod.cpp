@@ -12,6 +12,8 @@
 //                             carries what choosing it does)
 //                             (opened by the action `menu`; bind it with menu = F7 under
 //                             [keys.zelkor-hello])
+//   a player utility          `shield` on F6: invincibility on and off, which the framework
+//                             keeps applied (a new character, a respawn) and undoes at unload
 //
 // Every callback is a plain function or a small lambda (zelkor/mod.h says
 // which shapes the framework takes); the class forms work as well.
@@ -51,6 +53,16 @@ void greet(Shared& shared) {
 
 Status greet_action(ActionContext& c) {
   greet(c.shared);
+  return Status::ok();
+}
+
+// A player utility: the framework keeps invincibility on while this mod
+// wants it, and takes it back when the mod turns it off or unloads.
+Status shield_action(ActionContext& c) {
+  PlayerUtilities& player = c.shared.player;
+  bool on = !player.invincible();
+  if (Status set = player.set_invincible(on); !set) return set;  // a game build without it says why
+  notice_show(on ? "Shield on" : "Shield off");
   return Status::ok();
 }
 
@@ -121,6 +133,7 @@ void declare(Registrar& registrar) {
   g_settings->reminder_ms = u64(registrar.setting_int("reminder_ms", i64(DEFAULT_REMINDER_MS), 0, 600000));
 
   registrar.register_action("greet", parse_key_bindings("F8").hotkeys, greet_action);
+  registrar.register_action("shield", parse_key_bindings("F6").hotkeys, shield_action);
   MenuDefinition menu;
   menu.pages.add(PAGE_HELLO, hello_page);  // the first page is the one it opens with
   registrar.add_menu(menu);

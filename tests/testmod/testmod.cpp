@@ -344,6 +344,24 @@ class EventLog final : public BusEventHandler {
   }
 };
 
+// The player utilities, one action each (mod.utilities = true).
+void declare_utilities(Registrar& r) {
+  r.register_action("god_on", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.set_invincible(true); });
+  r.register_action("god_off", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.set_invincible(false); });
+  r.register_action("slots_2", Vec<Hotkey>(),
+                    [](ActionContext& c) { return c.shared.player.set_weapon_slot_limit(Opt<u32>(2u)); });
+  r.register_action("slots_off", Vec<Hotkey>(),
+                    [](ActionContext& c) { return c.shared.player.set_weapon_slot_limit(none); });
+  r.register_action("teleport", Vec<Hotkey>(), [](ActionContext& c) {
+    return c.shared.player.teleport(WorldPosition{100, 200, 30}, c.now_ms);
+  });
+  r.register_action("seat", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.seat_in_nearest_vehicle(); });
+  r.register_action("draw", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.draw_weapon("weapon_pistol"); });
+  r.register_action("draw_rpg", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.draw_weapon("weapon_rpg"); });
+  r.register_action("outfit", Vec<Hotkey>(),
+                    [](ActionContext& c) { return c.shared.player.request_outfit("outfit_beach", c.now_ms); });
+}
+
 void declare(Registrar& registrar) {
   registrar.register_command("echo", alloc_object<Echo>());
   registrar.register_command("fail", alloc_object<FailCommand>());
@@ -377,6 +395,15 @@ void declare(Registrar& registrar) {
     registrar.register_action("ask", Vec<Hotkey>(),
                               new (mem_alloc(sizeof(Ask))) Ask(initial ? *initial : String()));
   }
+  Opt<String> utilities = registrar.setting("utilities");
+  if (utilities && *utilities == "true") declare_utilities(registrar);
+  // Each copy turns invincibility and a weapon-slot limit on once the player is there.
+  Opt<String> at_start = registrar.setting("utilities_at_start");
+  if (at_start && *at_start == "true")
+    registrar.on_start([](HookContext& c) {
+      if (Status on = c.shared.player.set_invincible(true); !on) return on;
+      return c.shared.player.set_weapon_slot_limit(Opt<u32>(2u));
+    });
   registrar.add_menu(alloc_object<TestMenu>());
   registrar.on_start(alloc_object<OnStart>());
   Opt<String> unload_fails = registrar.setting("unload_fails");

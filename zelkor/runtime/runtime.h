@@ -15,6 +15,7 @@
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor/button_names.h"
 #include "zelkor/commands.h"
+#include "zelkor/console.h"
 #include "zelkor/i18n/game_language_switch.h"
 #include "zelkor/input_source.h"
 #include "zelkor/menu/menu_drawing.h"
@@ -55,6 +56,7 @@ struct Runtime {
   EventHandlers event_handlers;  // the mod's handlers of bus events
   Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
   PadMenu pad_menu;            // the controller chord and the menu picker
+  Console console;             // the framework's console page
   ButtonNames button_names;    // how controller buttons are named in hints
   GameLanguageSwitch game_language;  // `zelkor.game_language`
   RuntimeSeams seams = default_runtime_seams();

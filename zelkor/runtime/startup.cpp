@@ -261,6 +261,9 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   // opening it says so.
   while (rt->menus->size() < definition.menu_count)
     rt->menus->add_host(nullptr, menu_action_name(u32(rt->menus->size())));
+  // The console comes after the mod's menus, its action after the mod's.
+  rt->console.install(*rt->menus, rt->registry, problems, rt->commands, rt->bus, mod.id);
+  rt->pad_menu.offer_console(rt->console.action(), rt->console.host_index());
   rt->registry.set_model_wait_ms(rt->settings.model_wait_ms);
   rt->shared.profile.configure(rt->settings.profile_actions, rt->settings.profile_ms);
   rt->registry.bind(settings, rt->mod_count, problems);

@@ -85,6 +85,9 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   // Another game build's places, when an early start left them to the game thread.
   game_places_start(rt.definition->descriptor.id);
 
+  // Player upkeep: what this mod keeps applied, and a pending teleport or outfit.
+  shared.player.upkeep(now_ms);
+
   // The store is saved one second after its last change.
   store_flush(shared.store, now_ms);
 
@@ -114,6 +117,7 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.button_names.update(rt.bus, now_ms);
   rt.pad_menu.decide(rt.bus, me, now_ms);
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.frame_input.pad, shared, now_ms);
+  rt.console.frame(*rt.menus, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
 
   // Speech lines and the image overlay of the periphery would go here: the
