@@ -8,14 +8,13 @@
 // state every frame: the figure is the framework's own work, not the game's.
 //
 // Rounds alternate the three, 2,000 ticks each; every figure is the median
-// of the per-round differences to the idle tick, in microseconds. The "#"
-// table at the end holds the goals and whether this run met them; figures
-// are reported, never judged (the program fails only when it could not run).
+// of the per-round differences to the idle tick (game_events_over_idle_ns,
+// entities_over_idle_ns), with idle_tick_ns itself and the frames of a full
+// pass; bench/summary.py holds their goals.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 #include "tests/support/fake_game.h"
@@ -88,8 +87,8 @@ Opt<PoolView> full_pool(u32 pool) {
   return PoolView{g_pools[pool].data(), u32(g_pools[pool].size()), 1};
 }
 
-void no_keyboard(const KeySet&, KeySnapshot&) {}
-void no_pad(const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
+void no_keyboard(const KeySet&, bool, KeySnapshot&) {}
+void no_pad(const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
 
 struct World {
   fake_game::Image* image = nullptr;
@@ -143,8 +142,6 @@ double tick_ns(World& w, Runtime& rt) {
   return double(elapsed_ns(t0)) / TICKS;
 }
 
-double g_idle_ns = -1, g_game_events_us = -1, g_entities_us = -1;
-
 void BM_IdleTickWithEventHandlers(benchmark::State& state) {
   World& w = world();
   std::vector<double> idle, game_over, entity_over;
@@ -153,41 +150,16 @@ void BM_IdleTickWithEventHandlers(benchmark::State& state) {
     double game_events = tick_ns(w, *w.runtimes[1]);
     double entities = tick_ns(w, *w.runtimes[2]);
     idle.push_back(base);
-    game_over.push_back((game_events - base) / 1000.0);
-    entity_over.push_back((entities - base) / 1000.0);
+    game_over.push_back(game_events - base);
+    entity_over.push_back(entities - base);
   }
-  g_idle_ns = median_of(idle);
-  g_game_events_us = median_of(game_over);
-  g_entities_us = median_of(entity_over);
-  state.counters["idle_tick_ns"] = g_idle_ns;
-  state.counters["game_events_over_idle_us"] = g_game_events_us;
-  state.counters["entities_over_idle_us"] = g_entities_us;
+  state.counters["idle_tick_ns"] = median_of(idle);
+  state.counters["game_events_over_idle_ns"] = median_of(game_over);
+  state.counters["entities_over_idle_ns"] = median_of(entity_over);
   state.counters["full_pass_frames"] = ENTITY_FULL_PASS_FRAMES;
   (void)fake_host::take_debug_lines();
 }
 BENCHMARK(BM_IdleTickWithEventHandlers)->Iterations(15);
-
-// The goals the event step is built to.
-void print_goals() {
-  struct Goal {
-    const char* figure;
-    const char* measure;
-    double value;
-    double bound;
-  } goals[] = {
-      {"game events", "tick - idle tick (us)", g_game_events_us, 2.0},
-      {"entities, five full pools", "tick - idle tick (us)", g_entities_us, 50.0},
-  };
-  std::printf("# goals, measured in this run:\n");
-  std::printf("#   %-26s %-22s %8s %9s  %s\n", "figure", "measure", "value", "goal", "met");
-  for (const Goal& g : goals) {
-    char value[32], goal[32];
-    std::snprintf(value, sizeof value, "%.2f", g.value);
-    std::snprintf(goal, sizeof goal, "<= %.2f", g.bound);
-    std::printf("#   %-26s %-22s %8s %9s  %s\n", g.figure, g.measure, value, goal, g.value <= g.bound ? "yes" : "no");
-  }
-  std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -195,11 +167,4 @@ void print_goals() {
 // program supplies.
 const ModDefinition& zelkor::zelkor_mod_definition() { return BENCH_MOD; }
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  print_goals();
-  return 0;
-}
+BENCHMARK_MAIN();
