@@ -333,7 +333,7 @@ TEST_F(GamePosting, TheTickHandsOnBusEventsThenGameEventsThenEntitiesAndAPostRea
   EXPECT_NE(std::find(start.begin(), start.end(),
                       "config: entity created handler for pool 7 refused: the pools are 0 to 4"),
             start.end());
-  rt->seams.input.read_keys = [](const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; };
+  rt->seams.input.read_keys = [](const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; };
   rt->game_events.read = scripted_read;
   rt->entity_events.view = pool_two;
   PlayerState drawn = standing();
