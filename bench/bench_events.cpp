@@ -17,6 +17,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/idle_mod.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/sys/host.h"
@@ -31,27 +32,11 @@ constexpr int TICKS = 2000;
 enum class Handlers { None, GameEvents, Entities };
 Handlers g_declaring = Handlers::None;
 
-class Nothing final : public Action {
- public:
-  Status run(ActionContext&) override { return Status::ok(); }
-};
-
-class Later final : public Timer {
- public:
-  TimerNext fire(HookContext&, u64 now_ms) override { return TimerNext::at(now_ms + 200); }
-};
-
 Status ignore_game_event(HookContext&, const GameEvent&) { return Status::ok(); }
 Status ignore_entity(HookContext&, const EntityEvent&) { return Status::ok(); }
 
 void declare(Registrar& r) {
-  const u8 keys[] = {6, 77, 78, 79};
-  const char* names[] = {"take_screenshot", "snap_photo", "record_reel", "clean_frame"};
-  for (int i = 0; i < 4; ++i) {
-    Vec<Hotkey> hotkeys;
-    hotkeys.push(Hotkey{0, 0, 0, keys[i]});
-    r.register_action(names[i], hotkeys, alloc_object<Nothing>());
-  }
+  bench_idle::register_idle_actions(r);
   if (g_declaring == Handlers::GameEvents) {
     r.on_game_event("*", ignore_game_event);
     r.on_game_event(GAME_EVENT_WEAPON_CHANGED, ignore_game_event);
@@ -113,7 +98,7 @@ World& world() {
   for (int i = 0; i < 3; ++i) {
     g_declaring = kinds[i];
     Runtime* rt = start_runtime(BENCH_MOD, StartMode::FirstCall, 1);
-    rt->shared.schedule(~u64(0) / 2, alloc_object<Later>());
+    bench_idle::schedule_never(rt->shared);
     rt->seams.input.read_keys = no_keyboard;
     rt->seams.input.read_pad = no_pad;
     rt->game_events.read = steady_player;

@@ -41,12 +41,8 @@ struct Log {
 };
 
 EntityFn recorder(Log* log, const char* tag) {
-  struct Capture {
-    Log* log;
-    const char* tag;
-  };
-  return [c = Capture{log, tag}](HookContext&, const EntityEvent& e) -> Status {
-    c.log->lines.push_back(std::string(c.tag) + " " + std::to_string(e.pool) + ":" + std::to_string(e.handle));
+  return [log, tag](HookContext&, const EntityEvent& e) -> Status {
+    log->lines.push_back(std::string(tag) + " " + std::to_string(e.pool) + ":" + std::to_string(e.handle));
     return Status::ok();
   };
 }

@@ -127,13 +127,9 @@ struct Seen {
 };
 
 GameEventFn recorder(Seen* seen, const char* tag) {
-  struct Capture {
-    Seen* seen;
-    const char* tag;
-  };
-  return [capture = Capture{seen, tag}](HookContext&, const GameEvent& e) -> Status {
+  return [seen, tag](HookContext&, const GameEvent& e) -> Status {
     std::string sender = e.sender.empty() ? "" : "@" + str(e.sender);
-    capture.seen->events.push_back(std::string(capture.tag) + ":" + text_of(e.name, e.values) + sender);
+    seen->events.push_back(std::string(tag) + ":" + text_of(e.name, e.values) + sender);
     if (e.name == "fail") return Error::failed("on purpose");
     return Status::ok();
   };
@@ -227,26 +223,14 @@ TEST_F(GameEventFrames, PostedEventsOfOtherModsReachTheHandlersByTheirNameAfterT
 
 // [SECTION] Posting -------------------------------------------------------------------------
 
+// A fresh load on the bus for each test.
 class GamePosting : public testing::Test {
  protected:
-  void SetUp() override {
-    fake_host::install();
-    fake_host::set_time_ms(100000);
-    fake_host::fresh_load();
-    image_ = new fake_game::Image();
-    memory_ = new fake_bus::Memory(*image_);
-    (void)take_log();
-  }
-  void TearDown() override {
-    delete memory_;
-    delete image_;
-    fake_host::fresh_load();
-  }
+  GamePosting() { (void)take_log(); }
   bool join(BusMember& m, const char* id) {
     return m.join(BusIdentity{id, "1", reinterpret_cast<BusEntryFn>(0x1234)}, Vec<BusOffer>(), 100000);
   }
-  fake_game::Image* image_ = nullptr;
-  fake_bus::Memory* memory_ = nullptr;
+  fake_bus::World world_{100000};
 };
 
 TEST_F(GamePosting, AGameEventTravelsAsGameColonNameWithItsValuesAndEachRefusalHasItsError) {

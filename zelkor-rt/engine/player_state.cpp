@@ -3,6 +3,7 @@
 #include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
+#include "zelkor-rt/engine/player.h"
 
 namespace zelkor {
 
@@ -30,12 +31,8 @@ i32 seat_of(i32 ped, i32 vehicle, const PlayerState& last) {
 
 PlayerState read_player_state_from_game(const PlayerState& last) {
   PlayerState state;
-  u64 cell = game_place_address(game::PLAYER_POINTER);
-  if (cell == 0) return state;
-  u64 player = follow_game_pointer(cell);
-  if (player == 0) return state;
-  u64 ped = follow_game_pointer(player + game::PLAYER_PED);
-  if (ped == 0 || !game_memory_readable(ped, game::PED_MIN_SIZE)) return state;
+  u64 ped = game_player_ped();
+  if (ped == 0) return state;
   Opt<i32> handle = entity_handle(game::POOL_PEDS, ped);
   if (!handle) return state;
   state.present = true;
