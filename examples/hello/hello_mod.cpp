@@ -14,6 +14,7 @@
 //                             [keys.zelkor-hello])
 //   a player utility          `shield` on F6: invincibility on and off, which the framework
 //                             keeps applied (a new character, a respawn) and undoes at unload
+//   a game event              `player_respawned`: welcomes the player back after a death
 //
 // Every callback is a plain function or a small lambda (zelkor/mod.h says
 // which shapes the framework takes); the class forms work as well.
@@ -22,6 +23,7 @@
 // so the scenario in this folder can check it in the harness.
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/notice.h"
+#include "zelkor/game_events.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/mod.h"
 #include "zelkor/mod_log.h"
@@ -114,6 +116,15 @@ Status on_start(HookContext& c) {
   return Status::ok();
 }
 
+// A game event: the framework sees the player come back to life and calls
+// the handlers of that name (zelkor/game_events.h names every event and its
+// values: here the ped's handle).
+Status welcome_back(HookContext&, const GameEvent& event) {
+  LOG.line("welcome back (ped ", i64_text(event.values[0].integer), ")");
+  notice_show("Welcome back!");
+  return Status::ok();
+}
+
 // A hot reload unloads this copy and maps a fresh one, whose statics start
 // at zero: what this copy allocated must go now, or it stays in the game's
 // allocator for good.
@@ -139,6 +150,7 @@ void declare(Registrar& registrar) {
   registrar.add_menu(menu);
   registrar.on_start(on_start);
   registrar.on_unload(on_unload);
+  registrar.on_game_event(GAME_EVENT_PLAYER_RESPAWNED, welcome_back);
 }
 
 constexpr ModDefinition DEFINITION = {

@@ -139,6 +139,11 @@ class StartupRegistrar final : public Registrar {
       problems_.push(cat("command `", name, "` refused: the name is empty or already taken"));
   }
   void on_bus_event(BusEventHandler* handler) override { runtime_.event_handlers.add(handler); }
+  void on_game_event(Str name, GameEventHandler* handler) override {
+    runtime_.game_events.add(name, handler);
+  }
+  void on_entity_created(u32 pool, EntityHandler* handler) override { add_entity(true, pool, handler); }
+  void on_entity_removed(u32 pool, EntityHandler* handler) override { add_entity(false, pool, handler); }
   void publish(BusExportKind kind, Str name, Str value) override {
     runtime_.mod_offers.push(BusOffer{kind, String(name), String(value)});
   }
@@ -155,6 +160,12 @@ class StartupRegistrar final : public Registrar {
   }
 
  private:
+  void add_entity(bool created, u32 pool, EntityHandler* handler) {
+    if (!runtime_.entity_events.add(created, pool, handler))
+      problems_.push(cat("entity ", created ? "created" : "removed", " handler for pool ", u64_text(pool),
+                         " refused: the pools are 0 to 4"));
+  }
+
   Opt<String> lookup(Str key) {
     Opt<Str> value = config_get(settings_, key);
     if (!value) return none;
@@ -293,6 +304,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   // without it the mod runs alone and the tick skips every bus step.
   BusIdentity me{mod.id, mod.version, &zelkor_bus_entry};
   rt->bus.join(me, bus_offers(*rt), clock_ms());
+  rt->shared.bus = &rt->bus;
   return rt;
 }
 
