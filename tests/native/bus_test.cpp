@@ -172,18 +172,12 @@ TEST(BusContract, EveryNamedValueIsItsWireValue) {
 class Bus : public testing::Test {
  protected:
   void SetUp() override {
-    fake_host::install();
-    fake_host::set_time_ms(100000);
-    fake_host::fresh_load();
-    image_ = new fake_game::Image();
-    memory_ = new fake_bus::Memory(*image_);
+    world_ = new fake_bus::World(100000);
+    image_ = &world_->image();
+    memory_ = &world_->memory();
     (void)take_log();
   }
-  void TearDown() override {
-    delete memory_;
-    delete image_;
-    fake_host::fresh_load();
-  }
+  void TearDown() override { delete world_; }
 
   Vec<BusOffer> offers(u32 n, const std::string& value = "v") {
     Vec<BusOffer> out;
@@ -203,6 +197,7 @@ class Bus : public testing::Test {
     return buffer;
   }
 
+  fake_bus::World* world_ = nullptr;
   fake_game::Image* image_ = nullptr;
   fake_bus::Memory* memory_ = nullptr;
 };

@@ -328,6 +328,20 @@ Opt<bool> BusMember::alive(Str id, u64 now_ms) {
   return false;
 }
 
+Opt<Vec<BusModInfo>> BusMember::mods(u64 now_ms) {
+  Vec<BusModInfo> out;
+  if (!region_) return out;
+  BusLockScope hold(lock_gate_, region_->header.lock);
+  if (!hold) return none;
+  for (u32 i = 0; i < BUS_SLOTS; ++i) {
+    const BusSlot& slot = region_->slots[i];
+    if (slot.generation == 0) continue;
+    out.push(BusModInfo{bus_text(slot.id, BUS_ID_WIDTH), bus_text(slot.version, BUS_VERSION_WIDTH),
+                        bus_slot_alive(*region_, i, now_ms)});
+  }
+  return out;
+}
+
 // [SECTION] Held keys ------------------------------------------------------------------
 
 namespace {

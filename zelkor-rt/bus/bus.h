@@ -41,6 +41,13 @@ struct BusIdentity {
   BusEntryFn entry;  // the entry function other mods call
 };
 
+// A mod holding a slot on the bus.
+struct BusModInfo {
+  String id;
+  String version;
+  bool alive;  // its slot was seen in the last 5000 ms
+};
+
 class BusMember {
  public:
   bool joined() const { return region_ != nullptr; }
@@ -94,6 +101,9 @@ class BusMember {
   // Whether a mod with this id holds a slot seen in the last 5000 ms; none
   // while the bus lock cannot be had this frame.
   Opt<bool> alive(Str id, u64 now_ms);
+  // Every mod holding a slot, alive or not, in slot order; none while the
+  // bus lock cannot be had this frame (empty while not joined).
+  Opt<Vec<BusModInfo>> mods(u64 now_ms);
   // Unload: the slot's entry address is cleared at once (the code it names
   // is unmapped after the unload) and its held keys dropped; this mod's
   // exports and button prompts are freed under the bus lock, which the

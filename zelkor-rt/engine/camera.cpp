@@ -3,6 +3,7 @@
 #include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
+#include "zelkor-rt/engine/player_functions.h"
 
 namespace zelkor {
 
@@ -37,39 +38,27 @@ u64 game_timer_ms() {
 }
 
 Opt<Vec3> ped_position(i32 handle) {
-  if (handle <= 0 || !game_there()) return none;
-  u64 cell = game_place_address(game::ENTITY_POOLS[0]);
-  if (cell == 0) return none;
-  u64 descriptor = load_game<u64>(cell);
-  if (!game_pointer_ok(descriptor)) return none;
-  const auto* pool = reinterpret_cast<const game::PoolDescriptor*>(descriptor);
-  u64 items = pool->items;
-  u64 flags_words = reinterpret_cast<u64>(pool->flags);
-  i32 count = pool->item_count < game::POOL_MAX_ITEMS ? pool->item_count : game::POOL_MAX_ITEMS;
+  if (handle <= 0) return none;
+  Opt<PoolDescriptorView> pool = game_pool_descriptor(0);
   u32 index = u32(handle) & POOL_INDEX_BITS;
-  if (!game_pointer_ok(items) || !game_pointer_ok(flags_words) || pool->item_size < game::PED_MIN_SIZE ||
-      i64(index) >= i64(count))
+  if (!pool || index >= pool->count || pool->item_size < game::PED_MIN_SIZE ||
+      !game_memory_readable(reinterpret_cast<u64>(pool->flags + index), 4))
     return none;
   // The handle's generation bits must still be the item's: a ped that died
   // and whose item was reused is another ped.
-  u32 flags = reinterpret_cast<const u32*>(flags_words)[index];
+  u32 flags = pool->flags[index];
   if ((flags & pool->mask) != pool->mask ||
       (flags & game::POOL_HANDLE_FLAG_BITS) != (u32(handle) & game::POOL_HANDLE_FLAG_BITS))
     return none;
-  u64 ped = items + u64(index) * pool->item_size;
-  if (!game_memory_readable(ped, game::PED_MIN_SIZE)) return none;
-  return Vec3{load_game<f32>(ped + game::PED_POSITION), load_game<f32>(ped + game::PED_POSITION + 4),
-              load_game<f32>(ped + game::PED_POSITION + 8)};
+  Opt<WorldPosition> at = game_ped_position(PlayerPed{pool->items + u64(index) * pool->item_size, handle});
+  if (!at) return none;
+  return Vec3{at->x, at->y, at->z};
 }
 
 Opt<i32> player_ped_handle() {
-  u64 cell = game_place_address(game::PLAYER_POINTER);
-  if (cell == 0) return none;
-  u64 player = follow_game_pointer(cell);
-  if (player == 0) return none;
-  u64 ped = follow_game_pointer(player + game::PLAYER_PED);
-  if (ped == 0) return none;
-  return entity_handle(0, ped);
+  Opt<PlayerPed> ped = game_player_ped();
+  if (!ped) return none;
+  return ped->handle;
 }
 
 bool line_of_sight_clear(Vec3 from, Vec3 to, i32 ignore) {

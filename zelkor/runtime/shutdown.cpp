@@ -21,9 +21,13 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // Menus closed and their movies removed, then the speech lines: the
   // movie leaves the game's UI, and the host takes off the lines of a copy
   // that does not host (a host that goes leaves them to the next one, to
-  // whom the other mods send them again).
+  // whom the other mods send them again). The image overlay is not built.
   menus_shutdown(*rt.menus, rt.shared, now_ms);
   rt.speech.shutdown(rt.bus);
+
+  // What this mod keeps applied to the player is undone (invincibility, the
+  // weapon-slot limit, a teleport still waiting for the ground).
+  rt.shared.player.undo_all();
 
   // The notice box is emptied so that nothing of this copy stays on screen.
   // This mod's button prompts live on the bus and leave with its exports.
