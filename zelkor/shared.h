@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor/images/image_overlay.h"
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
@@ -19,6 +20,7 @@ struct Shared {
   u64 now_ms = 0;       // the time of the current tick (ms)
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
+  ImageOverlay images;     // pictures on screen (zelkor/images/image_overlay.h)
 
   // A timer due at an absolute time or after a delay; the class form is
   // taken (freed when done or cancelled), the plain form is copied.
