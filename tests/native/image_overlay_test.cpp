@@ -187,7 +187,10 @@ struct Fixture {
     g_slot = 3 * 65536 + 1;
     take_log();
   }
-  ~Fixture() { remove_images(drawing); }
+  ~Fixture() {
+    remove_images(drawing);
+    take_log();  // nothing of one test reaches the next one's log
+  }
   void frame() { draw_images(drawing, overlay); }
   Lines calls() const {
     Lines out;
