@@ -168,7 +168,7 @@ for (const name of ['post_photo', 'main_page_screenshot']) {
     const rec = parseRecord(text);
     assert.ok(rec.x > MENU_RIGHT && rec.x + rec.width <= 1920 && rec.y >= 0 && rec.y + rec.height <= 1080,
       `beside the menu and on the stage: ${[rec.x, rec.y, rec.width, rec.height]}`);
-    await player.call('zelkor_set', recordedArgs(scene.menu));
+    await player.call('zelkor_set', recordedArgs(scene.menu[0]));
     await player.call('zelkor_images', [text]);
     await assertDrawn('recorded_' + name, rec);
     const [banner] = await shot('recorded_' + name, [[80, 80]]);
@@ -185,7 +185,7 @@ test('recorded: a Reel\'s frames in turn at its 400 ms interval', { skip: !scene
     const gap = times[i] - times[i - 1];
     assert.ok(gap >= 400 && gap < 440, `frame ${i} came ${gap} ms after the one before`);
   }
-  await player.call('zelkor_set', recordedArgs(scene.menu));
+  await player.call('zelkor_set', recordedArgs(scene.menu[0]));
   const firsts = [];
   for (const [n, call] of scene.images.entries()) {
     const [text] = recordedArgs(call);

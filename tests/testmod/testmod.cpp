@@ -6,6 +6,10 @@
 //   stream  F10  reports a model still streaming for 1000 ms, then succeeds
 //   fail    -    fails on purpose
 //   bump    F11  counts in the store ("testmod.count")
+//   show_picture -  shows a 2 x 2 picture at (800, 100), 200 x 200, through
+//                   the image overlay: red and green over blue and white,
+//                   the rows swapped at every other run
+//   hide_picture -  takes it away
 //
 // Its menu (opened by the action "menu", bound with `keys.menu`):
 //   page 1 "Testmod"  Sound (toggle, kept in the store as testmod.sound),
@@ -344,6 +348,22 @@ class EventLog final : public BusEventHandler {
   }
 };
 
+class ShowPicture final : public Action {
+ public:
+  Status run(ActionContext& context) override {
+    ImagePicture picture;
+    picture.columns = 2;
+    picture.rows = 2;
+    const u8 first[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    for (usize i = 0; i < sizeof first; ++i) picture.rgb.push(first[(i + 6 * (runs_ % 2)) % sizeof first]);
+    ++runs_;
+    return context.shared.images.show(1, ImagePlace{800, 100, 200, 200}, picture);
+  }
+
+ private:
+  u32 runs_ = 0;
+};
+
 void declare(Registrar& registrar) {
   registrar.register_command("echo", alloc_object<Echo>());
   registrar.register_command("fail", alloc_object<FailCommand>());
@@ -361,6 +381,11 @@ void declare(Registrar& registrar) {
   registrar.register_action("stream", key(KEY_F10), alloc_object<Stream>());
   registrar.register_action("fail", Vec<Hotkey>(), alloc_object<Fail>());
   registrar.register_action("bump", key(KEY_F11), alloc_object<Bump>());
+  registrar.register_action("show_picture", Vec<Hotkey>(), alloc_object<ShowPicture>());
+  registrar.register_action("hide_picture", Vec<Hotkey>(), [](ActionContext& c) {
+    c.shared.images.hide(1);
+    return Status::ok();
+  });
   Opt<String> heartbeat = registrar.setting("heartbeat");
   g_heartbeat = heartbeat && *heartbeat == "true";
   Opt<String> tab_row = registrar.setting("tab_row");

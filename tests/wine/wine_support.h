@@ -81,15 +81,35 @@ inline std::vector<std::wstring> files_in(const std::wstring& folder,
 // Root calls of the menu movie kept by the tests that keep theirs, all
 // together in movie-player/recorded_calls.json beside wine_tests.exe: the
 // player test plays them into the real movie and keeps a picture of each.
+// The image overlay's calls (its own movie, "zelkor_images_...") are left
+// out: keep_scene_for_player keeps them with the menu they were shown by.
 inline std::vector<zk_harness::MovieRootCall>& kept_calls() {
   static std::vector<zk_harness::MovieRootCall> calls;
   return calls;
 }
+inline bool is_image_overlay_call(const zk_harness::MovieRootCall& call) {
+  return call.movie.rfind("zelkor_images_", 0) == 0;
+}
 inline void keep_for_player(const std::vector<zk_harness::MovieRootCall>& calls) {
-  kept_calls().insert(kept_calls().end(), calls.begin(), calls.end());
+  for (const zk_harness::MovieRootCall& call : calls)
+    if (!is_image_overlay_call(call)) kept_calls().push_back(call);
   CreateDirectoryW((zk_harness::exe_dir() + L"\\movie-player").c_str(), nullptr);
   write_text(zk_harness::exe_dir() + L"\\movie-player\\recorded_calls.json",
              zk_harness::movie_calls_json(kept_calls()));
+}
+
+// Pictures of the image overlay with the menu call they were shown beside,
+// by name, in movie-player/image_scenes.json: [{"name", "menu": [call],
+// "images": [calls in order]}]. The player test draws each.
+inline void keep_scene_for_player(const std::string& name, const zk_harness::MovieRootCall& menu,
+                                  const std::vector<zk_harness::MovieRootCall>& images) {
+  static std::vector<std::string> scenes;
+  scenes.push_back("{\"name\": \"" + name + "\",\n\"menu\": " + zk_harness::movie_calls_json({menu}) +
+                   ",\n\"images\": " + zk_harness::movie_calls_json(images) + "}");
+  std::string text = "[";
+  for (size_t i = 0; i < scenes.size(); ++i) text += (i ? ",\n" : "\n") + scenes[i];
+  CreateDirectoryW((zk_harness::exe_dir() + L"\\movie-player").c_str(), nullptr);
+  write_text(zk_harness::exe_dir() + L"\\movie-player\\image_scenes.json", text + "\n]\n");
 }
 
 // [SECTION] Another program in front
