@@ -9,7 +9,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const fs = require('node:fs');
-const { openPlayer, recordedArgs } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
+const { openTestPlayer, recordedArgs } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
 
 const work = process.env.ZK_MOVIE_WORK;
 const scenesFile = process.env.ZK_IMAGE_SCENES;  // pictures recorded by the Wine tests, optional
@@ -22,10 +22,8 @@ let player;
 let page;
 
 before(async () => {
-  player = await openPlayer({ site: path.join(work, 'site'), movie: 'menu_movie_test.gfx',
-    executablePath: process.env.ZK_CHROMIUM });
+  player = await openTestPlayer();
   page = player.page;
-  fs.mkdirSync(artifacts, { recursive: true });
 });
 
 after(async () => {

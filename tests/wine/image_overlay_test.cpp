@@ -60,16 +60,8 @@ std::string hex_of(const std::vector<u8>& rgb) {
   return out;
 }
 
-class ImageOverlay : public testing::Test {
+class ImageOverlay : public wine_tests::GameWindowTest {
  protected:
-  void SetUp() override { release_test_keys(); }
-  void TearDown() override {
-    if (HasFailure())
-      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
-    release_test_keys();
-    window.close();
-  }
-
   void load(const Options& o) {
     ASSERT_TRUE(harness.load(o)) << harness.error();
     ASSERT_TRUE(window.open(1280, 720));
@@ -108,9 +100,6 @@ class ImageOverlay : public testing::Test {
       if (line.rfind("images: ", 0) == 0) out.push_back(line);
     return out;
   }
-
-  Harness harness;
-  GameWindow window;
 };
 
 }  // namespace

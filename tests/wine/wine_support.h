@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,21 @@ inline ::testing::AssertionResult back_in_front(OtherProcessWindow& other,
   }
   return ::testing::AssertionSuccess();
 }
+
+// A test with a harness and a game window: no test key is down at its start
+// or end, and a failure prints the log lines of the mods.
+class GameWindowTest : public testing::Test {
+ protected:
+  void SetUp() override { zk_harness::release_test_keys(); }
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
+    zk_harness::release_test_keys();
+    window.close();
+  }
+  zk_harness::Harness harness;
+  zk_harness::GameWindow window;
+};
 
 // A test that loads the real mod DLL into a Harness.
 class ModTest : public testing::Test {
