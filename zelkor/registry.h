@@ -74,8 +74,10 @@ class Registry {
   void note_binding_read(Str name);
   // "action `{name}` on {hotkeys}" or "action `{name}` (unbound)".
   String binding_line(u32 index) const;
-  // The keys press detection reads: every bound hotkey's key and modifiers.
-  void add_binding_keys(KeySet& set) const;
+  // The keys press detection reads: every bound hotkey's own key in `keys`;
+  // Ctrl, Shift and Alt with their variants in `modifiers` (what they are
+  // matters only while some hotkey's key is down).
+  void add_binding_keys(KeySet& keys, KeySet& modifiers) const;
 
   // Press detection: `held(hotkey)` says whether a hotkey matches this tick's
   // keyboard snapshot. Appends the indices pressed now, in registration order.
