@@ -6,10 +6,6 @@
 //   stream  F10  reports a model still streaming for 1000 ms, then succeeds
 //   fail    -    fails on purpose
 //   bump    F11  counts in the store ("testmod.count")
-//   show_picture -  shows a 2 x 2 picture at (800, 100), 200 x 200, through
-//                   the image overlay: red and green over blue and white,
-//                   the rows swapped at every other run
-//   hide_picture -  takes it away
 //
 // Its menu (opened by the action "menu", bound with `keys.menu`):
 //   page 1 "Testmod"  Sound (toggle, kept in the store as testmod.sound),
@@ -28,6 +24,11 @@
 // With `mod.prompts = true` the action "ask" requests a text prompt
 // "Caption" starting with `mod.prompt_text` and logs the answer; the menu's
 // "Say hello" asks for one too (refused: the menu is open).
+//
+// With `mod.pictures = true` it also has the actions show_picture, a 2 x 2
+// picture at (800, 100), 200 x 200, through the image overlay (red and green
+// over blue and white, the rows swapped at every other run), and
+// hide_picture, which takes it away.
 //
 // With `mod.unload_fails = true` an unload hook that fails runs before the
 // one that logs.
@@ -381,11 +382,14 @@ void declare(Registrar& registrar) {
   registrar.register_action("stream", key(KEY_F10), alloc_object<Stream>());
   registrar.register_action("fail", Vec<Hotkey>(), alloc_object<Fail>());
   registrar.register_action("bump", key(KEY_F11), alloc_object<Bump>());
-  registrar.register_action("show_picture", Vec<Hotkey>(), alloc_object<ShowPicture>());
-  registrar.register_action("hide_picture", Vec<Hotkey>(), [](ActionContext& c) {
-    c.shared.images.hide(1);
-    return Status::ok();
-  });
+  Opt<String> pictures = registrar.setting("pictures");
+  if (pictures && *pictures == "true") {
+    registrar.register_action("show_picture", Vec<Hotkey>(), alloc_object<ShowPicture>());
+    registrar.register_action("hide_picture", Vec<Hotkey>(), [](ActionContext& c) {
+      c.shared.images.hide(1);
+      return Status::ok();
+    });
+  }
   Opt<String> heartbeat = registrar.setting("heartbeat");
   g_heartbeat = heartbeat && *heartbeat == "true";
   Opt<String> tab_row = registrar.setting("tab_row");

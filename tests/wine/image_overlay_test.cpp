@@ -73,7 +73,7 @@ class ImageOverlay : public wine_tests::GameWindowTest {
   void load_testmod(u32 mod_slot = 0) {
     Options o;
     o.dll = wine_tests::testmod();
-    o.embedded_config = "[keys]\nshow_picture = \"F7\"\nhide_picture = \"F8\"\n";
+    o.embedded_config = "[mod]\npictures = true\n[keys]\nshow_picture = \"F7\"\nhide_picture = \"F8\"\n";
     o.mod_slot = mod_slot;
     load(o);
   }
