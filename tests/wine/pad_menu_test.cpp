@@ -126,6 +126,7 @@ TEST_F(PadMenu, ThePickerListsThreeModsByNameAndEachPickOpensItsMenu) {
   EXPECT_NE(std::find_if(log.begin(), log.end(),
                          [](const std::string& l) { return l.rfind("menu opened; ", 0) == 0; }),
             log.end());
+  wine_tests::keep_for_player(harness.game().movie_calls());  // the picker and the menu it opened
   hold(CHORD, 40);  // closes it
   EXPECT_EQ(count_of(log_of(0), "pad menu: closed with View + DPadDown"), 1);
 
