@@ -373,6 +373,8 @@ void declare_utilities(Registrar& r) {
   r.register_action("draw_rpg", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.draw_weapon("weapon_rpg"); });
   r.register_action("outfit", Vec<Hotkey>(),
                     [](ActionContext& c) { return c.shared.player.request_outfit("outfit_beach", c.now_ms); });
+}
+
 // [SECTION] Game and entity events
 String values_text(const Vec<BusValue>& values) {
   String out;
