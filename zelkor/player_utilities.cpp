@@ -8,7 +8,7 @@ namespace zelkor {
 
 PlayerGameSeams default_player_game_seams() {
   return PlayerGameSeams{game_player_utility_available,
-                         game_player_ped,
+                         game_player_ped_with_handle,
                          game_ped_position,
                          game_ped_dead,
                          game_set_invincible,

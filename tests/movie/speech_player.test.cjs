@@ -10,7 +10,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const fs = require('node:fs');
-const { openPlayer, recordedArgs, pixelsOf } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
+const { openTestPlayer, recordedArgs, pixelsOf } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
 
 const work = process.env.ZK_MOVIE_WORK;
 const replayFile = process.env.ZK_SPEECH_REPLAY;  // speech calls recorded by the harness, optional
@@ -31,10 +31,8 @@ let player;
 let page;
 
 before(async () => {
-  player = await openPlayer({ site: path.join(work, 'site'), movie: 'speech_movie_test.gfx',
-    executablePath: process.env.ZK_CHROMIUM });
+  player = await openTestPlayer('speech_movie_test.gfx');
   page = player.page;
-  fs.mkdirSync(artifacts, { recursive: true });
 });
 
 after(async () => {

@@ -104,7 +104,7 @@ struct PlayerFunctions : testing::Test {
 }  // namespace
 
 TEST_F(PlayerFunctions, ThePlayersPedIsItsPoolItemWithItsHandle) {
-  Opt<PlayerPed> ped = game_player_ped();
+  Opt<PlayerPed> ped = game_player_ped_with_handle();
   ASSERT_TRUE(ped.has());
   EXPECT_EQ(ped->address, ped_address());
   EXPECT_EQ(ped->handle, i32((PLAYER_FLAGS & game::POOL_HANDLE_FLAG_BITS) | PLAYER_INDEX));
@@ -112,14 +112,14 @@ TEST_F(PlayerFunctions, ThePlayersPedIsItsPoolItemWithItsHandle) {
 
   // A ped that is not a live item of pool 0 is no player's ped.
   image.put<u32>(FLAGS + 4 * PLAYER_INDEX, PLAYER_FLAGS & ~1u);
-  EXPECT_FALSE(game_player_ped().has());
+  EXPECT_FALSE(game_player_ped_with_handle().has());
   image.put<u32>(FLAGS + 4 * PLAYER_INDEX, PLAYER_FLAGS);
   image.put<u64>(game::PLAYER_POINTER, 0);
-  EXPECT_FALSE(game_player_ped().has());
+  EXPECT_FALSE(game_player_ped_with_handle().has());
 }
 
 TEST_F(PlayerFunctions, EachFunctionIsCalledInItsShape) {
-  PlayerPed ped = *game_player_ped();
+  PlayerPed ped = *game_player_ped_with_handle();
   Result<bool> was = game_set_invincible(ped, true);
   ASSERT_TRUE(was);
   EXPECT_TRUE(*was);
@@ -188,7 +188,7 @@ TEST_F(PlayerFunctions, AFunctionThatDiffersTurnsOnlyItsUtilityOff) {
   fake_game::answer_memory_queries(image);
   image.put<u8>(game::PED_SET_INVINCIBLE.offset + 3, 'X');
   g_calls.clear();
-  EXPECT_EQ(game_set_invincible(*game_player_ped(), true).error(), Error::unsupported("invincibility"));
+  EXPECT_EQ(game_set_invincible(*game_player_ped_with_handle(), true).error(), Error::unsupported("invincibility"));
   EXPECT_TRUE(g_calls.empty());
 }
 

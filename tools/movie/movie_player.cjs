@@ -93,10 +93,21 @@ async function pixelsOf(page, png) {
   };
 }
 
+// The player of a test file run by tests/movie/run.sh: the site and the
+// browser from its environment, and the artifacts folder made for the
+// screenshots the test keeps; `movie` is the menu movie's test variant
+// unless named.
+async function openTestPlayer(movie = 'menu_movie_test.gfx') {
+  const work = process.env.ZK_MOVIE_WORK;
+  fs.mkdirSync(path.join(work, 'artifacts'), { recursive: true });
+  return openPlayer({ site: path.join(work, 'site'), movie,
+    executablePath: process.env.ZK_CHROMIUM });
+}
+
 // The arguments of a call the harness recorded ({type, value} each), as the
 // movie receives them.
 function recordedArgs(call) {
   return call.args.map((a) => (a.type === 'null' ? null : a.value));
 }
 
-module.exports = { openPlayer, recordedArgs, pixelsOf };
+module.exports = { openPlayer, openTestPlayer, recordedArgs, pixelsOf };

@@ -56,7 +56,7 @@ Opt<Vec3> ped_position(i32 handle) {
 }
 
 Opt<i32> player_ped_handle() {
-  Opt<PlayerPed> ped = game_player_ped();
+  Opt<PlayerPed> ped = game_player_ped_with_handle();
   if (!ped) return none;
   return ped->handle;
 }

@@ -14,7 +14,7 @@ bool game_player_exists() {
   return *cell != nullptr;
 }
 
-u64 game_player_ped_address() {
+u64 game_player_ped() {
   u64 cell = game_place_address(game::PLAYER_POINTER);
   if (cell == 0) return 0;
   u64 player = follow_game_pointer(cell);
@@ -26,7 +26,7 @@ u64 game_player_ped_address() {
 
 PlayerReading read_player_from_game() {
   PlayerReading reading;
-  u64 ped = game_player_ped_address();
+  u64 ped = game_player_ped();
   if (ped == 0) return reading;
   reading.has_character = true;
   reading.has_model = true;

@@ -4,6 +4,7 @@
 #include "zelkor-rt/engine/game_places.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
+#include "zelkor-rt/engine/player.h"
 
 namespace zelkor {
 namespace {
@@ -61,13 +62,9 @@ bool game_player_utility_available(PlayerUtility utility) {
   return true;
 }
 
-Opt<PlayerPed> game_player_ped() {
-  u64 cell = game_place_address(game::PLAYER_POINTER);
-  if (cell == 0) return none;
-  u64 player = follow_game_pointer(cell);
-  if (player == 0) return none;
-  u64 ped = follow_game_pointer(player + game::PLAYER_PED);
-  if (ped == 0 || !game_memory_readable(ped, game::PED_MIN_SIZE)) return none;
+Opt<PlayerPed> game_player_ped_with_handle() {
+  u64 ped = game_player_ped();
+  if (ped == 0) return none;
   Opt<i32> handle = entity_handle(0, ped);
   if (!handle) return none;
   return PlayerPed{ped, *handle};

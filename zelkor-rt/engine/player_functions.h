@@ -34,7 +34,7 @@ bool game_player_utility_available(PlayerUtility utility);
 
 // The ped, when the game has a player with a readable ped that is a live
 // item of pool 0.
-Opt<PlayerPed> game_player_ped();
+Opt<PlayerPed> game_player_ped_with_handle();
 Opt<WorldPosition> game_ped_position(const PlayerPed& ped);
 // GET_PED_DEATH_STATE: false while the ped is alive.
 bool game_ped_dead(const PlayerPed& ped);

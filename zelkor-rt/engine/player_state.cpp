@@ -31,7 +31,7 @@ i32 seat_of(i32 ped, i32 vehicle, const PlayerState& last) {
 
 PlayerState read_player_state_from_game(const PlayerState& last) {
   PlayerState state;
-  u64 ped = game_player_ped_address();
+  u64 ped = game_player_ped();
   if (ped == 0) return state;
   Opt<i32> handle = entity_handle(game::POOL_PEDS, ped);
   if (!handle) return state;

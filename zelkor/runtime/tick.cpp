@@ -139,10 +139,12 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.console.frame(*rt.menus, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
 
-  // Speech lines: the profile's "speech" stretch. Last, the timing report
-  // when one is due.
+  // The periphery, the profile's "speech" stretch: the speech lines, then
+  // the image overlay as the frame's callbacks left it. Last, the timing
+  // report when one is due.
   ProfileMark speech = shared.profile.start();
   rt.speech.frame(rt.bus, rt.definition->descriptor.id, rt.settings.speech, shared.said, now_ms);
+  draw_images(rt.images, shared.images);
   shared.profile.stop(speech, "speech");
   shared.profile.report(now_ms);
 }
