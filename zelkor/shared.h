@@ -10,6 +10,7 @@
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
+#include "zelkor/speech/board.h"
 #include "zelkor/storage.h"
 #include "zelkor/typed_settings.h"
 
@@ -22,6 +23,7 @@ struct Shared {
   u64 now_ms = 0;       // the time of the current tick (ms)
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
+  Vec<SpeechRequest> said;  // speech lines said since the last speech step, which takes them
   PlayerUtilities player;  // what this mod keeps applied to the player (invincibility, ...)
   BusMember* bus = nullptr;  // this mod on the cross-mod bus (joined or alone)
   ImageOverlay images;     // pictures on screen (zelkor/images/image_overlay.h)
@@ -44,6 +46,18 @@ struct Shared {
     request_text_prompt(title, initial_text, alloc_object<PromptOfFn>(on_answer));
   }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
+
+  // A speech line (zelkor/speech/speech.h): over a ped (its script handle),
+  // over the player's character, or ambient (a subtitle). `duration_ms` 0
+  // lets the framework's rule decide; a `speech.secs` of the player's wins
+  // over both. The speech host of all the mods draws it.
+  void say_for_ped(i32 ped, Str text, u64 duration_ms = 0) { say(SpeakerKind::Ped, ped, text, duration_ms); }
+  void say_for_player(Str text, u64 duration_ms = 0) { say(SpeakerKind::Player, 0, text, duration_ms); }
+  void say_ambient(Str text, u64 duration_ms = 0) { say(SpeakerKind::Ambient, 0, text, duration_ms); }
+  void say(SpeakerKind kind, i32 ped, Str text, u64 duration_ms) {
+    if (unloading) return;
+    said.push(SpeechRequest{kind, ped, String(text), duration_ms});
+  }
 
   // A game event to the other mods' game-event handlers ("game:{name}" on
   // the bus, the values as its payload); at most 8 events a frame. This

@@ -33,6 +33,11 @@
 // With `mod.unload_fails = true` an unload hook that fails runs before the
 // one that logs.
 //
+// With `mod.speech = true` the actions say_ambient, say_player and say_ped
+// (no hotkeys: queued by name) say "{id}: ambient line", "{id}: the player
+// speaks" and "{id}: a ped speaks" for 6 s; the ped is `mod.speech_ped`
+// (a script handle, decimal), 2490371 (the harness's ped 3) by default.
+//
 // With `mod.register_extra = true` it also registers a name the registry
 // refuses and "ping" a second time, so that a test sees both problems. With
 // `mod.heartbeat = true` its start hook adds a timer that logs
@@ -48,6 +53,7 @@
 // the pools 0 to 3 ("testmod: entity created {pool} {handle}"); those of
 // pool 4 fail on purpose.
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/number.h"
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/menu/menu_key.h"
@@ -84,6 +90,23 @@ class Ping final : public Action {
 
  private:
   u64 runs_ = 0;
+};
+
+// A speech line of this mod.
+class Say final : public Action {
+ public:
+  Say(SpeakerKind kind, i32 ped, Str what) : kind_(kind), ped_(ped), what_(what) {}
+  Status run(ActionContext& context) override {
+    String text = cat(context.shared.store.mod_id, ": ", what_);
+    context.shared.say(kind_, ped_, text, SAY_MS);
+    return Status::ok();
+  }
+
+ private:
+  static constexpr u64 SAY_MS = 6000;
+  SpeakerKind kind_;
+  i32 ped_;
+  Str what_;
 };
 
 class Stream final : public Action {
@@ -475,6 +498,15 @@ void declare(Registrar& registrar) {
   g_heartbeat = heartbeat && *heartbeat == "true";
   Opt<String> tab_row = registrar.setting("tab_row");
   g_tab_row = tab_row && *tab_row == "true";
+  Opt<String> speech = registrar.setting("speech");
+  if (speech && *speech == "true") {
+    Opt<String> ped_text = registrar.setting("speech_ped");
+    Opt<u64> ped = ped_text ? parse_digits(*ped_text, 0x7FFFFFFF) : Opt<u64>(u64(0x260003));
+    i32 handle = ped ? i32(*ped) : 0;
+    registrar.register_action("say_ambient", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Ambient, 0, "ambient line"));
+    registrar.register_action("say_player", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Player, 0, "the player speaks"));
+    registrar.register_action("say_ped", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Ped, handle, "a ped speaks"));
+  }
   Opt<String> extra = registrar.setting("register_extra");
   if (extra && *extra == "true") {
     registrar.register_action("Bad-Name", Vec<Hotkey>(), alloc_object<Ping>());

@@ -9,6 +9,7 @@
 //   [SECTION] The store's functions
 //   [SECTION] Installation
 //   [SECTION] Control and records (FakeGame)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "tools/harness/services.h"
 #include "zelkor-rt/ui/menu_movie.h"
+#include "zelkor-rt/ui/speech_movie.h"
 
 namespace zk_harness {
 
@@ -216,9 +218,17 @@ u32 WINAPI invoke(void* instance, const char* path, const game::MovieValueRecord
     call.scene_id = i->scene_id;
   }
   for (u32 n = 0; args && n < count && n < MAX_ARGS; ++n) call.args.push_back(read_value(args[n]));
-  // The movie has the menu movie's root functions (zelkor-rt/ui/menu_movie.h).
+  // A root function of the library's movies (zelkor-rt/ui/menu_movie.h,
+  // speech_movie.h) that the loaded movie's script names: the menu movie
+  // refuses the speech movie's function and the other way round.
   bool known = false;
   for (const char* f : zelkor::MENU_MOVIE_FUNCTIONS) known = known || full == std::string("root.") + f;
+  known = known || full == std::string("root.") + zelkor::SPEECH_MOVIE_SHOW;
+  if (known && i) {
+    const std::vector<u8>& bytes = g_movies->loads[i->load_index].bytes;
+    const std::string name = full.substr(5);
+    known = std::search(bytes.begin(), bytes.end(), name.begin(), name.end()) != bytes.end();
+  }
   MovieAnswer a = answer(MovieStep::Call);
   u32 result = game::MOVIE_CALL_DONE;
   if (!i || !known || a == MovieAnswer::Fail || a == MovieAnswer::NoMemory) result = game::MOVIE_CALL_FAILED;

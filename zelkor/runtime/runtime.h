@@ -29,6 +29,7 @@
 #include "zelkor/runtime/framework_settings.h"
 #include "zelkor/runtime/thread_check.h"
 #include "zelkor/shared.h"
+#include "zelkor/speech/speech.h"
 
 namespace zelkor {
 
@@ -65,6 +66,7 @@ struct Runtime {
   Console console;             // the framework's console page
   ButtonNames button_names;    // how controller buttons are named in hints
   GameLanguageSwitch game_language;  // `zelkor.game_language`
+  Speech speech;               // speech lines of every mod (drawn when this copy hosts them)
   RuntimeSeams seams = default_runtime_seams();
 
   // Per-tick working lists, kept to reuse their storage.
