@@ -76,6 +76,15 @@ class Registry {
   String binding_line(u32 index) const;
   // The keys press detection reads: every bound hotkey's key and modifiers.
   void add_binding_keys(KeySet& set) const;
+  // The action's hotkeys from now on (a mod's menu changed them); the tick
+  // then reads the keys they need.
+  void set_hotkeys(u32 index, Vec<Hotkey> hotkeys);
+  // True once after set_hotkeys.
+  bool take_hotkeys_changed() {
+    bool changed = hotkeys_changed_;
+    hotkeys_changed_ = false;
+    return changed;
+  }
 
   // Press detection: `held(hotkey)` says whether a hotkey matches this tick's
   // keyboard snapshot. Appends the indices pressed now, in registration order.
@@ -118,6 +127,7 @@ class Registry {
   Vec<String> bindings_read_;  // `keys` names the mod reads itself
   Vec<RetryEntry> retry_;
   u64 model_wait_ms_ = 5000;
+  bool hotkeys_changed_ = false;
 };
 
 // Whether a name is lower-case letters, digits and "_" (and not empty).

@@ -12,6 +12,8 @@
 
 namespace zelkor {
 
+class Registry;
+
 struct Shared {
   Store store;          // this mod's persistent key/value store
   Scheduler scheduler;  // timers and hooks
@@ -19,6 +21,7 @@ struct Shared {
   u64 now_ms = 0;       // the time of the current tick (ms)
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
+  Registry* registry = nullptr;  // the mod's actions (zelkor/registry.h); null in some tests
 
   // A timer due at an absolute time or after a delay; the class form is
   // taken (freed when done or cancelled), the plain form is copied.
@@ -36,6 +39,12 @@ struct Shared {
   }
   void request_text_prompt(Str title, Str initial_text, PromptFn on_answer) {
     request_text_prompt(title, initial_text, alloc_object<PromptOfFn>(on_answer));
+  }
+  // The same with its options (zelkor/prompt_request.h): a longer line, path
+  // typing, over the open menu, or a hotkey instead of text.
+  void request_prompt(Str title, Str initial_text, const PromptOptions& options,
+                      PromptHandler* handler) {
+    prompts.request(title, initial_text, handler, options);
   }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
 

@@ -139,7 +139,7 @@ TEST(KeyReads, TheSetsOfEachReader) {
   for (u8 vk : {0x13, 0x10, 0x11, 0x12, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}) EXPECT_TRUE(set.has(vk)) << int(vk);
   KeySet menu{};
   add_menu_keys(menu);
-  EXPECT_EQ(menu.count(), 86u + 6u);
+  EXPECT_EQ(menu.count(), 86u + 6u + 2u);  // and the path keys Semicolon and Backslash
   KeySet navigation{};
   add_navigation_keys(navigation);
   EXPECT_EQ(navigation.count(), 15u);

@@ -36,6 +36,10 @@ class RecordingWorld {
  public:
   fake_feed::Env env;
   std::vector<ModSettings> saved;       // every settings file written
+  std::vector<std::string> saved_exact;  // "{key}={value}" written as typed, per save
+  std::vector<std::string> folders;      // every folder the menu made sure of
+  bool folders_fail = false;             // creating a folder fails
+  std::vector<std::string> bound;        // "{action index} {binding}" bound at once
   std::vector<std::string> clean_frame;  // "on Both", "off DofOnly" per application
   int screenshots = 0;
 
@@ -43,9 +47,19 @@ class RecordingWorld {
     ModMenuSeams seams;
     seams.context = this;
     seams.feed = env;
-    seams.save_settings = [](void* c, const ModSettings& settings) {
+    seams.save_settings = [](void* c, const ModSettings& settings, const Config* exact) {
       of(c)->saved.push_back(settings);
+      if (exact)
+        for (const ConfigEntry& entry : exact->entries)
+          of(c)->saved_exact.push_back(s(entry.key) + "=" + s(entry.value));
       of(c)->env.events.push_back("settings saved");
+    };
+    seams.create_folders = [](void* c, Str path) {
+      of(c)->folders.push_back(s(path));
+      return !of(c)->folders_fail;
+    };
+    seams.bind_action = [](void* c, Shared&, u32 action, Str binding) {
+      of(c)->bound.push_back(std::to_string(action) + " " + s(binding));
     };
     seams.take_screenshot = [](void* c, ModState& state) {
       ++of(c)->screenshots;
@@ -203,7 +217,7 @@ TEST_F(ModMenuTest, MainPageOfAFreshGame) {
        "Full-resolution PNG/BMP screenshots on a hotkey. Off: the hotkey does nothing."},
       {'a', "Take Screenshot", std::string("Pause") + DOT + "PNG", "Saves to D:\\Shots\\GTA"},
       {'s', "Screenshot Settings", "0 this session",
-       "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page."},
+       "Image format, shutter sound, toast, destination folder and filename prefix."},
       {'1', "Pictavo", "0 posts",
        "Photos and Reels posted to Jason's or Lucia's profile. Off: its hotkeys do nothing."},
       {'a', "Snap & Post Photo", std::string("X") + DOT + "@jason_duval",
@@ -213,9 +227,10 @@ TEST_F(ModMenuTest, MainPageOfAFreshGame) {
       {'s', "Profiles, Sharing & Options", "",
        "Send posts to contacts, browse both profiles, and Pictavo options."},
       {'0', "Clean Frame", "Num .",
-       "Turns off depth of field and/or the vignette for clean shots. Hotkey: Num .."},
+       "Turns off depth of field and/or the vignette for clean shots. Hotkey: Num ."},
       {'a', "Clean Frame Removes", "Depth of field + vignette",
        "Cycle: depth of field + vignette, depth of field only, vignette only."},
+      {'s', "Hotkeys", "", "Change the keys of screenshots, photos, Reels and the clean frame."},
   };
   EXPECT_EQ(rows_of(top()), expected);
   EXPECT_TRUE(events().empty());  // building a page plays and shows nothing
@@ -238,7 +253,7 @@ TEST_F(ModMenuTest, MainPageValuesFollowTheState) {
       {"saved count", [](ModState& m, fake_feed::Env&) { m.screenshots.saved_count = 12; },
        ModRow::ScreenshotSettings,
        "Screenshot Settings", "12 this session",
-       "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page."},
+       "Image format, shutter sound, toast, destination folder and filename prefix."},
       {"lucia played",
        [](ModState&, fake_feed::Env& e) { e.player.model = LUCIA_MODEL; }, ModRow::SnapPhoto, "Snap & Post Photo",
        std::string("X") + DOT + "@lucia_caminos",
@@ -326,9 +341,9 @@ TEST_F(ModMenuTest, ScreenshotSettingsPage) {
       {'1', "Shutter Sound", "", "Play a confirmation sound when a screenshot is saved."},
       {'1', "Saved Toast", "", "Show the saved file name and resolution on screen."},
       {'a', "Destination Folder", "GTA",
-       "D:\\Shots\\GTA (change it on the launcher's setup page)"},
+       "D:\\Shots\\GTA (choose to change it; saved in mods\\zelkor_better_pictavo.toml)"},
       {'a', "Filename Prefix", "GTA6_",
-       "Example: GTA6_00000000_000000_001.png (change it on the launcher's setup page)"},
+       "Example: GTA6_00000000_000000_001.png (choose to change it; saved in mods\\zelkor_better_pictavo.toml)"},
       {'a', "This Session", "0", "Press Pause to take a screenshot."},
   };
   EXPECT_EQ(rows_of(page), expected);
@@ -349,9 +364,9 @@ TEST_F(ModMenuTest, ScreenshotSettingsPage) {
       {'0', "Shutter Sound", "", "Play a confirmation sound when a screenshot is saved."},
       {'0', "Saved Toast", "", "Show the saved file name and resolution on screen."},
       {'a', "Destination Folder", "GTA",
-       "D:\\Shots\\GTA (change it on the launcher's setup page)"},
+       "D:\\Shots\\GTA (choose to change it; saved in mods\\zelkor_better_pictavo.toml)"},
       {'a', "Filename Prefix", "Trip_",
-       "Example: Trip_00000000_000000_001.bmp (change it on the launcher's setup page)"},
+       "Example: Trip_00000000_000000_001.bmp (choose to change it; saved in mods\\zelkor_better_pictavo.toml)"},
       {'a', "This Session", "3", "Last saved: Trip_20260102_030405_002.bmp (2560x1440)"},
   };
   EXPECT_EQ(rows_of(page), expected);
@@ -417,13 +432,13 @@ TEST_F(ModMenuTest, PagesAfterSomePosts) {
   MenuPage options = build_feed_options_page(m);
   EXPECT_EQ(s(row_in(options, ModRow::SendLatest).value), "#4 Photo");
   EXPECT_EQ(s(row_in(options, ModRow::BrowseJason).value), "2 posts");
-  EXPECT_EQ(s(row_in(options, ModRow::BrowseLucia).value), "1 posts");
+  EXPECT_EQ(s(row_in(options, ModRow::BrowseLucia).value), "1 post");
 
   MenuPage jason = build_profile_page(m, Profile::Jason);
   EXPECT_EQ(s(jason.title), "@jason_duval's Profile");
   EXPECT_EQ(jason.id, 2u);
   std::vector<Row> expected = {
-      {'a', "@jason_duval | 1P 1R | 115 Likes", "0 <3",
+      {'a', "@jason_duval | 1 photo · 1 reel · 115 likes", "0 <3",
        "Vice City to the Keys. Fast cars, late nights, Lucia."},
       {'s', "[Reel] Night ride", "18:30 | 75 likes", "Reactions: No reactions yet"},
       {'s', "[Photo] Sunset at Ocean Drive", "18:30 | 40 likes", "Reactions: No reactions yet"},
@@ -437,9 +452,9 @@ TEST_F(ModMenuTest, PagesAfterSomePosts) {
   EXPECT_EQ(s(lucia.title), "@lucia_caminos's Profile");
   EXPECT_EQ(lucia.id, 3u);
   expected = {
-      {'a', "@lucia_caminos | 1P 0R | 12 Likes", "1 <3",
+      {'a', "@lucia_caminos | 1 photo · 0 reels · 12 likes", "1 <3",
        "Trust? Trust. Leonida born, Vice City made."},
-      {'s', "[Photo] Beach day", "18:30 | 12L 1<3", "Reactions: Jason <3"},
+      {'s', "[Photo] Beach day", "18:30 | 12 likes · 1 <3", "Reactions: Jason <3"},
   };
   EXPECT_EQ(rows_of(lucia), expected);
   EXPECT_EQ(m.feed.profile_shown, Profile::Lucia);
@@ -505,7 +520,7 @@ TEST_F(ModMenuTest, PagesWithoutPosts) {
   ModState& m = state();
   MenuPage jason = build_profile_page(m, Profile::Jason);
   std::vector<Row> expected = {
-      {'a', "@jason_duval | 0P 0R | 0 Likes", "0 <3",
+      {'a', "@jason_duval | 0 photos · 0 reels · 0 likes", "0 <3",
        "Vice City to the Keys. Fast cars, late nights, Lucia."},
       {'a', "No posts on this profile yet", "",
        "Play as this protagonist and press X or Num * to post."},
@@ -588,7 +603,7 @@ TEST_F(ModMenuTest, PictavoRowsWithTheFeatureOffOrOn) {
   select(ModRow::SnapPhoto);
   ASSERT_EQ(state().feed.posts.size(), 1u);
   EXPECT_EQ(state().feed.posts[0].profile, Profile::Jason);
-  EXPECT_EQ(value(ModRow::Pictavo), "1 posts");
+  EXPECT_EQ(value(ModRow::Pictavo), "1 post");
   EXPECT_EQ(top().selected, selected_row_is(ModRow::SnapPhoto));
 
   select(ModRow::RecordReel);  // a Reel starts
@@ -659,7 +674,7 @@ TEST_F(ModMenuTest, ScreenshotSettingsRowsSaveOrDoNothing) {
   EXPECT_EQ(state().settings.format, ImageFormat::Bmp);
   EXPECT_EQ(value(ModRow::ImageFormat), "BMP (24-bit)");
   EXPECT_EQ(s(row(ModRow::Prefix).description),
-            "Example: GTA6_00000000_000000_001.bmp (change it on the launcher's setup page)");
+            "Example: GTA6_00000000_000000_001.bmp (choose to change it; saved in mods\\zelkor_better_pictavo.toml)");
   select(ModRow::ImageFormat);
   EXPECT_EQ(state().settings.format, ImageFormat::Png);
   select(ModRow::ShutterSound);
@@ -772,7 +787,7 @@ TEST_F(ModMenuTest, ProfileRowsOpenPostsOrSayWhy) {
   events().clear();
   select(ModRow::ProfileBanner);
   EXPECT_EQ(events(), (std::vector<std::string>{
-                          "sound ok", "notice @lucia_caminos: 1 photos, 0 reels, 12 likes"}));
+                          "sound ok", "notice @lucia_caminos: 1 photo, 0 reels, 12 likes"}));
   select(ModRow::ProfilePost, 0);  // her one post
   EXPECT_EQ(s(top().title), "Photo #3");
   ASSERT_TRUE(state().feed.selected_post);
@@ -820,7 +835,7 @@ TEST_F(ModMenuTest, DeletingJasonsOnlyPostReturnsToHisEmptyProfile) {
   EXPECT_EQ(stack.size(), 3u);
   EXPECT_EQ(s(top().title), "@jason_duval's Profile");
   EXPECT_EQ(rows_of(top()), (std::vector<Row>{
-                               {'a', "@jason_duval | 0P 0R | 0 Likes", "0 <3",
+                               {'a', "@jason_duval | 0 photos · 0 reels · 0 likes", "0 <3",
                                 "Vice City to the Keys. Fast cars, late nights, Lucia."},
                                {'a', "No posts on this profile yet", "",
                                 "Play as this protagonist and press X or Num * to post."}}));
@@ -858,7 +873,7 @@ TEST_F(ModMenuTest, APostDeletedWhileItsPagesAreOpen) {
 TEST_F(ModMenuTest, ALeonidaPostIsCountedButListedOnNeitherProfile) {
   add_post(state().feed, post_of(7, Profile::Leonida, PostKind::Photo, "Somewhere", 3));
   open();
-  EXPECT_EQ(value(ModRow::Pictavo), "1 posts");
+  EXPECT_EQ(value(ModRow::Pictavo), "1 post");
   select(ModRow::FeedPage);
   EXPECT_EQ(value(ModRow::BrowseJason), "0 posts");
   EXPECT_EQ(value(ModRow::BrowseLucia), "0 posts");

@@ -115,6 +115,11 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.pad_menu.decide(rt.bus, me, now_ms);
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.frame_input.pad, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
+  // A menu changed a hotkey: its keys are read from the next frame on.
+  if (rt.registry.take_hotkeys_changed()) {
+    rt.hotkey_keys = KeySet{};
+    rt.registry.add_binding_keys(rt.hotkey_keys);
+  }
 
   // Speech lines and the image overlay of the periphery would go here: the
   // profile's "speech" stretch. Last, the timing report when one is due.
