@@ -976,6 +976,7 @@ TEST_F(ModMenuTest, WhichStateChangesBuildWhichPageAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     state() = ModState();
+    free_object(host.callbacks);  // SetUp makes the menu again over a fresh world
     SetUp();
     add_sample_feed();
     if (std::string(c.what).find("ends by itself") != std::string::npos)
