@@ -581,8 +581,9 @@ TEST_F(ModMenu, TheFolderAndThePrefixAreEditedInTheGameAndSavedInPlace) {
   open();
   choose("Screenshot Settings");
   move_to("Destination Folder");
-  EXPECT_EQ(shown().description.substr(shown().description.size() - 62),
-            "(choose to change it; saved in mods\\zelkor_better_pictavo.toml)");
+  const std::string how = " (choose to change it; saved in mods\\zelkor_better_pictavo.toml)";
+  ASSERT_GT(shown().description.size(), how.size());
+  EXPECT_EQ(shown().description.substr(shown().description.size() - how.size()), how);
   press(VK_RETURN);
   EXPECT_EQ(shown().title, "Destination Folder");
   ASSERT_EQ(shown().rows.size(), 2u);
@@ -620,7 +621,7 @@ TEST_F(ModMenu, TheFolderAndThePrefixAreEditedInTheGameAndSavedInPlace) {
   press(VK_OEM_5);
   press('X');
   press(VK_RETURN);
-  EXPECT_EQ(new_notices(), Strings{"Could not create the folder Q:\\x; nothing was saved."});
+  EXPECT_EQ(new_notices(), Strings{"Could not create the folder q:\\x; nothing was saved."});
   EXPECT_EQ(new_sounds(), Strings{"error"});
   EXPECT_EQ(read_file(settings_path()), saved);
   EXPECT_EQ(row("Destination Folder"), "a\tDestination Folder\tzk_shots");
@@ -681,6 +682,7 @@ TEST_F(ModMenu, AHotkeyIsChangedInTheGameAndWorksAtOnceAndOneInUseIsRefused) {
   back();
   EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tF7" + DOT + "@jason_duval");
   back();  // the menu closes
+  run_for(500);  // past the blocking of the game's controls after it
   forget_notices_and_sounds();
   press(VK_F7);
   harness.frames(10);
