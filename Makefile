@@ -127,11 +127,17 @@ demo: setup
 	@cmake --build build/win64 -j $(JOBS) --target zelkor_better_pictavo zelkor_testmod harness
 	@tools/demo.sh build/win64
 
+# Every benchmark, then one table of every figure with its goal and whether
+# this run met it (bench/summary.py); fails when a benchmark reported an
+# error or could not do its work (after the table).
 bench: setup win64
 	@cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZK_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
-	@bench/run.sh build/bench build/win64
-	@bench/wine_bench.sh build/win64
+	@status=0; \
+	  bench/run.sh build/bench build/win64 || status=1; \
+	  bench/wine_bench.sh build/win64 || status=1; \
+	  python3 bench/summary.py build/bench/results build/win64/wine-bench/wine_bench.log || status=1; \
+	  exit $$status
 
 clean:
 	rm -rf build dist

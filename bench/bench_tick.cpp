@@ -8,11 +8,14 @@
 // BM_KeyboardSnapshot measure the two parts on their own. The target is an
 // idle tick under 2 us without the keyboard read.
 //
-// With the mod's menu open and nothing pressed: BM_MenuStepOpen is the menu
-// step alone (input collection and the per-frame step, the game's controls
-// blocked by a stand-in that does nothing), BM_TickMenuOpenNoReads the whole
-// tick without the keyboard and pad reads, beside BM_IdleTickNoKeyboard. The
-// target is a menu step under 2 us.
+// With the mod's menu open and nothing pressed, drawn through the menu
+// movie's code over a fake movie store (tests/support/fake_movie_store.h):
+// BM_MenuStepOpen is the menu step alone (input collection and the
+// per-frame step with its drawing, the game's controls blocked by a
+// stand-in that does nothing), BM_TickMenuOpenNoReads the whole tick
+// without the keyboard and pad reads, beside BM_IdleTickNoKeyboard. The
+// target is an open menu with nothing pressed within 1 us. Either fails
+// with an error when the menu did not stay open.
 //
 // BM_IdleTickOnBus is the same tick with this mod joined to the cross-mod bus
 // and two other mods running there (the heartbeat, the held-key check and the
@@ -36,6 +39,7 @@
 #include "tests/support/fake_bus.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/fake_movie_store.h"
 #include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor/runtime/runtime.h"
@@ -81,6 +85,7 @@ const ModDefinition BENCH_MOD = {{"zelkor-bench", "1", "Zelkor Community", "benc
 
 struct World {
   fake_game::Image* image = nullptr;
+  zk_test::FakeMovieStore* movies = nullptr;  // where the menus are drawn
   Runtime* runtime = nullptr;
   u64 now = 100000;
 };
@@ -95,22 +100,25 @@ World& world() {
     mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
     w.runtime = start_runtime(BENCH_MOD, StartMode::FirstCall, 1);
     w.runtime->shared.schedule(~u64(0) / 2, alloc_object<Later>());
+    w.movies = new zk_test::FakeMovieStore();
+    w.runtime->menu_movie.store = *w.movies;
     (void)fake_host::take_debug_lines();
   }
   return w;
 }
 
 u64 g_keyboard_ns = 0;
-void (*g_real_keyboard)(const KeySet&, KeySnapshot&) = nullptr;
-void timed_keyboard(const KeySet& wanted, KeySnapshot& keys) {
+void (*g_real_keyboard)(const KeySet&, bool, KeySnapshot&) = nullptr;
+void timed_keyboard(const KeySet& wanted, bool game_in_front, KeySnapshot& keys) {
   auto start = std::chrono::steady_clock::now();
-  g_real_keyboard(wanted, keys);
+  g_real_keyboard(wanted, game_in_front, keys);
   g_keyboard_ns += u64(std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count());
 }
-void no_keyboard(const KeySet&, KeySnapshot&) {}
-void no_keys_held(const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; }
+void no_keyboard(const KeySet&, bool, KeySnapshot&) {}
+void no_keys_held(const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; }
+bool in_front() { return true; }
 
 void BM_IdleTick(benchmark::State& state) {
   World& w = world();
@@ -145,7 +153,7 @@ void BM_IdleTickNoKeyboard(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTickNoKeyboard);
 
-void no_pad(const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
+void no_pad(const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }
 void no_block() {}
 
 // The mod's menu opened with nothing held; the runtime's seams left as the
@@ -153,7 +161,7 @@ void no_block() {}
 void open_bench_menu(World& w) {
   w.runtime->menus->seams.block_game_controls = no_block;
   InputSeams kept = w.runtime->seams.input;
-  w.runtime->seams.input = InputSeams{no_keys_held, no_pad};
+  w.runtime->seams.input = InputSeams{in_front, no_keys_held, no_pad};
   if (!w.runtime->menus->any_open()) open_menu(*w.runtime->menus, 0, w.runtime->shared, w.now);
   w.runtime->seams.input = kept;
   (void)fake_host::take_debug_lines();
@@ -201,7 +209,7 @@ void BM_KeyboardSnapshot(benchmark::State& state) {
   World& w = world();
   KeySnapshot keys;
   for (auto _ : state) {
-    w.runtime->seams.input.read_keys(KeySet::every_key(), keys);
+    w.runtime->seams.input.read_keys(KeySet::every_key(), false, keys);
     benchmark::DoNotOptimize(keys);
   }
 }

@@ -165,10 +165,16 @@ struct LineReader {
     Str key = line.prefix(eq).trim();
     if (!is_valid_config_name(key)) return error(MSG_BAD_KEY, number);
 
+    // "{section}.{key}" in lower case, in one allocation: a file of many
+    // keys pays this once per key.
+    Str prefix = has_section ? section.view() : !key.contains('.') ? Str("zelkor") : Str();
     String stored;
-    if (has_section) stored = cat(section.view(), ".");
-    else if (!key.contains('.')) stored = String("zelkor.");
-    stored.append(to_lower_ascii(key));
+    stored.reserve(prefix.size() + 1 + key.size());
+    if (!prefix.empty()) {
+      stored.append(prefix);
+      stored.push('.');
+    }
+    for (char c : key) stored.push(ascii_lower(c));
 
     Str raw = line.slice(eq + 1).trim();
     String value;
@@ -204,6 +210,12 @@ struct LineReader {
 
 Config read_lines(Str text, Vec<ConfigLine>* lines) {
   Config config;
+  // Room for every line at once: a long file would otherwise move its
+  // records several times as they grow.
+  usize line_count = 1;
+  for (char c : text) line_count += c == '\n';
+  config.entries.reserve(line_count);
+  if (lines) lines->reserve(lines->size() + line_count);
   LineReader reader(config, text, lines);
   u64 number = 0;
   usize start = 0;

@@ -146,13 +146,27 @@ void append_line(String& out, Str name, Str value, Str eol) {
 // [SECTION] Rewriting
 
 String rewrite_config_text(Str text, const Config& values) {
+  if (values.entries.empty()) return String(text);
+  Vec<ConfigLine> lines;
+  Config read = parse_config_lines(text, lines);
+  return rewrite_config_text(text, lines, read, values);
+}
+
+String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config& read,
+                           const Config& values) {
   Vec<Wanted> wanted = wanted_keys(values);
   if (wanted.empty()) return String(text);
 
-  Vec<ConfigLine> lines;
-  Config read = parse_config_lines(text, lines);
   Places places;
   find_places(lines, places);
+  // The reader's entries follow its entry lines one for one.
+  Vec<u32> entry_of_line;
+  entry_of_line.reserve(lines.size());
+  u32 entries = 0;
+  for (const ConfigLine& line : lines) {
+    entry_of_line.push(entries);
+    if (line.kind == ConfigLineKind::Entry) ++entries;
+  }
 
   // What happens to each line: the key whose value it takes, and the keys
   // added after it; keys with nowhere to go open sections at the end.
@@ -170,8 +184,8 @@ String rewrite_config_text(Str text, const Config& values) {
     if (Opt<u32> at = places.find_key(w.key)) {
       const KeyLines& kl = places.keys[*at];
       if (kl.entry != NPOS) {
-        Opt<Str> now = config_get(read, w.key);
-        if (now && *now == w.value) continue;
+        // The key's last entry line holds the value it reads as.
+        if (read.entries[entry_of_line[kl.entry]].value.view() == w.value) continue;
         value_for[kl.entry] = k;
       } else {
         value_for[kl.refused] = k;

@@ -38,6 +38,11 @@ namespace zelkor {
 // without a line end gets one when a line is added after it. Keys that are
 // not valid names with a section part (`mod.format`) are left out.
 String rewrite_config_text(Str text, const Config& values);
+// The same for a text the caller has read already: `lines` and `read` as
+// parse_config_lines gave them for `text` (entries appended to `read` since
+// then are not looked at), so the text is not read again.
+String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config& read,
+                           const Config& values);
 
 // [SECTION] Value form
 

@@ -14,11 +14,85 @@ u8 key_vk(u8 code) { return code < KEY_COUNT ? KEY_NAMES[code].vk : 0; }
 
 Str key_printed_name(u8 code) { return code < KEY_COUNT ? Str(KEY_NAMES[code].name) : Str("?"); }
 
+namespace {
+
+// Every name and alias of the table with its key code, sorted by length and
+// then by their bytes with A to Z folded to lower case: a binary search finds
+// a name in seven comparisons, most of them settled by the length alone.
+// Built by the compiler; a static_assert proves the names distinct.
+struct KeyNameEntry {
+  const char* text;
+  u8 length;
+  u8 code;
+};
+
+constexpr usize count_key_names() {
+  usize n = 0;
+  for (const KeyName& k : KEY_NAMES) n += k.alias ? 2 : 1;
+  return n;
+}
+constexpr usize KEY_NAME_COUNT = count_key_names();
+
+// <0, 0 or >0 as `a` sorts before, with or after `b`.
+constexpr int compare_key_names(const char* a, usize a_length, const char* b, usize b_length) {
+  if (a_length != b_length) return a_length < b_length ? -1 : 1;
+  for (usize i = 0; i < a_length; ++i) {
+    u8 x = u8(ascii_lower(a[i])), y = u8(ascii_lower(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+struct KeyNameIndex {
+  KeyNameEntry entries[KEY_NAME_COUNT];
+};
+
+constexpr KeyNameIndex build_key_name_index() {
+  KeyNameIndex index{};
+  usize n = 0;
+  for (usize code = 0; code < KEY_COUNT; ++code) {
+    const KeyName& k = KEY_NAMES[code];
+    index.entries[n++] = KeyNameEntry{k.name, u8(c_str_length(k.name)), u8(code)};
+    if (k.alias) index.entries[n++] = KeyNameEntry{k.alias, u8(c_str_length(k.alias)), u8(code)};
+  }
+  for (usize i = 1; i < n; ++i) {
+    KeyNameEntry e = index.entries[i];
+    usize j = i;
+    for (; j > 0; --j) {
+      const KeyNameEntry& before = index.entries[j - 1];
+      if (compare_key_names(before.text, before.length, e.text, e.length) <= 0) break;
+      index.entries[j] = before;
+    }
+    index.entries[j] = e;
+  }
+  return index;
+}
+
+constexpr KeyNameIndex KEY_NAME_INDEX = build_key_name_index();
+
+constexpr bool key_names_distinct() {
+  for (usize i = 1; i < KEY_NAME_COUNT; ++i) {
+    const KeyNameEntry& a = KEY_NAME_INDEX.entries[i - 1];
+    const KeyNameEntry& b = KEY_NAME_INDEX.entries[i];
+    if (compare_key_names(a.text, a.length, b.text, b.length) >= 0) return false;
+  }
+  return true;
+}
+static_assert(key_names_distinct(), "two key names or aliases are the same name ignoring case");
+
+}  // namespace
+
 Opt<u8> find_key_code(Str name) {
-  for (usize i = 0; i < KEY_COUNT; ++i) {
-    const KeyName& k = KEY_NAMES[i];
-    if (name.eq_ignore_case(k.name) || (k.alias && name.eq_ignore_case(k.alias)))
-      return Opt<u8>(u8(i));
+  usize low = 0, high = KEY_NAME_COUNT;
+  while (low < high) {
+    usize mid = (low + high) / 2;
+    const KeyNameEntry& e = KEY_NAME_INDEX.entries[mid];
+    int order = compare_key_names(name.data(), name.size(), e.text, e.length);
+    if (order == 0) return Opt<u8>(e.code);
+    if (order < 0)
+      high = mid;
+    else
+      low = mid + 1;
   }
   return none;
 }

@@ -128,9 +128,15 @@ String Registry::binding_line(u32 index) const {
   return line;
 }
 
-void Registry::add_binding_keys(KeySet& set) const {
-  for (const Entry& e : entries_)
-    for (const Hotkey& hotkey : e.hotkeys) add_hotkey(set, hotkey);
+void Registry::add_binding_keys(KeySet& keys, KeySet& modifiers) const {
+  for (const Entry& e : entries_) {
+    for (const Hotkey& hotkey : e.hotkeys) {
+      add_key_code(keys, hotkey.key);
+      add_key_code(modifiers, KEY_CTRL);
+      add_key_code(modifiers, KEY_SHIFT);
+      add_key_code(modifiers, KEY_ALT);
+    }
+  }
 }
 
 void Registry::set_hotkeys(u32 index, Vec<Hotkey> hotkeys) {

@@ -74,8 +74,10 @@ class Registry {
   void note_binding_read(Str name);
   // "action `{name}` on {hotkeys}" or "action `{name}` (unbound)".
   String binding_line(u32 index) const;
-  // The keys press detection reads: every bound hotkey's key and modifiers.
-  void add_binding_keys(KeySet& set) const;
+  // The keys press detection reads: every bound hotkey's own key in `keys`;
+  // Ctrl, Shift and Alt with their variants in `modifiers` (what they are
+  // matters only while some hotkey's key is down).
+  void add_binding_keys(KeySet& keys, KeySet& modifiers) const;
   // The action's hotkeys from now on (a mod's menu changed them); the tick
   // then reads the keys they need.
   void set_hotkeys(u32 index, Vec<Hotkey> hotkeys);

@@ -2,7 +2,10 @@
 // time one layer at a time inside the harness's host: the keyboard snapshot,
 // the pad read and the three stages of a screenshot. Its hook runs the mod's
 // own declaration (as a second mod), so that the bench can time idle hook
-// calls with the tick reading every key and only the keys in use, side by side.
+// calls side by side with the tick reading every key, reading the keys in
+// use as it did before it shared one answer of whether the game is in front
+// (each reader asking for itself, every XInput slot read every frame), and
+// as it reads them now.
 #include "src/encode/bmp.h"
 #include "src/encode/png.h"
 #include "src/mod/mod_start.h"
@@ -13,8 +16,10 @@
 #include "zelkor-rt/engine/files.h"
 #include "zelkor-rt/engine/keyboard.h"
 #include "zelkor-rt/engine/sound.h"
+#include "zelkor-rt/entry/entry.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/pad/pad.h"
+#include "zelkor-rt/pad/pad_sources.h"
 #include "zelkor-rt/sys/host.h"
 #include "zelkor-rt/sys/win32.h"
 #include "zelkor/mod.h"
@@ -32,6 +37,24 @@ const ModDefinition PROBE_MOD = {{"bench-probe", "0.0.0", "bench", "the mod's ac
 CapturedImage* g_image = nullptr;
 Vec<u8>* g_bytes = nullptr;
 
+// The probe's own runtime, kept when its hook starts it.
+Runtime* g_runtime = nullptr;
+
+Runtime* start_and_keep(StartMode mode, u32 thread_id) {
+  g_runtime = runtime_start(mode, thread_id);
+  return g_runtime;
+}
+
+// The tick's input as it was read before one answer of whether the game is
+// in front was shared: the keyboard and the pad reader each ask Windows, and
+// every XInput slot is asked on every read, the empty ones too.
+bool in_front_unused() { return false; }
+void read_keys_before(const KeySet& wanted, bool, KeySnapshot& keys) { keys = snapshot(wanted); }
+void read_pad_before(const KeySnapshot* keyboard, bool, u64 now_ms, PadSnapshot& pad) {
+  xinput_ask_every_slot();
+  pad = keyboard ? read_pad(keyboard->keys, now_ms) : read_pad(now_ms);
+}
+
 }  // namespace
 
 const ModDefinition& zelkor::zelkor_mod_definition() { return PROBE_MOD; }
@@ -40,7 +63,10 @@ extern "C" {
 
 // The link pointer is normally stored by the first entry call; the probe's
 // calls need it without starting a runtime.
-void probe_attach() { host_store_link(&ZELKOR_LINK); }
+void probe_attach() {
+  host_store_link(&ZELKOR_LINK);
+  entry_seams().start = start_and_keep;
+}
 
 i32 probe_game_is_foreground() { return game_is_foreground(); }
 
@@ -56,9 +82,20 @@ u32 probe_snapshot() {
 // The tick reads every key (on) or only the keys in use (off).
 void probe_read_every_key(i32 on) { set_read_every_key(on != 0); }
 
-// One pad read (no keyboard word); the merged buttons, with bit 16 set when
+// The tick reads its input as it did before (on) or as it does now (off);
+// 0 while the probe's runtime has not started.
+i32 probe_input_as_before(i32 on) {
+  if (!g_runtime) return 0;
+  g_runtime->seams.input =
+      on ? InputSeams{in_front_unused, read_keys_before, read_pad_before} : default_input_seams();
+  return 1;
+}
+
+// One pad read (no keyboard word), every XInput slot asked (before != 0) or
+// the empty ones a second apart; the merged buttons, with bit 16 set when
 // some source is present.
-u32 probe_read_pad() {
+u32 probe_read_pad(i32 before) {
+  if (before) xinput_ask_every_slot();
   PadSnapshot pad = read_pad(clock_ms());
   bool present = pad.main.present || pad.xinput.present;
   return pad.merged_buttons() | (present ? 0x10000u : 0u);

@@ -13,13 +13,22 @@
 //   keyboard_snapshot  the framework's snapshot alone, through the probe DLL,
 //                      and its share of the idle call; game_is_foreground,
 //                      the check inside it
-//   hook_idle_call ... every key / keys in use
+//   ... in key reads   the idle call over one key read (GetAsyncKeyState,
+//                      measured in the same rounds): what the call costs in
+//                      the unit Wine's own calls set; and the same less the
+//                      one game_is_foreground of the tick
+//   hook_idle_call ... every key / keys in use, before / keys in use
 //                      the probe's own hook (the same framework and the mod's
-//                      declaration, as a second mod) with its tick reading
-//                      every key, as it did before, and only the keys some
-//                      reader uses, in alternating rounds; and the speed-up
+//                      declaration, as a second mod) in alternating rounds:
+//                      its tick reading every key, as it did first; the keys
+//                      some reader uses, as it read them before one answer of
+//                      whether the game is in front was shared (the keyboard
+//                      and the pad reader each asking, every XInput slot read
+//                      every frame); and as it reads them now (one answer per
+//                      tick, an empty XInput slot asked once a second)
 //   pad_read           one read of every controller source (the harness's
-//                      fake XInput, no GameInput, no game pad)
+//                      fake XInput with no controller, no GameInput, no game
+//                      pad), before (every slot) and now
 //   screenshot_*       the whole screenshot as the hotkey runs it (capture,
 //                      encode, name search, atomic write, log, sound, notice)
 //                      at 1920x1080, and its stages alone through the probe
@@ -238,7 +247,8 @@ struct Probe {
   i32 (*screenshot_rest)(const char* folder);
   void (*release)();
   void (*read_every_key)(i32 on);
-  u32 (*read_pad)();
+  u32 (*read_pad)(i32 before);
+  i32 (*input_as_before)(i32 on);
   void* hook = nullptr;
 
   bool load(const Harness& harness) {
@@ -268,7 +278,7 @@ struct Probe {
            get("probe_write", write) && get("probe_open_log", open_log) &&
            get("probe_log_line", log_line) && get("probe_screenshot_rest", screenshot_rest) &&
            get("probe_release", release) && get("probe_read_every_key", read_every_key) &&
-           get("probe_read_pad", read_pad);
+           get("probe_read_pad", read_pad) && get("probe_input_as_before", input_as_before);
   }
   template <typename F>
   bool get(const char* name, F& out) {
@@ -332,7 +342,16 @@ IdleRun time_idle(Harness& harness, const Probe& probe) {
 
 void report_idle(const char* where, const IdleRun& run) {
   double hook = median(run.hook), snapshot = median(run.snapshot);
+  double key_read = median(run.async_keys) / 247;
   figure(std::string("hook_idle_call ") + where, hook, "us", run.hook.size());
+  figure(std::string("hook_idle_call ") + where + ", in key reads", key_read > 0 ? hook / key_read : 0,
+         "key reads", run.hook.size(), "over GetAsyncKeyState_x247 / 247 of the same rounds");
+  // The one question each tick must ask Windows first (a round trip to the
+  // Wine server), and what the tick costs besides it.
+  double check = median(run.check), rest = hook > check ? hook - check : 0;
+  figure(std::string("hook_idle_call ") + where + ", less game_is_foreground, in key reads",
+         key_read > 0 ? rest / key_read : 0, "key reads", run.hook.size(),
+         "the tick's own reads and work, the check asked once per tick left out");
   figure(std::string("keyboard_snapshot ") + where, snapshot, "us", run.snapshot.size(),
          "every key, as an opening menu reads it; " + percent(snapshot, hook) +
              " of hook_idle_call " + where + ", whose tick reads only the keys in use");
@@ -342,39 +361,68 @@ void report_idle(const char* where, const IdleRun& run) {
          std::string("keys 8 to 254 from the benchmark itself, game in the ") + where);
 }
 
-// The probe's hook with its tick reading every key and only the keys in use,
-// round about, and one pad read; the game window in the foreground.
+// The probe's hook with its tick reading every key, the keys in use as
+// before and as now, round about, with the pad read both ways and one key
+// read; the game window in the foreground.
 void time_key_reads(Harness& harness, const Probe& probe) {
   auto hook = [&](int i) {
     if (!Host::call_hook_at(probe.hook, regs_for_frame(u64(i))).ok())
       fail("a hook call of the probe did not pass the call through intact");
   };
-  std::vector<double> every, in_use, pad;
+  std::vector<double> every, before, now, pad_before, pad_now, key_read;
   time_calls(nullptr, HOOK_WARM_UP_CALLS, hook);  // its start-up and first ticks
   harness.host().take_debug_lines();
-  u32 pad_seen = 0;
+  if (!probe.input_as_before(0)) {
+    fail("the probe's runtime did not start");
+    return;
+  }
+  u32 pad_seen = 0, down = 0;
+  const int n = PER_ROUND / 4;
   for (int round = 0; round < ROUNDS; ++round) {
     probe.read_every_key(1);
-    time_calls(&every, PER_ROUND / 4, hook);
+    time_calls(&every, n, hook);
     probe.read_every_key(0);
-    time_calls(&in_use, PER_ROUND / 4, hook);
-    time_calls(&pad, PER_ROUND / 4, [&](int) { pad_seen |= probe.read_pad(); });
+    probe.input_as_before(1);
+    time_calls(&before, n, hook);
+    probe.input_as_before(0);
+    time_calls(&now, n, hook);
+    time_calls(&pad_before, n, [&](int) { pad_seen |= probe.read_pad(1); });
+    time_calls(&pad_now, n, [&](int) { pad_seen |= probe.read_pad(0); });
+    time_calls(&key_read, n, [&](int i) { down += GetAsyncKeyState(0x41 + i % 26) < 0; });
   }
   probe.read_every_key(0);
+  probe.input_as_before(0);
   std::vector<std::string> lines = harness.host().take_debug_lines();
   if (!lines.empty()) {
     fail("the probe's idle hook calls logged something");
     print_debug_lines(lines);
   }
   if (pad_seen != 0) fail("the pad read saw a controller where none is connected");
-  double before = median(every), now = median(in_use);
-  char ratio[64];
-  std::snprintf(ratio, sizeof ratio, "%.1f times faster than every key", now > 0 ? before / now : 0);
-  figure("hook_idle_call foreground, every key", before, "us", every.size(),
-         "the probe's hook, its tick reading keys 8 to 254 as it did before");
-  figure("hook_idle_call foreground, keys in use", now, "us", in_use.size(), ratio);
-  figure("pad_read foreground", median(pad), "us", pad.size(),
-         "fake XInput (4 user slots), GameInput absent, no game pad");
+  if (down != 0) fail("a key read showed a key down");
+  const double all = median(every), was = median(before), is = median(now), key = median(key_read);
+  auto times = [](double a, double b) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f times faster than ", b > 0 ? a / b : 0);
+    return std::string(text);
+  };
+  figure("key_read foreground", key, "us", key_read.size(),
+         "one GetAsyncKeyState, from the benchmark itself: the unit of the key reads below");
+  figure("hook_idle_call foreground, every key", all, "us", every.size(),
+         "the probe's hook, its tick reading keys 8 to 254 as it did first");
+  figure("hook_idle_call foreground, keys in use, before", was, "us", before.size(),
+         "the keyboard and the pad reader each asking whether the game is in front, every "
+         "XInput slot every frame; " + times(all, was) + "every key");
+  figure("hook_idle_call foreground, keys in use", is, "us", now.size(),
+         "one answer for the tick, an empty XInput slot once a second; " + times(was, is) + "before");
+  figure("hook_idle_call foreground, keys in use, before, in key reads", key > 0 ? was / key : 0,
+         "key reads", before.size());
+  figure("hook_idle_call foreground, keys in use, in key reads", key > 0 ? is / key : 0,
+         "key reads", now.size());
+  figure("pad_read foreground, before", median(pad_before), "us", pad_before.size(),
+         "fake XInput (4 user slots, none connected) every slot, GameInput absent, no game pad");
+  figure("pad_read foreground", median(pad_now), "us", pad_now.size(),
+         "the same with the empty slots asked once a second; " +
+             times(median(pad_before), median(pad_now)) + "before");
 }
 
 // Whether the mod reads its keys from the game's key-state buffer now: Pause

@@ -90,7 +90,7 @@ void declare_mod(Registrar& registrar) {
   ModStateRef state = ModStateRef::make();
   Config framework = framework_mod_settings(registrar);
   // The first of the two loads of a start: it tells the file's problems.
-  Opt<Config> mod_config = load_mod_settings(&framework);
+  Opt<Config> mod_config = load_mod_settings(&framework, &state.borrow()->settings_load);
   {
     auto s = state.borrow();
     apply_mod_settings(framework, s->settings, true);
@@ -124,8 +124,9 @@ String start_line(const ModState& state, u32 posts) {
 }
 
 void mod_start(ModState& state, Shared& shared, u64 now_ms) {
-  // The settings file (normally complete by now: nothing is written).
-  if (Opt<Config> config = load_mod_settings()) take_settings_file(state, *config);
+  // The settings file (normally complete by now: served from the first load).
+  if (Opt<Config> config = load_mod_settings(nullptr, &state.settings_load))
+    take_settings_file(state, *config);
   // The two older mods this one replaces.
   notice_older_mods(state);
   // The game folder and the store's feed options.

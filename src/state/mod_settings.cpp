@@ -182,7 +182,9 @@ void remove_key(Config& config, Str key) {
   config.entries.remove_if([&](const ConfigEntry& e) { return e.key.view().eq_ignore_case(key); });
 }
 
-void upgrade_old_default_hotkeys(Config& config, u32 file_version) {
+// True when it removed a hotkey.
+bool upgrade_old_default_hotkeys(Config& config, u32 file_version) {
+  bool removed = false;
   for (const KeysVersionRow& row : KEYS_VERSION_ROWS) {
     if (row.version <= file_version) continue;
     String key = cat("keys.", row.action);
@@ -193,10 +195,12 @@ void upgrade_old_default_hotkeys(Config& config, u32 file_version) {
       if (!old_default) break;
       if (same_bindings(current, old_default)) {
         remove_key(config, key);
+        removed = true;
         break;
       }
     }
   }
+  return removed;
 }
 
 bool is_none(Str text) { return text.trim().eq_ignore_case("none"); }
@@ -253,6 +257,9 @@ struct KeyValues {
 
 // Keys of the text whose every line could not be read (lower case, each once).
 Vec<String> unreadable_keys(const Vec<ConfigLine>& lines, const Config& read) {
+  // Most files have no such line: then nothing needs an index of the keys.
+  if (!lines.any([](const ConfigLine& line) { return line.kind == ConfigLineKind::Error; }))
+    return Vec<String>();
   KeyValues was_read(read);
   Vec<String> out;
   TextIndex seen;
@@ -278,13 +285,64 @@ Config changed_values(const Config& before, const Config& after) {
   return changes;
 }
 
-// What the record gives for a text of which `changes` rewrote some keys.
-CompletedSettings settings_in_force(Str file_text, const Config& changes) {
+// changed_values(before, after) for an `after` that is `before` (its first
+// `read` entries) with entries appended: only a key given again there can
+// have changed. In the order changed_values gives, each key's first place.
+Config appended_changes(const Config& config, usize read) {
+  const Vec<ConfigEntry>& e = config.entries;
+  struct Change {
+    usize first;  // the key's first entry
+    usize last;   // its last, which holds the value
+  };
+  Vec<Change> changes;
+  for (usize i = read; i < e.size(); ++i) {
+    Str key = e[i].key.view();
+    // Each key once, at its first appended entry.
+    bool earlier = false;
+    for (usize j = read; j < i && !earlier; ++j) earlier = e[j].key.view() == key;
+    if (earlier) continue;
+    usize last = i;
+    for (usize j = i + 1; j < e.size(); ++j)
+      if (e[j].key.view() == key) last = j;
+    usize first = i, was = read;  // was: the read entry giving the key, if any
+    for (usize j = read; j > 0; --j)
+      if (e[j - 1].key.view() == key) {
+        was = j - 1;
+        break;
+      }
+    if (was < read) {
+      if (e[was].value == e[last].value) continue;
+      for (usize j = 0; j <= was; ++j)
+        if (e[j].key.view() == key) {
+          first = j;
+          break;
+        }
+    }
+    changes.push(Change{first, last});
+  }
+  for (usize i = 1; i < changes.size(); ++i)
+    for (usize j = i; j > 0 && changes[j - 1].first > changes[j].first; --j) {
+      Change c = changes[j];
+      changes[j] = changes[j - 1];
+      changes[j - 1] = c;
+    }
+  Config out;
+  for (const Change& c : changes) config_set(out, e[c.last].key, e[c.last].value);
+  return out;
+}
+
+// What the record gives for a text of which `changes` rewrote some keys;
+// `lines` and `read` (with entries appended since) are the text as read,
+// when the caller has them.
+CompletedSettings settings_in_force(Str file_text, const Config& changes,
+                                    const Vec<ConfigLine>* lines = nullptr,
+                                    const Config* read = nullptr) {
   CompletedSettings result;
   if (changes.entries.empty()) {
     result.text = String(file_text);
   } else {
-    String text = rewrite_config_text(file_text, changes);
+    String text = lines && read ? rewrite_config_text(file_text, *lines, *read, changes)
+                                : rewrite_config_text(file_text, changes);
     result.write = text.size() <= READ_LIMIT_SETTINGS;
     result.too_long = !result.write;
     result.text = static_cast<String&&>(text);
@@ -293,6 +351,54 @@ CompletedSettings settings_in_force(Str file_text, const Config& changes) {
   result.config.errors.clear();
   return result;
 }
+
+// The hotkeys the keys section binds, read once for filling in the missing
+// hotkeys: binding_is_free asked for each of the four would parse every entry
+// of the section four times. A hotkey is one of 86 keys times the eight
+// combinations of Ctrl, Shift and Alt.
+class BoundHotkeys {
+ public:
+  // Each name of the section once, with its last value (section_entries'
+  // values, without copying them).
+  explicit BoundHotkeys(const Config& config) {
+    constexpr Str SECTION = "keys.";
+    Vec<Str> names;
+    TextIndex seen;
+    auto name_of = [&](u32 i) { return names[i]; };
+    for (usize i = config.entries.size(); i > 0; --i) {
+      const ConfigEntry& entry = config.entries[i - 1];
+      Str key = entry.key.view();
+      if (key.size() <= SECTION.size() || !key.starts_with(SECTION)) continue;
+      Str name = key.slice(SECTION.size());
+      if (seen.find(name, name_of)) continue;
+      seen.add(name, u32(names.size()), name_of);
+      names.push(name);
+      add(entry.value);
+    }
+  }
+  // What binding_is_free(config, action, text) answers for an action that no
+  // entry binds yet.
+  bool free(Str text) const {
+    BindingsResult wanted = parse_key_bindings(text);
+    if (!wanted.ok) return false;
+    for (const Hotkey& hotkey : wanted.hotkeys)
+      if (bits_[index(hotkey) / 64] >> (index(hotkey) % 64) & 1) return false;
+    return true;
+  }
+  // An entry added with this text.
+  void add(Str text) {
+    BindingsResult bound = parse_key_bindings(text);
+    if (!bound.ok) return;
+    for (const Hotkey& hotkey : bound.hotkeys) bits_[index(hotkey) / 64] |= u64(1) << (index(hotkey) % 64);
+  }
+
+ private:
+  static u32 index(Hotkey hotkey) {
+    return u32(hotkey.key) * 8 + u32(hotkey.ctrl != 0) * 4 + u32(hotkey.shift != 0) * 2 +
+           u32(hotkey.alt != 0);
+  }
+  u64 bits_[(KEY_COUNT * 8 + 63) / 64] = {};
+};
 
 }  // namespace
 
@@ -350,7 +456,11 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
   Config file = parse_config_lines(file_text, lines);
   file.errors.clear();
   Vec<String> unreadable = unreadable_keys(lines, file);
-  Config config = file;
+  // The steps below append to the file's entries; only an upgrade of an old
+  // default hotkey removes one.
+  Config config = static_cast<Config&&>(file);
+  const usize read = config.entries.size();
+  bool removed = false;
 
   Opt<Config> old_screenshot, old_clean_frame;
   if (old_screenshot_text) old_screenshot = parse_config(*old_screenshot_text);
@@ -360,7 +470,7 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
 
   u32 version = read_keys_version(config);
   if (version < KEYS_VERSION) {
-    upgrade_old_default_hotkeys(config, version);
+    removed = upgrade_old_default_hotkeys(config, version);
     config_set(config, "mod.keys_version", u64_text(KEYS_VERSION));
   }
 
@@ -368,17 +478,33 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
     if (!has_setting(config, &unreadable, key.name))
       config_set(config, cat("mod.", key.name), key.default_text);
 
+  // An action missing here has no entry of its own in the section, so none
+  // is left out of the check, and each hotkey filled in counts for the next.
+  BoundHotkeys bound(config);
   for (const ModActionInfo& action : MOD_ACTIONS) {
     String key = cat("keys.", action.name);
     if (has_key(config, &unreadable, key)) continue;
-    config_set(config, key,
-               binding_is_free(config, action.name, action.default_hotkey) ? action.default_hotkey
-                                                                           : "none");
+    Str value = bound.free(action.default_hotkey) ? Str(action.default_hotkey) : Str("none");
+    config_set(config, key, value);
+    bound.add(value);
   }
 
   // Only the keys whose value changed are written: every other line of the
   // player's stays as it is, and a complete file is left byte for byte.
-  return settings_in_force(file_text, changed_values(file, config));
+  if (removed) {
+    Config file_again = parse_config(file_text);
+    file_again.errors.clear();
+    return settings_in_force(file_text, changed_values(file_again, config));
+  }
+  Config changes = appended_changes(config, read);
+  if (changes.entries.empty() && config.entries.size() == read) {
+    // Nothing added: the config is the file's, as the reader gives it.
+    CompletedSettings result;
+    result.text = String(file_text);
+    result.config = static_cast<Config&&>(config);
+    return result;
+  }
+  return settings_in_force(file_text, changes, &lines, &config);
 }
 
 CompletedSettings saved_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,

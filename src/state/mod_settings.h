@@ -218,6 +218,23 @@ constexpr const char* SETTINGS_FILE = "mods\\zelkor_better_pictavo.toml";
 constexpr const char* OLD_SCREENSHOT_FILE = "mods\\zelkor_screenshot_mod.toml";
 constexpr const char* OLD_CLEAN_FRAME_FILE = "mods\\zelkor_no_dof_vignette.toml";
 
+// What the first of the two loads of a start leaves for the second: each
+// folder's three files as that load left them on disk, with the config in
+// force there. Completing a file that is complete changes nothing, so the
+// second load serves a folder whose files still hold those texts from here
+// instead of completing them again (the cost of a load is the completion).
+struct SettingsLoadMemo {
+  struct Folder {
+    String folder;
+    bool usable = true;            // the settings file as read_settings_file took it
+    Opt<String> settings;          // its text on disk after the load (absent: missing or unusable)
+    Opt<String> old_screenshot, old_clean_frame;
+    Config config;                 // the config in force for this folder
+  };
+  Vec<Folder> folders;  // a folder whose write failed is left out: it is loaded again
+  bool filled = false;
+};
+
 // Loads (and completes) the settings file of every candidate folder that has
 // a mods folder; the config of the first, or none. A settings file that is
 // there but cannot be read as UTF-8 text within the read limit counts as
@@ -225,8 +242,10 @@ constexpr const char* OLD_CLEAN_FRAME_FILE = "mods\\zelkor_no_dof_vignette.toml"
 // written that would be longer than the limit (told once per start). Given
 // the framework's settings for this mod (the first of the two loads of a
 // start), it logs the problems of the first folder's file
-// (settings_file_problems), one line each after "{file} ".
-Opt<Config> load_mod_settings(const Config* framework = nullptr);
+// (settings_file_problems), one line each after "{file} ". With an empty
+// memo the load fills it; with a filled one it serves the folders whose
+// files are unchanged from it and empties it.
+Opt<Config> load_mod_settings(const Config* framework = nullptr, SettingsLoadMemo* memo = nullptr);
 // Writes the record into every candidate's settings file (saved_mod_settings;
 // one that cannot be read as text, or whose new text would be too long to be
 // read back, is left alone, and one that would not change is not written).

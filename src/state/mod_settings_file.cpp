@@ -77,9 +77,24 @@ SettingsFileText read_settings_file(Str path) {
   return file;
 }
 
+// The memo's entry for `folder` when its files are as the memo has them.
+SettingsLoadMemo::Folder* unchanged(SettingsLoadMemo& memo, Str folder, const SettingsFileText& file,
+                                    const Opt<String>& old_screenshot,
+                                    const Opt<String>& old_clean_frame) {
+  for (SettingsLoadMemo::Folder& known : memo.folders) {
+    if (known.folder != folder) continue;
+    bool same = known.usable == file.usable && known.settings == file.text &&
+                known.old_screenshot == old_screenshot && known.old_clean_frame == old_clean_frame;
+    return same ? &known : nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-Opt<Config> load_mod_settings(const Config* framework) {
+Opt<Config> load_mod_settings(const Config* framework, SettingsLoadMemo* memo) {
+  const bool serve = memo && memo->filled;
+  SettingsLoadMemo next;
   Opt<Config> result;
   for (const String& folder : game_folder_candidates()) {
     if (!has_mods_folder(folder)) continue;
@@ -87,19 +102,41 @@ Opt<Config> load_mod_settings(const Config* framework) {
     SettingsFileText file = read_settings_file(path);
     Opt<String> old_screenshot = read_text_file(join_path(folder, OLD_SCREENSHOT_FILE));
     Opt<String> old_clean_frame = read_text_file(join_path(folder, OLD_CLEAN_FRAME_FILE));
+    if (serve) {
+      if (SettingsLoadMemo::Folder* known =
+              unchanged(*memo, folder, file, old_screenshot, old_clean_frame)) {
+        if (!result) result = static_cast<Config&&>(known->config);
+        continue;
+      }
+    }
     CompletedSettings done = complete_mod_settings(view_of(file.text), view_of(old_screenshot),
                                                    view_of(old_clean_frame));
     bool on_disk = !done.write;  // the text in force is the file's
+    bool settled = true;         // the file holds what the next load would leave there
+    bool written = false;        // ... which is the new text
     if (done.too_long && file.usable) tell_too_long();
     if (done.write && file.usable) {
       if (write_file_atomic(Str(path), Str(done.text))) {
         on_disk = true;
+        written = true;
         if (old_screenshot || old_clean_frame)
           MOD_LOG.line("settings of the merged mods carried over into ", SETTINGS_FILE);
-      } else if (!g_write_failure_logged) {
-        g_write_failure_logged = true;
-        MOD_LOG.line("could not write ", SETTINGS_FILE);
+      } else {
+        settled = false;
+        if (!g_write_failure_logged) {
+          g_write_failure_logged = true;
+          MOD_LOG.line("could not write ", SETTINGS_FILE);
+        }
       }
+    }
+    if (memo && !serve && settled) {
+      SettingsLoadMemo::Folder& known = next.folders.emplace();
+      known.folder = folder;
+      known.usable = file.usable;
+      known.settings = written ? Opt<String>(String(done.text)) : file.text;
+      known.old_screenshot = static_cast<Opt<String>&&>(old_screenshot);
+      known.old_clean_frame = static_cast<Opt<String>&&>(old_clean_frame);
+      known.config = done.config;
     }
     if (!result) {
       // Told against the file as the player finds it now, so that the line
@@ -110,6 +147,13 @@ Opt<Config> load_mod_settings(const Config* framework) {
           MOD_LOG.line(SETTINGS_FILE, " ", problem);
       }
       result = static_cast<Config&&>(done.config);
+    }
+  }
+  if (memo) {
+    *memo = SettingsLoadMemo{};
+    if (!serve) {
+      *memo = static_cast<SettingsLoadMemo&&>(next);
+      memo->filled = true;
     }
   }
   return result;

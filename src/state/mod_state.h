@@ -36,6 +36,9 @@ struct ModState {
 
   // Screenshots saved since the library was loaded, and the last one.
   ScreenshotRecord screenshots;
+
+  // What the declaration's load of the settings file leaves for the start's.
+  SettingsLoadMemo settings_load;
 };
 
 using ModStateRef = SharedCell<ModState>;

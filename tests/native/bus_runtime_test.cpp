@@ -102,7 +102,7 @@ const ModDefinition BUS_MOD = {{"zelkor-bus-test", "2.0", "Zelkor Community", "b
 Runtime* g_rt = nullptr;
 Runtime* start_bus_mod(StartMode mode, u32 thread) {
   g_rt = start_runtime(BUS_MOD, mode, thread);
-  if (g_rt) g_rt->seams.input.read_keys = [](const KeySet&, KeySnapshot& keys) { keys = g_keys; };
+  if (g_rt) g_rt->seams.input.read_keys = [](const KeySet&, bool, KeySnapshot& keys) { keys = g_keys; };
   return g_rt;
 }
 const EntrySeams CALLS = {start_bus_mod, runtime_tick, runtime_has_action, runtime_shutdown};
@@ -234,6 +234,40 @@ TEST_F(BusRuntime, VirtualAllocFromTheGameTableOrNotAtAll) {
     zelkor_unload();
     ZELKOR_GAME_TABLE = nullptr;
   }
+}
+
+// While the game is in front the tick asks for Ctrl, Shift and Alt only
+// when a hotkey's key is down, and for the keys this mod holds on the bus
+// always: a modifier of a fired hotkey stays held there until it is up.
+TEST_F(BusRuntime, AModifierHeldOnTheBusIsReadUntilItIsUp) {
+  const char settings[] = "log_file = false\n[keys]\nping = \"Ctrl+F9\"\n";
+  mem_set(ZELKOR_LINK.embedded_config, 0, EMBEDDED_CONFIG_SIZE);
+  mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
+  start();
+  g_rt->seams.input.game_in_front = [] { return true; };
+  g_rt->seams.input.read_keys = [](const KeySet& wanted, bool, KeySnapshot& keys) {
+    for (u32 vk = 0; vk < 256; ++vk) keys.keys[vk] = wanted.has(u8(vk)) ? g_keys.keys[vk] : 0;
+  };
+  BusRegion& r = region();
+  auto held = [&r](u8 vk) { return (r.held.records[0].keys[vk / 64] >> (vk % 64)) & 1; };
+  struct Step {
+    const char* what;
+    std::initializer_list<u8> down;
+    bool f9, ctrl;  // held on the bus after the tick
+  } steps[] = {
+      {"Ctrl+F9 fires", {0xA2, 0x78}, true, true},
+      {"F9 up, Ctrl still down", {0xA2}, false, true},
+      {"Ctrl up", {}, false, false},
+  };
+  u64 now = 50016;
+  for (const Step& step : steps) {
+    g_keys = KeySnapshot{};
+    for (u8 vk : step.down) g_keys.keys[vk] = 0x80;
+    tick(now += 16);
+    EXPECT_EQ(held(0x78), u64(step.f9)) << step.what;
+    for (u8 vk : {0x11, 0xA2, 0xA3}) EXPECT_EQ(held(vk), u64(step.ctrl)) << step.what << " " << int(vk);
+  }
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"ping"}));
 }
 
 TEST_F(BusRuntime, TicksBeatReadEventsAndHoldTheHotkeysKeys) {

@@ -18,10 +18,19 @@ std::string s(Str text) { return std::string(text.data(), text.size()); }
 
 using Values = std::vector<std::pair<const char*, const char*>>;
 
+// The writer both ways: reading the text itself, and given the text as the
+// caller read it (with an entry appended since, which it must not look at);
+// both give the same text.
 std::string rewrite(const std::string& text, const Values& values) {
   Config wanted;
   for (const auto& [key, value] : values) config_set(wanted, key, value);
-  return s(rewrite_config_text(Str(text.data(), text.size()), wanted));
+  Str t(text.data(), text.size());
+  std::string plain = s(rewrite_config_text(t, wanted));
+  Vec<ConfigLine> lines;
+  Config read = parse_config_lines(t, lines);
+  for (const auto& [key, value] : values) config_set(read, key, "appended since");
+  EXPECT_EQ(s(rewrite_config_text(t, lines, read, wanted)), plain) << text;
+  return plain;
 }
 
 }  // namespace

@@ -78,6 +78,31 @@ TEST(KeyTable, EveryNameAndAliasFindsItsOwnCodeInAnyCase) {
   EXPECT_FALSE(find_key_code("").has());
 }
 
+// The lookup is a search over the names sorted by length and folded bytes:
+// its edges (the shortest and longest names, neighbours of real names that
+// differ by one byte or in length, bytes beyond ASCII) find nothing or the
+// right key, never a neighbour.
+TEST(KeyTable, TheLookupFindsExactlyTheNamesOfTheTable) {
+  struct Case {
+    std::string name;
+    int code;  // -1: not a key
+  } cases[] = {
+      {"0", 20},          {"a", 30},           {"z", 55},            {"NUMPADSUBTRACT", 68},
+      {"numpadmultiply", 66}, {"pgUP", 10},    {"PGDN", 11},         {"eSc", 8},
+      {"control", 4},     {"return", 2},       {"NumpadStar", 66},   {"num0", 56},
+      {"", -1},           {"Num", -1},         {"Numpad", -1},       {"F", 35},
+      {"F0", -1},         {"F13", -1},         {"F1 ", -1},          {" F1", -1},
+      {"NumpadMultiplyX", -1}, {"NumpadMultipl", -1}, {"Escap", -1}, {"Escapf", -1},
+      {"[", -1},          {"@", -1},           {"~", -1},            {std::string(1, '\0'), -1},
+      {"\xC3\x89", -1},   {"Pause\xFF", -1},   {std::string(300, 'a'), -1},
+      {std::string("Backspace\0", 10), -1}, {"Period", 85},      {"period", 85},       {"Comma", 83},
+  };
+  for (const Case& c : cases) {
+    Opt<u8> code = find_key_code(Str(c.name.data(), c.name.size()));
+    EXPECT_EQ(code.has() ? int(*code) : -1, c.code) << c.name;
+  }
+}
+
 TEST(KeyBindings, ParseOutcomes) {
   struct Case {
     const char* text;

@@ -397,8 +397,8 @@ TEST(MenuPageRebuild, TheMenuStepBuildsAChangedPageOnceAFrameAndAnIdleOneNever) 
   Moving m;
   Menus menus;
   static const InputSeams nothing_held = {
-      [](const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; },
-      [](const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
+      [] { return true; }, [](const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; },
+      [](const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
   menus.input = &nothing_held;
   menus.seams.block_game_controls = [] {};
   menus.seams.show_notice = [](Str) { return false; };

@@ -30,8 +30,9 @@ struct World {
 };
 World g_world;
 
-void world_keys(const KeySet&, KeySnapshot& keys) { keys = g_world.keys; }
-void world_pad(const KeySnapshot*, u64, PadSnapshot& pad) { pad = g_world.pad; }
+bool world_in_front() { return true; }
+void world_keys(const KeySet&, bool, KeySnapshot& keys) { keys = g_world.keys; }
+void world_pad(const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = g_world.pad; }
 void world_block() { ++g_world.blocks; }
 void world_give_back() { ++g_world.give_backs; }
 bool world_notice(Str text) {
@@ -71,7 +72,7 @@ struct TestMenu final : MenuCallbacks {
   }
 };
 
-const InputSeams WORLD_INPUT = {world_keys, world_pad};
+const InputSeams WORLD_INPUT = {world_in_front, world_keys, world_pad};
 
 // The fake world in place of the game's: its input, controls and notices.
 void use_world(Menus& menus) {

@@ -1,8 +1,8 @@
 // The settings file on disk: created in a fresh mods folder, left alone once
 // complete, the merged mods' line, a failed write, several candidate folders,
-// the save after a menu change, and the files players write by hand: what
-// the start tells of them and what stays of them. Files go through the fake
-// host.
+// the save after a menu change, the files players write by hand (what the
+// start tells of them and what stays of them), and the second load of a
+// start served from the first. Files go through the fake host.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -47,6 +47,10 @@ const char* const FRESH_TEXT =
     "clean_frame = \"NumpadDecimal\"\n";
 
 class SettingsFileTest : public testing::Test {
+ public:
+  fs::path settings_file() const { return game_ / "mods" / "zelkor_better_pictavo.toml"; }
+  const fs::path& game() const { return game_; }
+
  protected:
   void SetUp() override {
     fake_host::install();
@@ -66,8 +70,6 @@ class SettingsFileTest : public testing::Test {
     fs::remove_all(root_);
     fake_host::fresh_load();
   }
-  fs::path settings_file() const { return game_ / "mods" / "zelkor_better_pictavo.toml"; }
-
   fake_game::Image image_;
   fs::path root_, game_;
 };
@@ -393,4 +395,97 @@ TEST_F(SettingsFileTest, ASaveThatCreatesTheFileWritesWhatTheLoadWould) {
   ASSERT_TRUE(config.has());
   EXPECT_EQ(fake_files::calls().move, moves);
   EXPECT_EQ(std::string(config_get(*config, "mod.clean_frame")->data(), 4), "true");
+}
+
+// The two loads of a start: the first fills the memo, the second serves each
+// folder whose three files are as the first left them from it (completing a
+// complete file changes nothing) and empties it; a folder whose files
+// changed in between, or whose write failed, is loaded again. The memo's
+// config is marked to show which path the second load took.
+TEST_F(SettingsFileTest, TheSecondLoadOfAStartIsServedFromTheFirst) {
+  struct Case {
+    const char* name;
+    void (*between)(SettingsFileTest& t);
+    bool served;
+    const char* format;  // mod.format of the second load's config
+  } cases[] = {
+      {"nothing changed", [](SettingsFileTest&) {}, true, "png"},
+      {"a menu change saved",
+       [](SettingsFileTest&) {
+         ModSettings settings;
+         settings.format = ImageFormat::Bmp;
+         save_mod_settings(settings);
+       },
+       false, "bmp"},
+      {"the player edited the file",
+       [](SettingsFileTest& t) {
+         std::string text = slurp(t.settings_file());
+         text.replace(text.find("format = \"png\""), 14, "format = \"bmp\"");
+         spill(t.settings_file(), text);
+       },
+       false, "bmp"},
+      {"an older mod's file appeared",
+       [](SettingsFileTest& t) { spill(t.game() / "mods" / "zelkor_screenshot_mod.toml", "[mod]\nformat = bmp\n"); },
+       false, "png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(game_ / "mods");
+    fs::create_directories(game_ / "mods");
+    fake_host::fresh_load();
+    SettingsLoadMemo memo;
+    Opt<Config> first = load_mod_settings(nullptr, &memo);
+    ASSERT_TRUE(first.has());
+    ASSERT_TRUE(memo.filled);
+    ASSERT_EQ(memo.folders.size(), 1u);
+    EXPECT_EQ(std::string(memo.folders[0].settings->c_str()), slurp(settings_file()));
+    config_set(memo.folders[0].config, "memo.served", "yes");
+    c.between(*this);
+    Opt<Config> second = load_mod_settings(nullptr, &memo);
+    ASSERT_TRUE(second.has());
+    EXPECT_EQ(config_get(*second, "memo.served").has(), c.served);
+    EXPECT_EQ(std::string(config_get(*second, "mod.format")->data(), 3), c.format);
+    EXPECT_FALSE(memo.filled) << "taken by the second load";
+    EXPECT_TRUE(memo.folders.empty());
+  }
+}
+
+TEST_F(SettingsFileTest, AFolderWhoseWriteFailedIsLoadedAgainAndWritten) {
+  fs::create_directories(game_ / "mods");
+  fake_host::set_write_mode(fake_host::WriteMode::Fail);
+  SettingsLoadMemo memo;
+  ASSERT_TRUE(load_mod_settings(nullptr, &memo).has());
+  EXPECT_TRUE(memo.filled);
+  EXPECT_TRUE(memo.folders.empty());
+  EXPECT_FALSE(fs::exists(settings_file()));
+  fake_host::set_write_mode(fake_host::WriteMode::Normal);
+  ASSERT_TRUE(load_mod_settings(nullptr, &memo).has());
+  EXPECT_EQ(slurp(settings_file()), FRESH_TEXT);
+}
+
+// The hand-written files again with the two loads as the mod makes them, the
+// second served from the first: the same lines told, the same file, the same
+// config as when both complete the file.
+TEST_F(SettingsFileTest, HandWrittenFilesGiveTheSameStartWhenTheSecondLoadIsServed) {
+  for (const hostile_settings::Case& c : hostile_settings::cases()) {
+    fake_host::fresh_load();
+    spill(settings_file(), c.file);
+    Config framework;
+    (void)load_mod_settings(&framework);
+    Opt<Config> completed = load_mod_settings();
+    fake_host::fresh_load();
+    spill(settings_file(), c.file);
+    fake_host::take_debug_lines();
+    SettingsLoadMemo memo;
+    ASSERT_TRUE(load_mod_settings(&framework, &memo).has()) << c.what;
+    Opt<Config> served = load_mod_settings(nullptr, &memo);
+    ASSERT_TRUE(served.has()) << c.what;
+    EXPECT_EQ(fake_host::take_debug_lines(), told(c.log)) << c.what;
+    EXPECT_EQ(slurp(settings_file()), c.after_start) << c.what;
+    ASSERT_EQ(served->entries.size(), completed->entries.size()) << c.what;
+    for (usize i = 0; i < served->entries.size(); ++i) {
+      EXPECT_TRUE(served->entries[i].key == completed->entries[i].key) << c.what;
+      EXPECT_TRUE(served->entries[i].value == completed->entries[i].value) << c.what;
+    }
+  }
 }

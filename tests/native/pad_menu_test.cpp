@@ -87,8 +87,8 @@ class PadMenuTest : public testing::Test {
     image_ = new fake_game::Image();
     memory_ = new fake_bus::Memory(*image_);
     static const InputSeams nothing_held = {
-        [](const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; },
-        [](const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
+        [] { return true; }, [](const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; },
+        [](const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
     menus_.input = &nothing_held;
     menus_.seams.block_game_controls = [] { ++g_blocks; };
     menus_.seams.show_notice = [](Str) { return false; };

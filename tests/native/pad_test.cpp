@@ -167,7 +167,7 @@ TEST_F(XInputLookup, ALoadedLibraryFirstInTheOrderOfNames) {
   g_first.connected[3] = true;
   g_first.pads[3] = pad_abi::XInputGamepad{0x0008, 0, 99, -200, -20000, 0, 0};
   PadState pad{};
-  read_xinput(pad);
+  read_xinput(pad, 1000);
   EXPECT_TRUE(pad.present);
   EXPECT_EQ(pad.buttons, 0x1008);
   EXPECT_EQ(pad.stick_x, -200);
@@ -188,11 +188,11 @@ TEST_F(XInputLookup, NoneLoadedThenLoadLibraryWInOrder) {
   g_first.connected[0] = true;
   g_first.pads[0].buttons = 0x0010;
   PadState pad{};
-  read_xinput(pad);
+  read_xinput(pad, 1000);
   EXPECT_EQ(g_loads, (std::vector<std::string>{"xinput1_4.dll", "xinput9_1_0.dll"}));
   EXPECT_TRUE(pad.present);
   EXPECT_EQ(pad.buttons, 0x0010);
-  read_xinput(pad);  // found once for the load
+  read_xinput(pad, 1000);  // found once for the load
   EXPECT_EQ(g_loads.size(), 2u);
   EXPECT_EQ(windows_group_builds(WinGroup::XInput), 1u);
 }
@@ -203,8 +203,8 @@ TEST_F(XInputLookup, NothingAnywhereLeavesXInputAbsentForGood) {
   process.add(kernel32);
   process.install();
   PadState pad{};
-  read_xinput(pad);
-  read_xinput(pad);
+  read_xinput(pad, 1000);
+  read_xinput(pad, 1000);
   EXPECT_FALSE(pad.present);
   EXPECT_EQ(g_loads, (std::vector<std::string>{"xinput1_4.dll", "xinput9_1_0.dll", "xinput1_3.dll"}));
   EXPECT_EQ(windows_group_builds(WinGroup::XInput), 1u);
@@ -216,9 +216,83 @@ TEST_F(XInputLookup, NoSlotConnectedIsAbsent) {
   process.add(dll);
   process.install();
   PadState pad{};
-  read_xinput(pad);
+  read_xinput(pad, 1000);
   EXPECT_FALSE(pad.present);
   EXPECT_EQ(g_first.calls, 4);
+}
+
+// An empty slot is asked again a second after it answered "not connected";
+// a connected one every time; a slot that fails another way every time.
+TEST_F(XInputLookup, EmptySlotsAreAskedAgainAfterASecond) {
+  Module dll(u"xinput1_4.dll", {fn("XInputGetState", reinterpret_cast<const void*>(&get_state<&g_first>))});
+  Process process;
+  process.add(dll);
+  process.install();
+  g_first.connected[1] = true;
+  g_first.pads[1].buttons = PAD_A;
+  struct Step {
+    const char* what;
+    u64 now;
+    int plug;    // slot plugged in before the read, or -1
+    int unplug;  // slot pulled out before the read, or -1
+    int calls;   // XInputGetState calls of this read
+    u16 buttons;
+  } steps[] = {
+      {"the first read asks every slot", 1000, -1, -1, 4, PAD_A},
+      {"a frame later only the connected slot", 1016, -1, -1, 1, PAD_A},
+      {"a pad plugged into slot 2 is not seen yet", 1500, 2, -1, 1, PAD_A},
+      {"nor just before the second is up", 1999, -1, -1, 1, PAD_A},
+      {"a second after the empty answer every slot is asked", 2000, -1, -1, 4, PAD_A | PAD_B},
+      {"two connected slots, every frame", 2016, -1, -1, 2, PAD_A | PAD_B},
+      {"a pad pulled out answers once more", 2032, -1, 1, 2, PAD_B},
+      {"then it is left alone", 2048, -1, -1, 1, PAD_B},
+      {"a clock that went back asks the empty slots at once", 500, -1, -1, 4, PAD_B},
+  };
+  g_first.pads[2].buttons = PAD_B;
+  for (const Step& step : steps) {
+    if (step.plug >= 0) g_first.connected[step.plug] = true;
+    if (step.unplug >= 0) g_first.connected[step.unplug] = false;
+    g_first.calls = 0;
+    PadState pad{};
+    read_xinput(pad, step.now);
+    EXPECT_EQ(g_first.calls, step.calls) << step.what;
+    EXPECT_EQ(pad.buttons, step.buttons) << step.what;
+    EXPECT_EQ(pad.present, step.buttons != 0) << step.what;
+  }
+}
+
+u32 g_failing_calls = 0;
+u32 ZK_WINAPI failing_get_state(u32, pad_abi::XInputState*) { return ++g_failing_calls, 5; }
+
+TEST_F(XInputLookup, ASlotThatFailsAnotherWayIsAskedEveryTime) {
+  Module dll(u"xinput1_4.dll", {fn("XInputGetState", reinterpret_cast<const void*>(&failing_get_state))});
+  Process process;
+  process.add(dll);
+  process.install();
+  g_failing_calls = 0;
+  PadState pad{};
+  read_xinput(pad, 1000);
+  read_xinput(pad, 1016);
+  EXPECT_EQ(g_failing_calls, 8u);
+  EXPECT_FALSE(pad.present);
+}
+
+TEST_F(XInputLookup, AskingEverySlotAgainReachesTheEmptyOnesAtOnce) {
+  Module dll(u"xinput1_4.dll", {fn("XInputGetState", reinterpret_cast<const void*>(&get_state<&g_first>))});
+  Process process;
+  process.add(dll);
+  process.install();
+  PadState pad{};
+  read_xinput(pad, 1000);
+  g_first.connected[3] = true;
+  g_first.pads[3].buttons = PAD_Y;
+  g_first.calls = 0;
+  read_xinput(pad, 1016);
+  EXPECT_EQ(g_first.calls, 0);
+  xinput_ask_every_slot();
+  read_xinput(pad, 1032);
+  EXPECT_EQ(g_first.calls, 4);
+  EXPECT_EQ(pad.buttons, PAD_Y);
 }
 
 // [SECTION] GameInput and the game's pads, in a fake game image
@@ -427,6 +501,52 @@ TEST_F(GameImage, TheGamesPadObjects) {
   EXPECT_FALSE(none.present);
 }
 
+// The slots' pointer cells lie side by side: one memory query covers them,
+// and each pad object gets its own. Where the cells do not lie in one
+// readable region, each is asked about, and the first unreadable one ends
+// the read, as before.
+u32 g_queries = 0;
+u64 g_query_base = 0, g_query_end = 0;
+u64 ZK_WINAPI counting_query(void*, const void* address, fake_game::Region* out, u64 size) {
+  ++g_queries;
+  if (size < sizeof(fake_game::Region)) return 0;
+  *out = {};
+  u64 at = u64(address);
+  bool inside = at >= g_query_base && at < g_query_end;
+  out->base = inside ? g_query_base : at;
+  out->size = inside ? g_query_end - g_query_base : 0x1000;
+  out->state = inside ? 0x1000 : 0x10000;  // MEM_COMMIT or MEM_FREE
+  out->protect = inside ? 0x40 : 0x01;     // PAGE_EXECUTE_READWRITE or PAGE_NOACCESS
+  return sizeof(fake_game::Region);
+}
+
+TEST_F(GameImage, TheGamesPadCellsTakeOneMemoryQuery) {
+  struct Case {
+    const char* name;
+    u64 readable_to;  // offset in the image where the readable region ends
+    std::vector<u32> pads;
+    u32 queries;
+    u32 connected;
+  } cases[] = {
+      {"no pads", game::IMAGE_SIZE, {}, 1, 0},
+      {"pads in slots 0 and 4", game::IMAGE_SIZE, {0, 4}, 3, 0b10001},
+      {"the region ends after the third cell", game::GAME_PADS + 3 * 8, {0, 4}, 6, 0b00001},
+  };
+  image.place_import("VirtualQueryEx", reinterpret_cast<const void*>(&counting_query));
+  for (const Case& c : cases) {
+    fake_host::fresh_load();  // the query is looked up again
+    g_query_base = image.address(0);
+    g_query_end = image.address(c.readable_to);
+    for (u32 slot = 0; slot < game::GAME_PAD_SLOTS; ++slot) image.put<u64>(game::GAME_PADS + slot * 8, 0);
+    for (u32 slot : c.pads) game_pad(slot, game::GAME_PAD_TYPE, 1, 1u << 6, 0, 0);
+    g_queries = 0;
+    PadState pad{};
+    EXPECT_EQ(read_game_pad(pad), c.connected) << c.name;
+    EXPECT_EQ(g_queries, c.queries) << c.name;
+    EXPECT_EQ(pad.present, c.connected != 0) << c.name;
+  }
+}
+
 TEST_F(GameImage, ReadPadReadsNothingWhileTheGameIsInTheBackground) {
   fake_modules::WindowsProcess windows;
   fake_modules::WindowsState& win = fake_modules::windows_state();
@@ -446,6 +566,41 @@ TEST_F(GameImage, ReadPadReadsNothingWhileTheGameIsInTheBackground) {
   EXPECT_EQ(pad.main_source, PadMainSource::GamePad);
   EXPECT_EQ(pad.main.buttons, PAD_A);
   EXPECT_EQ(pad.gameinput, GameInputStatus::NoCreate);
+}
+
+// A device that GameInput or the game's pads show for the first time has
+// XInput ask its empty slots in the same read (a controller was plugged in);
+// one already seen, or one going away, does not.
+TEST_F(GameImage, ANewDeviceElsewhereHasXInputAskItsEmptySlotsAtOnce) {
+  g_first = XInputSlots{};
+  Module xinput(u"xinput1_4.dll", {fn("XInputGetState", reinterpret_cast<const void*>(&get_state<&g_first>))});
+  fake_modules::WindowsProcess windows({&xinput});
+  import_table("gameinput.dll", 1, reinterpret_cast<const void*>(&gi_create));
+  g_gi.has_reading = false;
+  auto no_game_pads = [&] {
+    for (u32 slot = 0; slot < game::GAME_PAD_SLOTS; ++slot) image.put<u64>(game::GAME_PADS + slot * 8, 0);
+  };
+  no_game_pads();
+  struct Step {
+    const char* what;
+    void (*change)(GameImage&);
+    int calls;  // XInputGetState calls of this read
+  } steps[] = {
+      {"the first read asks every slot", [](GameImage&) {}, 4},
+      {"nothing new: the empty slots wait", [](GameImage&) {}, 0},
+      {"the game's pad in slot 1 appears", [](GameImage& f) { f.game_pad(1, game::GAME_PAD_TYPE, 1, 0, 0, 0); }, 4},
+      {"the same pad again", [](GameImage&) {}, 0},
+      {"a second pad, in slot 3", [](GameImage& f) { f.game_pad(3, game::GAME_PAD_TYPE, 1, 0, 0, 0); }, 4},
+      {"slot 1 disconnects", [](GameImage& f) { f.game_pad(1, game::GAME_PAD_TYPE, 0, 0, 0, 0); }, 0},
+      {"a GameInput reading appears", [](GameImage&) { g_gi.has_reading = true; }, 4},
+      {"the reading stays", [](GameImage&) {}, 0},
+  };
+  for (const Step& step : steps) {
+    step.change(*this);
+    g_first.calls = 0;
+    (void)read_pad(1000);
+    EXPECT_EQ(g_first.calls, step.calls) << step.what;
+  }
 }
 
 TEST_F(GameImage, TheBusWordCountsOnlyWithoutAMainSourceAndWhileYoung) {

@@ -37,7 +37,7 @@ std::atomic<u64> g_ticks{0};     // ticks started (incremented inside the busy f
 std::vector<u64> g_runs[KNOWN];  // tick number of every run, per action
 Runtime* g_runtime = nullptr;
 
-void no_keys(const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; }
+void no_keys(const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; }
 
 void declare(Registrar& r) {
   for (int i = 0; i < KNOWN; ++i) {

@@ -39,7 +39,7 @@ KeySnapshot g_keys;
 std::vector<std::string> g_queued;
 std::function<void(Registrar&)> g_extra_declare;  // a test's own declarations
 
-void read_keys_of(const KeySet&, KeySnapshot& keys) { keys = g_keys; }
+void read_keys_of(const KeySet&, bool, KeySnapshot& keys) { keys = g_keys; }
 bool player_from_image() { return default_runtime_seams().player_exists(); }
 Vec<String> take_queued() {
   Vec<String> out;

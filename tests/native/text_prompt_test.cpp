@@ -51,8 +51,8 @@ class TextPromptTest : public testing::Test {
   void SetUp() override {
     fake_host::install();
     static const InputSeams nothing_held = {
-        [](const KeySet&, KeySnapshot& keys) { keys = KeySnapshot{}; },
-        [](const KeySnapshot*, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
+        [] { return true; }, [](const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; },
+        [](const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
     menus_.input = &nothing_held;
     menus_.seams.block_game_controls = [] {};
     menus_.seams.show_notice = [](Str) { return false; };

@@ -122,7 +122,10 @@ WindowsState g_state;
 
 void* ZK_WINAPI fake_nothing() { return nullptr; }
 u32 ZK_WINAPI fake_current_process_id() { return g_state.current_process_id; }
-void* ZK_WINAPI fake_foreground_window() { return g_state.foreground_window; }
+void* ZK_WINAPI fake_foreground_window() {
+  ++g_state.foreground_calls;
+  return g_state.foreground_window;
+}
 u32 ZK_WINAPI fake_window_thread_process_id(void*, u32* pid) {
   if (pid) *pid = g_state.window_process_id;
   return 1;
@@ -153,7 +156,7 @@ Export function(const char* name, const void* target) {
 
 WindowsState& windows_state() { return g_state; }
 
-WindowsProcess::WindowsProcess() {
+WindowsProcess::WindowsProcess(std::vector<const Module*> more) {
   g_state = WindowsState();
   const void* nothing = reinterpret_cast<const void*>(fake_nothing);
   // GetCurrentProcessId only in kernel32: the table falls back per function.
@@ -182,6 +185,7 @@ WindowsProcess::WindowsProcess() {
   process_.add(*kernelbase_);
   process_.add(*kernel32_);
   process_.add(*user32_);
+  for (const Module* module : more) process_.add(*module);
   process_.install();
   fake_host::fresh_load();
 }

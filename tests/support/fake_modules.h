@@ -77,6 +77,7 @@ struct WindowsState {
   zelkor::u32 current_process_id = 4242;
   bool keys_down[256] = {};
   zelkor::u32 async_key_calls = 0;  // GetAsyncKeyState calls so far
+  zelkor::u32 foreground_calls = 0;  // GetForegroundWindow calls so far
   std::u16string environment_name;   // one variable: name and value
   std::u16string environment_value;
   bool environment_set = false;
@@ -86,7 +87,8 @@ WindowsState& windows_state();
 
 class WindowsProcess {
  public:
-  WindowsProcess();
+  // `more` modules (an XInput library, say) follow the three in the list.
+  explicit WindowsProcess(std::vector<const Module*> more = {});
   ~WindowsProcess();
 
  private:

@@ -127,6 +127,11 @@ std::string settings_rewrite(Str text, const Config& values) {
   Vec<ConfigLine> before_lines, after_lines;
   Config before = parse_config_lines(text, before_lines);
   Config after = parse_config_lines(out, after_lines);
+  // Given the text as read, with entries appended since, it writes the same.
+  Config read = before;
+  for (const ConfigEntry& e : values.entries) config_set(read, e.key, "appended since");
+  if (rewrite_config_text(text, before_lines, read, values).view() != out.view())
+    return "the writer given the text as read writes another text";
 
   bool all_held = true;
   for (const ConfigEntry& e : wanted.entries) {

@@ -1,10 +1,13 @@
 // Menus and controllers under Wine, with the test mod (tests/testmod) and the
-// harness's fake controllers: the pad-sources text for every source, sticks
+// harness's fake controllers: the pad-sources text for every source, empty
+// XInput slots asked once a second and a connected one every frame, sticks
 // merged over two pads, GameInput's Menu button, nothing read while another
 // program is in front, walking the menu with keys and with a pad (auto-repeat
 // included), the events the mod receives, and the game's controls blocked
 // until 350 ms after the keys that drove the menu are up.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "tests/wine/wine_support.h"
 
@@ -47,17 +50,20 @@ class Menu : public testing::Test {
     window.close();
   }
 
-  // The test mod with its menu on F6, the game window in front, started.
-  void load() {
+  // The test mod with its menu on F6, the game window in front, started;
+  // the pads of `plugged_in` (user, pad) connected before the first frame.
+  using Pads = std::vector<std::pair<u32, FakePad>>;
+  void load(const Pads& plugged_in = {}) {
     Options o;
     o.dll = exe_dir() + L"\\zelkor_testmod.dll";
     o.embedded_config = "[keys]\nmenu = \"F6\"\n";
     ASSERT_TRUE(harness.load(o)) << harness.error();
     ASSERT_TRUE(Input::fake_xinput_loaded()) << "the fake XInput library did not load";
+    for (const auto& [user, pad] : plugged_in) Input::set_xinput_pad(user, pad);
     ASSERT_TRUE(window.open(640, 480));
   }
-  void start() {
-    load();
+  void start(const Pads& plugged_in = {}) {
+    load(plugged_in);
     harness.frames(3);
   }
   // Opens the menu without a key down (a queued name, as another mod would).
@@ -153,6 +159,29 @@ TEST_F(Menu, PadSourcesOfEverySource) {
     window.close();
     for (u32 user = 0; user < 4; ++user) Input::set_xinput_pad(user, FakePad{});
   }
+}
+
+// Under Wine an empty XInput slot is the slow answer: each is asked once a
+// second, a connected slot every frame, and a pad plugged in is found within
+// the second.
+TEST_F(Menu, EmptyXInputSlotsAreAskedOnceASecondAndAConnectedOneEveryFrame) {
+  start();
+  long from = Input::xinput_calls();
+  harness.frames(125);  // two seconds
+  long idle = Input::xinput_calls() - from;
+  EXPECT_GE(idle, 4);   // asked again...
+  EXPECT_LE(idle, 12);  // ...at most once a second each, not four times a frame
+  Input::set_xinput_pad(2, holding(0x1000));
+  harness.frames(63);  // a second
+  from = Input::xinput_calls();
+  harness.frames(10);
+  long connected = Input::xinput_calls() - from;
+  EXPECT_GE(connected, 10);  // slot 2 every frame
+  EXPECT_LE(connected, 13);  // the empty ones once at most
+  open_by_name();
+  EXPECT_EQ(lines_with("menu opened"),
+            std::vector<std::string>{"menu opened; pad sources: xinput/bus 0x1000, gameinput no "
+                                     "GameInputCreate, game pad none, keyboard idle"});
 }
 
 TEST_F(Menu, AHeldKeyMakesTheKeyboardBusy) {
@@ -257,30 +286,30 @@ TEST_F(Menu, ASearchPageFiltersItsRows) {
 }
 
 TEST_F(Menu, APadWalksTheMenuWithRepeats) {
-  start();
+  start({{1, holding(0)}});
   open_by_name();
   Input::set_xinput_pad(1, holding(0x0002));  // D-pad down for 63 frames (1008 ms)
   harness.frames(63);
-  Input::set_xinput_pad(1, FakePad{});
+  Input::set_xinput_pad(1, holding(0));
   harness.frames(4);
   // The press, then repeats 350, 440, ... 980 ms after it.
   EXPECT_EQ(lines_with("menu: Down").size(), 9u);
   Input::set_xinput_pad(1, holding(0x1000));  // A: Select on row 9 of 5 wrapped (row 4, Close)
   harness.frames(2);
-  Input::set_xinput_pad(1, FakePad{});
+  Input::set_xinput_pad(1, holding(0));
   harness.frames(2);
   EXPECT_FALSE(lines_with("testmod: event Activated(page 1, row 4, a)").empty());
   EXPECT_FALSE(lines_with("menu: closed").empty());
 }
 
 TEST_F(Menu, TwoPadsStickUpAndFurtherDownMoveDown) {
-  start();
+  start({{0, stick(0, 0)}, {3, stick(0, 0)}});
   open_by_name();
   Input::set_xinput_pad(0, stick(0, 9000));
   Input::set_xinput_pad(3, stick(0, -20000));
   harness.frames(2);
-  Input::set_xinput_pad(0, FakePad{});
-  Input::set_xinput_pad(3, FakePad{});
+  Input::set_xinput_pad(0, stick(0, 0));
+  Input::set_xinput_pad(3, stick(0, 0));
   harness.frames(2);
   EXPECT_EQ(lines_with("menu: "),
             (std::vector<std::string>{"menu: movie loaded", "menu: on screen", "menu: shown",
@@ -339,7 +368,8 @@ TEST(PadScenario, LinesHoldButtonsAndPushSticks) {
     const char* output;
   } cases[] = {
       {"a pad drives the menu",
-       "write-file zelkor.toml \"[keys]\\nmenu = \\\"F6\\\"\\n\"\nwindow open 640 480\nframes 3\n"
+       "write-file zelkor.toml \"[keys]\\nmenu = \\\"F6\\\"\\n\"\nwindow open 640 480\n"
+       "pad connect 0 on\npad connect 1 on\nframes 3\n"  // plugged in before the start
        "pad hold 0 A RB\ngame-pad hold 2 Down\nframes 2\npress F6\n"
        "expect-log \"menu opened; pad sources: xinput/bus 0x1200, gameinput no GameInputCreate, game pad 0x0002\"\n"
        "pad release 0 all\ngame-pad slot 2 off\nframes 5\n"  // past the bounce of the release

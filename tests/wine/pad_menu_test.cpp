@@ -1,5 +1,6 @@
 // The controller chord and the picker with several test mods in one harness
-// process, the chord held on the harness's fake XInput pad: one mod opening
+// process, the chord held on the harness's fake XInput pad (plugged in before
+// the mods start: an empty slot is asked only once a second): one mod opening
 // and closing its menu, a drop under 120 ms not firing again, an invalid
 // chord keeping View + DPadDown, and the picker of three mods sorted by name
 // with each picked (this mod next frame, another through its entry
@@ -45,15 +46,17 @@ class PadMenu : public testing::Test {
     o.embedded_config = config;
     for (size_t i = 1; i < dlls.size(); ++i) o.more_mods.push_back(ModSpec{dlls[i], config});
     ASSERT_TRUE(harness.load(o)) << harness.error();
+    Input::set_xinput_pad(0, holding(0));  // plugged in before the first frame
     ASSERT_TRUE(window.open(640, 480));
     window.show();
     harness.frames(3);
   }
-  // The chord held for `frames` frames (16 ms each), then let go for `gap`.
+  // The chord held for `frames` frames (16 ms each), then let go for `gap`
+  // (the pad stays plugged in).
   void hold(u16 buttons, int frames, int gap = 10) {
     Input::set_xinput_pad(0, holding(buttons));
     harness.frames(frames);
-    Input::set_xinput_pad(0, FakePad{});
+    Input::set_xinput_pad(0, holding(0));
     harness.frames(gap);
   }
   std::vector<std::string> log_of(size_t mod) { return messages(harness.host().debug_lines_of(mod)); }
@@ -123,6 +126,7 @@ TEST_F(PadMenu, ThePickerListsThreeModsByNameAndEachPickOpensItsMenu) {
   EXPECT_NE(std::find_if(log.begin(), log.end(),
                          [](const std::string& l) { return l.rfind("menu opened; ", 0) == 0; }),
             log.end());
+  wine_tests::keep_for_player(harness.game().movie_calls());  // the picker and the menu it opened
   hold(CHORD, 40);  // closes it
   EXPECT_EQ(count_of(log_of(0), "pad menu: closed with View + DPadDown"), 1);
 

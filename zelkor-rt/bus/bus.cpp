@@ -369,6 +369,12 @@ void BusMember::release_keys(const KeySnapshot& keys, u64 now_ms) {
   if (any) __atomic_store_n(&record.time_ms, now_ms, __ATOMIC_RELAXED);
 }
 
+void BusMember::add_held_keys(KeySet& set) const {
+  if (!region_ || !held_area_claimed(*region_)) return;
+  const BusHeldKeys& record = region_->held.records[slot_];
+  for (u32 w = 0; w < 4; ++w) set.words[w] |= __atomic_load_n(&record.keys[w], __ATOMIC_RELAXED);
+}
+
 // [SECTION] Leaving ----------------------------------------------------------------------
 
 void BusMember::leave() {

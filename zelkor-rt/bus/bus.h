@@ -59,6 +59,9 @@ class BusMember {
   void hold_keys(BindingKeys keys, u64 now_ms);
   // Every tick: the keys of this mod's record that are up now are dropped.
   void release_keys(const KeySnapshot& keys, u64 now_ms);
+  // The keys this mod's record holds now, added to `set` (the snapshot that
+  // release_keys looks at must show them).
+  void add_held_keys(KeySet& set) const;
   // Moves this mod's export of `kind` before every other mod's export of
   // that kind (older mods take the first one listed); true when it moved.
   bool move_export_first(BusExportKind kind);

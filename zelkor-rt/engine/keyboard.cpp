@@ -96,11 +96,14 @@ void add_hotkey(KeySet& set, Hotkey hotkey) {
 
 KeySnapshot snapshot() { return snapshot(KeySet::every_key()); }
 
-KeySnapshot snapshot(const KeySet& wanted) {
+KeySnapshot snapshot(const KeySet& wanted) { return snapshot(wanted, game_is_foreground()); }
+
+KeySnapshot snapshot(const KeySet& wanted, bool game_in_front) {
   KeySnapshot out;
   mem_set(out.keys, 0, sizeof(out.keys));
-  if (game_is_foreground()) {
-    snapshot_async(*windows_table(), wanted, out);
+  if (game_in_front) {
+    // In front means the table was there to ask (game_is_foreground).
+    if (const WindowsTable* table = windows_table()) snapshot_async(*table, wanted, out);
     return out;
   }
   // Where this build keeps the buffer (none before its places are known).
@@ -109,6 +112,12 @@ KeySnapshot snapshot(const KeySet& wanted) {
   if (arrays == 0 || counter == 0) return out;
   snapshot_game_buffer(arrays, counter, out);
   return out;
+}
+
+bool any_down(const KeySnapshot& keys, const KeySet& set) {
+  for (u32 vk = 0; vk < 256; ++vk)
+    if (set.has(u8(vk)) && byte_down(keys, u8(vk))) return true;
+  return false;
 }
 
 bool key_down(const KeySnapshot& keys, u8 code) {

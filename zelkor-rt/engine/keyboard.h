@@ -15,10 +15,13 @@ struct KeySnapshot {
 struct KeySet {
   u64 words[4];
 
-  void add(u8 vk) { words[vk >> 6] |= u64(1) << (vk & 63); }
+  constexpr void add(u8 vk) { words[vk >> 6] |= u64(1) << (vk & 63); }
   bool has(u8 vk) const { return (words[vk >> 6] >> (vk & 63)) & 1; }
   void add_all(const KeySet& other) {
     for (usize i = 0; i < 4; ++i) words[i] |= other.words[i];
+  }
+  void remove_all(const KeySet& other) {
+    for (usize i = 0; i < 4; ++i) words[i] &= ~other.words[i];
   }
   usize count() const;
   // Every key a snapshot reads from Windows: 8 to 254.
@@ -39,6 +42,12 @@ KeySnapshot snapshot();
 // The same, asking Windows only for the keys of `wanted` (in the foreground
 // a key outside it reads as up; the game's buffer is copied whole).
 KeySnapshot snapshot(const KeySet& wanted);
+// The same with the caller's answer of game_is_foreground() for this moment
+// (a tick asks once for its keyboard and its controllers).
+KeySnapshot snapshot(const KeySet& wanted, bool game_in_front);
+
+// Whether any virtual key of `set` is down in the snapshot (its own byte).
+bool any_down(const KeySnapshot& keys, const KeySet& set);
 
 // Key code (0..85 of the key-name table) down in the snapshot; Shift, Ctrl
 // and Alt also count when only their left or right variant is down.

@@ -45,10 +45,15 @@ struct PadSnapshot {
 
 // One read of every source, on the game thread. While the game's window is
 // not the foreground window of this process nothing is read and every source
-// is absent. `keys` gives the keyboard word; `now_ms` ages the bus word.
+// is absent. `keys` gives the keyboard word; `now_ms` ages the bus word and
+// paces the asking of empty XInput slots (pad_sources.h). `game_in_front`
+// is the caller's answer of game_is_foreground() for this moment (a tick
+// asks once for its keyboard and its controllers); without it the read asks.
+PadSnapshot read_pad(const u8 (&keys)[256], u64 now_ms, bool game_in_front);
 PadSnapshot read_pad(const u8 (&keys)[256], u64 now_ms);
 // The same without the keyboard word (left idle): the tick's snapshot holds
 // only the keys its readers use, and only an opening menu asks for the word.
+PadSnapshot read_pad(u64 now_ms, bool game_in_front);
 PadSnapshot read_pad(u64 now_ms);
 
 // "pad sources: xinput/bus 0x1000, gameinput no GameInputCreate, game pad none,

@@ -14,6 +14,7 @@ namespace zelkor::pad_abi {
 // The libraries and their order are the XINPUT row of sys/windows_functions.h.
 constexpr u32 XINPUT_USERS = 4;
 constexpr u32 XINPUT_SUCCESS = 0;
+constexpr u32 XINPUT_NOT_CONNECTED = 1167;  // ERROR_DEVICE_NOT_CONNECTED: nothing in the slot
 
 struct XInputGamepad {
   u16 buttons;  // XInput bits

@@ -1,5 +1,7 @@
 #include "zelkor/menu/menu_input.h"
 
+#include "zelkor-rt/sys/windows_constants.h"
+
 namespace zelkor {
 
 namespace {
@@ -15,6 +17,37 @@ constexpr u8 K_BACKSPACE = 0, K_ENTER = 2, K_ESCAPE = 8, K_SPACE = 9, K_PAGE_UP 
 constexpr u8 NAVIGATION_KEYS[] = {K_LEFT,      K_UP,   K_RIGHT, K_DOWN,  K_ENTER,
                                   K_ESCAPE,    K_BACKSPACE, K_PAGE_UP, K_PAGE_DOWN, K_NUM0,
                                   K_NUM2,      K_NUM4, K_NUM5,  K_NUM6,  K_NUM8};
+
+// The virtual keys key_down reads for these codes (add_key_code), built by
+// the compiler: a menu's frame asks for them every frame.
+template <usize N>
+constexpr KeySet key_set_of(const u8 (&codes)[N]) {
+  KeySet set{};
+  for (u8 code : codes) {
+    set.add(KEY_NAMES[code].vk);
+    u8 left = code == KEY_SHIFT ? win::VK_LSHIFT : code == KEY_CTRL ? win::VK_LCONTROL
+            : code == KEY_ALT   ? win::VK_LMENU  : 0;
+    if (left != 0) {
+      set.add(left);
+      set.add(u8(left + 1));
+    }
+  }
+  return set;
+}
+constexpr u8 EVERY_KEY_CODE[KEY_COUNT] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65,
+    66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
+constexpr KeySet MENU_KEY_SET = key_set_of(EVERY_KEY_CODE);
+constexpr KeySet NAVIGATION_KEY_SET = key_set_of(NAVIGATION_KEYS);
+
+// Whether any byte of the snapshot shows a key down.
+bool any_key_down(const KeySnapshot& keys) {
+  u8 all = 0;
+  for (u8 b : keys.keys) all = u8(all | b);
+  return (all & 0x80) != 0;
+}
 
 constexpr u16 BUTTON_BITS[BUTTON_COUNT] = {
     PAD_DPAD_UP, PAD_DPAD_DOWN, PAD_DPAD_LEFT, PAD_DPAD_RIGHT, PAD_A,    PAD_B,  PAD_X,
@@ -85,6 +118,12 @@ void collect_path_keys(MenuInput& input, const KeySnapshot& keys, bool shift, bo
 
 void collect_keyboard(MenuInput& input, const KeySnapshot& keys, u64 now_ms, Marks& marks,
                       Vec<u32>& out, const MenuTyping& typing) {
+  // Nothing down now, and nothing held or let go before: every key would
+  // stay as it is.
+  bool remembered = input.path_held != 0;
+  for (usize i = 0; i < sizeof input.keys_held; ++i)
+    remembered = remembered || input.keys_held[i] != 0 || input.keys_released[i] != 0;
+  if (!remembered && !any_key_down(keys)) return;
   bool shift = key_down(keys, KEY_SHIFT);
   collect_path_keys(input, keys, shift, typing.path_keys, marks, out);
   for (u8 code = 0; code < KEY_COUNT; ++code) {
@@ -236,14 +275,12 @@ u32 collect_menu_keys(MenuInput& input, const KeySnapshot& keys, u16 pad_buttons
 }
 
 void add_menu_keys(KeySet& set) {
-  for (u8 code = 0; code < KEY_COUNT; ++code) add_key_code(set, code);
+  set.add_all(MENU_KEY_SET);
   set.add(VK_SEMICOLON_KEY);
   set.add(VK_BACKSLASH_KEY);
 }
 
-void add_navigation_keys(KeySet& set) {
-  for (u8 code : NAVIGATION_KEYS) add_key_code(set, code);
-}
+void add_navigation_keys(KeySet& set) { set.add_all(NAVIGATION_KEY_SET); }
 
 bool menu_keys_held(const KeySnapshot& keys, const Vec<Hotkey>& open_bindings, u16 pad_buttons,
                     u16 chord) {

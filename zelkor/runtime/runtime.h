@@ -60,7 +60,8 @@ struct Runtime {
   RuntimeSeams seams = default_runtime_seams();
 
   // Per-tick working lists, kept to reuse their storage.
-  KeySet hotkey_keys{};  // what press detection reads (fixed once bound)
+  KeySet hotkey_keys{};    // the bound hotkeys' own keys (again after a menu changed one)
+  KeySet modifier_keys{};  // Ctrl, Shift and Alt with their variants, when a hotkey is bound
   InputSnapshot frame_input{};  // the keys in use, the pad with its keyboard word idle
   Vec<u32> pressed;
   Vec<u32> run_list;
@@ -78,10 +79,18 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
 void frame_tick(Runtime& runtime, u64 now_ms, u32 thread_id);
 void shutdown_runtime(Runtime& runtime, u64 now_ms);
 
-// The keys some reader of a tick's snapshot at `now_ms` uses: the hotkeys,
-// and the menus' keys while a menu is open or keeps the game's controls
-// blocked (every key after set_read_every_key(true)).
+// The keys some reader of a tick's snapshot at `now_ms` uses: the hotkeys
+// with their modifiers, and the menus' keys while a menu is open or keeps
+// the game's controls blocked (every key after set_read_every_key(true)).
 KeySet keys_in_use(const Runtime& runtime, u64 now_ms);
+
+// The tick's keyboard read of those keys through the runtime's input
+// source. While the game is in front (each key a call into Windows) it reads
+// in two steps: first the hotkeys' own keys, the menus' keys and the keys
+// this mod holds on the bus; then Ctrl, Shift and Alt, only when a hotkey's
+// key is down (until then no hotkey can match, whatever the modifiers are).
+// Every reader sees what it would see on a read of all the keys in use.
+void read_keys_in_use(const Runtime& runtime, u64 now_ms, bool game_in_front, KeySnapshot& keys);
 
 // Every tick reads every key, as the tick did before it read only the keys
 // in use: kept so that a benchmark measures both in one run.

@@ -118,7 +118,8 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   // A menu changed a hotkey: its keys are read from the next frame on.
   if (rt.registry.take_hotkeys_changed()) {
     rt.hotkey_keys = KeySet{};
-    rt.registry.add_binding_keys(rt.hotkey_keys);
+    rt.modifier_keys = KeySet{};
+    rt.registry.add_binding_keys(rt.hotkey_keys, rt.modifier_keys);
   }
 
   // Speech lines and the image overlay of the periphery would go here: the
@@ -135,8 +136,30 @@ void set_read_every_key(bool on) { g_read_every_key = on; }
 KeySet keys_in_use(const Runtime& rt, u64 now_ms) {
   if (g_read_every_key) return KeySet::every_key();
   KeySet wanted = rt.hotkey_keys;
+  wanted.add_all(rt.modifier_keys);
   menus_add_keys(*rt.menus, now_ms, wanted);
   return wanted;
+}
+
+void read_keys_in_use(const Runtime& rt, u64 now_ms, bool game_in_front, KeySnapshot& keys) {
+  const InputSeams& input = rt.seams.input;
+  // Behind another program the game's buffer is copied whole at once.
+  if (g_read_every_key || !game_in_front) {
+    input.read_keys(keys_in_use(rt, now_ms), game_in_front, keys);
+    return;
+  }
+  KeySet first = rt.hotkey_keys;
+  menus_add_keys(*rt.menus, now_ms, first);
+  rt.bus.add_held_keys(first);  // the bus hears when they are up
+  input.read_keys(first, true, keys);
+  if (!any_down(keys, rt.hotkey_keys)) return;
+  KeySet modifiers = rt.modifier_keys;
+  modifiers.remove_all(first);
+  if (modifiers.count() == 0) return;
+  KeySnapshot more;
+  input.read_keys(modifiers, true, more);
+  for (u32 vk = 0; vk < 256; ++vk)
+    if (modifiers.has(u8(vk))) keys.keys[vk] = more.keys[vk];
 }
 
 RuntimeSeams default_runtime_seams() {
@@ -150,22 +173,27 @@ void frame_tick(Runtime& rt, u64 now_ms, u32 thread_id) {
   rt.bus.heartbeat(now_ms);
   rt.bus.new_frame();
 
+  // Whether the game is in front: asked once, for the keyboard and the
+  // controllers alike.
+  InputSnapshot& input = rt.frame_input;
+  input.game_in_front = rt.seams.input.game_in_front();
+
   // Keyboard and hotkey presses.
-  KeySnapshot& keys = rt.frame_input.keys;
-  rt.seams.input.read_keys(keys_in_use(rt, now_ms), keys);
+  KeySnapshot& keys = input.keys;
+  read_keys_in_use(rt, now_ms, input.game_in_front, keys);
   rt.pressed.clear();
   rt.registry.detect([&keys](Hotkey h) { return hotkey_matches(keys, h); }, now_ms, rt.pressed);
   drop_swallowed_presses(rt, now_ms);
   if (rt.bus.joined()) update_held_keys(rt, now_ms);
 
   // Controllers and the pad-menu chord.
-  rt.seams.input.read_pad(nullptr, now_ms, rt.frame_input.pad);
+  rt.seams.input.read_pad(nullptr, input.game_in_front, now_ms, input.pad);
 
   // Names queued by other threads or mods.
   take_queued_names(rt);
 
   // Menu input (reads only; opens nothing).
-  menus_collect_input(*rt.menus, rt.frame_input.keys, rt.frame_input.pad, now_ms);
+  menus_collect_input(*rt.menus, input.keys, input.pad, now_ms);
 
   // The thread check: a foreign thread ends its tick here.
   rt.run_list.clear();
