@@ -1200,3 +1200,21 @@ TEST_F(ModMenuTest, TheHotkeysPageChangesAKeyOrRefusesOneInUse) {
   EXPECT_EQ(world->bound.size(), 2u);
   EXPECT_EQ(value(ModRow::HotkeyAction, TAKE_SCREENSHOT), "Pause");
 }
+
+TEST_F(ModMenuTest, TheContactPageTitleFollowsAPostTheCapDropped) {
+  add_sample_feed();
+  open();
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseJason);
+  select(ModRow::ProfilePost, 1);  // Jason's photo #1
+  select(ModRow::PostSend);
+  EXPECT_EQ(s(top().title), "Send Post #1");
+  // New posts while the page is open push #1 past the 120-post cap.
+  for (u64 id = 10; id < 10 + MAX_POSTS; ++id)
+    add_post(state().feed, post_of(id, Profile::Lucia, PostKind::Photo, "More", 1));
+  MenuContext context{shared, now};
+  EXPECT_TRUE(host.callbacks->pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(s(top().title), "Send to Contact");
+  EXPECT_EQ(rows_of(top()).size(), 1u);
+  EXPECT_EQ(label(ModRow::NoPosts), "No Pictavo posts yet");
+}
