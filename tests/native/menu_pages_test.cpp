@@ -396,12 +396,7 @@ TEST(MenuPageRebuild, TheMenuStepBuildsAChangedPageOnceAFrameAndAnIdleOneNever) 
   fake_host::install();
   Moving m;
   Menus menus;
-  static const InputSeams nothing_held = {
-      [] { return true; }, [](const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; },
-      [](const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
-  menus.input = &nothing_held;
-  menus.seams.block_game_controls = [] {};
-  menus.seams.show_notice = [](Str) { return false; };
+  runtime_test::quiet_menus(menus);
   menus.add_host(make<MovingMenu>(&m), "menu");
   Shared shared;
   u64 now = 1000;

@@ -50,12 +50,7 @@ class TextPromptTest : public testing::Test {
  protected:
   void SetUp() override {
     fake_host::install();
-    static const InputSeams nothing_held = {
-        [] { return true; }, [](const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; },
-        [](const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
-    menus_.input = &nothing_held;
-    menus_.seams.block_game_controls = [] {};
-    menus_.seams.show_notice = [](Str) { return false; };
+    runtime_test::quiet_menus(menus_);
     g_answers.clear();
     (void)take_log();
   }
