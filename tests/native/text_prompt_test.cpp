@@ -380,6 +380,34 @@ TEST_F(PromptOverMenuTest, AHotkeyPromptAnswersWithTheFirstKeyAndItsModifiers) {
   }
 }
 
+TEST_F(PromptOverMenuTest, AControllersBCancelsAHotkeyPromptAndItsOtherButtonsDoNothing) {
+  open_paged();
+  PromptOptions options;
+  options.over_menu = true;
+  options.kind = PromptOptions::Kind::Hotkey;
+  ask(options, "X");
+  frame_with_keys({});
+  ASSERT_EQ(menus_.host(0).stack.size(), 2u);
+  auto pad_frame = [&](u16 buttons) {
+    now_ += 16;
+    PadSnapshot pad{};
+    pad.xinput.present = true;
+    pad.xinput.buttons = buttons;
+    menus_collect_input(menus_, KeySnapshot{}, pad, now_);
+    show_text_prompt(menus_, shared_.prompts, shared_, now_);
+    menus_frame(menus_, shared_, now_);
+  };
+  pad_frame(PAD_DPAD_DOWN);
+  pad_frame(0);
+  pad_frame(PAD_A);
+  pad_frame(0);
+  EXPECT_TRUE(g_answers.empty());
+  ASSERT_EQ(menus_.host(0).stack.size(), 2u);
+  pad_frame(PAD_B);
+  EXPECT_EQ(g_answers, std::vector<std::string>{"nothing"});
+  EXPECT_EQ(menus_.host(0).stack.size(), 1u);
+}
+
 TEST(FirstChars, CountsCharactersNotBytes) {
   EXPECT_EQ(str(first_chars("abc", 2)), "ab");
   EXPECT_EQ(str(first_chars("\xc3\xa9\xe2\x82\xac" "x", 2)), "\xc3\xa9\xe2\x82\xac");

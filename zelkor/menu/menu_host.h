@@ -65,7 +65,8 @@ class MenuPrompt {
   virtual bool settle(MenuContext& context, MenuStack& stack) = 0;
   // A prompt that answers with a hotkey reads the keyboard itself: the menu
   // keys are not collected while it is pending, and the first key pressed
-  // that is not a modifier comes here, with the modifiers held.
+  // that is not a modifier comes here, with the modifiers held (a
+  // controller's B comes as Escape).
   virtual bool reads_hotkeys() const { return false; }
   virtual void on_hotkey(MenuContext& context, Hotkey hotkey, MenuStack& stack) {}
   // The keyboard also types \ : and % into the prompt's line.

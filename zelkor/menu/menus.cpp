@@ -179,6 +179,9 @@ void menus_collect_input(Menus& menus, const KeySnapshot& keys, const PadSnapsho
     host->pressed_hotkey = Hotkey{u8(key_down(keys, KEY_CTRL)), u8(key_down(keys, KEY_SHIFT)),
                                   u8(key_down(keys, KEY_ALT)), code};
   }
+  // A controller's Back (B) cancels as Escape does.
+  if (hotkeys && !host->pressed_hotkey && menu_keys.contains(MenuKey::BACK))
+    host->pressed_hotkey = Hotkey{0, 0, 0, KEY_ESCAPE};
   if (dropped > 0)
     log_line(cat("menu: ", u64_text(dropped), " press(es) read twice counted once"));
 }
