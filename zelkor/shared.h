@@ -4,6 +4,8 @@
 #pragma once
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor/player_utilities.h"
+#include "zelkor/game_events.h"
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
@@ -22,6 +24,8 @@ struct Shared {
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
   Registry* registry = nullptr;  // the mod's actions (zelkor/registry.h); null in some tests
+  PlayerUtilities player;  // what this mod keeps applied to the player (invincibility, ...)
+  BusMember* bus = nullptr;  // this mod on the cross-mod bus (joined or alone)
 
   // A timer due at an absolute time or after a delay; the class form is
   // taken (freed when done or cancelled), the plain form is copied.
@@ -47,6 +51,14 @@ struct Shared {
     prompts.request(title, initial_text, handler, options);
   }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
+
+  // A game event to the other mods' game-event handlers ("game:{name}" on
+  // the bus, the values as its payload); at most 8 events a frame. This
+  // mod's own handlers do not get it.
+  Status post_game_event(Str name, const Vec<BusValue>& values) {
+    if (!bus) return Error::failed(bus_post_result_text(BusPostResult::Alone));
+    return zelkor::post_game_event(*bus, name, values);
+  }
 
   Opt<String> get(Str key) { return store_get(store, key); }
   Opt<bool> get_bool(Str key) { return store_get_bool(store, key); }
