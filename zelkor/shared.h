@@ -6,6 +6,7 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor/player_utilities.h"
 #include "zelkor/game_events.h"
+#include "zelkor/images/image_overlay.h"
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
@@ -26,6 +27,7 @@ struct Shared {
   Registry* registry = nullptr;  // the mod's actions (zelkor/registry.h); null in some tests
   PlayerUtilities player;  // what this mod keeps applied to the player (invincibility, ...)
   BusMember* bus = nullptr;  // this mod on the cross-mod bus (joined or alone)
+  ImageOverlay images;     // pictures on screen (zelkor/images/image_overlay.h)
 
   // A timer due at an absolute time or after a delay; the class form is
   // taken (freed when done or cancelled), the plain form is copied.

@@ -220,6 +220,15 @@ bool media_path_is_deletable(Str path) {
   return true;
 }
 
+Opt<String> media_file_path(const Feed& feed, Str file) {
+  // feed.json comes from outside: a path that would leave the media folder
+  // names no file.
+  if (!feed.game_folder || !media_path_is_deletable(file)) return none;
+  String relative;
+  for (char c : file) relative.push(c == '/' ? '\\' : c);
+  return join_path(join_path(*feed.game_folder, "mods\\zelkor-pictavo"), relative);
+}
+
 void delete_post(Feed& feed, const FeedSeams& env, u64 id) {
   usize index = feed.posts.size();
   for (usize i = 0; i < feed.posts.size(); ++i) {
@@ -233,16 +242,10 @@ void delete_post(Feed& feed, const FeedSeams& env, u64 id) {
   feed.posts.remove_at(index);
   ++feed.revision;
   feed.pending.remove_if([&](const PendingReaction& p) { return p.post_id == id; });
-  if (feed.game_folder) {
-    String folder = join_path(*feed.game_folder, "mods\\zelkor-pictavo");
-    for (const String& file : post.media_files) {
-      // feed.json comes from outside: a path that would leave the media
-      // folder is not deleted (the post still goes).
-      if (!media_path_is_deletable(file)) continue;
-      String relative;
-      for (char c : file.view()) relative.push(c == '/' ? '\\' : c);
-      env.delete_file(env.context, join_path(folder, relative));
-    }
+  // A path that would leave the media folder is not deleted (the post still goes).
+  for (const String& file : post.media_files) {
+    Opt<String> path = media_file_path(feed, file);
+    if (path) env.delete_file(env.context, *path);
   }
   save_feed(feed, env);
   env.play_sound(env.context, true);

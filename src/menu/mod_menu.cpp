@@ -1,6 +1,7 @@
 #include "src/menu/mod_menu.h"
 
 #include "src/clean_frame/clean_frame.h"
+#include "src/menu/menu_pictures.h"
 #include "src/menu/mod_pages.h"
 #include "src/menu/mod_rows.h"
 #include "src/screenshot/paths.h"
@@ -62,6 +63,13 @@ class ModMenu final : public MenuCallbacks {
     return Status::ok();  // every outcome is shown to the player by the row itself
   }
 
+  // The picture beside the menu follows the page on top (menu_pictures.h).
+  void on_frame(MenuContext& context, MenuStack& stack) override {
+    auto state = state_.borrow();
+    update_menu_pictures(pictures_, *state, stack, seams_.feed, context.shared.images, context.now_ms);
+  }
+  void on_closed(MenuContext& context) override { close_menu_pictures(pictures_, context.shared.images); }
+
  private:
   static MenuPage main_page(ModMenu* menu, MenuBuild& build) {
     auto state = menu->state_.borrow();
@@ -104,6 +112,7 @@ class ModMenu final : public MenuCallbacks {
 
   ModStateRef state_;
   ModMenuSeams seams_;
+  MenuPictures pictures_;
 };
 
 }  // namespace

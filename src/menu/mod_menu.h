@@ -50,8 +50,9 @@ struct ModMenuCall {
 void mod_menu_event(ModMenuCall& call, const MenuEvent& event, MenuStack& stack);
 
 // The menu's callbacks over the state: its pages by id (it opens with the
-// main page), on_event runs mod_menu_event, on_closed and on_frame do nothing. They keep a copy of
-// `seams`.
+// main page), on_event runs mod_menu_event, on_frame and on_closed show and
+// take away the picture beside the menu (src/menu/menu_pictures.h). They
+// keep a copy of `seams`.
 MenuCallbacks* make_mod_menu(ModStateRef state, const ModMenuSeams& seams);
 // The same over the game's world (default_mod_menu_seams()).
 MenuCallbacks* make_mod_menu(ModStateRef state);

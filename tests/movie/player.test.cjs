@@ -7,7 +7,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const fs = require('node:fs');
-const { openPlayer, recordedArgs } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
+const { openTestPlayer, recordedArgs } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
 
 const work = process.env.ZK_MOVIE_WORK;          // site/ and artifacts/ live here
 const replayFile = process.env.ZK_MOVIE_REPLAY;  // calls recorded by the harness, optional
@@ -32,10 +32,8 @@ let player;
 let page;
 
 before(async () => {
-  player = await openPlayer({ site: path.join(work, 'site'), movie: 'menu_movie_test.gfx',
-    executablePath: process.env.ZK_CHROMIUM });
+  player = await openTestPlayer();
   page = player.page;
-  fs.mkdirSync(artifacts, { recursive: true });
 });
 
 after(async () => {

@@ -4,7 +4,8 @@
 # playwright-core, packages shared with the browser test).
 #   tests/movie/run.sh BUILD_DIR [RECORDED_CALLS.json]
 # BUILD_DIR holds movie/menu_movie.gfx (any build that embeds the movie);
-# RECORDED_CALLS are root calls the harness recorded from the real library,
+# RECORDED_CALLS are root calls the harness recorded from the real library
+# (with image_scenes.json beside them: the pictures shown beside the menu),
 # played into the movie as well. Screenshots: BUILD_DIR/movie-player/artifacts.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -27,8 +28,16 @@ export ZK_MOVIE_WORK="$work"
 export ZK_MOVIE_TOOLS="$root/tools/movie"
 export ZK_CHROMIUM="$(command -v chromium || command -v chromium-browser)"
 export NODE_PATH="$npm_work/node_modules"
-if [ -n "$replay" ]; then export ZK_MOVIE_REPLAY="$(cd "$(dirname "$replay")" && pwd)/$(basename "$replay")"; fi
+if [ -n "$replay" ]; then
+  export ZK_MOVIE_REPLAY="$(cd "$(dirname "$replay")" && pwd)/$(basename "$replay")"
+  # The pictures the same Wine tests recorded beside the menu.
+  export ZK_IMAGE_SCENES="$(dirname "$ZK_MOVIE_REPLAY")/image_scenes.json"
+  if [ ! -f "$ZK_IMAGE_SCENES" ]; then
+    echo "movie-test: $ZK_IMAGE_SCENES is missing (the Wine tests write it)" >&2
+    exit 1
+  fi
+fi
 status=0
-node --test "$here/player.test.cjs" || status=$?
+node --test "$here/player.test.cjs" "$here/images.test.cjs" || status=$?
 echo "movie-test: screenshots kept in $work/artifacts"
 exit $status

@@ -25,6 +25,11 @@
 // "Caption" starting with `mod.prompt_text` and logs the answer; the menu's
 // "Say hello" asks for one too (refused: the menu is open).
 //
+// With `mod.pictures = true` it also has the actions show_picture, a 2 x 2
+// picture at (800, 100), 200 x 200, through the image overlay (red and green
+// over blue and white, the rows swapped at every other run), and
+// hide_picture, which takes it away.
+//
 // With `mod.unload_fails = true` an unload hook that fails runs before the
 // one that logs.
 //
@@ -425,6 +430,22 @@ void declare_events(Registrar& registrar) {
   }
 }
 
+class ShowPicture final : public Action {
+ public:
+  Status run(ActionContext& context) override {
+    ImagePicture picture;
+    picture.columns = 2;
+    picture.rows = 2;
+    const u8 first[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    for (usize i = 0; i < sizeof first; ++i) picture.rgb.push(first[(i + 6 * (runs_ % 2)) % sizeof first]);
+    ++runs_;
+    return context.shared.images.show(1, ImagePlace{800, 100, 200, 200}, picture);
+  }
+
+ private:
+  u32 runs_ = 0;
+};
+
 void declare(Registrar& registrar) {
   registrar.register_command("echo", alloc_object<Echo>());
   registrar.register_command("fail", alloc_object<FailCommand>());
@@ -442,6 +463,14 @@ void declare(Registrar& registrar) {
   registrar.register_action("stream", key(KEY_F10), alloc_object<Stream>());
   registrar.register_action("fail", Vec<Hotkey>(), alloc_object<Fail>());
   registrar.register_action("bump", key(KEY_F11), alloc_object<Bump>());
+  Opt<String> pictures = registrar.setting("pictures");
+  if (pictures && *pictures == "true") {
+    registrar.register_action("show_picture", Vec<Hotkey>(), alloc_object<ShowPicture>());
+    registrar.register_action("hide_picture", Vec<Hotkey>(), [](ActionContext& c) {
+      c.shared.images.hide(1);
+      return Status::ok();
+    });
+  }
   Opt<String> heartbeat = registrar.setting("heartbeat");
   g_heartbeat = heartbeat && *heartbeat == "true";
   Opt<String> tab_row = registrar.setting("tab_row");

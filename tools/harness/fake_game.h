@@ -70,13 +70,14 @@ struct MovieRootCall {
   std::string function;  // without "root."
   std::vector<MovieValue> args;
   std::string outcome;   // "done", "not ready", "failed"
+  u64 clock_ms = 0;      // the scenario clock when the game got the call
 };
 // zelkor_set('Title', null, '0/0', '', -1, '', 'Search:', 'No matches'):
 // strings in single quotes (\' \\ \n \t escaped), u32 with a "u", doubles
 // with a "d", null, true and false.
 std::string movie_call_text(const MovieRootCall& call);
 // The calls as a JSON array of {"movie", "scene_id", "function", "outcome",
-// "args": [{"type": "string"|"i32"|"u32"|"double"|"bool"|"null", "value"}]}.
+// "clock_ms", "args": [{"type": "string"|"i32"|"u32"|"double"|"bool"|"null", "value"}]}.
 std::string movie_calls_json(const std::vector<MovieRootCall>& calls);
 struct MovieLoadRecord {
   std::string name;            // the name it was loaded under

@@ -26,7 +26,7 @@ namespace {
 // [SECTION] State ---------------------------------------------------------------------------
 constexpr u32 DEFAULT_SLOTS = 8;
 constexpr u32 MAX_ARGS = 64;          // arguments read from one call
-constexpr size_t MAX_TEXT = 1 << 16;  // bytes read from one string argument
+constexpr size_t MAX_TEXT = 1 << 18;  // bytes read from one string argument (four pictures of the overlay fit)
 constexpr u32 MOVIE_MAGIC = 0x564F4D46;     // "FMOV": a movie the fake loader made
 constexpr u32 INSTANCE_MAGIC = 0x534E4946;  // "FINS": an instance it made
 
@@ -210,6 +210,7 @@ u32 WINAPI invoke(void* instance, const char* path, const game::MovieValueRecord
   MovieRootCall call;
   std::string full = bounded(path);
   call.function = full.rfind("root.", 0) == 0 ? full.substr(5) : full;
+  call.clock_ms = Services::time_us.load() / 1000;
   if (i) {
     call.movie = g_movies->loads[i->load_index].name;
     call.scene_id = i->scene_id;

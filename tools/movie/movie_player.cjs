@@ -60,10 +60,20 @@ async function openPlayer({ site, movie, executablePath }) {
   };
 }
 
+// The player of a test file run by tests/movie/run.sh: the site and the
+// browser from its environment, and the artifacts folder made for the
+// screenshots the test keeps.
+async function openTestPlayer() {
+  const work = process.env.ZK_MOVIE_WORK;
+  fs.mkdirSync(path.join(work, 'artifacts'), { recursive: true });
+  return openPlayer({ site: path.join(work, 'site'), movie: 'menu_movie_test.gfx',
+    executablePath: process.env.ZK_CHROMIUM });
+}
+
 // The arguments of a call the harness recorded ({type, value} each), as the
 // movie receives them.
 function recordedArgs(call) {
   return call.args.map((a) => (a.type === 'null' ? null : a.value));
 }
 
-module.exports = { openPlayer, recordedArgs };
+module.exports = { openPlayer, openTestPlayer, recordedArgs };

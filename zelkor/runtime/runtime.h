@@ -19,6 +19,7 @@
 #include "zelkor/entity_events.h"
 #include "zelkor/game_events.h"
 #include "zelkor/i18n/game_language_switch.h"
+#include "zelkor/images/image_drawing.h"
 #include "zelkor/input_source.h"
 #include "zelkor/menu/menu_drawing.h"
 #include "zelkor/menu/menus.h"
@@ -53,6 +54,7 @@ struct Runtime {
   ThreadState threads;         // home thread, adoption, foreign presses
   Menus* menus = nullptr;      // the mod's menus (owned; always there once started)
   MenuMovieSeams menu_movie = default_menu_movie_seams();  // what the menus are drawn with
+  ImageDrawing images;         // the image overlay's movie
   BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
   CommandTable commands;       // what other mods may call through the bus
   EventHandlers event_handlers;  // the mod's handlers of bus events

@@ -18,9 +18,11 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // would be lost to the next copy of the mod.
   if (rt.shared.store.dirty) (void)store_save(rt.shared.store);
 
-  // Menus closed and their movies removed. The periphery's image overlay
-  // and speech lines would be removed next; none is built.
+  // Menus closed and their movies removed, then the image overlay's. The
+  // periphery's speech lines would be removed next; none is built.
   menus_shutdown(*rt.menus, rt.shared, now_ms);
+  rt.shared.images.hide_all();
+  remove_images(rt.images);
 
   // What this mod keeps applied to the player is undone (invincibility, the
   // weapon-slot limit, a teleport still waiting for the ground).

@@ -142,9 +142,10 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
     rt.registry.add_binding_keys(rt.hotkey_keys, rt.modifier_keys);
   }
 
-  // Speech lines and the image overlay of the periphery would go here: the
-  // profile's "speech" stretch. Last, the timing report when one is due.
+  // The periphery, the profile's "speech" stretch: the image overlay as the
+  // frame's callbacks left it. Last, the timing report when one is due.
   ProfileMark speech = shared.profile.start();
+  draw_images(rt.images, shared.images);
   shared.profile.stop(speech, "speech");
   shared.profile.report(now_ms);
 }
