@@ -16,6 +16,8 @@
 
 namespace zelkor {
 
+class Registry;
+
 struct Shared {
   Store store;          // this mod's persistent key/value store
   Scheduler scheduler;  // timers and hooks
@@ -24,6 +26,7 @@ struct Shared {
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
   Vec<SpeechRequest> said;  // speech lines said since the last speech step, which takes them
+  Registry* registry = nullptr;  // the mod's actions (zelkor/registry.h); null in some tests
   PlayerUtilities player;  // what this mod keeps applied to the player (invincibility, ...)
   BusMember* bus = nullptr;  // this mod on the cross-mod bus (joined or alone)
   ImageOverlay images;     // pictures on screen (zelkor/images/image_overlay.h)
@@ -44,6 +47,12 @@ struct Shared {
   }
   void request_text_prompt(Str title, Str initial_text, PromptFn on_answer) {
     request_text_prompt(title, initial_text, alloc_object<PromptOfFn>(on_answer));
+  }
+  // The same with its options (zelkor/prompt_request.h): a longer line, path
+  // typing, over the open menu, or a hotkey instead of text.
+  void request_prompt(Str title, Str initial_text, const PromptOptions& options,
+                      PromptHandler* handler) {
+    prompts.request(title, initial_text, handler, options);
   }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
 

@@ -23,8 +23,13 @@ namespace zelkor {
 struct ModMenuSeams {
   void* context;
   FeedSeams feed;
-  // Writes the mod's settings file.
-  void (*save_settings)(void* context, const ModSettings& settings);
+  // Writes the mod's settings file; `exact` (may be null) holds keys to
+  // write as given (saved_mod_settings).
+  void (*save_settings)(void* context, const ModSettings& settings, const Config* exact);
+  // Creates every missing folder of the (expanded) path; true when it exists.
+  bool (*create_folders)(void* context, Str path);
+  // The action's hotkeys from now on (binding text that parses).
+  void (*bind_action)(void* context, Shared& shared, u32 action, Str binding_text);
   // The screenshot action's work (file, sound, notice; the old mod's message).
   void (*take_screenshot)(void* context, ModState& state);
   // Makes the game follow the clean-frame settings now.

@@ -70,7 +70,7 @@ struct Runtime {
   RuntimeSeams seams = default_runtime_seams();
 
   // Per-tick working lists, kept to reuse their storage.
-  KeySet hotkey_keys{};    // the bound hotkeys' own keys (fixed once bound)
+  KeySet hotkey_keys{};    // the bound hotkeys' own keys (again after a menu changed one)
   KeySet modifier_keys{};  // Ctrl, Shift and Alt with their variants, when a hotkey is bound
   InputSnapshot frame_input{};  // the keys in use, the pad with its keyboard word idle
   Vec<u32> pressed;

@@ -280,6 +280,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   rt->registry.bind(settings, rt->mod_count, problems);
   bind_menu_keys(rt->registry, *rt->menus);
   rt->registry.add_binding_keys(rt->hotkey_keys, rt->modifier_keys);
+  rt->shared.registry = &rt->registry;
 
   // Problems (at most 20 of each settings source), then one line per action.
   for (const String& line : problems.log_lines()) log_line(line);

@@ -138,6 +138,12 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.frame_input.pad, shared, now_ms);
   rt.console.frame(*rt.menus, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
+  // A menu changed a hotkey: its keys are read from the next frame on.
+  if (rt.registry.take_hotkeys_changed()) {
+    rt.hotkey_keys = KeySet{};
+    rt.modifier_keys = KeySet{};
+    rt.registry.add_binding_keys(rt.hotkey_keys, rt.modifier_keys);
+  }
 
   // The periphery, the profile's "speech" stretch: the speech lines, then
   // the image overlay as the frame's callbacks left it. Last, the timing
