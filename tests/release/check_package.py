@@ -8,8 +8,9 @@
   check_package.py defaults GUIDE_TXT SETTINGS_TOML LOG
       every default README.txt states is what a fresh start wrote: the settings
       and key tables against the fresh settings file, the screenshot folder and
-      file name it names, and the first log line it tells the player to look for
-      against the log of that start
+      file name it names, the first log line it tells the player to look for,
+      the keys each action got and the console's commands against the log of
+      that start
 """
 import hashlib
 import os
@@ -146,6 +147,30 @@ def defaults(guide_txt, settings_toml, log_file):
     first = re.sub(r'^\[\s*\d+\.\d{3}\] ', '', log[0]) if log else ''
     stated = re.findall(r'its first line \(after the time in brackets\) is "([^"]+)"', text)
     check(stated == [first], f'the first log line the guide states is the one a start writes: {stated} / {first!r}')
+
+    # The key each action listens to, as the start logs it, is the one of the
+    # guide's key table ("(none)" there, "(unbound)" in the log).
+    every_key = {r['Action']: unquoted(r.get('Default key', '?')) for r in rows(guide, 'Action')}
+    bound_at_start = {}
+    for line in log:
+        m = re.search(r'\] action `(\w+)` (?:on (.+)|\(unbound\))$', line)
+        if m:
+            bound_at_start[m.group(1)] = m.group(2) or ''
+    guide_bound = {a: bound_at_start.get(a, '?') for a in every_key}
+    check(every_key == guide_bound, f'the start binds the keys of the guide\'s key table: {every_key} / {guide_bound}')
+    check(bound_at_start.get('console') == '', 'the console has no key at a first start, as the guide says')
+
+    # The console's help lists exactly the commands of the guide's table.
+    helped = [re.sub(r'^.*\] console: help: ', '', line) for line in log if '] console: help: ' in line]
+    told = [c.split(' ')[0] for c in helped[0].split(', ')] if helped else []
+    listed = []
+    for r in rows(guide, 'Command'):
+        for form in r['Command'].split(', '):
+            name = form.strip('"').split(' ')[0]
+            if name not in listed:
+                listed.append(name)
+    check(len(helped) == 1 and listed == told,
+          f'the guide\'s console commands are the ones its help lists: {listed} / {told}')
 
 
 if __name__ == '__main__':

@@ -28,7 +28,11 @@ wine_env_start "$work/wine"
 
 # A player's first start: a game folder with an empty mods folder.
 mkdir -p "$work/game/mods"
-printf 'frames 10\nexpect-file mods/zelkor_better_pictavo.toml\nunload 0\n' >"$work/first-start.txt"
+# Its console then lists its commands ("console: help: ..."), for the guide's
+# table of them.
+printf '%s\n' 'frames 10' 'expect-file mods/zelkor_better_pictavo.toml' 'window open 640 480' \
+  'queue console' 'frames 3' 'press Enter' 'frames 3' 'press H' 'press E' 'press L' 'press P' 'press Enter' \
+  'frames 4' 'expect-log "console: help: "' 'unload 0' >"$work/first-start.txt"
 run_harness() {  # LABEL LOG ARGS...
   local label=$1 log=$2 code=0
   shift 2
