@@ -5,12 +5,13 @@
       the package holds exactly the DLL that was built, the guide made from the
       code's tables and a SHA-256 list that holds, and is made again byte for
       byte; the DLL and guide are extracted into OUT_DIR
-  check_package.py defaults GUIDE_TXT SETTINGS_TOML LOG
+  check_package.py defaults GUIDE_TXT SETTINGS_TOML LOG [WRONG_LOG...]
       every default README.txt states is what a fresh start wrote: the settings
       and key tables against the fresh settings file, the screenshot folder and
       file name it names, the first log line it tells the player to look for,
       the keys each action got and the console's commands against the log of
-      that start
+      that start; the log lines it quotes against that log and those of starts
+      on wrong settings files (WRONG_LOG)
 """
 import hashlib
 import os
@@ -119,7 +120,7 @@ def unquoted(cell):
     return '' if cell == '(none)' else cell
 
 
-def defaults(guide_txt, settings_toml, log_file):
+def defaults(guide_txt, settings_toml, log_file, *wrong_logs):
     guide = open(guide_txt, encoding='utf-8', newline='').read()
     plain_text(guide)
     written = tomllib.loads(open(settings_toml, encoding='utf-8').read())
@@ -172,11 +173,27 @@ def defaults(guide_txt, settings_toml, log_file):
     check(len(helped) == 1 and listed == told,
           f'the guide\'s console commands are the ones its help lists: {listed} / {told}')
 
+    # Every whole line of the settings' problems the guide quotes (none with
+    # a {placeholder} or an ellipsis) is one that a start wrote, on the wrong settings files of
+    # run.sh; so is the hint a path in double quotes gets.
+    logged = set()
+    for path in (log_file,) + wrong_logs:
+        for line in open(path, encoding='utf-8', errors='replace').read().splitlines():
+            logged.add(re.sub(r'^\[\s*\d+\.\d{3}\] ', '', line))
+    quoted = [q for q in re.findall(r'"((?:photo-screenshot|config): [^"]+)"', text)
+              if not re.search(r'\{|\.\.\.|\u2026', q)]
+    unseen = [q for q in quoted if q not in logged]
+    check(len(quoted) >= 6 and not unseen, f'the {len(quoted)} settings lines the guide quotes are written by a start '
+          f'(not written: {unseen})')
+    hint = re.findall(r'its line ends with "(\([^"]+\))"', text)
+    hinted = [line for line in logged if 'unknown escape' in line and hint and line.endswith(hint[0])]
+    check(len(hint) == 1 and len(hinted) == 1, f'a path in double quotes gets the hint the guide quotes {hint}')
+
 
 if __name__ == '__main__':
     if len(sys.argv) == 6 and sys.argv[1] == 'package':
         package(*sys.argv[2:])
-    elif len(sys.argv) == 5 and sys.argv[1] == 'defaults':
+    elif len(sys.argv) >= 5 and sys.argv[1] == 'defaults':
         defaults(*sys.argv[2:])
     else:
         sys.exit(__doc__)
