@@ -173,17 +173,17 @@ def defaults(guide_txt, settings_toml, log_file, *wrong_logs):
     check(len(helped) == 1 and listed == told,
           f'the guide\'s console commands are the ones its help lists: {listed} / {told}')
 
-    # Every whole line of the settings' problems the guide quotes (none with
+    # Every whole line of the settings' problems and the keys the guide quotes (none with
     # a {placeholder} or an ellipsis) is one that a start wrote, on the wrong settings files of
     # run.sh; so is the hint a path in double quotes gets.
     logged = set()
     for path in (log_file,) + wrong_logs:
         for line in open(path, encoding='utf-8', errors='replace').read().splitlines():
             logged.add(re.sub(r'^\[\s*\d+\.\d{3}\] ', '', line))
-    quoted = [q for q in re.findall(r'"((?:photo-screenshot|config): [^"]+)"', text)
+    quoted = [q for q in re.findall(r'"((?:photo-screenshot: |config: |action `)[^"]+)"', text)
               if not re.search(r'\{|\.\.\.|\u2026', q)]
     unseen = [q for q in quoted if q not in logged]
-    check(len(quoted) >= 6 and not unseen, f'the {len(quoted)} settings lines the guide quotes are written by a start '
+    check(len(quoted) >= 6 and not unseen, f'the {len(quoted)} settings and key lines the guide quotes are written by a start '
           f'(not written: {unseen})')
     hint = re.findall(r'its line ends with "(\([^"]+\))"', text)
     hinted = [line for line in logged if 'unknown escape' in line and hint and line.endswith(hint[0])]
