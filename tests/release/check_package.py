@@ -173,9 +173,10 @@ def defaults(guide_txt, settings_toml, log_file, *wrong_logs):
     check(len(helped) == 1 and listed == told,
           f'the guide\'s console commands are the ones its help lists: {listed} / {told}')
 
-    # Every whole line of the settings' problems and the keys the guide quotes (none with
-    # a {placeholder} or an ellipsis) is one that a start wrote, on the wrong settings files of
-    # run.sh; so is the hint a path in double quotes gets.
+    # Every whole line of the settings' problems and of the keys the guide
+    # quotes (none with a {placeholder} or an ellipsis) is one that a start
+    # wrote, on the wrong settings files of run.sh; so is the hint a path in
+    # double quotes gets.
     logged = set()
     for path in (log_file,) + wrong_logs:
         for line in open(path, encoding='utf-8', errors='replace').read().splitlines():
@@ -183,8 +184,8 @@ def defaults(guide_txt, settings_toml, log_file, *wrong_logs):
     quoted = [q for q in re.findall(r'"((?:photo-screenshot: |config: |action `)[^"]+)"', text)
               if not re.search(r'\{|\.\.\.|\u2026', q)]
     unseen = [q for q in quoted if q not in logged]
-    check(len(quoted) >= 6 and not unseen, f'the {len(quoted)} settings and key lines the guide quotes are written by a start '
-          f'(not written: {unseen})')
+    check(len(quoted) >= 6 and not unseen,
+          f'the {len(quoted)} settings and key lines the guide quotes are written by a start (not written: {unseen})')
     hint = re.findall(r'its line ends with "(\([^"]+\))"', text)
     hinted = [line for line in logged if 'unknown escape' in line and hint and line.endswith(hint[0])]
     check(len(hint) == 1 and len(hinted) == 1, f'a path in double quotes gets the hint the guide quotes {hint}')

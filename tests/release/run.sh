@@ -55,11 +55,14 @@ wrong_start() {  # NAME MOD_FILE ZELKOR_TOML
   mkdir -p "$work/$1/mods"
   printf '%b' "$2" >"$work/$1/mods/zelkor_better_pictavo.toml"
   printf '%b' "$3" >"$work/$1/zelkor.toml"
-  run_harness "a start with wrong settings ($1)" "$work/$1.log" --dll "$(wine_path "$work/unpacked/zelkor_better_pictavo.dll")" \
-    --game-dir "$(wine_path "$work/$1")" --scenario "$(wine_path "$work/wrong-start.txt")"
+  run_harness "a start with wrong settings ($1)" "$work/$1.log" \
+    --dll "$(wine_path "$work/unpacked/zelkor_better_pictavo.dll")" --game-dir "$(wine_path "$work/$1")" \
+    --scenario "$(wine_path "$work/wrong-start.txt")"
 }
 printf 'frames 10\nunload 0\n' >"$work/wrong-start.txt"
-wrong_start wrong-values '[keys]\ntake_screenshot = PrintScreen\nsnap_photo = Pause\nrecord_reel = none\nclean_frame = none\n[mod]\nformat = jpeg\n' \
+wrong_start wrong-values \
+  '[keys]\ntake_screenshot = PrintScreen\nsnap_photo = Pause\nrecord_reel = none\nclean_frame = none\n'\
+'[mod]\nformat = jpeg\n' \
   '[speech]\nsize = 5\n[zelkor]\nlog_file =\n' || status=1
 wrong_start wrong-path '[mod]\noutput_dir = "D:\\Shots"\n[keys]\ntake_screenshot = Pause\n' \
   '[keys]\ntake_screenshot = F10\n' || status=1
