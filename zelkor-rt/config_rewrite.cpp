@@ -13,13 +13,29 @@ namespace zelkor {
 
 // [SECTION] Value form
 
+namespace {
+
+bool literal_form(Str value) {
+  return value.contains('\\') && !value.contains('\'') && !value.contains('\n') &&
+         !value.contains('\r');
+}
+
+}  // namespace
+
 void append_config_value(String& out, Str value) {
-  bool literal = value.contains('\\') && !value.contains('\'') && !value.contains('\n') &&
-                 !value.contains('\r');
-  if (!literal) return append_quoted_config_value(out, value);
+  if (!literal_form(value)) return append_quoted_config_value(out, value);
   out.push('\'');
   out.append(value);
   out.push('\'');
+}
+
+String config_value_read_back(Str value) {
+  if (literal_form(value) || !value.contains('\r')) return String(value);
+  String out;
+  out.reserve(value.size());
+  for (char c : value)
+    if (c != '\r') out.push(c);
+  return out;
 }
 
 // [SECTION] Where each key goes
@@ -152,21 +168,43 @@ String rewrite_config_text(Str text, const Config& values) {
   return rewrite_config_text(text, lines, read, values);
 }
 
-String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config& read,
-                           const Config& values) {
-  Vec<Wanted> wanted = wanted_keys(values);
-  if (wanted.empty()) return String(text);
+namespace {
 
-  Places places;
-  find_places(lines, places);
-  // The reader's entries follow its entry lines one for one.
-  Vec<u32> entry_of_line;
+// The reader's entries follow its entry lines one for one: the entry each
+// line's would be, and how many there are.
+u32 entry_positions(const Vec<ConfigLine>& lines, Vec<u32>& entry_of_line) {
   entry_of_line.reserve(lines.size());
   u32 entries = 0;
   for (const ConfigLine& line : lines) {
     entry_of_line.push(entries);
     if (line.kind == ConfigLineKind::Entry) ++entries;
   }
+  return entries;
+}
+
+// The config of a text left as it was: the entries of its lines.
+void take_read_entries(Config& taken, u32 entries, Config& into) {
+  into.entries = static_cast<Vec<ConfigEntry>&&>(taken.entries);
+  into.entries.resize(entries);
+  for (ConfigEntry& e : into.entries) e.origin = 0;
+  taken = Config();
+}
+
+// The rewrite of `text`; with `into`, also the config the new text reads as,
+// built from the entries of `taken` (the object `read` is) as each line is
+// written.
+String rewrite(Str text, const Vec<ConfigLine>& lines, const Config& read, const Config& values,
+               Config* taken, Config* into) {
+  Vec<u32> entry_of_line;
+  const u32 entries = entry_positions(lines, entry_of_line);
+  Vec<Wanted> wanted = wanted_keys(values);
+  if (wanted.empty()) {
+    if (into) take_read_entries(*taken, entries, *into);
+    return String(text);
+  }
+
+  Places places;
+  find_places(lines, places);
 
   // What happens to each line: the key whose value it takes, and the keys
   // added after it; keys with nowhere to go open sections at the end.
@@ -197,11 +235,28 @@ String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config&
     added.push(Added{section ? places.sections[*section].after : NPOS, k});
     changed = true;
   }
-  if (!changed) return String(text);
+  if (!changed) {
+    if (into) take_read_entries(*taken, entries, *into);
+    return String(text);
+  }
+  // In the order of the lines they follow (a stable sort: each line's keys
+  // in the order they were wanted), so one walk of the lines meets them all.
+  stable_sort(added, [](const Added& a, const Added& b) { return a.after < b.after; });
+
+  // An entry of the new text: the reader gives a written value back less
+  // any CR of its quoted form.
+  auto add_entry = [&](String key, Str value) {
+    if (!into) return;
+    ConfigEntry& e = into->entries.emplace();
+    e.key = static_cast<String&&>(key);
+    e.value = config_value_read_back(value);
+  };
+  if (into) into->entries.reserve(entries + added.size());
 
   Str eol = line_end_of(text);
   String out;
   out.reserve(text.size() + 64 * added.size() + 64);
+  usize next_added = 0;
   for (usize i = 0; i < lines.size(); ++i) {
     const ConfigLine& line = lines[i];
     if (Opt<u32> k = value_for[i]) {
@@ -212,25 +267,37 @@ String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config&
         out.push(' ');
       append_config_value(out, wanted[*k].value);
       out.append(text.slice(line.value_end, line.next - line.value_end));
+      if (into) {
+        // A line that was read keeps its key; a refused one is read now.
+        String key = line.kind == ConfigLineKind::Entry
+                         ? static_cast<String&&>(taken->entries[entry_of_line[i]].key)
+                         : String(line.key);
+        add_entry(static_cast<String&&>(key), wanted[*k].value);
+      }
     } else {
       out.append(text.slice(line.start, line.next - line.start));
+      if (into && line.kind == ConfigLineKind::Entry) {
+        ConfigEntry& e = into->entries.emplace(static_cast<ConfigEntry&&>(taken->entries[entry_of_line[i]]));
+        e.origin = 0;
+      }
     }
     bool line_ended = line.has_lf;
-    for (const Added& a : added) {
-      if (a.after != i) continue;
+    for (; next_added < added.size() && added[next_added].after == i; ++next_added) {
+      const Wanted& w = wanted[added[next_added].key];
       if (!line_ended) out.append(eol);
       line_ended = true;
-      append_line(out, wanted[a.key].name(), wanted[a.key].value, eol);
+      append_line(out, w.name(), w.value, eol);
+      add_entry(String(w.key), w.value);
     }
   }
 
-  // New sections, in the order their first key was wanted.
-  for (usize a = 0; a < added.size(); ++a) {
-    if (added[a].after != NPOS) continue;
+  // New sections, in the order their first key was wanted: the keys with
+  // nowhere to go sort last, still in the order they were wanted.
+  for (usize a = next_added; a < added.size(); ++a) {
     Str section = wanted[added[a].key].section();
     bool first = true;
-    for (usize b = 0; b < a; ++b)
-      if (added[b].after == NPOS && wanted[added[b].key].section() == section) first = false;
+    for (usize b = next_added; b < a; ++b)
+      if (wanted[added[b].key].section() == section) first = false;
     if (!first) continue;
     if (!out.empty()) {
       if (!out.view().ends_with("\n")) out.append(eol);
@@ -240,11 +307,29 @@ String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config&
     out.append(section);
     out.push(']');
     out.append(eol);
-    for (usize b = a; b < added.size(); ++b)
-      if (added[b].after == NPOS && wanted[added[b].key].section() == section)
-        append_line(out, wanted[added[b].key].name(), wanted[added[b].key].value, eol);
+    for (usize b = a; b < added.size(); ++b) {
+      const Wanted& w = wanted[added[b].key];
+      if (w.section() != section) continue;
+      append_line(out, w.name(), w.value, eol);
+      add_entry(String(w.key), w.value);
+    }
   }
+  if (taken) *taken = Config();
   return out;
+}
+
+}  // namespace
+
+String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config& read,
+                           const Config& values) {
+  return rewrite(text, lines, read, values, nullptr, nullptr);
+}
+
+RewrittenConfig rewrite_config(Str text, const Vec<ConfigLine>& lines, Config&& read,
+                               const Config& values) {
+  RewrittenConfig result;
+  result.text = rewrite(text, lines, read, values, &read, &result.config);
+  return result;
 }
 
 }  // namespace zelkor

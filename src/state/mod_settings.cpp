@@ -315,22 +315,29 @@ Config appended_changes(const Config& config, usize read) {
 
 // What the record gives for a text of which `changes` rewrote some keys;
 // `lines` and `read` (with entries appended since) are the text as read,
-// when the caller has them.
+// when the caller has them: `read` is taken for the config of the new text.
 CompletedSettings settings_in_force(Str file_text, const Config& changes,
                                     const Vec<ConfigLine>* lines = nullptr,
-                                    const Config* read = nullptr) {
+                                    Config* read = nullptr) {
   CompletedSettings result;
   if (changes.entries.empty()) {
     result.text = String(file_text);
-  } else {
-    String text = lines && read ? rewrite_config_text(file_text, *lines, *read, changes)
-                                : rewrite_config_text(file_text, changes);
-    result.write = text.size() <= READ_LIMIT_SETTINGS;
-    result.too_long = !result.write;
-    result.text = static_cast<String&&>(text);
+    result.config = parse_config(result.text);
+    result.config.errors.clear();
+    return result;
   }
-  result.config = parse_config(result.text);
-  result.config.errors.clear();
+  Vec<ConfigLine> own_lines;
+  Config own_read;
+  if (!lines || !read) {
+    own_read = parse_config_lines(file_text, own_lines);
+    lines = &own_lines;
+    read = &own_read;
+  }
+  RewrittenConfig rewritten = rewrite_config(file_text, *lines, static_cast<Config&&>(*read), changes);
+  result.write = rewritten.text.size() <= READ_LIMIT_SETTINGS;
+  result.too_long = !result.write;
+  result.text = static_cast<String&&>(rewritten.text);
+  result.config = static_cast<Config&&>(rewritten.config);
   return result;
 }
 
@@ -474,9 +481,10 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
   // Only the keys whose value changed are written: every other line of the
   // player's stays as it is, and a complete file is left byte for byte.
   if (removed) {
+    // The removal took entries out of `config`: the text's own are read again.
     Config file_again = parse_config(file_text);
     file_again.errors.clear();
-    return settings_in_force(file_text, changed_values(file_again, config));
+    return settings_in_force(file_text, changed_values(file_again, config), &lines, &file_again);
   }
   Config changes = appended_changes(config, read);
   if (changes.entries.empty() && config.entries.size() == read) {
