@@ -249,9 +249,12 @@ Config parse_config_lines(Str text, Vec<ConfigLine>& lines) {
 // [SECTION] Lookup and update
 
 const ConfigEntry* config_entry(const Config& config, Str key) {
-  for (usize i = config.entries.size(); i > 0; --i) {
-    const ConfigEntry& e = config.entries[i - 1];
-    if (e.key.view().eq_ignore_case(key)) return &e;
+  // Callers ask for a few keys of files of thousands: the walk settles most
+  // entries by the length alone.
+  const ConfigEntry* first = config.entries.begin();
+  for (const ConfigEntry* e = config.entries.end(); e != first;) {
+    --e;
+    if (e->key.size() == key.size() && e->key.view().eq_ignore_case(key)) return e;
   }
   return nullptr;
 }

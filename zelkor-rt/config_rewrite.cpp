@@ -52,21 +52,39 @@ struct Wanted {
   Str name() const { return key.view().slice(dot + 1); }
 };
 
+// A mark of a key by its length and last byte: the lines of a long file
+// whose keys no wanted key shares it with are passed by without a lookup.
+u64 key_mark(Str key) {
+  usize n = key.size();
+  return u64(1) << ((n * 7 + (n ? u8(key[n - 1]) : 0)) & 63);
+}
+
 // Each key of `values` once, in order of first occurrence, with its last value.
-Vec<Wanted> wanted_keys(const Config& values) {
-  Vec<Wanted> wanted;
+struct WantedKeys {
+  Vec<Wanted> list;
   TextIndex index;
-  auto key_of = [&](u32 i) { return wanted[i].key.view(); };
+  u64 marks = 0;  // key_mark of every key
+
+  Opt<u32> find(Str key) const {
+    if (!(marks & key_mark(key))) return none;
+    return index.find(key, [&](u32 i) { return list[i].key.view(); });
+  }
+};
+
+WantedKeys wanted_keys(const Config& values) {
+  WantedKeys wanted;
+  auto key_of = [&](u32 i) { return wanted.list[i].key.view(); };
   for (const ConfigEntry& e : values.entries) {
     String key = to_lower_ascii(e.key);
     usize dot = key.view().find('.');
     if (dot == NPOS || !is_valid_config_name(key)) continue;
-    if (Opt<u32> at = index.find(key, key_of)) {
-      wanted[*at].value = e.value.view();
+    if (Opt<u32> at = wanted.index.find(key, key_of)) {
+      wanted.list[*at].value = e.value.view();
       continue;
     }
-    index.add(key, u32(wanted.size()), key_of);
-    Wanted& w = wanted.emplace();
+    wanted.index.add(key, u32(wanted.list.size()), key_of);
+    wanted.marks |= key_mark(key);
+    Wanted& w = wanted.list.emplace();
     w.key = static_cast<String&&>(key);
     w.dot = dot;
     w.value = e.value.view();
@@ -76,7 +94,6 @@ Vec<Wanted> wanted_keys(const Config& values) {
 
 // The last line that was read and the last refused line of one key.
 struct KeyLines {
-  Str key;
   usize entry = NPOS;
   usize refused = NPOS;
 };
@@ -89,22 +106,18 @@ struct SectionEnd {
 };
 
 struct Places {
-  Vec<KeyLines> keys;
-  TextIndex key_index;
+  Vec<KeyLines> keys;  // one for each wanted key, in its order
   Vec<SectionEnd> sections;
   TextIndex section_index;
 
-  Opt<u32> find_key(Str key) const {
-    return key_index.find(key, [&](u32 i) { return keys[i].key; });
-  }
   Opt<u32> find_section(Str section) const {
     return section_index.find(section, [&](u32 i) { return sections[i].section; });
   }
 };
 
-void find_places(const Vec<ConfigLine>& lines, Places& places) {
-  auto key_of = [&](u32 i) { return places.keys[i].key; };
+void find_places(const Vec<ConfigLine>& lines, const WantedKeys& wanted, Places& places) {
   auto section_of = [&](u32 i) { return places.sections[i].section; };
+  places.keys.resize(wanted.list.size());
   Opt<u32> block;  // the section whose block the walk is in
   for (usize i = 0; i < lines.size(); ++i) {
     const ConfigLine& line = lines[i];
@@ -122,13 +135,8 @@ void find_places(const Vec<ConfigLine>& lines, Places& places) {
     if (line.kind == ConfigLineKind::Blank) continue;
     if (block) places.sections[*block].after = i;
     if (line.key.empty()) continue;
-    Str key = line.key.view();
-    Opt<u32> at = places.key_index.find(key, key_of);
-    if (!at) {
-      at = u32(places.keys.size());
-      places.key_index.add(key, *at, key_of);
-      places.keys.push(KeyLines{key, NPOS, NPOS});
-    }
+    Opt<u32> at = wanted.find(line.key.view());
+    if (!at) continue;
     if (line.kind == ConfigLineKind::Entry) places.keys[*at].entry = i;
     else places.keys[*at].refused = i;
   }
@@ -197,14 +205,15 @@ String rewrite(Str text, const Vec<ConfigLine>& lines, const Config& read, const
                Config* taken, Config* into) {
   Vec<u32> entry_of_line;
   const u32 entries = entry_positions(lines, entry_of_line);
-  Vec<Wanted> wanted = wanted_keys(values);
+  WantedKeys wanted_index = wanted_keys(values);
+  const Vec<Wanted>& wanted = wanted_index.list;
   if (wanted.empty()) {
     if (into) take_read_entries(*taken, entries, *into);
     return String(text);
   }
 
   Places places;
-  find_places(lines, places);
+  find_places(lines, wanted_index, places);
 
   // What happens to each line: the key whose value it takes, and the keys
   // added after it; keys with nowhere to go open sections at the end.
@@ -219,8 +228,8 @@ String rewrite(Str text, const Vec<ConfigLine>& lines, const Config& read, const
   bool changed = false;
   for (u32 k = 0; k < wanted.size(); ++k) {
     const Wanted& w = wanted[k];
-    if (Opt<u32> at = places.find_key(w.key)) {
-      const KeyLines& kl = places.keys[*at];
+    const KeyLines& kl = places.keys[k];
+    if (kl.entry != NPOS || kl.refused != NPOS) {
       if (kl.entry != NPOS) {
         // The key's last entry line holds the value it reads as.
         if (read.entries[entry_of_line[kl.entry]].value.view() == w.value) continue;

@@ -171,25 +171,33 @@ bool parse_piece(Str piece, Hotkey& out, BindingError& error) {
 
 }  // namespace
 
-BindingsResult parse_key_bindings(Str text) {
+Opt<BindingError> parse_key_bindings_into(Str text, Vec<Hotkey>& hotkeys) {
+  hotkeys.clear();
   Str t = text.trim();
-  if (t.empty()) return binding_failure(BindingError::Empty);
-  if (t.eq_ignore_case("none") || t.eq_ignore_case("unbound")) return BindingsResult{};
+  if (t.empty()) return BindingError::Empty;
+  if (t.eq_ignore_case("none") || t.eq_ignore_case("unbound")) return none;
 
   // An empty piece anywhere makes the whole text empty-bound, whatever the
   // other pieces hold.
   bool any_empty = !for_each_part(t, ',', [](Str piece) { return !piece.empty(); });
-  if (any_empty) return binding_failure(BindingError::Empty);
+  if (any_empty) return BindingError::Empty;
 
-  BindingsResult result;
   BindingError error = BindingError::Empty;
   bool ok = for_each_part(t, ',', [&](Str piece) {
     Hotkey hk;
     if (!parse_piece(piece, hk, error)) return false;
-    if (!result.hotkeys.contains(hk)) result.hotkeys.push(hk);
+    if (!hotkeys.contains(hk)) hotkeys.push(hk);
     return true;
   });
-  if (!ok) return binding_failure(error);
+  if (ok) return none;
+  hotkeys.clear();
+  return error;
+}
+
+BindingsResult parse_key_bindings(Str text) {
+  BindingsResult result;
+  if (Opt<BindingError> error = parse_key_bindings_into(text, result.hotkeys))
+    return binding_failure(*error);
   return result;
 }
 

@@ -270,6 +270,14 @@ Config changed_values(const Config& before, const Config& after) {
 // changed_values(before, after) for an `after` that is `before` (its first
 // `read` entries) with entries appended: only a key given again there can
 // have changed. In the order changed_values gives, each key's first place.
+// The entry's key is `key`, settled by the length and the last byte for
+// most entries of a long file (its keys differ in their ends).
+bool is_key(const ConfigEntry& e, Str key) {
+  usize n = key.size();
+  return e.key.size() == n && (n == 0 || e.key.data()[n - 1] == key.data()[n - 1]) &&
+         e.key.view() == key;
+}
+
 Config appended_changes(const Config& config, usize read) {
   const Vec<ConfigEntry>& e = config.entries;
   struct Change {
@@ -281,21 +289,21 @@ Config appended_changes(const Config& config, usize read) {
     Str key = e[i].key.view();
     // Each key once, at its first appended entry.
     bool earlier = false;
-    for (usize j = read; j < i && !earlier; ++j) earlier = e[j].key.view() == key;
+    for (usize j = read; j < i && !earlier; ++j) earlier = is_key(e[j], key);
     if (earlier) continue;
     usize last = i;
     for (usize j = i + 1; j < e.size(); ++j)
-      if (e[j].key.view() == key) last = j;
+      if (is_key(e[j], key)) last = j;
     usize first = i, was = read;  // was: the read entry giving the key, if any
     for (usize j = read; j > 0; --j)
-      if (e[j - 1].key.view() == key) {
+      if (is_key(e[j - 1], key)) {
         was = j - 1;
         break;
       }
     if (was < read) {
       if (e[was].value == e[last].value) continue;
       for (usize j = 0; j <= was; ++j)
-        if (e[j].key.view() == key) {
+        if (is_key(e[j], key)) {
           first = j;
           break;
         }
@@ -367,18 +375,16 @@ class BoundHotkeys {
   }
   // What binding_is_free(config, action, text) answers for an action that no
   // entry binds yet.
-  bool free(Str text) const {
-    BindingsResult wanted = parse_key_bindings(text);
-    if (!wanted.ok) return false;
-    for (const Hotkey& hotkey : wanted.hotkeys)
+  bool free(Str text) {
+    if (parse_key_bindings_into(text, parsed_)) return false;
+    for (const Hotkey& hotkey : parsed_)
       if (bits_[index(hotkey) / 64] >> (index(hotkey) % 64) & 1) return false;
     return true;
   }
   // An entry added with this text.
   void add(Str text) {
-    BindingsResult bound = parse_key_bindings(text);
-    if (!bound.ok) return;
-    for (const Hotkey& hotkey : bound.hotkeys) bits_[index(hotkey) / 64] |= u64(1) << (index(hotkey) % 64);
+    if (parse_key_bindings_into(text, parsed_)) return;
+    for (const Hotkey& hotkey : parsed_) bits_[index(hotkey) / 64] |= u64(1) << (index(hotkey) % 64);
   }
 
  private:
@@ -387,6 +393,7 @@ class BoundHotkeys {
            u32(hotkey.alt != 0);
   }
   u64 bits_[(KEY_COUNT * 8 + 63) / 64] = {};
+  Vec<Hotkey> parsed_;  // one list for every text parsed
 };
 
 }  // namespace
