@@ -70,6 +70,25 @@ constexpr KeyNameIndex build_key_name_index() {
 
 constexpr KeyNameIndex KEY_NAME_INDEX = build_key_name_index();
 
+// Where the names of each length begin in the index (the last row: its end),
+// so that a lookup searches only the names as long as the one it is given.
+constexpr usize LONGEST_KEY_NAME = 15;
+struct KeyNameLengths {
+  u8 first[LONGEST_KEY_NAME + 2];
+};
+constexpr KeyNameLengths build_key_name_lengths() {
+  KeyNameLengths lengths{};
+  for (usize length = 0; length <= LONGEST_KEY_NAME + 1; ++length) {
+    usize i = 0;
+    while (i < KEY_NAME_COUNT && KEY_NAME_INDEX.entries[i].length < length) ++i;
+    lengths.first[length] = u8(i);
+  }
+  return lengths;
+}
+constexpr KeyNameLengths KEY_NAME_LENGTHS = build_key_name_lengths();
+static_assert(KEY_NAME_LENGTHS.first[LONGEST_KEY_NAME + 1] == KEY_NAME_COUNT,
+              "a key name is longer than LONGEST_KEY_NAME");
+
 constexpr bool key_names_distinct() {
   for (usize i = 1; i < KEY_NAME_COUNT; ++i) {
     const KeyNameEntry& a = KEY_NAME_INDEX.entries[i - 1];
@@ -83,7 +102,8 @@ static_assert(key_names_distinct(), "two key names or aliases are the same name 
 }  // namespace
 
 Opt<u8> find_key_code(Str name) {
-  usize low = 0, high = KEY_NAME_COUNT;
+  if (name.size() > LONGEST_KEY_NAME) return none;
+  usize low = KEY_NAME_LENGTHS.first[name.size()], high = KEY_NAME_LENGTHS.first[name.size() + 1];
   while (low < high) {
     usize mid = (low + high) / 2;
     const KeyNameEntry& e = KEY_NAME_INDEX.entries[mid];
@@ -176,6 +196,15 @@ Opt<BindingError> parse_key_bindings_into(Str text, Vec<Hotkey>& hotkeys) {
   Str t = text.trim();
   if (t.empty()) return BindingError::Empty;
   if (t.eq_ignore_case("none") || t.eq_ignore_case("unbound")) return none;
+
+  // One piece, the common case: nothing to split at commas.
+  if (!t.contains(',')) {
+    Hotkey hk;
+    BindingError error = BindingError::Empty;
+    if (!parse_piece(t, hk, error)) return error;
+    hotkeys.push(hk);
+    return none;
+  }
 
   // An empty piece anywhere makes the whole text empty-bound, whatever the
   // other pieces hold.

@@ -146,9 +146,84 @@ constexpr KeysVersionRow KEYS_VERSION_ROWS[] = {
     {"clean_frame", 3, {"Ctrl+F9", "Alt+F9", "Ctrl+Shift+F9"}},
 };
 
+// The values the completion asks for: "mod.{name}" and "settings.{name}"
+// of the mod section's keys and keys_version, and "keys.{action}" of the
+// four actions. One walk of the entries finds the last of each, where asking
+// the config for each would walk a file of thousands of keys thirty times;
+// entries appended since are looked at first, one by one.
+class SettingsKeys {
+ public:
+  explicit SettingsKeys(const Config& config) : config_(config) { refresh(); }
+
+  // Walks the entries again: after some were removed.
+  void refresh() {
+    for (usize& last : last_) last = NPOS;
+    const Vec<ConfigEntry>& entries = config_.entries;
+    for (usize i = 0; i < entries.size(); ++i)
+      if (Opt<u32> slot = slot_of(entries[i].key)) last_[*slot] = i;
+    indexed_ = entries.size();
+  }
+
+  // config_get of "{section}.{name}".
+  Opt<Str> get(Str section, Str name) const {
+    const Vec<ConfigEntry>& entries = config_.entries;
+    for (usize i = entries.size(); i > indexed_; --i)
+      if (is_key(entries[i - 1].key, section, name)) return entries[i - 1].value.view();
+    if (Opt<u32> slot = slot_of(section, name)) {
+      if (last_[*slot] == NPOS) return none;
+      return entries[last_[*slot]].value.view();
+    }
+    for (usize i = indexed_; i > 0; --i)
+      if (is_key(entries[i - 1].key, section, name)) return entries[i - 1].value.view();
+    return none;
+  }
+  // settings_value.
+  Opt<Str> setting(Str name) const {
+    Opt<Str> value = get("mod", name);
+    return value ? value : get("settings", name);
+  }
+  const Config& config() const { return config_; }
+
+ private:
+  static constexpr u32 NAMES = MOD_KEY_COUNT + 1;  // the mod section's, and keys_version
+  static constexpr u32 SLOTS = 2 * NAMES + MOD_ACTION_COUNT;
+
+  static Str setting_name(u32 i) { return i < MOD_KEY_COUNT ? Str(MOD_KEYS[i].name) : Str("keys_version"); }
+
+  static bool is_key(Str key, Str section, Str name) {
+    return key.size() == section.size() + 1 + name.size() && key[section.size()] == '.' &&
+           key.prefix(section.size()).eq_ignore_case(section) &&
+           key.slice(section.size() + 1).eq_ignore_case(name);
+  }
+  static Opt<u32> slot_of(Str section, Str name) {
+    u32 base;
+    if (section.eq_ignore_case("mod")) base = 0;
+    else if (section.eq_ignore_case("settings")) base = NAMES;
+    else if (section.eq_ignore_case("keys")) base = 2 * NAMES;
+    else return none;
+    if (base == 2 * NAMES) {
+      for (u32 i = 0; i < MOD_ACTION_COUNT; ++i)
+        if (name.eq_ignore_case(MOD_ACTIONS[i].name)) return base + i;
+      return none;
+    }
+    for (u32 i = 0; i < NAMES; ++i)
+      if (name.eq_ignore_case(setting_name(i))) return base + i;
+    return none;
+  }
+  static Opt<u32> slot_of(Str key) {
+    usize dot = key.find('.');
+    if (dot == NPOS) return none;
+    return slot_of(key.prefix(dot), key.slice(dot + 1));
+  }
+
+  const Config& config_;
+  usize indexed_ = 0;  // entries [0, indexed_) are in last_
+  usize last_[SLOTS];  // the last entry of each slot's key among them, or NPOS
+};
+
 // Decimal, unsigned 32-bit; anything else reads as 0 (an old file).
-u32 read_keys_version(const Config& config) {
-  Opt<Str> value = settings_value(config, "keys_version");
+u32 read_keys_version(const SettingsKeys& keys) {
+  Opt<Str> value = keys.setting("keys_version");
   if (!value) return 0;
   Opt<u64> n = parse_digits(value->trim(), U32_MAX);
   return n ? u32(*n) : 0;
@@ -164,19 +239,19 @@ void remove_key(Config& config, Str key) {
   config.entries.remove_if([&](const ConfigEntry& e) { return e.key.view().eq_ignore_case(key); });
 }
 
-// True when it removed a hotkey.
-bool upgrade_old_default_hotkeys(Config& config, u32 file_version) {
+// True when it removed a hotkey. `keys` is the config's.
+bool upgrade_old_default_hotkeys(Config& config, SettingsKeys& keys, u32 file_version) {
   bool removed = false;
   for (const KeysVersionRow& row : KEYS_VERSION_ROWS) {
     if (row.version <= file_version) continue;
-    String key = cat("keys.", row.action);
-    Opt<Str> value = config_get(config, key);
+    Opt<Str> value = keys.get("keys", row.action);
     if (!value) continue;
     String current(*value);
     for (const char* old_default : row.old_defaults) {
       if (!old_default) break;
       if (same_bindings(current, old_default)) {
-        remove_key(config, key);
+        remove_key(config, cat("keys.", row.action));
+        keys.refresh();
         removed = true;
         break;
       }
@@ -187,29 +262,31 @@ bool upgrade_old_default_hotkeys(Config& config, u32 file_version) {
 
 bool is_none(Str text) { return text.trim().eq_ignore_case("none"); }
 
-bool written_unreadable(const Vec<String>* unreadable, Str key) {
-  return unreadable && unreadable->any([&](const String& k) { return k.view().eq_ignore_case(key); });
+bool written_unreadable(const Vec<String>* unreadable, Str section, Str name) {
+  if (!unreadable || unreadable->empty()) return false;
+  String key = cat(section, ".", name);
+  return unreadable->any([&](const String& k) { return k.view().eq_ignore_case(key); });
 }
 
-// The file gives the key: a value that was read, or a line of the player's
-// that could not be read (filling it in would give the key twice).
-bool has_key(const Config& config, const Vec<String>* unreadable, Str key) {
-  return config_get(config, key) || written_unreadable(unreadable, key);
+// The file gives "keys.{action}": a value that was read, or a line of the
+// player's that could not be read (filling it in would give the key twice).
+bool has_hotkey(const SettingsKeys& keys, const Vec<String>* unreadable, Str action) {
+  return keys.get("keys", action) || written_unreadable(unreadable, "keys", action);
 }
-bool has_setting(const Config& config, const Vec<String>* unreadable, Str name) {
-  return settings_value(config, name) || written_unreadable(unreadable, cat("mod.", name)) ||
-         written_unreadable(unreadable, cat("settings.", name));
+bool has_setting(const SettingsKeys& keys, const Vec<String>* unreadable, Str name) {
+  return keys.setting(name) || written_unreadable(unreadable, "mod", name) ||
+         written_unreadable(unreadable, "settings", name);
 }
 
 // Copies an older mod's hotkey under the rule shared by both older mods.
-void carry_over_hotkey(Config& config, const Vec<String>* unreadable, Str action,
-                       const Config& old, Str old_key) {
-  String key = cat("keys.", action);
-  if (has_key(config, unreadable, key)) return;
+void carry_over_hotkey(Config& config, const SettingsKeys& keys, const Vec<String>* unreadable,
+                       Str action, const Config& old, Str old_key) {
+  if (has_hotkey(keys, unreadable, action)) return;
   Opt<Str> old_value = config_get(old, old_key);
   if (!old_value) return;
   String value(*old_value);
-  if (binding_is_free(config, action, value) || is_none(value)) config_set(config, key, value);
+  if (binding_is_free(config, action, value) || is_none(value))
+    config_set(config, cat("keys.", action), value);
 }
 
 bool is_blank(Str text) { return text.trim().empty(); }
@@ -398,20 +475,23 @@ class BoundHotkeys {
 
 }  // namespace
 
-void carry_over_old_settings(Config& config, const Config* old_screenshot,
-                             const Config* old_clean_frame, const Vec<String>* unreadable) {
+namespace {
+
+// carry_over_old_settings with `keys`, the config's.
+void carry_over(Config& config, const SettingsKeys& keys, const Config* old_screenshot,
+                const Config* old_clean_frame, const Vec<String>* unreadable) {
   if (old_screenshot) {
     for (const ModKey& key : MOD_KEYS) {
       if (!key.from_old_screenshot_mod) continue;
       Str name = key.name;
-      if (has_setting(config, unreadable, name)) continue;
+      if (has_setting(keys, unreadable, name)) continue;
       Opt<Str> old_value = settings_value(*old_screenshot, name);
       if (old_value) {
         String value(*old_value);
         config_set(config, cat("mod.", name), value);
       }
     }
-    carry_over_hotkey(config, unreadable, "take_screenshot", *old_screenshot,
+    carry_over_hotkey(config, keys, unreadable, "take_screenshot", *old_screenshot,
                       "keys.take_screenshot");
   }
 
@@ -426,7 +506,7 @@ void carry_over_old_settings(Config& config, const Config* old_screenshot,
 
     // Both effects kept on in the old mod means it was not in use.
     bool copy_flags = true;
-    if (has_setting(config, unreadable, on_key)) {
+    if (has_setting(keys, unreadable, on_key)) {
       if (dof_false && vignette_false) copy_flags = false;
     } else if (dof_false && vignette_false) {
       config_set(config, cat("mod.", on_key), "false");
@@ -435,13 +515,20 @@ void carry_over_old_settings(Config& config, const Config* old_screenshot,
       config_set(config, cat("mod.", on_key), "true");
     }
     if (copy_flags) {
-      if (!has_setting(config, unreadable, dof_key))
+      if (!has_setting(keys, unreadable, dof_key))
         config_set(config, cat("mod.", dof_key), dof_false ? "false" : "true");
-      if (!has_setting(config, unreadable, vignette_key))
+      if (!has_setting(keys, unreadable, vignette_key))
         config_set(config, cat("mod.", vignette_key), vignette_false ? "false" : "true");
     }
-    carry_over_hotkey(config, unreadable, "clean_frame", *old_clean_frame, "keys.toggle");
+    carry_over_hotkey(config, keys, unreadable, "clean_frame", *old_clean_frame, "keys.toggle");
   }
+}
+
+}  // namespace
+
+void carry_over_old_settings(Config& config, const Config* old_screenshot,
+                             const Config* old_clean_frame, const Vec<String>* unreadable) {
+  carry_over(config, SettingsKeys(config), old_screenshot, old_clean_frame, unreadable);
 }
 
 CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
@@ -461,27 +548,27 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
   Opt<Config> old_screenshot, old_clean_frame;
   if (old_screenshot_text) old_screenshot = parse_config(*old_screenshot_text);
   if (old_clean_frame_text) old_clean_frame = parse_config(*old_clean_frame_text);
-  carry_over_old_settings(config, old_screenshot ? &*old_screenshot : nullptr,
-                          old_clean_frame ? &*old_clean_frame : nullptr, &unreadable);
+  SettingsKeys keys(config);
+  carry_over(config, keys, old_screenshot ? &*old_screenshot : nullptr,
+             old_clean_frame ? &*old_clean_frame : nullptr, &unreadable);
 
-  u32 version = read_keys_version(config);
+  u32 version = read_keys_version(keys);
   if (version < KEYS_VERSION) {
-    removed = upgrade_old_default_hotkeys(config, version);
+    removed = upgrade_old_default_hotkeys(config, keys, version);
     config_set(config, "mod.keys_version", u64_text(KEYS_VERSION));
   }
 
   for (const ModKey& key : MOD_KEYS)
-    if (!has_setting(config, &unreadable, key.name))
+    if (!has_setting(keys, &unreadable, key.name))
       config_set(config, cat("mod.", key.name), key.default_text);
 
   // An action missing here has no entry of its own in the section, so none
   // is left out of the check, and each hotkey filled in counts for the next.
   BoundHotkeys bound(config);
   for (const ModActionInfo& action : MOD_ACTIONS) {
-    String key = cat("keys.", action.name);
-    if (has_key(config, &unreadable, key)) continue;
+    if (has_hotkey(keys, &unreadable, action.name)) continue;
     Str value = bound.free(action.default_hotkey) ? Str(action.default_hotkey) : Str("none");
-    config_set(config, key, value);
+    config_set(config, cat("keys.", action.name), value);
     bound.add(value);
   }
 
@@ -568,7 +655,7 @@ Opt<KeyInUse> key_in_use(Str key, const Config& in_force, const Config& framewor
   if (section == "mod" || section == "settings") {
     for (const ModKey& k : MOD_KEYS)
       if (name == k.name) return KeyInUse{String(name), k.written(used)};
-    if (name == "keys_version") return KeyInUse{String(name), u64_text(read_keys_version(in_force))};
+    if (name == "keys_version") return KeyInUse{String(name), u64_text(read_keys_version(SettingsKeys(in_force)))};
   } else if (section == "keys") {
     for (const ModActionInfo& action : MOD_ACTIONS)
       if (name == action.name) return KeyInUse{String(name), hotkey_in_use(in_force, framework, action)};
