@@ -174,7 +174,10 @@ struct LineReader {
       stored.append(prefix);
       stored.push('.');
     }
-    for (char c : key) stored.push(ascii_lower(c));
+    usize at = stored.size();
+    stored.append(key);
+    char* lower = stored.mutable_data() + at;
+    for (usize i = 0; i < key.size(); ++i) lower[i] = ascii_lower(lower[i]);
 
     Str raw = line.slice(eq + 1).trim();
     String value;

@@ -153,6 +153,15 @@ bool for_each_part(Str text, char sep, Visit visit) {
 
 // One piece between commas: modifiers plus at most one key.
 bool parse_piece(Str piece, Hotkey& out, BindingError& error) {
+  // A key alone, the common case, is one lookup. A modifier's name alone
+  // is the modifier with its own flag set: it takes the walk below.
+  if (!piece.contains('+')) {
+    Opt<u8> code = find_key_code(piece);
+    if (code && *code != KEY_SHIFT && *code != KEY_CTRL && *code != KEY_ALT) {
+      out = Hotkey{0, 0, 0, *code};
+      return true;
+    }
+  }
   Hotkey hk{0, 0, 0, 0};
   bool have_key = false;
   bool ok = for_each_part(piece, '+', [&](Str part) {
