@@ -36,6 +36,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/idle_mod.h"
 #include "tests/support/fake_bus.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/fake_host.h"
@@ -47,16 +48,6 @@
 using namespace zelkor;
 
 namespace {
-
-class Nothing final : public Action {
- public:
-  Status run(ActionContext&) override { return Status::ok(); }
-};
-
-class Later final : public Timer {
- public:
-  TimerNext fire(HookContext&, u64 now_ms) override { return TimerNext::at(now_ms + 200); }
-};
 
 // A menu of twelve rows that does nothing with its events.
 class BenchMenu final : public MenuCallbacks {
@@ -71,13 +62,7 @@ class BenchMenu final : public MenuCallbacks {
 
 void declare(Registrar& r) {
   r.add_menu(alloc_object<BenchMenu>());
-  const u8 keys[] = {6, 77, 78, 79};  // Pause, F7, F8, F9
-  const char* names[] = {"take_screenshot", "snap_photo", "record_reel", "clean_frame"};
-  for (int i = 0; i < 4; ++i) {
-    Vec<Hotkey> hotkeys;
-    hotkeys.push(Hotkey{0, 0, 0, keys[i]});
-    r.register_action(names[i], hotkeys, alloc_object<Nothing>());
-  }
+  bench_idle::register_idle_actions(r);
 }
 
 const ModDefinition BENCH_MOD = {{"zelkor-bench", "1", "Zelkor Community", "bench"}, 1, declare};
@@ -99,7 +84,7 @@ World& world() {
     const char settings[] = "log_file = false\n";
     mem_copy(ZELKOR_LINK.embedded_config, settings, sizeof settings - 1);
     w.runtime = start_runtime(BENCH_MOD, StartMode::FirstCall, 1);
-    w.runtime->shared.schedule(~u64(0) / 2, alloc_object<Later>());
+    bench_idle::schedule_never(w.runtime->shared);
     w.movies = new zk_test::FakeMovieStore();
     w.runtime->menu_movie.store = *w.movies;
     (void)fake_host::take_debug_lines();
@@ -325,7 +310,7 @@ BusWorld& bus_world() {
     b.others[0].join(BusIdentity{"zelkor-other-one", "1", 0}, Vec<BusOffer>(), w.now);
     b.others[1].join(BusIdentity{"zelkor-other-two", "1", 0}, Vec<BusOffer>(), w.now);
     b.runtime = start_runtime(BENCH_MOD, StartMode::FirstCall, 1);
-    b.runtime->shared.schedule(~u64(0) / 2, alloc_object<Later>());
+    bench_idle::schedule_never(b.runtime->shared);
     b.runtime->seams.input.read_keys = no_keyboard;
     (void)fake_host::take_debug_lines();
   }

@@ -41,6 +41,7 @@ CommandReply CommandTable::call(Str name, ActionContext& context, const Vec<BusV
     } else {
       reply.outcome = CommandOutcome::Failed;
       reply.failure = result.error().log_text();
+      reply.error = result.error();
     }
     return reply;
   }

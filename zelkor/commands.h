@@ -19,6 +19,7 @@ class CommandTable {
   // False (and the command freed) when the name is taken or empty.
   bool add(Str name, BusCommand* command);
   usize size() const { return entries_.size(); }
+  Str name(usize index) const { return entries_[index].name; }
   // Finds the command by exact name and runs it.
   CommandReply call(Str name, ActionContext& context, const Vec<BusValue>& args);
 

@@ -99,6 +99,39 @@ class BusEventHandler {
 using CommandFn = Callback<Result<Vec<BusValue>>(ActionContext&, const Vec<BusValue>& args)>;
 using BusEventFn = Callback<Status(HookContext&, const BusEventView&)>;
 
+// [SECTION] Game and entity events
+// A game event: a change of the player the framework saw in the game
+// (zelkor/game_events.h names them and their values), or an event another
+// mod posted with Shared::post_game_event.
+struct GameEvent {
+  Str name;                     // "weapon_changed", or the posting mod's name
+  Str sender;                   // "" for what this mod saw in the game; else the posting mod's id
+  const Vec<BusValue>& values;  // the payload (empty when a posted one is not bus values)
+};
+
+// Called on the home thread for every game event of the name it was
+// registered for ("*": every game event).
+class GameEventHandler {
+ public:
+  virtual ~GameEventHandler() = default;
+  virtual Status on_game_event(HookContext& context, const GameEvent& event) = 0;
+};
+
+// An entity that came into one of the game's five pools, or left it.
+struct EntityEvent {
+  u32 pool;    // 0 peds, 1 vehicles, 2 to 4 the game's other pools
+  i32 handle;  // the entity's handle (for a removed one: the handle it had)
+};
+
+class EntityHandler {
+ public:
+  virtual ~EntityHandler() = default;
+  virtual Status on_entity(HookContext& context, const EntityEvent& event) = 0;
+};
+
+using GameEventFn = Callback<Status(HookContext&, const GameEvent&)>;
+using EntityFn = Callback<Status(HookContext&, const EntityEvent&)>;
+
 // The class forms that hold a plain callback: how the runtime keeps one.
 class ActionOfFn final : public Action {
  public:
@@ -149,6 +182,24 @@ class BusEventOfFn final : public BusEventHandler {
   BusEventFn fn_;
 };
 
+class GameEventOfFn final : public GameEventHandler {
+ public:
+  explicit GameEventOfFn(GameEventFn fn) : fn_(fn) {}
+  Status on_game_event(HookContext& context, const GameEvent& event) override { return fn_(context, event); }
+
+ private:
+  GameEventFn fn_;
+};
+
+class EntityOfFn final : public EntityHandler {
+ public:
+  explicit EntityOfFn(EntityFn fn) : fn_(fn) {}
+  Status on_entity(HookContext& context, const EntityEvent& event) override { return fn_(context, event); }
+
+ private:
+  EntityFn fn_;
+};
+
 struct ModDescriptor {
   const char* id;
   const char* version;
@@ -193,6 +244,13 @@ class Registrar {
   // offers no bus frees them.
   virtual void register_command(Str name, BusCommand* command) { free_object(command); }
   virtual void on_bus_event(BusEventHandler* handler) { free_object(handler); }
+  // Handlers of game events by name ("*" for every one), and of entities
+  // created or removed in a pool (0 to 4), each list in registration order.
+  // The runtime owns the objects; a handler for a pool that does not exist
+  // is refused with a problem line.
+  virtual void on_game_event(Str name, GameEventHandler* handler) { free_object(handler); }
+  virtual void on_entity_created(u32 pool, EntityHandler* handler) { free_object(handler); }
+  virtual void on_entity_removed(u32 pool, EntityHandler* handler) { free_object(handler); }
   // One more export on the bus beside the framework's own (kind, name, value);
   // a kind of the mod's own is any value BusExportKind does not name.
   virtual void publish(BusExportKind kind, Str name, Str value) {}
@@ -211,6 +269,9 @@ class Registrar {
     register_command(name, alloc_object<CommandOfFn>(command));
   }
   void on_bus_event(BusEventFn handler) { on_bus_event(alloc_object<BusEventOfFn>(handler)); }
+  void on_game_event(Str name, GameEventFn handler) { on_game_event(name, alloc_object<GameEventOfFn>(handler)); }
+  void on_entity_created(u32 pool, EntityFn handler) { on_entity_created(pool, alloc_object<EntityOfFn>(handler)); }
+  void on_entity_removed(u32 pool, EntityFn handler) { on_entity_removed(pool, alloc_object<EntityOfFn>(handler)); }
   // A menu of pages and row handlers, with no class of its own.
   void add_menu(const MenuDefinition& definition);
 

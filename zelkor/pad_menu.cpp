@@ -199,6 +199,7 @@ void PadMenu::fire(BusMember& bus, const PadMenuMod& me, Menus& menus, Shared& s
   stable_sort(found, [](const PickerEntry& a, const PickerEntry& b) { return a.name.view().less_than(b.name); });
   entries_ = static_cast<Vec<PickerEntry>&&>(found);
   log_line(cat("pad menu: picker with ", u64_text(entries_.size()), " mod menus"));
+  if (console_host_ >= 0) entries_.push(PickerEntry{my_id_, console_action_, String(tr("console.title"))});
   open_menu(menus, picker_host(menus), shared, now_ms);
 }
 
@@ -216,6 +217,10 @@ u32 PadMenu::picker_host(Menus& menus) {
 void PadMenu::pick(u32 row, Menus& menus, u64 now_ms) {
   if (row >= entries_.size()) return;
   const PickerEntry& entry = entries_[row];
+  if (entry.mod_id == my_id_ && console_host_ >= 0 && entry.action == console_action_) {
+    menus.open_host_request = console_host_;
+    return;
+  }
   if (entry.mod_id == my_id_) {
     menus.open_first_request = true;
     return;

@@ -58,6 +58,13 @@ class PadMenu {
   // A row of the picker was activated: opens that mod's menu.
   void pick(u32 row, Menus& menus, u64 now_ms);
 
+  // This mod's console: the picker lists it once, after the mods' menus
+  // (only the hosting mod shows a picker, so it is listed once).
+  void offer_console(Str action, u32 host) {
+    console_action_ = String(action);
+    console_host_ = i64(host);
+  }
+
   bool hosts() const { return hosts_; }
   bool chord_known() const { return chord_known_; }
   u16 chord() const { return chord_; }
@@ -89,6 +96,8 @@ class PadMenu {
   Vec<PickerEntry> entries_;
   BusMember* bus_ = nullptr;  // for picks of another mod
   String my_id_;
+  String console_action_;
+  i64 console_host_ = -1;
 };
 
 }  // namespace zelkor

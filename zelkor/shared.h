@@ -4,6 +4,8 @@
 #pragma once
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor/player_utilities.h"
+#include "zelkor/game_events.h"
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
@@ -19,6 +21,8 @@ struct Shared {
   u64 now_ms = 0;       // the time of the current tick (ms)
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
+  PlayerUtilities player;  // what this mod keeps applied to the player (invincibility, ...)
+  BusMember* bus = nullptr;  // this mod on the cross-mod bus (joined or alone)
 
   // A timer due at an absolute time or after a delay; the class form is
   // taken (freed when done or cancelled), the plain form is copied.
@@ -38,6 +42,14 @@ struct Shared {
     request_text_prompt(title, initial_text, alloc_object<PromptOfFn>(on_answer));
   }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
+
+  // A game event to the other mods' game-event handlers ("game:{name}" on
+  // the bus, the values as its payload); at most 8 events a frame. This
+  // mod's own handlers do not get it.
+  Status post_game_event(Str name, const Vec<BusValue>& values) {
+    if (!bus) return Error::failed(bus_post_result_text(BusPostResult::Alone));
+    return zelkor::post_game_event(*bus, name, values);
+  }
 
   Opt<String> get(Str key) { return store_get(store, key); }
   Opt<bool> get_bool(Str key) { return store_get_bool(store, key); }

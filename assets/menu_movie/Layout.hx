@@ -37,6 +37,10 @@ class Layout {
   public static inline var LABEL_W = 276;
   public static inline var DETAIL_X = 320;
   public static inline var DETAIL_W = 190;
+  public static inline var VALUE_W = 164;         // a toggle's or sub-page's value: ends 6 before the box or arrow
+  public static inline var ARROW_X = 490;         // sub-page arrow: in the check box's column
+  public static inline var ARROW_W = 20;
+  public static inline var LABEL_GAP = 8;         // at least this between a label and the value's text
   public static inline var BOX_X = 490;           // toggle check box: 20 x 20, 9 below the row's top
   public static inline var BOX_DY = 9;
   public static inline var BOX = 20;

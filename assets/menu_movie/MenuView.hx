@@ -1,7 +1,8 @@
 // The menu view: banner with the title, the bar with the search line and the
 // counter, up to ten rows, the no-matches row and the description, drawn by
 // zelkor_set from its eight arguments (see apply). Hidden until the first
-// zelkor_set, hidden again by zelkor_hide.
+// zelkor_set, hidden again by zelkor_hide. Every one-line text is fitted to
+// its field (TextFit); a row's label also stays clear of its value's text.
 import flash.display.Shape;
 import flash.display.Sprite;
 import flash.text.TextField;
@@ -17,6 +18,7 @@ class MenuView extends Sprite {
   var counter:TextField;
   var labels:Array<TextField> = [];
   var details:Array<TextField> = [];
+  var arrows:Array<TextField> = [];
   var noMatches:TextField;
   var description:TextField;
 
@@ -37,6 +39,7 @@ class MenuView extends Sprite {
     for (i in 0...MAX_ROWS) {
       labels.push(field("label" + i, X + PAD, 0, LABEL_W, ROW_TEXT_H, ROW_TEXT_SIZE, false, TextFormatAlign.LEFT));
       details.push(field("detail" + i, DETAIL_X, 0, DETAIL_W, ROW_TEXT_H, ROW_TEXT_SIZE, false, TextFormatAlign.RIGHT));
+      arrows.push(field("arrow" + i, ARROW_X, 0, ARROW_W, ROW_TEXT_H, ROW_TEXT_SIZE, false, TextFormatAlign.RIGHT));
     }
     noMatches = field("noMatches", X + PAD, 0, WIDE_TEXT_W, ROW_TEXT_H, ROW_TEXT_SIZE, false, TextFormatAlign.LEFT);
     description = field("description", X + PAD, 0, WIDE_TEXT_W, ROW_TEXT_H, DESCRIPTION_SIZE, false, TextFormatAlign.LEFT);
@@ -63,11 +66,21 @@ class MenuView extends Sprite {
     return f;
   }
 
-  static function show(f:TextField, text:String, color:Int, fy:Float):Void {
+  // A one-line text, fitted to the field (its own size at most).
+  static function show(f:TextField, text:String, color:Int, fy:Float, size:Int):Void {
+    TextFit.fit(f, text, size);
+    place(f, color, fy);
+  }
+
+  static function place(f:TextField, color:Int, fy:Float):Void {
     f.textColor = color;
-    f.text = text;
     f.y = fy;
     f.visible = true;
+  }
+
+  // Where the text of a right-aligned field begins.
+  static function textLeft(f:TextField):Float {
+    return f.x + f.width - TextFit.GUTTER - f.textWidth;
   }
 
   static function text(value:Dynamic):String {
@@ -91,13 +104,16 @@ class MenuView extends Sprite {
     var top:Float = Y;
 
     rect(BANNER, 1, X, top, W, BANNER_H);
-    show(title, text(titleText), TEXT, top + TITLE_DY);
+    show(title, text(titleText), TEXT, top + TITLE_DY, TITLE_SIZE);
     top += BANNER_H;
 
     rect(SUB_BG, 1, X, top, W, SUB_H);
     var label = searchLabel == null ? "Search:" : text(searchLabel);
-    show(search, searchText == null ? "" : label + " " + text(searchText) + "_", SUB_TEXT, top + BAR_TEXT_DY);
-    show(counter, text(counterText), SUB_TEXT, top + BAR_TEXT_DY);
+    // The edit line keeps its end (the cursor and what was typed last) in sight.
+    if (searchText == null) TextFit.fit(search, "", BAR_TEXT_SIZE)
+    else TextFit.fitKeepingEnd(search, label + " ", text(searchText) + "_", BAR_TEXT_SIZE);
+    place(search, SUB_TEXT, top + BAR_TEXT_DY);
+    show(counter, text(counterText), SUB_TEXT, top + BAR_TEXT_DY, BAR_TEXT_SIZE);
     top += SUB_H;
 
     var lines = text(rowsText) == "" ? [] : text(rowsText).split("\n");
@@ -107,6 +123,7 @@ class MenuView extends Sprite {
       if (i >= drawn) {
         labels[i].visible = false;
         details[i].visible = false;
+        arrows[i].visible = false;
         continue;
       }
       var parts = lines[i].split("\t");
@@ -116,10 +133,17 @@ class MenuView extends Sprite {
       var isSelected = i == chosen;
       var color = isSelected ? TEXT_DARK : TEXT;
       if (isSelected) rect(HIGHLIGHT, 1, X, top, W, ROW_H) else rect(ROW_BG, ROW_ALPHA, X, top, W, ROW_H);
-      show(labels[i], rowLabel, color, top + ROW_TEXT_DY);
       var toggle = kind == "0" || kind == "1";
+      var subPage = kind == "s";
+      // The value: in the whole detail column, or before the box or arrow.
+      var detail = details[i];
+      detail.width = toggle || subPage ? VALUE_W : DETAIL_W;
+      if (value == "") detail.visible = false else show(detail, value, color, top + ROW_TEXT_DY, ROW_TEXT_SIZE);
+      var labelRight = value == "" ? X + PAD + LABEL_W : Math.min(X + PAD + LABEL_W, textLeft(detail) - LABEL_GAP);
+      labels[i].width = labelRight - labels[i].x;
+      show(labels[i], rowLabel, color, top + ROW_TEXT_DY, ROW_TEXT_SIZE);
+      if (subPage) show(arrows[i], "\u203A", color, top + ROW_TEXT_DY, ROW_TEXT_SIZE) else arrows[i].visible = false;
       if (toggle) {
-        details[i].visible = false;
         var bx = BOX_X, by = top + BOX_DY;
         rect(color, 1, bx, by, BOX, BOX);
         var inset = (BOX - BOX_IN) / 2;
@@ -128,15 +152,13 @@ class MenuView extends Sprite {
           var mark = (BOX - BOX_MARK) / 2;
           rect(color, 1, bx + mark, by + mark, BOX_MARK, BOX_MARK);
         }
-      } else {
-        show(details[i], kind == "s" ? "\u203A" : value, color, top + ROW_TEXT_DY);
       }
       top += ROW_H;
     }
 
     if (drawn == 0) {
       rect(ROW_BG, ROW_ALPHA, X, top, W, ROW_H);
-      show(noMatches, noMatchesText == null ? "No matches" : text(noMatchesText), TEXT, top + ROW_TEXT_DY);
+      show(noMatches, noMatchesText == null ? "No matches" : text(noMatchesText), TEXT, top + ROW_TEXT_DY, ROW_TEXT_SIZE);
       top += ROW_H;
     } else {
       noMatches.visible = false;
@@ -146,7 +168,9 @@ class MenuView extends Sprite {
     if (about != "") {
       var separator = top + SEPARATOR_DY;
       rect(BANNER, 1, X, separator, W, SEPARATOR_H);
-      show(description, about, TEXT, separator + DESCRIPTION_DY);
+      // Wrapped over as many lines as it needs, never shortened.
+      description.text = about;
+      place(description, TEXT, separator + DESCRIPTION_DY);
       rect(ROW_BG, ROW_ALPHA, X, separator + SEPARATOR_H, W, description.textHeight + DESCRIPTION_EXTRA);
     } else {
       description.visible = false;

@@ -58,7 +58,7 @@ class TestBridge {
         out.push('{"name":' + quote(f.name) + ',"visible":' + f.visible + ',"embedFonts":' + f.embedFonts
           + ',"font":' + quote(format.font == null ? "" : format.font) + ',"bold":' + (format.bold == true)
           + ',"size":' + format.size + ',"text":' + quote(f.text) + ',"x":' + f.x + ',"y":' + f.y
-          + ',"width":' + f.width + ',"textHeight":' + f.textHeight + ',"color":' + f.textColor
+          + ',"width":' + f.width + ',"textWidth":' + f.textWidth + ',"textHeight":' + f.textHeight + ',"color":' + f.textColor
           + ',"hasGlyphs":' + hasGlyphs(format.font, format.bold == true, f.text) + '}');
       } else if (untyped __is__(child, DisplayObjectContainer)) {
         fields(cast child, out);

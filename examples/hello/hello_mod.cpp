@@ -12,6 +12,9 @@
 //                             carries what choosing it does)
 //                             (opened by the action `menu`; bind it with menu = F7 under
 //                             [keys.zelkor-hello])
+//   a player utility          `shield` on F6: invincibility on and off, which the framework
+//                             keeps applied (a new character, a respawn) and undoes at unload
+//   a game event              `player_respawned`: welcomes the player back after a death
 //
 // Every callback is a plain function or a small lambda (zelkor/mod.h says
 // which shapes the framework takes); the class forms work as well.
@@ -20,6 +23,7 @@
 // so the scenario in this folder can check it in the harness.
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/engine/notice.h"
+#include "zelkor/game_events.h"
 #include "zelkor/menu/menu_host.h"
 #include "zelkor/mod.h"
 #include "zelkor/mod_log.h"
@@ -51,6 +55,16 @@ void greet(Shared& shared) {
 
 Status greet_action(ActionContext& c) {
   greet(c.shared);
+  return Status::ok();
+}
+
+// A player utility: the framework keeps invincibility on while this mod
+// wants it, and takes it back when the mod turns it off or unloads.
+Status shield_action(ActionContext& c) {
+  PlayerUtilities& player = c.shared.player;
+  bool on = !player.invincible();
+  if (Status set = player.set_invincible(on); !set) return set;  // a game build without it says why
+  notice_show(on ? "Shield on" : "Shield off");
   return Status::ok();
 }
 
@@ -102,6 +116,15 @@ Status on_start(HookContext& c) {
   return Status::ok();
 }
 
+// A game event: the framework sees the player come back to life and calls
+// the handlers of that name (zelkor/game_events.h names every event and its
+// values: here the ped's handle).
+Status welcome_back(HookContext&, const GameEvent& event) {
+  LOG.line("welcome back (ped ", i64_text(event.values[0].integer), ")");
+  notice_show("Welcome back!");
+  return Status::ok();
+}
+
 // A hot reload unloads this copy and maps a fresh one, whose statics start
 // at zero: what this copy allocated must go now, or it stays in the game's
 // allocator for good.
@@ -121,11 +144,13 @@ void declare(Registrar& registrar) {
   g_settings->reminder_ms = u64(registrar.setting_int("reminder_ms", i64(DEFAULT_REMINDER_MS), 0, 600000));
 
   registrar.register_action("greet", parse_key_bindings("F8").hotkeys, greet_action);
+  registrar.register_action("shield", parse_key_bindings("F6").hotkeys, shield_action);
   MenuDefinition menu;
   menu.pages.add(PAGE_HELLO, hello_page);  // the first page is the one it opens with
   registrar.add_menu(menu);
   registrar.on_start(on_start);
   registrar.on_unload(on_unload);
+  registrar.on_game_event(GAME_EVENT_PLAYER_RESPAWNED, welcome_back);
 }
 
 constexpr ModDefinition DEFINITION = {

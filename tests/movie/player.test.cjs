@@ -109,6 +109,108 @@ function assertEmbeddedFonts(report) {
   }
 }
 
+// [SECTION] Texts fitted to their fields.
+// Each one-line field's own font size; a text that does not fit is drawn
+// smaller, down to 75 % of it, and only then cut with "…".
+const FULL_SIZE = { title: 40, search: 18, counter: 18, label: 19, detail: 19, arrow: 19, noMatches: 19 };
+const GUTTER = 2;  // a text field keeps this much free on each side of its text
+const ELLIPSIS = '\u2026';
+const fullSize = (name) => FULL_SIZE[name.replace(/\d+$/, '')];
+const smallestSize = (size) => Math.ceil(size * 0.75);
+const textLeft = (f) => f.x + f.width - GUTTER - f.textWidth;  // a right-aligned field
+
+// Whether cutting `text` before index i keeps every character whole.
+function isBoundary(text, i) {
+  if (i <= 0 || i >= text.length) return true;
+  const c = text.charCodeAt(i);
+  if (c >= 0xdc00 && c <= 0xdfff) return false;
+  return !/\p{M}/u.test(text[i]);
+}
+
+// Field f shows `whole` as the fitting rule allows: the whole text at a size
+// from its own down to 75 % of it, inside the field; or, at the smallest
+// size only, the text cut at a character boundary with "…" at the cut (at
+// the end; at the start of what follows `head` for the edit line). Each
+// fault found is added to `problems`, so one run names every text that does
+// not fit. Returns 'whole', 'cut' or 'wrong'.
+function fitted(f, whole, what, problems, head = null) {
+  const fault = (message) => { problems.push(`${what}: ${message}`); return 'wrong'; };
+  if (!f) return fault('no such field');
+  const full = fullSize(f.name);
+  if (!f.visible) return fault('not drawn');
+  if (f.textWidth + 2 * GUTTER > f.width + 0.01)
+    return fault(`"${f.text}" is ${f.textWidth} wide in a ${f.width}-unit field (sent: "${whole}")`);
+  if (f.size > full || f.size < smallestSize(full)) return fault(`size ${f.size} (own size ${full})`);
+  if (f.text === whole) return 'whole';
+  if (f.size !== smallestSize(full)) return fault(`"${f.text}" cut at size ${f.size}, not at the smallest`);
+  let kept;
+  let cutAt;
+  if (head === null) {
+    if (!f.text.endsWith(ELLIPSIS)) return fault(`"${f.text}" is neither "${whole}" nor cut with the mark`);
+    kept = f.text.slice(0, -1);
+    if (!whole.startsWith(kept)) return fault(`"${f.text}" is not the start of "${whole}"`);
+    cutAt = kept.length;
+  } else {
+    if (!whole.startsWith(head) || !f.text.startsWith(head + ELLIPSIS)) return fault(`"${f.text}" lost "${head}"`);
+    kept = f.text.slice(head.length + 1);
+    if (!whole.endsWith(kept)) return fault(`"${f.text}" is not the end of "${whole}"`);
+    cutAt = whole.length - kept.length;
+  }
+  if (!isBoundary(whole, cutAt)) return fault(`"${f.text}" cuts "${whole}" inside a character`);
+  return 'cut';
+}
+
+function assertFitted(f, whole, what) {
+  const problems = [];
+  const how = fitted(f, whole, what, problems);
+  assert.deepEqual(problems, []);
+  return how;
+}
+
+// Everything one zelkor_set drew against its arguments: every one-line
+// field fitted, each row's label clear of its value, the value of a toggle
+// or sub-page before the box or arrow; faults are added to `problems`.
+// Returns how each field was drawn ({name: 'whole' | 'cut' | 'wrong'}).
+function pageFitted(r, args, what, problems) {
+  const drawn = {};
+  const fault = (message) => problems.push(`${what} ${message}`);
+  const check = (name, whole, head) => { drawn[name] = fitted(field(r, name), whole, `${what} ${name}`, problems, head); };
+  check('title', args[0] == null ? '' : String(args[0]));
+  if (args[1] != null) {
+    const label = (args[6] == null ? 'Search:' : args[6]) + ' ';
+    check('search', label + args[1] + '_', label);
+  }
+  check('counter', String(args[2]));
+  const lines = args[3] === '' ? [] : String(args[3]).split('\n').slice(0, 10);
+  lines.forEach((line, i) => {
+    const [kind, label, value = ''] = line.split('\t');
+    check('label' + i, label);
+    const detail = field(r, 'detail' + i);
+    if (value === '') {
+      if (detail.visible) fault(`row ${i}: an empty value draws "${detail.text}"`);
+    } else if (check('detail' + i, value) !== 'wrong') {
+      const beforeBox = kind === '0' || kind === '1' || kind === 's';
+      const right = detail.x + detail.width;
+      if (right !== (beforeBox ? L.BOX_X - 6 : 510)) fault(`row ${i}: the value's column ends at ${right}`);
+      const l = field(r, 'label' + i);
+      if (l.x + GUTTER + l.textWidth >= textLeft(detail)) fault(`row ${i}: "${l.text}" runs into "${detail.text}"`);
+    }
+    const arrow = field(r, 'arrow' + i);
+    const arrowShown = arrow !== undefined && arrow.visible && arrow.text === '\u203a';
+    if (arrowShown !== (kind === 's')) fault(`row ${i}: the arrow ${arrowShown ? 'drawn' : 'missing'}`);
+  });
+  if (lines.length === 0) check('noMatches', args[7] == null ? 'No matches' : String(args[7]));
+  return drawn;
+}
+
+function assertPageFitted(r, args, what) {
+  assertEmbeddedFonts(r);
+  const problems = [];
+  const drawn = pageFitted(r, args, what, problems);
+  assert.deepEqual(problems, []);
+  return drawn;
+}
+
 const ROWS = ['0\tClean frame\t', '1\tSound\ton', 'a\tTake screenshot\tPause', 's\tPictavo\t'].join('\n');
 
 // [SECTION] Layout.
@@ -163,14 +265,17 @@ test('a page with toggles, a button, a sub-page and a description', async () => 
   near(await at(s, b1x + 1, b1y + 1), L.TEXT_DARK, 'box 1 edge on the selected row');
   near(await at(s, b1x + 3, b1y + 3), L.HIGHLIGHT, 'box 1 inside on the selected row');
   near(await at(s, b1x + 10, b1y + 10), L.TEXT_DARK, 'box 1 mark');
-  assert.equal(field(r, 'detail0').visible, false);
-  assert.equal(field(r, 'detail1').visible, false);
+  assert.equal(field(r, 'detail0').visible, false, 'a toggle without a value');
+  assert.deepEqual([field(r, 'detail1').text, place('detail1')], ['on', [320, rowTop(1) + 7, 164]],
+    'a toggle\'s value, before its box');
 
   // The button's value and the sub-page's arrow on the right.
   assert.equal(field(r, 'detail2').text, 'Pause');
-  assert.equal(field(r, 'detail3').text, '\u203a');
+  assert.equal(field(r, 'arrow3').text, '\u203a');
+  assert.deepEqual(place('arrow3'), [490, rowTop(3) + 7, 20]);
   assert.ok(await s.count([490, rowTop(3) + 7, 20, 24], L.TEXT) > 5, 'arrow drawn');
-  assert.equal(await s.count([320, rowTop(0) + 7, 160, 24], L.TEXT), 0, 'no detail on a toggle');
+  assert.equal(await s.count([320, rowTop(0) + 7, 160, 24], L.TEXT), 0, 'no detail on a toggle without a value');
+  assert.ok(await s.count([440, rowTop(1) + 7, 44, 24], L.TEXT_DARK) > 10, 'the toggle\'s value drawn before its box');
 
   // Separator 4 below the last row, then the description on its background.
   const sep = rowTop(4) + 4;
@@ -230,6 +335,125 @@ test('ten rows at most, at 38-unit steps', async () => {
   near(await s.at(stage(74), stage(rowTop(9)) - 2), DIM_ROW, 'ninth row above it');
   near(await at(s, 74, rowTop(10) + 6), PAGE_BG, 'no eleventh row');
 });
+
+// [SECTION] Fitting.
+// Texts of the mod's pages that are wider than their fields at their own
+// size: some fit a little smaller, some only cut.
+test('texts wider than their fields are drawn smaller, and cut with "…" only when that is not enough', async () => {
+  const rows = [
+    'a\t@jason_duval | 14P 0R | 140 Likes\t0 <3',
+    's\t[Reel] Late night in Vice City [Reel]\t23:59 | 136L 7<3',
+    'a\tClean Frame Removes\tDepth of field + vignette',
+    'a\tSnap & Post Photo\tNum 5 \u00b7 @jason_duval',
+    '1\tClean Frame\tCtrl+Shift+NumpadDecimal',
+    's\t[Reel] Vice City looks better from the fast lane, with the whole gang in the car\t23:59 | 143 likes',
+    'a\tNachts in Vice City: Lichter \u00fcber dem Ozean und den Stra\u00dfen\tEntfernen',
+    'a\t\u041d\u043e\u0447\u044c \u0432 \u0412\u0430\u0439\u0441-\u0421\u0438\u0442\u0438: '
+      + '\u043e\u0433\u043d\u0438 \u043d\u0430\u0434 \u043e\u043a\u0435\u0430\u043d\u043e\u043c '
+      + '\u0438 \u0443\u043b\u0438\u0446\u0430\u043c\u0438\t\u0423\u0434\u0430\u043b\u0438\u0442\u044c',
+  ].join('\n');
+  const args = ["@lucia_caminos's Profile", 'W'.repeat(40), '120/120', rows, 1,
+    'Reactions: Lucia <3, Jason <3', 'Search:', 'No matches'];
+  await call('zelkor_set', args);
+  await shot('fitted_texts');
+  const r = await inspect();
+  const drawn = assertPageFitted(r, args, 'fitted texts');
+  // Drawn whole, at a smaller size.
+  for (const name of ['title', 'label0', 'detail2', 'detail3']) {
+    assert.equal(drawn[name], 'whole', name);
+    assert.ok(field(r, name).size < fullSize(name), `${name} drawn smaller (${field(r, name).size})`);
+  }
+  assert.equal(field(r, 'counter').text, '120/120');
+  // Too long even at 75 %: cut, with the end of the edit line kept. A label
+  // gives way to its value's text (row 1: the caption, not the counts, is
+  // cut); a toggle's value has the column before its box (row 4).
+  for (const name of ['label1', 'detail4', 'label5', 'label6', 'label7', 'search']) {
+    assert.equal(drawn[name], 'cut', name);
+  }
+  assert.equal(drawn.detail1, 'whole');
+  assert.ok(field(r, 'search').text.endsWith('W_'), field(r, 'search').text);
+  // A cut never leaves the blank before it: "…" follows a letter.
+  assert.ok(!/ \u2026$/.test(field(r, 'label5').text), field(r, 'label5').text);
+  // The description is wrapped, never cut.
+  assert.equal(field(r, 'description').text, 'Reactions: Lucia <3, Jason <3');
+});
+
+test('a text that fits is drawn whole at its own size, and a shorter text after a cut one is whole again', async () => {
+  const long = 's\t' + 'Sunset '.repeat(12) + '\t' + '9'.repeat(40);
+  await call('zelkor_set', ['Long', null, '1/1', long, 0, '', 'Search:', 'No matches']);
+  let r = await inspect();
+  assert.equal(assertPageFitted(r, ['Long', null, '1/1', long, 0, '', 'Search:', 'No matches'], 'long').label0, 'cut');
+  const short = 's\tSunset\t1 post';
+  await call('zelkor_set', ['Photo/Screenshot', null, '1/1', short, 0, '', 'Search:', 'No matches']);
+  r = await inspect();
+  assertPageFitted(r, ['Photo/Screenshot', null, '1/1', short, 0, '', 'Search:', 'No matches'], 'short');
+  for (const [name, text] of [['title', 'Photo/Screenshot'], ['label0', 'Sunset'], ['detail0', '1 post']]) {
+    assert.equal(field(r, name).text, text);
+    assert.equal(field(r, name).size, fullSize(name), `${name} back at its own size`);
+  }
+});
+
+test('a cut never splits a letter from its combining mark or a surrogate pair', async () => {
+  // The fonts carry neither, so only where the cut falls is checked here.
+  const cases = [['marks', 'Caf\u00e9 ' + 'e\u0301'.repeat(60)], ['pairs', 'Sun ' + 'a\ud83c\udf05'.repeat(60)]];
+  for (const [what, label] of cases) {
+    await call('zelkor_set', [what, null, '1/1', `a\t${label}\t`, 0, '', 'Search:', 'No matches']);
+    const f = field(await inspect(), 'label0');
+    assert.equal(assertFitted(f, label, what), 'cut');
+  }
+});
+
+// [SECTION] The framework's own pages in every language with a menu font:
+// the text prompt (a typed line of 40 of the widest letters), the
+// controller picker and a search without matches, from the translation
+// texts the library carries.
+const LANG_DIR = path.join(__dirname, '..', '..', 'assets', 'lang');
+
+// The translation text format: [section] lines, then key = "value" (with
+// \" \\ \n \t \uXXXX escapes) or key = 'literal'.
+function readTranslations(file) {
+  const texts = {};
+  let section = '';
+  for (const raw of fs.readFileSync(file, 'utf8').split('\n')) {
+    const line = raw.replace(/^\ufeff/, '').trim();
+    if (line === '' || line.startsWith('#')) continue;
+    const header = /^\[(.*)\]/.exec(line);
+    if (header) { section = header[1].trim() + '.'; continue; }
+    const m = /^([^=]+?)\s*=\s*(?:"((?:[^"\\]|\\.)*)"|'([^']*)')/.exec(line);
+    assert.ok(m, `${path.basename(file)}: unreadable line ${line}`);
+    texts[section + m[1]] = m[3] !== undefined ? m[3] : m[2].replace(/\\(u[0-9a-fA-F]{4}|.)/g, (_, e) =>
+      e[0] === 'u' ? String.fromCharCode(parseInt(e.slice(1), 16)) : ({ n: '\n', t: '\t' }[e] || e));
+  }
+  return texts;
+}
+
+const LANG_FILES = fs.readdirSync(LANG_DIR).filter((f) => f.endsWith('.txt')).sort();
+test('the translation texts are there, one per language with a menu font', () => {
+  assert.equal(LANG_FILES.length, 21, LANG_FILES.join(' '));
+});
+for (const file of LANG_FILES) {
+  const lang = file.replace(/\.txt$/, '');
+  test(`the framework's pages in ${lang} fit their fields`, async () => {
+    const t = readTranslations(path.join(LANG_DIR, file));
+    const typed = 'W'.repeat(40);
+    const pages = {
+      prompt: ['Caption', typed, '1/2', `a\t${t['prompt.ok']}\t${typed}\na\t${t['prompt.cancel']}\t`, 0,
+        t['prompt.enter_accepts'], t['menu.search'], t['menu.no_matches']],
+      picker: [t['pad.picker_title'], null, '2/3',
+        ['s\tBetter Pictavo\t', 's\tVice City Photo Mode And Screenshot Tools Deluxe\t', 's\tTestmod\t'].join('\n'),
+        1, '', t['menu.search'], t['menu.no_matches']],
+      no_matches: ['Find', 'zz', '0/0', '', -1, '', t['menu.search'], t['menu.no_matches']],
+    };
+    for (const [name, args] of Object.entries(pages)) {
+      for (const key of ['prompt.ok', 'prompt.cancel', 'prompt.enter_accepts', 'menu.search', 'menu.no_matches',
+        'pad.picker_title']) assert.ok(t[key], `${file} has ${key}`);
+      await call('zelkor_set', args);
+      await shot(`framework_${lang}_${name}`);
+      const drawn = assertPageFitted(await inspect(), args, `${lang} ${name}`);
+      if (name === 'prompt') assert.equal(drawn.search, 'cut', 'the typed line keeps its end in sight');
+    }
+  });
+}
 
 // [SECTION] Languages of the translations: the fonts carry their letters.
 const LANGUAGES = [
@@ -295,6 +519,7 @@ test('calls made before the views exist are kept, the last of each kind, and app
 test('the argument lists the library sent are drawn as sent', { skip: !replayFile && 'no recorded calls' }, async () => {
   const recorded = JSON.parse(fs.readFileSync(replayFile, 'utf8')).filter((c) => c.outcome === 'done');
   assert.ok(recorded.length > 0);
+  const problems = [];
   for (const [n, c] of recorded.entries()) {
     const args = recordedArgs(c);
     await call(c.function, args);
@@ -306,17 +531,14 @@ test('the argument lists the library sent are drawn as sent', { skip: !replayFil
       continue;
     }
     assert.equal(r.view.visible, true);
-    assert.equal(field(r, 'title').text, args[0]);
-    assert.equal(field(r, 'counter').text, args[2]);
     const lines = args[3] === '' ? [] : args[3].split('\n');
-    for (let i = 0; i < 10; i++) {
-      const f = field(r, 'label' + i);
-      assert.equal(f.visible, i < lines.length, `label ${i}`);
-      if (i < lines.length) assert.equal(f.text, lines[i].split('\t')[1]);
-    }
+    for (let i = 0; i < 10; i++) assert.equal(field(r, 'label' + i).visible, i < lines.length, `label ${i}`);
+    // Every text of the pages the library really sends, fitted.
+    pageFitted(r, args, `call ${n} "${args[0]}"`, problems);
     assert.equal(field(r, 'noMatches').visible, lines.length === 0);
     if (args[4] >= 0) near(await at(s, 74, rowTop(args[4]) + 1), L.HIGHLIGHT, `call ${n}: selected row`);
   }
+  assert.deepEqual(problems, [], 'texts of the pages sent that are not fitted');
 });
 
 // [SECTION] The player's console.

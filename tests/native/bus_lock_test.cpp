@@ -181,6 +181,23 @@ TEST_P(BusLock, AGarbageWordSkipsTheFramesBusWorkAndItResumesWhenTheWordIsFree) 
   }
 }
 
+TEST_P(BusLock, APostWhileTheWordIsGarbageIsRefusedAndTheHeadStays) {
+  BusMember me;
+  ASSERT_TRUE(join(me, "zelkor-me"));
+  BusRegion& r = memory_->region(0);
+  u64 head = r.header.event_head;
+  (void)take_log();
+  word() = GARBAGE;
+  me.new_frame();
+  EXPECT_EQ(me.post_event(BUS_EVENT_GAME, "x", ""), BusPostResult::LockHeld);
+  EXPECT_EQ(r.header.event_head, head);
+  EXPECT_EQ(take_log(), std::vector<std::string>{SKIPPED});
+  word() = 0;
+  me.new_frame();
+  EXPECT_EQ(me.post_event(BUS_EVENT_GAME, "x", ""), BusPostResult::Posted);
+  EXPECT_EQ(r.header.event_head, head + 1);
+}
+
 TEST_P(BusLock, WhereTheClockStandsStillTheSpinEndsByItsCountOfTries) {
   BusMember me;
   ASSERT_TRUE(join(me, "zelkor-me"));

@@ -172,18 +172,12 @@ TEST(BusContract, EveryNamedValueIsItsWireValue) {
 class Bus : public testing::Test {
  protected:
   void SetUp() override {
-    fake_host::install();
-    fake_host::set_time_ms(100000);
-    fake_host::fresh_load();
-    image_ = new fake_game::Image();
-    memory_ = new fake_bus::Memory(*image_);
+    world_ = new fake_bus::World(100000);
+    image_ = &world_->image();
+    memory_ = &world_->memory();
     (void)take_log();
   }
-  void TearDown() override {
-    delete memory_;
-    delete image_;
-    fake_host::fresh_load();
-  }
+  void TearDown() override { delete world_; }
 
   Vec<BusOffer> offers(u32 n, const std::string& value = "v") {
     Vec<BusOffer> out;
@@ -203,6 +197,7 @@ class Bus : public testing::Test {
     return buffer;
   }
 
+  fake_bus::World* world_ = nullptr;
   fake_game::Image* image_ = nullptr;
   fake_bus::Memory* memory_ = nullptr;
 };
@@ -499,6 +494,95 @@ TEST_F(Bus, AHeadThatWentBackwardsDeliversNothing) {
   EXPECT_TRUE(reader.take_events().events.empty());
   fake_bus::post_event(r, 1, "again", "", 0);
   ASSERT_EQ(reader.take_events().events.size(), 1u);
+}
+
+// [SECTION] Posting ---------------------------------------------------------------------
+
+TEST_F(Bus, APostTakesTheHeadsSequenceAndReachesTheOtherMods) {
+  BusMember poster, reader;
+  ASSERT_TRUE(join(poster, "zelkor-poster"));
+  ASSERT_TRUE(join(reader, "zelkor-reader"));
+  BusRegion& r = memory_->region(0);
+  u64 head = r.header.event_head;
+  EXPECT_EQ(poster.post_event(BUS_EVENT_GAME, "weapon_changed", Str("\x01\x02", 2)), BusPostResult::Posted);
+  EXPECT_EQ(poster.post_event(BUS_EVENT_SPEECH, "line", "hi"), BusPostResult::Posted);
+  EXPECT_EQ(r.header.event_head, head + 2);
+  const BusEvent& entry = r.events[head % BUS_EVENTS];
+  EXPECT_EQ(entry.sequence, head);
+  EXPECT_EQ(entry.sender, poster.slot() + 1);
+  EXPECT_EQ(entry.length, 2u);
+  EXPECT_STREQ(entry.name, "game:weapon_changed");
+  BusEventBatch batch = reader.take_events();
+  ASSERT_EQ(batch.events.size(), 2u);
+  EXPECT_EQ(str(batch.events[0].sender), "zelkor-poster");
+  EXPECT_EQ(str(batch.events[0].name), "game:weapon_changed");
+  EXPECT_EQ(str(batch.events[0].payload), std::string("\x01\x02", 2));
+  EXPECT_EQ(str(batch.events[1].name), "speech:line");
+  EXPECT_EQ(str(batch.events[1].payload), "hi");
+}
+
+TEST_F(Bus, NamesAndPayloadsThatDoNotFitAreRefusedNotCut) {
+  BusMember poster;
+  BusMember alone;
+  EXPECT_EQ(alone.post_event(BUS_EVENT_GAME, "x", ""), BusPostResult::Alone);
+  ASSERT_TRUE(join(poster, "zelkor-poster"));
+  BusRegion& r = memory_->region(0);
+  std::string name42(42, 'n');  // "game:" and 42 bytes: 47, the widest name
+  std::string payload448(448, 'p');
+  struct Case {
+    std::string kind, name, payload;
+    BusPostResult want;
+  } cases[] = {
+      {"game", name42, "", BusPostResult::Posted},
+      {"game", name42 + "n", "", BusPostResult::BadName},
+      {"", "x", "", BusPostResult::BadName},
+      {"game", "", "", BusPostResult::BadName},
+      {"game", "x", payload448, BusPostResult::Posted},
+      {"game", "x", payload448 + "p", BusPostResult::TooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + ":" + c.name + " with " + std::to_string(c.payload.size()) + " bytes");
+    poster.new_frame();
+    u64 head = r.header.event_head;
+    BusPostResult got = poster.post_event(Str(c.kind.data(), c.kind.size()), Str(c.name.data(), c.name.size()),
+                                          Str(c.payload.data(), c.payload.size()));
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(r.header.event_head, head + (c.want == BusPostResult::Posted ? 1 : 0));
+    if (got == BusPostResult::Posted) EXPECT_EQ(r.events[head % BUS_EVENTS].length, c.payload.size());
+  }
+  EXPECT_EQ(str(bus_post_result_text(BusPostResult::TooLong)), "the payload is longer than 448 bytes");
+}
+
+TEST_F(Bus, AModPostsAtMostEightEventsAFrame) {
+  BusMember poster;
+  ASSERT_TRUE(join(poster, "zelkor-poster"));
+  BusRegion& r = memory_->region(0);
+  u64 head = r.header.event_head;
+  for (u32 i = 0; i < BUS_POSTS_PER_FRAME; ++i)
+    EXPECT_EQ(poster.post_event(BUS_EVENT_GAME, "tick", ""), BusPostResult::Posted) << i;
+  EXPECT_EQ(poster.post_event(BUS_EVENT_GAME, "tick", ""), BusPostResult::FrameLimit);
+  EXPECT_EQ(r.header.event_head, head + BUS_POSTS_PER_FRAME);
+  poster.new_frame();
+  EXPECT_EQ(poster.post_event(BUS_EVENT_GAME, "tick", ""), BusPostResult::Posted);
+  EXPECT_EQ(BUS_POSTS_PER_FRAME, 8u);
+}
+
+TEST_F(Bus, PostsOverManyFramesWrapTheRingAndAReaderBehindCountsWhatWasLost) {
+  BusMember poster, reader;
+  ASSERT_TRUE(join(reader, "zelkor-reader"));
+  ASSERT_TRUE(join(poster, "zelkor-poster"));
+  for (int i = 0; i < 300; ++i) {
+    if (i % BUS_POSTS_PER_FRAME == 0) poster.new_frame();
+    std::string payload = std::to_string(i);
+    ASSERT_EQ(poster.post_event(BUS_EVENT_GAME, "n", Str(payload.data(), payload.size())),
+              BusPostResult::Posted);
+  }
+  (void)take_log();
+  BusEventBatch batch = reader.take_events();
+  EXPECT_EQ(batch.lost, 44u);
+  ASSERT_EQ(batch.events.size(), 256u);
+  EXPECT_EQ(str(batch.events[0].payload), "44");
+  EXPECT_EQ(str(batch.events.back().payload), "299");
 }
 
 // [SECTION] Held keys ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "tests/support/fake_host.h"
 #include "zelkor-rt/engine/guard.h"
 #include "zelkor-rt/engine/natives.h"
+#include "zelkor-rt/engine/pools.h"
 #include "zelkor-rt/engine/notice.h"
 #include "zelkor-rt/sys/resolver.h"
 
@@ -279,4 +280,48 @@ TEST(EntityHandle, AllZeroImageAndNoImage) {
     EXPECT_FALSE(entity_handle(0, image.address(0x1000)).has());
   }
   EXPECT_FALSE(entity_handle(0, 0x10000).has()) << "game_base 0: nothing is read";
+}
+
+// [SECTION] Pool views for the entity scan
+
+TEST(PoolView, FlagsOfAPoolThatPassesTheChecksAndCanBeRead) {
+  PoolFixture pool(2, 4, 0x100);
+  fake_host::fresh_load();
+  fake_game::answer_memory_queries(pool.image);
+  pool.set_flags(1, 0x00060100);
+  Opt<PoolView> view = game_pool_view(2);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->count, 4u);
+  EXPECT_EQ(view->mask, 0x100u);
+  EXPECT_EQ(pool_item_word(*view, 1), POOL_SEEN_VALID | 0x00060000u | 1);
+  EXPECT_EQ(pool_item_word(*view, 0), 0u);  // the mask is not set
+  EXPECT_FALSE(game_pool_view(3)) << "a kind without a descriptor";
+  EXPECT_FALSE(game_pool_view(5)) << "no such kind";
+  // The whole flags array must be readable.
+  fake_game::set_readable_end(pool.image.address(PoolFixture::FLAGS + 8));
+  EXPECT_FALSE(game_pool_view(2));
+  fake_game::set_readable_end(pool.image.address(game::IMAGE_SIZE));
+  EXPECT_TRUE(game_pool_view(2));
+  fake_host::fresh_load();
+}
+
+TEST(PoolView, AScanWritesWhatItSawAndReportsOnlyWhenAsked) {
+  u32 flags[4] = {0x00020001, 0, 0x00040001, 0x00060001};
+  PoolView view{flags, 4, 1};
+  u32 seen[4] = {};
+  Vec<PoolChange> out;
+  pool_scan(view, 0, 4, seen, false, out);  // the first look learns
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(seen[2], POOL_SEEN_VALID | 0x00040000u | 2);
+  flags[0] = 0;                 // gone
+  flags[1] = 0x00080001;        // came
+  flags[3] = 0x00060001 | 0x10; // bits outside the handle: no change
+  pool_scan(view, 0, 9, seen, true, out);  // an end past the count stops at it
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].index, 0u);
+  EXPECT_EQ(out[0].was, POOL_SEEN_VALID | 0x00020000u);
+  EXPECT_EQ(out[0].now, 0u);
+  EXPECT_EQ(out[1].index, 1u);
+  EXPECT_EQ(out[1].was, 0u);
+  EXPECT_EQ(out[1].now, POOL_SEEN_VALID | 0x00080000u | 1);
 }

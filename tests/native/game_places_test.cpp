@@ -75,7 +75,7 @@ const std::string WINDOWS_FUNCTIONS = "game: 6 of 11 Windows functions found in 
 
 const std::string ALL_ON =
     "game: on: notice box, front-end sounds, game key state, player, entity handles, game pads, game "
-    "language, menu movie, clean frame, player's controls, natives";
+    "language, menu movie, clean frame, player's controls, natives, player utilities";
 
 class GamePlaces : public testing::Test {
  protected:
@@ -167,6 +167,7 @@ TEST(GamePlacesProfile, EveryPlaceHasOneEntryByOffsetAndByName) {
         &game::DATA_FILE_LOAD, &game::DATA_FILE_UNLOAD, &game::STRING_HASH, &game::TIMECYCLE_FIND_MODIFIER})
     reached.push_back(f->offset);
   for (const game::GuardedFunction* f : game::MOVIE_STORE_FUNCTIONS) reached.push_back(f->offset);
+  for (const game::GuardedFunction* f : game::PLAYER_UTILITY_FUNCTIONS) reached.push_back(f->offset);
   EXPECT_EQ(reached.size(), usize(game::PLACE_COUNT));
   for (u32 offset : reached) {
     int entries = 0;
@@ -234,7 +235,7 @@ TEST_F(GamePlaces, AMovedBuildHasEveryPlaceFoundAndRemembered) {
   EXPECT_TRUE(has(lines, WINDOWS_FUNCTIONS));
   EXPECT_TRUE(has(lines, ALL_ON));
   ASSERT_EQ(lines.size(), 1 + game::PLACE_COUNT + 4) << testing::PrintToString(lines);
-  EXPECT_TRUE(begins(lines.back(), "game: 43 places: 43 found by their code in 0 ms (")) << lines.back();
+  EXPECT_TRUE(begins(lines.back(), "game: 50 places: 50 found by their code in 0 ms (")) << lines.back();
   EXPECT_NE(lines.back().find(" bytes searched), 0 remembered, 0 gone; kept in " + std::string(FILE_NAME)),
             std::string::npos)
       << lines.back();
@@ -255,7 +256,7 @@ TEST_F(GamePlaces, AMovedBuildHasEveryPlaceFoundAndRemembered) {
   expect_every_place_where_the_build_has_it();
   EXPECT_TRUE(has(lines, "game: notice box found at +0x" +
                              hex(build_offset(GameBuild::Moved, game::NOTICE_OBJECT)) + " (remembered)"));
-  EXPECT_EQ(lines.back(), "game: 43 places: 0 found by their code in 0 ms (0 bytes searched), 43 remembered, 0 "
+  EXPECT_EQ(lines.back(), "game: 50 places: 0 found by their code in 0 ms (0 bytes searched), 50 remembered, 0 "
                           "gone; read from " + std::string(FILE_NAME));
   EXPECT_EQ(file_text(), text);
   EXPECT_EQ(fake_files::calls().move, moves);
@@ -296,10 +297,10 @@ TEST_F(GamePlaces, ABrokenBuildTurnsOffExactlyWhatItLacks) {
                       "game: front-end sounds off: play front-end sound not found in this game build",
                       "game: game pads off: game pad slots not found in this game build",
                       "game: on: notice box, game key state, player, entity handles, game language, menu "
-                      "movie, clean frame, player's controls, natives",
+                      "movie, clean frame, player's controls, natives, player utilities",
                       tail.back(),
                   }));
-  EXPECT_TRUE(begins(tail.back(), "game: 43 places: 41 found by their code in 0 ms (")) << tail.back();
+  EXPECT_TRUE(begins(tail.back(), "game: 50 places: 48 found by their code in 0 ms (")) << tail.back();
   EXPECT_NE(tail.back().find(", 0 remembered, 2 gone; kept in"), std::string::npos) << tail.back();
 
   // What is gone stays off, quietly: the guard says no without a line of its own.
@@ -316,7 +317,7 @@ TEST_F(GamePlaces, ABrokenBuildTurnsOffExactlyWhatItLacks) {
             std::string::npos)
       << text;
   lines = start();
-  EXPECT_EQ(lines.back(), "game: 43 places: 0 found by their code in 0 ms (0 bytes searched), 41 remembered, 2 "
+  EXPECT_EQ(lines.back(), "game: 50 places: 0 found by their code in 0 ms (0 bytes searched), 48 remembered, 2 "
                           "gone; read from " + std::string(FILE_NAME));
   EXPECT_TRUE(has(lines, "game: game pads off: game pad slots not found in this game build"));
 }
@@ -337,23 +338,23 @@ TEST_F(GamePlaces, TheRememberedFileIsCheckedAndWhatFailsIsSearchedAgain) {
       {"a place that is no longer where it was", store_line,
        "found 0x" + hex(0x100000000ull + build_offset(GameBuild::Moved, store.reference) + 8).substr(1) + " 0x" +
            hex(0x100000000ull + build_offset(GameBuild::Moved, store.offset)).substr(1) + " movie store",
-       {}, "game: 43 places: 1 found by their code in 0 ms ("},
+       {}, "game: 50 places: 1 found by their code in 0 ms ("},
       {"a place leading elsewhere than remembered", store_line,
        "found 0x" + hex(0x100000000ull + build_offset(GameBuild::Moved, store.reference)).substr(1) + " 0x" +
            hex(0x100000000ull + build_offset(GameBuild::Moved, store.offset) + 8).substr(1) + " movie store",
-       {}, "game: 43 places: 1 found by their code in 0 ms ("},
+       {}, "game: 50 places: 1 found by their code in 0 ms ("},
       {"a file of another build", "build 0x6b1f0a2c", "build 0x6b1f0a2d",
        {"game: game_places.txt is of build 0x6b1f0a2d (image of 0xac00000 bytes), not this one: its places are "
         "searched anew"},
-       "game: 43 places: 43 found by their code in 0 ms ("},
+       "game: 50 places: 50 found by their code in 0 ms ("},
       {"another image size", "0x0ac00000\n", "0x0ac10000\n",
        {"game: game_places.txt is of build 0x6b1f0a2c (image of 0xac10000 bytes), not this one: its places are "
         "searched anew"},
-       "game: 43 places: 43 found by their code in 0 ms ("},
+       "game: 50 places: 50 found by their code in 0 ms ("},
       {"lines that cannot be read", store_line + "\n", store_line + "\nfound movie store\nplace 0x1 0x2 x\n",
-       {}, "game: 43 places: 0 found by their code in 0 ms (0 bytes searched), 43 remembered"},
+       {}, "game: 50 places: 0 found by their code in 0 ms (0 bytes searched), 50 remembered"},
       {"a damaged offset", store_line, "found 0x0zz 0x1 movie store", {},
-       "game: 43 places: 1 found by their code in 0 ms ("},
+       "game: 50 places: 1 found by their code in 0 ms ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -375,10 +376,10 @@ TEST_F(GamePlaces, UnreadableLinesAreNamedByNumber) {
   load(GameBuild::Moved);
   start();
   write_file(file_text() + "found movie store\nplace 0x1 0x2 x\n");
-  // Two comment lines, the build and 43 places come first.
+  // Two comment lines, the build and 50 places come first.
   std::vector<std::string> lines = start();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "game: game_places.txt: lines 47, 48 not understood, ignored");
+  EXPECT_EQ(lines[1], "game: game_places.txt: lines 54, 55 not understood, ignored");
 }
 
 TEST_F(GamePlaces, SignaturesFromTheFileReplaceTheProfiles) {

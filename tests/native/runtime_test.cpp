@@ -173,6 +173,7 @@ const std::vector<std::string> DEFAULT_ACTION_LINES = {
     "action `ping` on F9",
     "action `pong` on Ctrl+F10",
     "action `bump` (unbound)",
+    "action `console` (unbound)",
 };
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -331,6 +332,7 @@ TEST_F(RuntimeTest, SettingsProblemsAreLoggedInOrderBeforeTheActionLines) {
       "action `ping` on F8",
       "action `pong` on Ctrl+F10",
       "action `bump` on F9",
+      "action `console` (unbound)",
       "running actions on thread 7 (the thread of the first cheat-input call)",
       "bus: not available (NoImports); events and exports stay inside this mod",
   };
@@ -808,7 +810,8 @@ TEST_F(RuntimeTest, MenusBeyondTheDefinitionsCountAreRefused) {
     r.add_menu(make<EventMenu>());
   };
   ASSERT_NE(start(), nullptr);
-  EXPECT_EQ(rt->menus->size(), 1u);
+  // The mod's one menu, then the framework's console.
+  EXPECT_EQ(rt->menus->size(), 2u);
   std::vector<std::string> log = take_log();
   EXPECT_NE(std::find(log.begin(), log.end(), "config: menu 2 ignored: the mod offers 1 menu(s)"),
             log.end());

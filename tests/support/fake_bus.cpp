@@ -53,6 +53,20 @@ Memory::~Memory() {
 
 Memory* Memory::current() { return g_current.load(); }
 
+World::World(u64 now_ms) {
+  fake_host::install();
+  fake_host::set_time_ms(now_ms);
+  fake_host::fresh_load();
+  image_ = new fake_game::Image();
+  memory_ = new Memory(*image_);
+}
+
+World::~World() {
+  delete memory_;
+  delete image_;
+  fake_host::fresh_load();
+}
+
 void Memory::install() {
   bus_seams() = BusSeams{this, [](void* memory) -> const u64* {
                            return static_cast<Memory*>(memory)->addresses_;

@@ -64,6 +64,22 @@ class Memory {
   zelkor::u32 code_protection_ = 0;
 };
 
+// A test's bus world: the fake host installed at `now_ms` on a fresh load, a
+// fake game image and a Memory on it; a fresh load again at the end.
+class World {
+ public:
+  explicit World(zelkor::u64 now_ms);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+  fake_game::Image& image() { return *image_; }
+  Memory& memory() { return *memory_; }
+
+ private:
+  fake_game::Image* image_;
+  Memory* memory_;
+};
+
 // Posts an event as another mod would: under the bus lock, at ring index
 // head % 256 with sequence number head, then the head moves on.
 void post_event(zelkor::BusRegion& region, zelkor::u16 sender, const char* name,

@@ -34,6 +34,14 @@
 // "testmod: heartbeat" on every tick of the home thread. With
 // `mod.tab_row = true` the menu's first page ends in a row whose label and
 // value hold a tab ("Tab\there", "a\tb").
+//
+// With `mod.game_events = true` it logs every game event ("testmod: game
+// event {name} ({values}) from {sender}", the sender "the game" for what it
+// saw itself), a second weapon_changed handler fails for the weapon 0xDEAD,
+// and the action "post_event" posts the game event "waved" (7). With
+// `mod.entity_events = true` it logs every entity created and removed in
+// the pools 0 to 3 ("testmod: entity created {pool} {handle}"); those of
+// pool 4 fail on purpose.
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/log.h"
@@ -344,6 +352,79 @@ class EventLog final : public BusEventHandler {
   }
 };
 
+// The player utilities, one action each (mod.utilities = true).
+void declare_utilities(Registrar& r) {
+  r.register_action("god_on", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.set_invincible(true); });
+  r.register_action("god_off", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.set_invincible(false); });
+  r.register_action("slots_2", Vec<Hotkey>(),
+                    [](ActionContext& c) { return c.shared.player.set_weapon_slot_limit(Opt<u32>(2u)); });
+  r.register_action("slots_off", Vec<Hotkey>(),
+                    [](ActionContext& c) { return c.shared.player.set_weapon_slot_limit(none); });
+  r.register_action("teleport", Vec<Hotkey>(), [](ActionContext& c) {
+    return c.shared.player.teleport(WorldPosition{100, 200, 30}, c.now_ms);
+  });
+  r.register_action("seat", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.seat_in_nearest_vehicle(); });
+  r.register_action("draw", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.draw_weapon("weapon_pistol"); });
+  r.register_action("draw_rpg", Vec<Hotkey>(), [](ActionContext& c) { return c.shared.player.draw_weapon("weapon_rpg"); });
+  r.register_action("outfit", Vec<Hotkey>(),
+                    [](ActionContext& c) { return c.shared.player.request_outfit("outfit_beach", c.now_ms); });
+}
+
+// [SECTION] Game and entity events
+String values_text(const Vec<BusValue>& values) {
+  String out;
+  for (usize i = 0; i < values.size(); ++i) {
+    if (i) out.append(", ");
+    out.append(values[i].tag == BusValueTag::Int ? i64_text(values[i].integer).view() : Str("?"));
+  }
+  return out;
+}
+
+Status log_game_event(HookContext&, const GameEvent& e) {
+  log_line(cat("testmod: game event ", e.name, " (", values_text(e.values), ") from ",
+               e.sender.empty() ? Str("the game") : e.sender));
+  return Status::ok();
+}
+
+Status fail_for_dead_weapon(HookContext&, const GameEvent& e) {
+  if (e.values.size() == 2 && e.values[1].integer == 0xDEAD) return Error::failed("on purpose");
+  return Status::ok();
+}
+
+Status post_waved(ActionContext& c) {
+  Vec<BusValue> values;
+  values.push(BusValue::of_int(7));
+  return c.shared.post_game_event("waved", values);
+}
+
+Status log_created(HookContext&, const EntityEvent& e) {
+  log_line(cat("testmod: entity created ", u64_text(e.pool), " ", i64_text(e.handle)));
+  return Status::ok();
+}
+
+Status log_removed(HookContext&, const EntityEvent& e) {
+  log_line(cat("testmod: entity removed ", u64_text(e.pool), " ", i64_text(e.handle)));
+  return Status::ok();
+}
+
+Status entity_fails(HookContext&, const EntityEvent&) { return Error::failed("on purpose"); }
+
+void declare_events(Registrar& registrar) {
+  if (registrar.setting_bool("game_events", false)) {
+    registrar.on_game_event("*", log_game_event);
+    registrar.on_game_event("weapon_changed", fail_for_dead_weapon);
+    registrar.register_action("post_event", Vec<Hotkey>(), post_waved);
+  }
+  if (registrar.setting_bool("entity_events", false)) {
+    for (u32 pool = 0; pool < 4; ++pool) {
+      registrar.on_entity_created(pool, log_created);
+      registrar.on_entity_removed(pool, log_removed);
+    }
+    registrar.on_entity_created(4, entity_fails);
+    registrar.on_entity_removed(4, entity_fails);
+  }
+}
+
 void declare(Registrar& registrar) {
   registrar.register_command("echo", alloc_object<Echo>());
   registrar.register_command("fail", alloc_object<FailCommand>());
@@ -377,6 +458,16 @@ void declare(Registrar& registrar) {
     registrar.register_action("ask", Vec<Hotkey>(),
                               new (mem_alloc(sizeof(Ask))) Ask(initial ? *initial : String()));
   }
+  Opt<String> utilities = registrar.setting("utilities");
+  if (utilities && *utilities == "true") declare_utilities(registrar);
+  // Each copy turns invincibility and a weapon-slot limit on once the player is there.
+  Opt<String> at_start = registrar.setting("utilities_at_start");
+  if (at_start && *at_start == "true")
+    registrar.on_start([](HookContext& c) {
+      if (Status on = c.shared.player.set_invincible(true); !on) return on;
+      return c.shared.player.set_weapon_slot_limit(Opt<u32>(2u));
+    });
+  declare_events(registrar);
   registrar.add_menu(alloc_object<TestMenu>());
   registrar.on_start(alloc_object<OnStart>());
   Opt<String> unload_fails = registrar.setting("unload_fails");

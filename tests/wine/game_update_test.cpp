@@ -21,7 +21,7 @@ constexpr int HEIGHT = 200;
 
 const std::string ALL_ON =
     "game: on: notice box, front-end sounds, game key state, player, entity handles, game pads, game "
-    "language, menu movie, clean frame, player's controls, natives";
+    "language, menu movie, clean frame, player's controls, natives, player utilities";
 
 std::string hex(u64 value) {
   char text[32];
@@ -217,7 +217,7 @@ TEST_F(GameUpdate, OnAMovedBuildEveryPlaceIsFoundAndEveryFeatureWorksTheSame) {
   EXPECT_EQ(containing(report, "game: 11 of 11 Windows functions found in the game's import table").size(), 1u);
   EXPECT_EQ(containing(report, ALL_ON).size(), 1u);
   EXPECT_TRUE(containing(report, " off: ").empty());
-  EXPECT_TRUE(std::regex_match(report.back(), std::regex("game: 43 places: 43 found by their code in \\d+ ms "
+  EXPECT_TRUE(std::regex_match(report.back(), std::regex("game: 50 places: 50 found by their code in \\d+ ms "
                                                          "\\(\\d+ bytes searched\\), 0 remembered, 0 gone; kept in "
                                                          "mods\\\\zelkor-better-pictavo\\\\game_places.txt")))
       << report.back();
@@ -251,7 +251,7 @@ TEST_F(GameUpdate, ASecondStartReadsTheRememberedPlacesAndSearchesNothing) {
   harness.frames(2);
   std::vector<std::string> report = starting(wine_tests::messages(harness.host().debug_lines()), "game: ");
   ASSERT_FALSE(report.empty());
-  EXPECT_EQ(report.back(), "game: 43 places: 0 found by their code in 0 ms (0 bytes searched), 43 remembered, 0 "
+  EXPECT_EQ(report.back(), "game: 50 places: 0 found by their code in 0 ms (0 bytes searched), 50 remembered, 0 "
                            "gone; read from mods\\zelkor-better-pictavo\\game_places.txt");
   EXPECT_EQ(containing(report, "game: movie scene lookup found at +0x" +
                                    hex(harness.game().place(game::MOVIE_SCENE_EXISTS.offset)) + " (remembered)")
@@ -275,7 +275,7 @@ TEST_F(GameUpdate, OnABrokenBuildExactlyTheFeaturesWhosePlacesAreGoneAreOff) {
                 "game: native GET_CLOCK_MINUTES not found in this game build; its calls answer 0"}));
   EXPECT_EQ(containing(report, "game: on: "),
             (std::vector<std::string>{"game: on: notice box, game key state, player, entity handles, game "
-                                      "language, menu movie, clean frame, player's controls, natives"}));
+                                      "language, menu movie, clean frame, player's controls, natives, player utilities"}));
   EXPECT_TRUE(std::regex_search(report.back(), std::regex(", 0 remembered, 2 gone; kept in ")));
   // No sound, no game pad, the minutes answer 0: everything else as before.
   every_feature(false, false, "18:00");

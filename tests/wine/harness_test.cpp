@@ -236,6 +236,76 @@ TEST_F(HarnessImage, PlayerPedIsReachableThroughThePlayerObjectAndLiesInPoolZero
   EXPECT_EQ(at<void*>(game::PLAYER_POINTER), nullptr);
 }
 
+// What a native answers in its first result slot for these arguments.
+u64 answer(HarnessImage* t, u8* base, const game::NativeInfo& native, std::vector<u64> args) {
+  (void)t;
+  u64 slots[32] = {};
+  for (size_t i = 0; i < args.size(); ++i) slots[i] = args[i];
+  u64 results[8] = {};
+  game::NativeCallFrame frame{slots, results, u32(args.size()), 1};
+  reinterpret_cast<game::NativeHandlerFn>(base + native.handler)(&frame);
+  return results[0];
+}
+
+TEST_F(HarnessImage, ThePlayersNativesAnswerFromItsStateForItsHandleOnly) {
+  FakeGame& g = harness.game();
+  u8* base = g.base();
+  u64 me = g.ped_handle(), other = g.entity_handle(game::POOL_PEDS, 3);
+  auto ask = [&](const game::NativeInfo& n, std::vector<u64> args) { return answer(this, base, n, args); };
+  EXPECT_EQ(ask(game::GET_PED_DEATH_STATE, {me}), 0u);
+  EXPECT_EQ(ask(game::GET_CURRENT_PED_WEAPON, {me}), game::WEAPON_UNARMED);
+  EXPECT_EQ(ask(game::IS_PED_ARMED, {me, game::ARMED_ANY_WEAPON}), 0u);
+  g.kill_player();
+  g.set_player_interior(77);
+  g.set_player_weapon(0x1B06D571);
+  EXPECT_EQ(ask(game::GET_PED_DEATH_STATE, {me}), 2u);
+  EXPECT_EQ(ask(game::GET_PED_DEATH_STATE, {other}), 0u);
+  EXPECT_EQ(ask(game::GET_INTERIOR_FROM_ENTITY, {me}), 77u);
+  EXPECT_EQ(ask(game::GET_INTERIOR_FROM_ENTITY, {other}), 0u);
+  EXPECT_EQ(ask(game::GET_CURRENT_PED_WEAPON, {me}), 0x1B06D571u);
+  EXPECT_EQ(ask(game::IS_PED_ARMED, {me, game::ARMED_ANY_WEAPON}), 1u);
+  EXPECT_EQ(ask(game::IS_PED_ARMED, {other, game::ARMED_ANY_WEAPON}), 0u);
+
+  // Seated: the ped's vehicle pointer and the seat's occupant together.
+  u64 car = g.entity_handle(game::POOL_VEHICLES, 1);
+  EXPECT_FALSE(g.set_player_vehicle(1, 3));  // three passenger seats: 0 to 2
+  ASSERT_TRUE(g.set_player_vehicle(1, 0));
+  u64 vehicle = 0;
+  std::memcpy(&vehicle, reinterpret_cast<u8*>(g.ped_address()) + game::PED_VEHICLE, 8);
+  EXPECT_EQ(vehicle, g.pool_item_address(game::POOL_VEHICLES, 1));
+  EXPECT_EQ(ask(game::GET_VEHICLE_MAX_PASSENGERS, {car}), 3u);
+  EXPECT_EQ(ask(game::VEHICLE_SEAT_OCCUPANT, {car, 0}), me);
+  EXPECT_EQ(ask(game::VEHICLE_SEAT_OCCUPANT, {car, u64(u32(game::SEAT_DRIVER))}), 0u);
+  ASSERT_TRUE(g.set_seat_occupant(1, game::SEAT_DRIVER, u32(other)));
+  EXPECT_EQ(ask(game::VEHICLE_SEAT_OCCUPANT, {car, u64(u32(game::SEAT_DRIVER))}), other);
+  ASSERT_TRUE(g.set_vehicle_passengers(1, 5));
+  EXPECT_EQ(ask(game::GET_VEHICLE_MAX_PASSENGERS, {car}), 5u);
+
+  g.respawn_player();
+  EXPECT_EQ(ask(game::GET_PED_DEATH_STATE, {me}), 0u);
+  EXPECT_EQ(ask(game::VEHICLE_SEAT_OCCUPANT, {car, 0}), 0u);
+  std::memcpy(&vehicle, reinterpret_cast<u8*>(g.ped_address()) + game::PED_VEHICLE, 8);
+  EXPECT_EQ(vehicle, 0u);
+  EXPECT_EQ(g.player_state().vehicle, -1);
+}
+
+TEST_F(HarnessImage, EntitiesComeWithTheNextGenerationAndGoWithTheirValidBit) {
+  FakeGame& g = harness.game();
+  game::PoolDescriptor* pool = g.pool(2);
+  u32 before = g.entity_handle(2, 5);
+  EXPECT_NE(pool->flags[5] & pool->mask, pool->mask);  // item 5 starts free
+  u32 handle = 0;
+  ASSERT_TRUE(g.create_entity(2, 5, handle));
+  EXPECT_EQ(handle, before + (1u << 17));
+  EXPECT_EQ(pool->flags[5] & pool->mask, pool->mask);
+  EXPECT_EQ(handle, (pool->flags[5] & game::POOL_HANDLE_FLAG_BITS) | 5);
+  ASSERT_TRUE(g.remove_entity(2, 5));
+  EXPECT_NE(pool->flags[5] & pool->mask, pool->mask);
+  EXPECT_EQ(g.entity_handle(2, 5), handle);  // the handle bits stay until the item is reused
+  EXPECT_FALSE(g.create_entity(2, 8, handle));
+  EXPECT_FALSE(g.remove_entity(5, 0));
+}
+
 TEST_F(HarnessImage, EveryPoolHasADescriptorWithOneInvalidItem) {
   for (u32 kind = 0; kind < game::POOL_KIND_COUNT; ++kind) {
     SCOPED_TRACE(kind);

@@ -6,6 +6,7 @@
 // the settings file, the store file, the feed's files and the timecycle
 // calls. One call of each page is kept for the player test, which draws it in
 // the real movie.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,81 @@ TEST_F(ModMenu, EveryPageAfterSomePosts) {
                      "a\tRaul Bautista\tSend"}));
   EXPECT_EQ(contacts.description, "Send Pictavo #2 to Lucia.");
   keep_page();
+}
+
+// The longest texts the pages show, for the player test: a feed at the
+// 120-post cap (Lucia's 110 posts with three-digit likes, every contact's
+// reaction on her newest Reel, the longest captions, a German and a Russian
+// one), a long folder and prefix and hotkeys with modifiers. Every page
+// reached through a sub-page row is kept as the DLL sent it; the first three
+// sub-page rows of each page are followed (all of the main and feed options
+// pages, three posts of a profile).
+std::string longest_feed() {
+  static const char* const LUCIA_CAPTIONS[] = {
+      "Vice City looks better from the fast lane", "Late night in Vice City [Reel]",
+      "Golden hour in Port Gellhorn [Reel]", "Nachts in Vice City: Lichter \xC3\xBC" "ber dem Ozean",
+      "\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C \xD0\xB2 \xD0\x92\xD0\xB0\xD0\xB9\xD1\x81-\xD0\xA1\xD0\xB8"
+      "\xD1\x82\xD0\xB8: \xD0\xBE\xD0\xB3\xD0\xBD\xD0\xB8 \xD0\xBD\xD0\xB0\xD0\xB4 \xD0\xBE\xD0\xBA"
+      "\xD0\xB5\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xBC",
+      "Cruising Ocean Beach at full throttle"};
+  static const char* const EVERY_CONTACT[] = {"Lucia", "Jason", "Cal Hampton", "Boobie Ike", "Dre'Quan",
+                                              "Brian Heder", "Raul Bautista"};
+  std::string posts;
+  for (int id = 1; id <= 120; ++id) {
+    const bool jason = id <= 9, leonida = id == 10;
+    const bool reel = id > 110 || (jason && id > 5);
+    std::string reactions;
+    const int reacted = id == 120 ? 7 : id == 119 ? 3 : 0;
+    for (int c = 0; c < reacted; ++c)
+      reactions += std::string(c ? ", " : "") + "{\"contact\": \"" + EVERY_CONTACT[c] + "\"}";
+    std::string caption = jason ? "Next score's on the horizon" : leonida ? "Keys at dawn"
+                                                                          : LUCIA_CAPTIONS[id % 6];
+    posts += std::string(id > 1 ? ",\n" : "") + "{\"id\": " + std::to_string(id) + ", \"profile\": \"" +
+             (jason ? "jason" : leonida ? "leonida" : "lucia") + "\", \"kind\": \"" + (reel ? "reel" : "photo") +
+             "\", \"caption\": \"" + caption + "\", \"clock\": \"23:59\", \"likes\": " +
+             std::to_string(143 - reacted) + ", \"reactions\": [" + reactions + "]}";
+  }
+  return "{\"version\": 1, \"next_id\": 121, \"posts\": [\n" + posts + "\n]}\n";
+}
+
+TEST_F(ModMenu, EveryPageWithTheLongestTextsIsKeptForThePlayer) {
+  begin(longest_feed(), false,
+        "[mod]\noutput_dir = 'D:\\Games\\Captures\\Vice City Vacation Screenshots'\n"
+        "prefix = 'Vice_City_Vacation_Shots_'\nformat = 'bmp'\n"
+        "[keys]\nsnap_photo = \"Ctrl+Shift+Numpad5\"\nrecord_reel = \"Ctrl+Shift+NumpadMultiply\"\n"
+        "take_screenshot = \"Ctrl+Shift+Pause\"\nclean_frame = \"Ctrl+Shift+NumpadDecimal\"\n");
+  harness.game().ped().model = zelkor::game::MODEL_LUCIA;
+  harness.game().write_ped();
+  open();
+  EXPECT_EQ(row("Pictavo"), "1\tPictavo\t120 posts");
+  ASSERT_NE(row("Snap & Post Photo").find("Ctrl+Shift+Numpad5" + DOT + "@lucia_caminos"), std::string::npos)
+      << row("Snap & Post Photo");
+  Strings titles;
+  auto go_to = [&](size_t at) {
+    for (long long i = shown().selected; i < (long long)at; ++i) press(VK_DOWN);
+    for (long long i = shown().selected; i > (long long)at; --i) press(VK_UP);
+  };
+  std::function<void(int)> walk = [&](int depth) {
+    Shown page = shown();
+    titles.push_back(page.title);
+    keep_page();
+    if (depth == 4) return;
+    int followed = 0;
+    for (size_t i = 0; i < page.rows.size() && followed < 3; ++i) {
+      if (page.rows[i].rfind("s\t", 0) != 0) continue;
+      go_to(i);
+      press(VK_RETURN);
+      walk(depth + 1);
+      back();
+      ++followed;
+      ASSERT_EQ(shown().title, page.title) << "Back returns to the page the row is on";
+    }
+  };
+  walk(0);
+  for (const char* title : {"Photo/Screenshot", "Screenshots", "Pictavo", "Send Post #120",
+                            "@jason_duval's Profile", "Reel #9", "@lucia_caminos's Profile", "Reel #120",
+                            "Reel #119"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title << " was not reached";
 }
 
 TEST_F(ModMenu, HotkeysOfTheSettingsFileShowFromTheNextStart) {

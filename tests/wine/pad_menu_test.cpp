@@ -126,6 +126,7 @@ TEST_F(PadMenu, ThePickerListsThreeModsByNameAndEachPickOpensItsMenu) {
   EXPECT_NE(std::find_if(log.begin(), log.end(),
                          [](const std::string& l) { return l.rfind("menu opened; ", 0) == 0; }),
             log.end());
+  wine_tests::keep_for_player(harness.game().movie_calls());  // the picker and the menu it opened
   hold(CHORD, 40);  // closes it
   EXPECT_EQ(count_of(log_of(0), "pad menu: closed with View + DPadDown"), 1);
 
@@ -151,6 +152,21 @@ TEST_F(PadMenu, ThePickerListsThreeModsByNameAndEachPickOpensItsMenu) {
   hold(0x0002, 3, 6);
   hold(0x1000, 3, 6);
   EXPECT_TRUE(harness.host().debug_contains("pad menu: Testmod B didn't open its menu"));
+  EXPECT_FALSE(harness.host().debug_contains("testmod: event"));
+}
+
+// The hosting mod lists its console once, after the mods' menus; picking it
+// opens the host's console page.
+TEST_F(PadMenu, ThePickerListsTheHostsConsoleOnceAndPickingItOpensIt) {
+  load({testmod(), testmod(L"_b")});
+  (void)harness.host().take_debug_lines();
+  hold(CHORD, 40);
+  ASSERT_TRUE(harness.host().debug_contains("pad menu: picker with 2 mod menus"));
+  EXPECT_TRUE(harness.host().debug_contains("menu: page \"Zelkor Mods\" [en]: Testmod | Testmod B | Console"));
+  hold(0x0002, 3, 6);  // D-pad down, twice: the console
+  hold(0x0002, 3, 6);
+  hold(0x1000, 3, 6);  // A
+  EXPECT_EQ(count_of(log_of(0), "menu: page \"Console\" [en]: > "), 1);
   EXPECT_FALSE(harness.host().debug_contains("testmod: event"));
 }
 

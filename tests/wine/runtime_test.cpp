@@ -65,6 +65,7 @@ TEST_F(Runtime, StartUpLogWithNoSettingsIsExactWithTimeStamps) {
       "[     0.000] action `stream` on F10\r\n"
       "[     0.000] action `fail` (unbound)\r\n"
       "[     0.000] action `bump` on F11\r\n"
+      "[     0.000] action `console` (unbound)\r\n"
       "[     0.000] running actions on thread " +
       thread + " (the thread of the first cheat-input call)\r\n"
       "[     0.000] bus: at 0x5a4c50000000, mod slot 0 (generation 1), 5 export(s); 0 other mod(s) "

@@ -55,6 +55,7 @@ TEST_F(TextPrompt, FiftyCharactersStartAsFortyAndOkAnswersThem) {
   start(fifty);
   ask();
   EXPECT_TRUE(harness.host().debug_contains("menu: page \"Caption\" [en]: OK | Cancel"));
+  wine_tests::keep_for_player(harness.game().movie_calls());  // the prompt's page with a full line
   press(VK_RETURN);
   EXPECT_TRUE(logged("testmod: answer \"" + fifty.substr(0, 40) + "\""));
   EXPECT_TRUE(logged("menu: closed"));

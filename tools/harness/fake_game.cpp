@@ -15,7 +15,8 @@
 //   [SECTION] Sound player
 //   [SECTION] Player, ped and pools
 //   [SECTION] Frames and leftovers
-// The movie store, the game's language, the timecycle and the control
+// The player's state with its natives and the entities of the pools are
+// player.cpp's; the movie store, the game's language, the timecycle and the control
 // routines have files of their own (movie_store.cpp, game_language.cpp,
 // timecycle.cpp, controllers.cpp); the key-state buffer is the input's
 // (keyboard.cpp).
@@ -92,6 +93,8 @@ void on_native(size_t index, game::NativeCallFrame* frame) {
       results = {g_natives->seconds};
     } else if (info.hash == game::GET_GAME_TIMER.hash) {
       results = {u32(Services::time_us.load() / 1000)};
+    } else {
+      player_native(info.hash, call.args, results);
     }
   }
   if (frame->results)
@@ -208,6 +211,17 @@ u8* player_ped() { return g_pools[0] ? g_pools[0]->items + PLAYER_PED_INDEX * PE
 
 }  // namespace
 
+u8* pool_item(u32 kind, u32 index) {
+  if (kind >= game::POOL_KIND_COUNT || !g_pools[kind] || index >= POOL_ITEMS) return nullptr;
+  return g_pools[kind]->items + u64(index) * g_pools[kind]->descriptor.item_size;
+}
+u32* pool_flags(u32 kind, u32 index) {
+  if (kind >= game::POOL_KIND_COUNT || !g_pools[kind] || index >= POOL_ITEMS) return nullptr;
+  return &g_pools[kind]->flags[index];
+}
+u32 pool_items(u32 kind) { return kind < game::POOL_KIND_COUNT && g_pools[kind] ? POOL_ITEMS : 0; }
+u8* player_ped_item() { return player_ped(); }
+
 // [SECTION] Image and thunks (installation) -----------------------------------------------------
 void write_guarded_thunk(const game::GuardedFunction& function, void* target) {
   write_thunk(function.offset, function.code, target);
@@ -252,6 +266,7 @@ bool install_game_services(u8* image, GameBuild build) {
   g_player_object = static_cast<u8*>(heap_zeroed(0x100));
   u8* ped = player_ped();
   std::memcpy(g_player_object + game::PLAYER_PED, &ped, 8);
+  install_player(image);
   install_movie_store(image);
   install_controllers(image);
   install_timecycle(image);
@@ -260,6 +275,7 @@ bool install_game_services(u8* image, GameBuild build) {
 }
 
 void remove_game_services() {
+  remove_player();
   remove_movie_store();
   remove_key_churn(g_image);
   remove_controllers();
@@ -434,6 +450,9 @@ std::vector<std::string> FakeGame::leftovers() const {
   std::vector<NoticeCall> calls = notices();
   if (!calls.empty() && calls.back().kind != NoticeKind::Clear)
     out.push_back("notice on screen: " + calls.back().text);
+  PlayerFakeState player = player_state();
+  if (player.invincible) out.push_back("player invincible");
+  if (player.weapon_slots != 0) out.push_back("player's weapon-slot limit " + std::to_string(player.weapon_slots));
   if (u32 held = controls_held_frames())
     out.push_back("player's controls held for " + std::to_string(held) + " frame(s)");
   return out;

@@ -94,6 +94,25 @@ struct PedState {
   f32 forward_x = 0, forward_y = 1;
 };
 
+// What the player's natives answer for the player's ped (player.cpp); the
+// natives answer 0 for any other handle. Its vehicle is an item of pool 1.
+struct PlayerFakeState {
+  i32 death_state = 0;                     // GET_PED_DEATH_STATE: 0 alive, 1 dying, 2 dead
+  i32 interior = 0;                        // GET_INTERIOR_FROM_ENTITY: 0 outside
+  u32 weapon = zelkor::game::WEAPON_UNARMED;  // GET_CURRENT_PED_WEAPON; armed unless unarmed
+  i32 vehicle = -1;                        // the pool-1 item the ped sits in, -1 on foot
+  i32 seat = zelkor::game::SEAT_DRIVER;    // its seat there
+  // The player utilities' game functions (player.cpp, "Player utilities").
+  bool invincible = false;                 // PED_SET_INVINCIBLE
+  u32 weapon_slots = 0;                    // PED_SET_WEAPON_SLOTS: 0 the game's own rule
+  bool has_ground = true;                  // GROUND_PROBE finds ground below ...
+  f32 ground_z = 0;                        // ... at this height
+  i32 nearest_vehicle = -1;                // NEAREST_VEHICLE: a pool-1 item, -1 none
+  std::vector<u32> carried = {};           // weapon hashes PED_DRAW_WEAPON can draw
+  u32 outfit = 0;                          // the outfit on, by hash (0: the game's)
+  bool outfits_load = true;                // OUTFIT_REQUEST_IS_LOADED answers true
+};
+
 // A call of the game's control routines.
 enum class ControlsCallKind { PlayerControls, DisableAllFor };
 struct ControlsCall {
@@ -139,6 +158,42 @@ class FakeGame {
   zelkor::game::PoolDescriptor* pool(u32 kind);
   u64 pool_item_address(u32 kind, u32 index) const;
   void set_pool_cell(u32 kind, u64 raw);  // what the ENTITY_POOLS cell holds
+  // Entities (player.cpp): an item of a pool becomes valid with the next
+  // generation in its flags (a new handle), or invalid. False for an item
+  // outside the pool; `handle` is the new item's.
+  bool create_entity(u32 kind, u32 index, u32& handle);
+  bool remove_entity(u32 kind, u32 index);
+  u32 entity_handle(u32 kind, u32 index) const;  // as the pool rule makes it (valid or not)
+
+  // The player's state the natives answer (player.cpp).
+  PlayerFakeState player_state() const;
+  void kill_player();     // dead (2)
+  void respawn_player();  // alive, on foot
+  void set_player_death_state(i32 state);
+  void set_player_interior(i32 interior);
+  void set_player_weapon(u32 hash);
+  // Seats the ped in a vehicle (pool 1) or, with -1, takes it out: the
+  // ped's vehicle pointer and the vehicle's seat occupant change together.
+  // False for a vehicle outside the pool or a seat it lacks.
+  bool set_player_vehicle(i32 vehicle, i32 seat);
+  // A vehicle's passenger seats (GET_VEHICLE_MAX_PASSENGERS; 3 at the
+  // start) and who sits where (VEHICLE_SEAT_OCCUPANT), for other peds.
+  bool set_vehicle_passengers(u32 vehicle, i32 passengers);
+  bool set_seat_occupant(u32 vehicle, i32 seat, u32 ped_handle);
+  // The player utilities' places (player.cpp): the ground the probe finds
+  // (none: not loaded yet), the vehicle the nearest-vehicle lookup gives,
+  // the weapons the player carries, whether outfits load; a new character
+  // for the player (the ped's item takes the next generation, a new handle,
+  // and the game's defaults); and every call of those places, as text
+  // ("invincible on", "weapon slots 2", "place 1.00 2.00 3.00", "ground
+  // probe 1.00 2.00 103.00", "nearest vehicle", "seat 131074 -1",
+  // "draw 3219281620").
+  void set_ground(bool has_ground, f32 z);
+  bool set_nearest_vehicle(i32 vehicle);
+  void set_carried_weapons(const std::vector<u32>& hashes);
+  void set_outfits_load(bool load);
+  void replace_player_character();
+  std::vector<std::string> player_calls() const;
 
   // Natives and the sound player.
   void set_clock_time(u32 hours, u32 minutes, u32 seconds = 0);
@@ -182,7 +237,8 @@ class FakeGame {
 
   // What the mods left in the game, one line each: the movie scenes the
   // store holds, the timecycle modifier set and the data files held, a
-  // notice on screen, the player's controls held. Empty when nothing is.
+  // notice on screen, the player's controls held, the player invincible or
+  // under a weapon-slot limit. Empty when nothing is.
   std::vector<std::string> leftovers() const;
 
  private:

@@ -111,7 +111,9 @@ const std::vector<ScenarioCommand>& scenario_commands() {
   static const std::vector<ScenarioCommand> rows = [] {
     using Section = std::vector<ScenarioCommand> (*)();
     const Section sections[] = {clock_commands,       key_commands,       entry_point_commands,
-                                window_commands,      game_commands,      pad_commands,
+                                window_commands,      game_commands,      player_commands,
+                                player_utility_commands,
+                                pad_commands,
                                 file_commands,        movie_commands,     timecycle_commands,
                                 expectation_commands, bus_commands,       runner_commands};
     std::vector<ScenarioCommand> all;

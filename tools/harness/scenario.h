@@ -53,6 +53,7 @@ struct ScenarioMark {
   size_t natives = 0;
   size_t movie_loads = 0;
   size_t movie_calls = 0;
+  size_t player_calls = 0;
   long long live_blocks = 0;  // what the host's allocator held at the mark
   long long live_bytes = 0;
 };

@@ -64,6 +64,20 @@ void remove_game_language();
 // The thunk every function place of the fake game starts with: the eight
 // code bytes, then a jump to `target` (fake_game.cpp).
 void write_game_thunk(u32 offset, const u8 (&code)[8], void* target);
+// The player's state and the natives that read it (player.cpp), part of the
+// game services. player_native answers a native of the player for the
+// handles it knows, under Services::mutex; false for any other native.
+void install_player(u8* image);
+// The fake game's string hash (STRING_HASH; timecycle.cpp): one-at-a-time
+// over the lower-cased text.
+u32 game_string_hash(const char* text);
+void remove_player();
+bool player_native(u64 hash, const std::vector<u64>& args, std::vector<u64>& results);
+// Pool items and the player's ped (fake_game.cpp) as player.cpp reaches them.
+u8* pool_item(u32 kind, u32 index);
+u32* pool_flags(u32 kind, u32 index);
+u32 pool_items(u32 kind);
+u8* player_ped_item();
 // The movie store (movie_store.cpp), part of the game services.
 void install_movie_store(u8* image);
 void remove_movie_store();

@@ -292,6 +292,8 @@ std::string text_at(u64 address) {
 
 }  // namespace
 
+u32 game_string_hash(const char* text) { return hash_text(text); }
+
 void timecycle_native(u64 hash, game::NativeCallFrame* frame) {
   if (!g_tc || !frame) return;
   bool set = hash == game::SET_TIMECYCLE_MODIFIER.hash;

@@ -44,19 +44,7 @@ const KindTexts& texts_of(ErrorKind kind) {
 
 }  // namespace
 
-String fill_what(Str pattern, Str what) {
-  constexpr Str PLACEHOLDER("{what}");
-  String out;
-  out.reserve(pattern.size() + what.size());
-  usize from = 0;
-  for (usize at = pattern.find(PLACEHOLDER); at != NPOS; at = pattern.find(PLACEHOLDER, from)) {
-    out.append(pattern.slice(from, at - from));
-    out.append(what);
-    from = at + PLACEHOLDER.size();
-  }
-  out.append(pattern.slice(from));
-  return out;
-}
+String fill_what(Str pattern, Str what) { return fill_placeholder(pattern, "{what}", what); }
 
 namespace {
 

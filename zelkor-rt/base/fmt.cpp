@@ -57,4 +57,17 @@ String i64_text(i64 value) {
   return s;
 }
 
+String fill_placeholder(Str pattern, Str placeholder, Str value) {
+  String out;
+  out.reserve(pattern.size() + value.size());
+  usize from = 0;
+  for (usize at = pattern.find(placeholder); at != NPOS; at = pattern.find(placeholder, from)) {
+    out.append(pattern.slice(from, at - from));
+    out.append(value);
+    from = at + placeholder.size();
+  }
+  out.append(pattern.slice(from));
+  return out;
+}
+
 }  // namespace zelkor

@@ -15,6 +15,9 @@ void append_u64_padded(String& out, u64 value, u32 digits, char pad = '0');
 void append_right(String& out, Str text, usize width);
 void append_left(String& out, Str text, usize width);
 
+// `pattern` with every `placeholder` ("{what}") replaced by `value`.
+String fill_placeholder(Str pattern, Str placeholder, Str value);
+
 String u64_text(u64 value);
 String i64_text(i64 value);
 

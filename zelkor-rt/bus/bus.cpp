@@ -227,6 +227,42 @@ BusEventBatch BusMember::take_events() {
   return batch;
 }
 
+Str bus_post_result_text(BusPostResult result) {
+  switch (result) {
+    case BusPostResult::Posted: return "posted";
+    case BusPostResult::Alone: return "this mod is not on the bus";
+    case BusPostResult::FrameLimit: return "this mod posted as many events as a frame allows";
+    case BusPostResult::LockHeld: return "the bus lock is held by another mod";
+    case BusPostResult::BadName: return "the event name is empty or longer than 47 bytes";
+    case BusPostResult::TooLong: return "the payload is longer than 448 bytes";
+  }
+  return "posted";
+}
+
+BusPostResult BusMember::post_event(Str kind, Str name, Str payload) {
+  if (!region_) return BusPostResult::Alone;
+  if (kind.empty() || name.empty() || kind.size() + 1 + name.size() >= BUS_NAME_WIDTH)
+    return BusPostResult::BadName;
+  if (payload.size() > BUS_PAYLOAD_WIDTH) return BusPostResult::TooLong;
+  if (posted_this_frame_ >= BUS_POSTS_PER_FRAME) return BusPostResult::FrameLimit;
+  String full = cat(kind, ":", name);
+  {
+    BusLockScope hold(lock_gate_, region_->header.lock);
+    if (!hold) return BusPostResult::LockHeld;
+    u64 head = region_->header.event_head;
+    BusEvent& entry = region_->events[head % BUS_EVENTS];
+    mem_set(&entry, 0, sizeof entry);
+    entry.sequence = head;
+    entry.sender = u16(slot_ + 1);
+    entry.length = u16(payload.size());
+    bus_put_text(entry.name, BUS_NAME_WIDTH, full);
+    mem_copy(entry.payload, payload.data(), payload.size());
+    region_->header.event_head = head + 1;
+  }
+  ++posted_this_frame_;
+  return BusPostResult::Posted;
+}
+
 const Vec<BusListing>* BusMember::listing(u64 now_ms) {
   if (!region_) return &listing_;
   bool fresh = listed_ && now_ms >= listed_ms_ && now_ms - listed_ms_ < BUS_LISTING_MS;
@@ -290,6 +326,20 @@ Opt<bool> BusMember::alive(Str id, u64 now_ms) {
         bus_slot_alive(*region_, i, now_ms))
       return true;
   return false;
+}
+
+Opt<Vec<BusModInfo>> BusMember::mods(u64 now_ms) {
+  Vec<BusModInfo> out;
+  if (!region_) return out;
+  BusLockScope hold(lock_gate_, region_->header.lock);
+  if (!hold) return none;
+  for (u32 i = 0; i < BUS_SLOTS; ++i) {
+    const BusSlot& slot = region_->slots[i];
+    if (slot.generation == 0) continue;
+    out.push(BusModInfo{bus_text(slot.id, BUS_ID_WIDTH), bus_text(slot.version, BUS_VERSION_WIDTH),
+                        bus_slot_alive(*region_, i, now_ms)});
+  }
+  return out;
 }
 
 // [SECTION] Held keys ------------------------------------------------------------------

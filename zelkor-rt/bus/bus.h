@@ -17,6 +17,17 @@ namespace zelkor {
 constexpr u32 BUS_HEADER_LOOKS = 50;      // looks at a region another mod is creating
 constexpr u64 BUS_LISTING_MS = 1000;      // a listing is read at most this often
 
+// What a post came to.
+enum class BusPostResult : u8 {
+  Posted,      // in the ring, with the next sequence number
+  Alone,       // this mod has no bus slot: nobody to post to
+  FrameLimit,  // this mod posted BUS_POSTS_PER_FRAME events this frame already
+  LockHeld,    // this frame's bus work is skipped: the lock is held by another mod
+  BadName,     // "{kind}:{name}" is empty in a part, or longer than a name field holds
+  TooLong,     // the payload is longer than 448 bytes
+};
+Str bus_post_result_text(BusPostResult result);  // "posted", "not on the bus", ...
+
 // One export this mod publishes.
 struct BusOffer {
   BusExportKind kind;
@@ -30,6 +41,13 @@ struct BusIdentity {
   BusEntryFn entry;  // the entry function other mods call
 };
 
+// A mod holding a slot on the bus.
+struct BusModInfo {
+  String id;
+  String version;
+  bool alive;  // its slot was seen in the last 5000 ms
+};
+
 class BusMember {
  public:
   bool joined() const { return region_ != nullptr; }
@@ -41,8 +59,12 @@ class BusMember {
   bool join(const BusIdentity& me, const Vec<BusOffer>& offers, u64 now_ms);
   // This mod's last-seen time (no lock: only the owner writes it).
   void heartbeat(u64 now_ms);
-  // A new frame: its bus work may try the bus lock again.
-  void new_frame() { lock_gate_.new_frame(); }
+  // A new frame: its bus work may try the bus lock again, and the posts of
+  // this frame count from zero.
+  void new_frame() {
+    lock_gate_.new_frame();
+    posted_this_frame_ = 0;
+  }
   // Whether this frame's bus work under the lock is skipped: the lock is
   // held by another mod (bus_lock.h).
   bool bus_work_skipped() const { return lock_gate_.skipped(); }
@@ -50,6 +72,12 @@ class BusMember {
   // the ones lost to the ring's wrap. None while the lock cannot be had:
   // they stay on the bus for a later frame.
   BusEventBatch take_events();
+  // The one event writer of this mod (game events, speech lines): under the
+  // bus lock, the entry at ring index head % 256 gets sequence number head,
+  // this mod as sender, the name "{kind}:{name}" and the payload, and the
+  // head goes up by one. Names and payloads are refused, never cut: a cut
+  // name is another event. At most BUS_POSTS_PER_FRAME posts a frame.
+  BusPostResult post_event(Str kind, Str name, Str payload);
   // Every export of every mod, read again at most once a second; empty
   // while not joined. Null when it is due again and the bus lock cannot be
   // had this frame.
@@ -73,6 +101,9 @@ class BusMember {
   // Whether a mod with this id holds a slot seen in the last 5000 ms; none
   // while the bus lock cannot be had this frame.
   Opt<bool> alive(Str id, u64 now_ms);
+  // Every mod holding a slot, alive or not, in slot order; none while the
+  // bus lock cannot be had this frame (empty while not joined).
+  Opt<Vec<BusModInfo>> mods(u64 now_ms);
   // Unload: the slot's entry address is cleared at once (the code it names
   // is unmapped after the unload) and its held keys dropped; this mod's
   // exports and button prompts are freed under the bus lock, which the
@@ -85,6 +116,7 @@ class BusMember {
   u32 slot_ = 0;
   u32 generation_ = 0;
   u64 last_read_ = 0;
+  u32 posted_this_frame_ = 0;
   BusLockGate lock_gate_;
   bool listed_ = false;
   u64 listed_ms_ = 0;

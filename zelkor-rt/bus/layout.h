@@ -8,6 +8,7 @@
 //
 // Sections:
 //   [SECTION] Exports: kinds and names
+//   [SECTION] Events: kinds of names
 //   [SECTION] Entry function: kinds, results, signature
 //   [SECTION] Region
 #pragma once
@@ -36,6 +37,18 @@ constexpr char BUS_EXPORT_PAD_HOST[] = "pad_host";        // Pad: the mod's host
                                                           // the largest number hosts the chord
 constexpr char BUS_EXPORT_PAD_CHORD[] = "pad_chord";      // Pad: "{chord};{hold ms}" of the host
 constexpr char BUS_EXPORT_SPEECH_HOST[] = "speech_host";  // Speech: the mod's speech hosting number
+
+// [SECTION] Events: kinds of names -------------------------------------------------
+
+// An event's name begins with what it is about and a colon: "{kind}:{name}".
+// The framework posts the kinds named here; a mod may post a kind of its own,
+// and every reader passes the kinds it does not know to its plain bus-event
+// handlers only.
+constexpr char BUS_EVENT_GAME[] = "game";      // "game:{name}": a game event a mod passes on;
+                                               // the payload is bus values
+constexpr char BUS_EVENT_SPEECH[] = "speech";  // "speech:{name}": a speech line
+constexpr u32 BUS_POSTS_PER_FRAME = 8;         // events one mod posts in one frame at most:
+                                               // 30 mods at the limit stay inside the ring
 
 // [SECTION] Entry function: kinds, results, signature ----------------------------
 

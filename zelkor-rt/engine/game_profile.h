@@ -30,6 +30,7 @@
 //   [SECTION] Game language (profile places)
 //   [SECTION] Movie store (guarded)
 //   [SECTION] Timecycle modifiers and data files (guarded)
+//   [SECTION] Player utilities (guarded)
 //   [SECTION] Places and their signatures
 #pragma once
 
@@ -161,6 +162,20 @@ constexpr NativeInfo PED_APPLY_OUTFIT_REQUEST = native("PED_APPLY_OUTFIT_REQUEST
 constexpr NativeInfo OUTFIT_REQUEST_IS_LOADED = native("OUTFIT_REQUEST_IS_LOADED", 0xfcb8dfe9665755db,
                                                  0x3e89020);
 
+// How the player's natives are called (each with one result unless said):
+//   GET_PED_DEATH_STATE(ped) -> i32: 0 alive, 1 dying, 2 dead
+//   GET_INTERIOR_FROM_ENTITY(entity) -> i32: the interior's id, 0 outside
+//   GET_CURRENT_PED_WEAPON(ped) -> u32: the weapon's hash, WEAPON_UNARMED for none
+//   IS_PED_ARMED(ped, ARMED_ANY_WEAPON) -> bool
+//   GET_VEHICLE_MAX_PASSENGERS(vehicle) -> i32: seats beside the driver's
+//   VEHICLE_SEAT_OCCUPANT(vehicle, seat) -> i32: the ped handle in the seat
+//     (SEAT_DRIVER, then 0 up to the passengers less one), 0 when free
+// Handles are entity handles (entity_handle, natives.h).
+constexpr u32 WEAPON_UNARMED = 0xA2719263;
+constexpr u32 ARMED_ANY_WEAPON = 7;  // IS_PED_ARMED's flags: melee, guns and thrown
+constexpr i32 SEAT_DRIVER = -1;
+constexpr i32 SEATS_MAX = 16;  // passenger seats read at most
+
 // Every native above, for the harness, which answers each at its handler
 // offset. A native added above belongs in this list too.
 constexpr const NativeInfo* ALL_NATIVES[] = {
@@ -221,9 +236,12 @@ constexpr u32 KEY_STATE_COUNTER = 0x9AB1AE8;  // u32; lowest bit selects the cur
 
 // [SECTION] Player and pools -------------------------------------------------------
 constexpr u32 PLAYER_POINTER = 0xAB56E38;  // non-null while the game has a player
-// Pool descriptor pointers by entity kind; kind 0 holds the player's ped.
+// Pool descriptor pointers by entity kind; kind 0 holds the peds (the
+// player's among them), kind 1 the vehicles.
 constexpr u32 ENTITY_POOLS[5] = {0xABB6918, 0xABBE8C8, 0xABBE2E8, 0xA9EC938, 0xA4B9C40};
 constexpr u32 POOL_KIND_COUNT = 5;
+constexpr u32 POOL_PEDS = 0;
+constexpr u32 POOL_VEHICLES = 1;
 constexpr i32 POOL_MAX_ITEMS = 0x20000;        // item counts are used up to this
 constexpr u32 POOL_HANDLE_FLAG_BITS = 0x7FE0000;  // flags bits that go into a handle
 
@@ -271,6 +289,8 @@ constexpr u32 PED_MODEL_ID = 0x18;   // u64: the ped's model identifier
 constexpr u32 PED_FORWARD = 0x70;    // f32 x, f32 y: the direction the ped faces
 constexpr u32 PED_POSITION = 0x90;   // f32 x, f32 y, f32 z: world position
 constexpr u32 PED_MIN_SIZE = 0xA0;   // bytes a ped spans at least (covers the fields above)
+constexpr u32 PED_VEHICLE = 0xA0;    // pointer to the vehicle (an item of pool 1) the ped is in,
+                                     // null on foot; read on its own (past PED_MIN_SIZE)
 
 constexpr u64 MODEL_JASON = 0xFBF1DAE41545B75D;
 constexpr u64 MODEL_LUCIA = 0x6B13B6B43F959856;
@@ -557,6 +577,55 @@ using StringHashFn = u32(ZK_WINAPI*)(const char* text);
 // The modifier's index in the table, or a negative value when it has none.
 using TimecycleFindModifierFn = i32(ZK_WINAPI*)(void* table, u32 name_hash);
 
+// [SECTION] Player utilities (guarded) ---------------------------------------------
+// The game functions the framework's player utilities (zelkor/player_utilities.h)
+// call beyond the natives, all in this one table. They take the local
+// player's ped by its address (the pointer at PLAYER_PED, checked) and
+// vehicles by their script handle. Their places and calling shapes are our
+// profile's: the harness answers them, the real game has not been tried.
+constexpr GuardedFunction PED_SET_INVINCIBLE = {
+    "ped invincibility", 0x2A43100, {0xEB, 0x06, 'P', 'D', 'I', 'N', 'V', 'C'}};
+constexpr GuardedFunction PED_SET_WEAPON_SLOTS = {
+    "weapon-slot limit", 0x2A43180, {0xEB, 0x06, 'W', 'P', 'S', 'L', 'O', 'T'}};
+constexpr GuardedFunction PED_PLACE = {
+    "ped placement", 0x2A43200, {0xEB, 0x06, 'P', 'D', 'P', 'L', 'A', 'C'}};
+constexpr GuardedFunction GROUND_PROBE = {
+    "ground probe", 0x2A43280, {0xEB, 0x06, 'G', 'R', 'N', 'D', 'P', 'R'}};
+constexpr GuardedFunction NEAREST_VEHICLE = {
+    "nearest vehicle", 0x2A43300, {0xEB, 0x06, 'V', 'E', 'H', 'N', 'E', 'R'}};
+constexpr GuardedFunction PED_SEAT_IN_VEHICLE = {
+    "ped seating", 0x2A43380, {0xEB, 0x06, 'P', 'D', 'S', 'E', 'A', 'T'}};
+constexpr GuardedFunction PED_DRAW_WEAPON = {
+    "weapon draw", 0x2A43400, {0xEB, 0x06, 'W', 'P', 'D', 'R', 'A', 'W'}};
+constexpr const GuardedFunction* PLAYER_UTILITY_FUNCTIONS[] = {
+    &PED_SET_INVINCIBLE, &PED_SET_WEAPON_SLOTS, &PED_PLACE,       &GROUND_PROBE,
+    &NEAREST_VEHICLE,    &PED_SEAT_IN_VEHICLE,  &PED_DRAW_WEAPON,
+};
+
+// (ped, on): the ped takes no damage while on; the answer is whether it was on.
+using PedSetInvincibleFn = bool(ZK_WINAPI*)(void* ped, bool on);
+// (ped, slots): the ped carries at most `slots` weapons, 0 for the game's own
+// rule; the answer is the limit it replaced.
+using PedSetWeaponSlotsFn = u32(ZK_WINAPI*)(void* ped, u32 slots);
+// (ped, x, y, z): the ped stands there at once; the world streams in around it.
+using PedPlaceFn = void(ZK_WINAPI*)(void* ped, f32 x, f32 y, f32 z);
+// (x, y, from z, out z): the first ground below `from z` at (x, y), false while
+// the ground there is not loaded (or there is none).
+using GroundProbeFn = bool(ZK_WINAPI*)(f32 x, f32 y, f32 from_z, f32* ground_z);
+// (x, y, z, radius): the handle of the nearest vehicle within the radius, or 0.
+using NearestVehicleFn = i32(ZK_WINAPI*)(f32 x, f32 y, f32 z, f32 radius);
+// (ped, vehicle, seat): the ped sits in the seat (-1 the driver's, passengers
+// from 0); false when the game refuses.
+using PedSeatInVehicleFn = bool(ZK_WINAPI*)(void* ped, i32 vehicle, i32 seat);
+// (ped, weapon hash): the ped holds the weapon in its hands; false when it
+// does not carry one of that hash.
+using PedDrawWeaponFn = bool(ZK_WINAPI*)(void* ped, u32 weapon_hash);
+
+// Seats are SEAT_DRIVER, then passengers from 0 (the natives above).
+// PED_APPLY_OUTFIT_REQUEST (ped handle, outfit hash): a request id, 0 when
+// refused; OUTFIT_REQUEST_IS_LOADED (request id): true once the outfit is on.
+// Weapon and outfit names are hashed with STRING_HASH.
+
 // [SECTION] Places and their signatures -------------------------------------------
 // Every place above that the library reaches through game_base, with the
 // feature that is off without it and its signature: the code by which a
@@ -592,6 +661,7 @@ constexpr const char* FEATURE_MENU_MOVIE = "menu movie";
 constexpr const char* FEATURE_CLEAN_FRAME = "clean frame";
 constexpr const char* FEATURE_PLAYER_CONTROLS = "player's controls";
 constexpr const char* FEATURE_NATIVES = "natives";
+constexpr const char* FEATURE_PLAYER_UTILITIES = "player utilities";
 
 enum class PlaceKind : u8 { Function, Data };
 
@@ -698,6 +768,13 @@ constexpr GamePlace PLACES[] = {
                   "EB 0C 44 49 53 41 42 4C 45 43 54 52 4C 53" ZK_BODY),
     data_place(FEATURE_PLAYER_CONTROLS, CONTROLS_TABLE_REFERENCE, "EB 06 43 54 4C 54 42 4C" ZK_LEA),
     data_place(FEATURE_NATIVES, NATIVE_REGISTRATION_REFERENCE, "EB 06 4E 41 54 52 45 47" ZK_LEA),
+    function_place(FEATURE_PLAYER_UTILITIES, PED_SET_INVINCIBLE, "EB 06 50 44 49 4E 56 43" ZK_BODY),
+    function_place(FEATURE_PLAYER_UTILITIES, PED_SET_WEAPON_SLOTS, "EB 06 57 50 53 4C 4F 54" ZK_BODY),
+    function_place(FEATURE_PLAYER_UTILITIES, PED_PLACE, "EB 06 50 44 50 4C 41 43" ZK_BODY),
+    function_place(FEATURE_PLAYER_UTILITIES, GROUND_PROBE, "EB 06 47 52 4E 44 50 52" ZK_BODY),
+    function_place(FEATURE_PLAYER_UTILITIES, NEAREST_VEHICLE, "EB 06 56 45 48 4E 45 52" ZK_BODY),
+    function_place(FEATURE_PLAYER_UTILITIES, PED_SEAT_IN_VEHICLE, "EB 06 50 44 53 45 41 54" ZK_BODY),
+    function_place(FEATURE_PLAYER_UTILITIES, PED_DRAW_WEAPON, "EB 06 57 50 44 52 41 57" ZK_BODY),
 };
 #undef ZK_BODY
 #undef ZK_LEA
@@ -707,7 +784,7 @@ constexpr u32 PLACE_COUNT = sizeof(PLACES) / sizeof(PLACES[0]);
 constexpr const char* FEATURES[] = {
     FEATURE_NOTICE_BOX,  FEATURE_SOUNDS,        FEATURE_KEY_STATE,   FEATURE_PLAYER,
     FEATURE_ENTITY_HANDLES, FEATURE_GAME_PADS,  FEATURE_GAME_LANGUAGE, FEATURE_MENU_MOVIE,
-    FEATURE_CLEAN_FRAME, FEATURE_PLAYER_CONTROLS, FEATURE_NATIVES,
+    FEATURE_CLEAN_FRAME, FEATURE_PLAYER_CONTROLS, FEATURE_NATIVES, FEATURE_PLAYER_UTILITIES,
 };
 
 }  // namespace zelkor::game

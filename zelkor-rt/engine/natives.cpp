@@ -90,7 +90,7 @@ bool game_pointer_ok(u64 address) {
   return address >= 0x10000 && address < 0x7FFFFFFF0000ull && (address & 7) == 0;
 }
 
-Opt<i32> entity_handle(u32 kind, u64 address) {
+Opt<PoolDescriptorView> game_pool_descriptor(u32 kind) {
   if (kind >= game::POOL_KIND_COUNT) return none;
   u64 base = game_base();
   if (!game_pointer_ok(base)) return none;
@@ -104,16 +104,20 @@ Opt<i32> entity_handle(u32 kind, u64 address) {
   i32 count = pool->item_count;
   if (!game_pointer_ok(items) || size == 0 || count <= 0) return none;
   if (count > game::POOL_MAX_ITEMS) count = game::POOL_MAX_ITEMS;
-  if (address < items) return none;
-  u64 offset = address - items;
-  if (offset % size != 0) return none;
-  u64 index = offset / size;
-  if (index >= u64(count)) return none;
   u64 flags_words = reinterpret_cast<u64>(pool->flags);
   if (!game_pointer_ok(flags_words)) return none;
-  u32 flags = reinterpret_cast<const u32*>(flags_words)[index];
-  u32 mask = pool->mask;
-  if ((flags & mask) != mask) return none;
+  return PoolDescriptorView{items, size, u32(count), reinterpret_cast<const u32*>(flags_words), pool->mask};
+}
+
+Opt<i32> entity_handle(u32 kind, u64 address) {
+  Opt<PoolDescriptorView> pool = game_pool_descriptor(kind);
+  if (!pool || address < pool->items) return none;
+  u64 offset = address - pool->items;
+  if (offset % pool->item_size != 0) return none;
+  u64 index = offset / pool->item_size;
+  if (index >= pool->count) return none;
+  u32 flags = pool->flags[index];
+  if ((flags & pool->mask) != pool->mask) return none;
   return i32((flags & game::POOL_HANDLE_FLAG_BITS) | u32(index));
 }
 

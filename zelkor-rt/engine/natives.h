@@ -45,4 +45,16 @@ bool game_pointer_ok(u64 address);
 // when the address is not a live item of that pool.
 Opt<i32> entity_handle(u32 kind, u64 address);
 
+// Pool `kind`'s descriptor as far as it passes the checks: items, item size
+// and count (capped at POOL_MAX_ITEMS) and the flags words, each pointer a
+// game pointer; none otherwise.
+struct PoolDescriptorView {
+  u64 items;
+  u32 item_size;
+  u32 count;
+  const u32* flags;
+  u32 mask;
+};
+Opt<PoolDescriptorView> game_pool_descriptor(u32 kind);
+
 }  // namespace zelkor

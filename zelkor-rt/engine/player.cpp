@@ -14,14 +14,20 @@ bool game_player_exists() {
   return *cell != nullptr;
 }
 
+u64 game_player_ped() {
+  u64 cell = game_place_address(game::PLAYER_POINTER);
+  if (cell == 0) return 0;
+  u64 player = follow_game_pointer(cell);
+  if (player == 0) return 0;
+  u64 ped = follow_game_pointer(player + game::PLAYER_PED);
+  if (ped == 0 || !game_memory_readable(ped, game::PED_MIN_SIZE)) return 0;
+  return ped;
+}
+
 PlayerReading read_player_from_game() {
   PlayerReading reading;
-  u64 cell = game_place_address(game::PLAYER_POINTER);
-  if (cell == 0) return reading;
-  u64 player = follow_game_pointer(cell);
-  if (player == 0) return reading;
-  u64 ped = follow_game_pointer(player + game::PLAYER_PED);
-  if (ped == 0 || !game_memory_readable(ped, game::PED_MIN_SIZE)) return reading;
+  u64 ped = game_player_ped();
+  if (ped == 0) return reading;
   reading.has_character = true;
   reading.has_model = true;
   reading.model = load_game<u64>(ped + game::PED_MODEL_ID);

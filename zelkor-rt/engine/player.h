@@ -27,6 +27,11 @@ struct PlayerReading {
 // game image.
 bool game_player_exists();
 
+// The local player's ped: the address the player object holds, when both
+// pointers pass the checks and the ped's PED_MIN_SIZE bytes can be read; 0
+// otherwise.
+u64 game_player_ped();
+
 // Every pointer is checked before it is followed and the ped's bytes must be
 // readable; what cannot be read is left out of the reading.
 PlayerReading read_player_from_game();

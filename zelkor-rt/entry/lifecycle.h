@@ -4,6 +4,7 @@
 // These functions are implemented by the upper layer.
 #pragma once
 
+#include "zelkor-rt/base/error.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor-rt/bus/value.h"
 
@@ -38,7 +39,8 @@ enum class CommandOutcome : u8 {
 struct CommandReply {
   CommandOutcome outcome = CommandOutcome::NoSuchCommand;
   Vec<BusValue> values;
-  String failure;
+  String failure;       // Failed: the error's log text (what the bus reply carries)
+  Opt<Error> error;     // Failed: the error itself (for callers inside the mod)
 };
 CommandReply runtime_call_command(Runtime* runtime, Str name, const Vec<BusValue>& args);
 

@@ -222,6 +222,12 @@ void menus_frame(Menus& menus, Shared& shared, u64 now_ms) {
     if (menus.size() > 0 && !menus.host(0).is_open()) open_menu(menus, 0, shared, now_ms);
   }
 
+  if (menus.open_host_request >= 0) {
+    u32 index = u32(menus.open_host_request);
+    menus.open_host_request = -1;
+    if (index < menus.size() && !menus.any_open()) open_menu(menus, index, shared, now_ms);
+  }
+
   // No menu open: recent blocking lives on while what drove a menu is held.
   if (!menus.any_open()) {
     for (usize i = 0; i < menus.size(); ++i) {

@@ -63,6 +63,7 @@ class Menus {
   const InputSeams* input = nullptr;
   MenuDrawerSeams drawer{};           // no draw function: nothing is drawn
   bool open_first_request = false;    // one frame: open the first host (the picker's pick)
+  i64 open_host_request = -1;         // one frame: open this host (the picker's pick of the console)
   bool cancel_prompt_request = false; // one frame: cancel the text prompt
   bool prompt_active = false;         // a text prompt is pending
   u16 picker_chord = 0;               // buttons of the controller picker's chord

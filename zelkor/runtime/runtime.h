@@ -15,6 +15,9 @@
 #include "zelkor-rt/pad/pad.h"
 #include "zelkor/button_names.h"
 #include "zelkor/commands.h"
+#include "zelkor/console.h"
+#include "zelkor/entity_events.h"
+#include "zelkor/game_events.h"
 #include "zelkor/i18n/game_language_switch.h"
 #include "zelkor/input_source.h"
 #include "zelkor/menu/menu_drawing.h"
@@ -53,8 +56,11 @@ struct Runtime {
   BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
   CommandTable commands;       // what other mods may call through the bus
   EventHandlers event_handlers;  // the mod's handlers of bus events
+  GameEvents game_events;        // the mod's game-event handlers and what they compare
+  EntityEvents entity_events;    // the mod's entity handlers and the pools' scan
   Vec<BusOffer> mod_offers;    // exports the mod publishes beside the framework's
   PadMenu pad_menu;            // the controller chord and the menu picker
+  Console console;             // the framework's console page
   ButtonNames button_names;    // how controller buttons are named in hints
   GameLanguageSwitch game_language;  // `zelkor.game_language`
   RuntimeSeams seams = default_runtime_seams();

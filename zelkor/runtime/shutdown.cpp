@@ -18,9 +18,13 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // would be lost to the next copy of the mod.
   if (rt.shared.store.dirty) (void)store_save(rt.shared.store);
 
-  // Menus closed and their movies removed. The periphery's image overlay,
-  // speech lines and kept player changes would be undone next; none is built.
+  // Menus closed and their movies removed. The periphery's image overlay
+  // and speech lines would be removed next; none is built.
   menus_shutdown(*rt.menus, rt.shared, now_ms);
+
+  // What this mod keeps applied to the player is undone (invincibility, the
+  // weapon-slot limit, a teleport still waiting for the ground).
+  rt.shared.player.undo_all();
 
   // The notice box is emptied so that nothing of this copy stays on screen.
   // This mod's button prompts live on the bus and leave with its exports.

@@ -139,6 +139,11 @@ class StartupRegistrar final : public Registrar {
       problems_.push(cat("command `", name, "` refused: the name is empty or already taken"));
   }
   void on_bus_event(BusEventHandler* handler) override { runtime_.event_handlers.add(handler); }
+  void on_game_event(Str name, GameEventHandler* handler) override {
+    runtime_.game_events.add(name, handler);
+  }
+  void on_entity_created(u32 pool, EntityHandler* handler) override { add_entity(true, pool, handler); }
+  void on_entity_removed(u32 pool, EntityHandler* handler) override { add_entity(false, pool, handler); }
   void publish(BusExportKind kind, Str name, Str value) override {
     runtime_.mod_offers.push(BusOffer{kind, String(name), String(value)});
   }
@@ -155,6 +160,12 @@ class StartupRegistrar final : public Registrar {
   }
 
  private:
+  void add_entity(bool created, u32 pool, EntityHandler* handler) {
+    if (!runtime_.entity_events.add(created, pool, handler))
+      problems_.push(cat("entity ", created ? "created" : "removed", " handler for pool ", u64_text(pool),
+                         " refused: the pools are 0 to 4"));
+  }
+
   Opt<String> lookup(Str key) {
     Opt<Str> value = config_get(settings_, key);
     if (!value) return none;
@@ -261,6 +272,9 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   // opening it says so.
   while (rt->menus->size() < definition.menu_count)
     rt->menus->add_host(nullptr, menu_action_name(u32(rt->menus->size())));
+  // The console comes after the mod's menus, its action after the mod's.
+  rt->console.install(*rt->menus, rt->registry, problems, rt->commands, rt->bus, mod.id);
+  rt->pad_menu.offer_console(rt->console.action(), rt->console.host_index());
   rt->registry.set_model_wait_ms(rt->settings.model_wait_ms);
   rt->shared.profile.configure(rt->settings.profile_actions, rt->settings.profile_ms);
   rt->registry.bind(settings, rt->mod_count, problems);
@@ -290,6 +304,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   // without it the mod runs alone and the tick skips every bus step.
   BusIdentity me{mod.id, mod.version, &zelkor_bus_entry};
   rt->bus.join(me, bus_offers(*rt), clock_ms());
+  rt->shared.bus = &rt->bus;
   return rt;
 }
 

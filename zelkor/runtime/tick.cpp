@@ -69,12 +69,27 @@ void update_held_keys(Runtime& rt, u64 now_ms) {
   rt.bus.release_keys(keys, now_ms);
 }
 
+// Every event goes to the mod's bus-event handlers; "game:{name}" ones from
+// other mods also to its game-event handlers.
 void deliver_bus_events(Runtime& rt, u64 now_ms) {
   BusEventBatch batch = rt.bus.take_events();
-  if (batch.events.empty() || rt.event_handlers.empty()) return;
+  if (batch.events.empty() || (rt.event_handlers.empty() && rt.game_events.empty())) return;
   HookContext context{rt.shared, now_ms};
-  for (const BusEventInfo& event : batch.events)
-    rt.event_handlers.deliver(context, BusEventView{event.sender, event.name, event.payload});
+  Str own_id = rt.definition->descriptor.id;
+  for (const BusEventInfo& event : batch.events) {
+    BusEventView view{event.sender, event.name, event.payload};
+    if (!rt.event_handlers.empty()) rt.event_handlers.deliver(context, view);
+    if (!rt.game_events.empty()) rt.game_events.deliver_posted(context, view, own_id);
+  }
+}
+
+// The periphery's events: what changed about the player, then the pools'
+// scan; each only while the mod has a handler for it.
+void deliver_periphery_events(Runtime& rt, u64 now_ms) {
+  if (rt.game_events.empty() && rt.entity_events.empty()) return;
+  HookContext context{rt.shared, now_ms};
+  if (!rt.game_events.empty()) rt.game_events.frame(context);
+  if (!rt.entity_events.empty()) rt.entity_events.frame(context);
 }
 
 // The work that must happen on the game's script thread, in this order.
@@ -84,6 +99,9 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
 
   // Another game build's places, when an early start left them to the game thread.
   game_places_start(rt.definition->descriptor.id);
+
+  // Player upkeep: what this mod keeps applied, and a pending teleport or outfit.
+  shared.player.upkeep(now_ms);
 
   // The store is saved one second after its last change.
   store_flush(shared.store, now_ms);
@@ -99,8 +117,9 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   ProfileMark timers = shared.profile.start();
   shared.scheduler.run_due(shared, now_ms);
 
-  // Events from other mods.
+  // Events from other mods, then game and entity events.
   if (rt.bus.joined()) deliver_bus_events(rt, now_ms);
+  deliver_periphery_events(rt, now_ms);
   shared.profile.stop(timers, "timers");
 
   // Actions: the retry list, then this tick's run list.
@@ -114,6 +133,7 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.button_names.update(rt.bus, now_ms);
   rt.pad_menu.decide(rt.bus, me, now_ms);
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.frame_input.pad, shared, now_ms);
+  rt.console.frame(*rt.menus, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
 
   // Speech lines and the image overlay of the periphery would go here: the

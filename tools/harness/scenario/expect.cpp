@@ -61,7 +61,7 @@ std::vector<ScenarioCommand> expectation_commands() {
   return {
     {"mark", "[\"TEXT\"]",
      "from here on, expect-log, expect-no-log, expect-notice, expect-no-notice, expect-sound, "
-     "expect-native, expect-movie-loaded and the root-call counts look only at what happens after "
+     "expect-native, expect-movie-loaded, expect-player-call and the root-call counts look only at what happens after "
      "this line (TEXT is printed); the other expect lines look at the whole run. Notes what the "
      "host's allocator holds, for expect-allocator-growth",
      [](Scenario& s, const Words& a) {
@@ -72,6 +72,7 @@ std::vector<ScenarioCommand> expectation_commands() {
        m.natives = s.harness().game().native_calls().size();
        m.movie_loads = s.harness().game().movie_loads().size();
        m.movie_calls = s.harness().game().movie_calls().size();
+       m.player_calls = s.harness().game().player_calls().size();
        m.live_blocks = Host::live_blocks();
        m.live_bytes = Host::live_bytes();
        std::printf("harness:   mark%s%s: the expect lines below look from here\n", a.empty() ? "" : " ",
@@ -188,7 +189,8 @@ std::vector<ScenarioCommand> expectation_commands() {
      }},
     {"expect-clean", "",
      "the fake game holds nothing of the mods: no movie scene, modifier or modifier file, no "
-     "notice on screen, the player's controls not held",
+     "notice on screen, the player's controls not held, the player neither invincible nor under a weapon-slot "
+     "limit",
      [](Scenario& s, const Words&) {
        std::vector<std::string> left = s.harness().game().leftovers();
        std::string what = "nothing left in the game";

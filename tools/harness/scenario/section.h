@@ -18,6 +18,8 @@ std::vector<ScenarioCommand> key_commands();           // keys.cpp: key presses
 std::vector<ScenarioCommand> entry_point_commands();   // entry_points.cpp: the mod's entry points
 std::vector<ScenarioCommand> window_commands();        // window.cpp: the game window
 std::vector<ScenarioCommand> game_commands();          // game.cpp: the fake game
+std::vector<ScenarioCommand> player_commands();        // player.cpp: the player's state and the pools
+std::vector<ScenarioCommand> player_utility_commands();  // player_utilities.cpp: the utilities' places
 std::vector<ScenarioCommand> pad_commands();           // pad.cpp: controllers
 std::vector<ScenarioCommand> file_commands();          // files.cpp: files and the environment
 std::vector<ScenarioCommand> movie_commands();         // movie.cpp: the movie store
