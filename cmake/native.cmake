@@ -22,7 +22,7 @@ if(ZK_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The input hook, the stack probe and the embedded menu movie are plain
+# The input hook, the stack probe and the embedded movies are plain
 # x86-64 assembly, so native tests run them too (the rest is DLL-only).
 add_library(zk_core STATIC ${FRAMEWORK_SOURCES} ${MOD_SOURCES}
   ${CMAKE_SOURCE_DIR}/zelkor-rt/entry/input_hook.S ${CMAKE_SOURCE_DIR}/zelkor-rt/sys/stack_probe.S
@@ -51,7 +51,7 @@ if(NOT ZK_FUZZ)
   target_link_libraries(unit_tests PRIVATE zk_support GTest::gtest Threads::Threads PNG::PNG)
   # Tests that run helper scripts of the source tree find them from here.
   target_compile_definitions(unit_tests PRIVATE ZK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ZK_MENU_MOVIE_FILE="${ZK_MENU_MOVIE}")
+    ZK_MENU_MOVIE_FILE="${ZK_MENU_MOVIE}" ZK_SPEECH_MOVIE_FILE="${ZK_SPEECH_MOVIE}")
   include(GoogleTest)
   gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
 endif()

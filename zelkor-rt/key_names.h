@@ -11,6 +11,7 @@ constexpr usize KEY_COUNT = 86;
 constexpr u8 KEY_SHIFT = 3;  // the modifiers' own entries, used when a
 constexpr u8 KEY_CTRL = 4;   // binding is one modifier alone
 constexpr u8 KEY_ALT = 5;
+constexpr u8 KEY_ESCAPE = 8;
 
 struct KeyName {
   const char* name;   // printed name, e.g. "NumpadMultiply"

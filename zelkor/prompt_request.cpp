@@ -6,8 +6,9 @@ PromptRequests::~PromptRequests() {
   for (PromptRequest& r : queue_) free_object(r.handler);
 }
 
-void PromptRequests::request(Str title, Str initial_text, PromptHandler* handler) {
-  queue_.push(PromptRequest{String(title), String(initial_text), handler});
+void PromptRequests::request(Str title, Str initial_text, PromptHandler* handler,
+                             const PromptOptions& options) {
+  queue_.push(PromptRequest{String(title), String(initial_text), handler, options});
 }
 
 Opt<PromptRequest> PromptRequests::take() {

@@ -29,10 +29,24 @@ class PromptOfFn final : public PromptHandler {
   PromptFn fn_;
 };
 
+// How a prompt asks. The defaults are the plain text prompt: a line of 40
+// characters in a prompt of its own, refused while a menu is open.
+struct PromptOptions {
+  enum class Kind : u8 {
+    Text,    // a line of text
+    Hotkey,  // the next key or combination pressed, answered as its binding text ("Ctrl+F5")
+  };
+  Kind kind = Kind::Text;
+  usize limit = 40;        // characters the line holds (the initial text is cut to it)
+  bool path_keys = false;  // the keyboard also types \ : and % (folders, file names)
+  bool over_menu = false;  // shown over the open menu, whose page is back (built again) after it
+};
+
 struct PromptRequest {
   String title;
   String initial_text;
   PromptHandler* handler;  // owned
+  PromptOptions options;
 };
 
 class PromptRequests {
@@ -43,7 +57,8 @@ class PromptRequests {
   PromptRequests& operator=(const PromptRequests&) = delete;
 
   // Takes the handler.
-  void request(Str title, Str initial_text, PromptHandler* handler);
+  void request(Str title, Str initial_text, PromptHandler* handler,
+               const PromptOptions& options = PromptOptions());
   // The oldest request, taken out of the queue.
   Opt<PromptRequest> take();
   bool empty() const { return queue_.empty(); }

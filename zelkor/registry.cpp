@@ -139,6 +139,11 @@ void Registry::add_binding_keys(KeySet& keys, KeySet& modifiers) const {
   }
 }
 
+void Registry::set_hotkeys(u32 index, Vec<Hotkey> hotkeys) {
+  entries_[index].hotkeys = static_cast<Vec<Hotkey>&&>(hotkeys);
+  hotkeys_changed_ = true;
+}
+
 bool Registry::in_retry_list(u32 index) const {
   return retry_.any([index](const RetryEntry& r) { return r.index == index; });
 }

@@ -78,6 +78,15 @@ class Registry {
   // Ctrl, Shift and Alt with their variants in `modifiers` (what they are
   // matters only while some hotkey's key is down).
   void add_binding_keys(KeySet& keys, KeySet& modifiers) const;
+  // The action's hotkeys from now on (a mod's menu changed them); the tick
+  // then reads the keys they need.
+  void set_hotkeys(u32 index, Vec<Hotkey> hotkeys);
+  // True once after set_hotkeys.
+  bool take_hotkeys_changed() {
+    bool changed = hotkeys_changed_;
+    hotkeys_changed_ = false;
+    return changed;
+  }
 
   // Press detection: `held(hotkey)` says whether a hotkey matches this tick's
   // keyboard snapshot. Appends the indices pressed now, in registration order.
@@ -120,6 +129,7 @@ class Registry {
   Vec<String> bindings_read_;  // `keys` names the mod reads itself
   Vec<RetryEntry> retry_;
   u64 model_wait_ms_ = 5000;
+  bool hotkeys_changed_ = false;
 };
 
 // Whether a name is lower-case letters, digits and "_" (and not empty).

@@ -6,13 +6,17 @@
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor/player_utilities.h"
 #include "zelkor/game_events.h"
+#include "zelkor/images/image_overlay.h"
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
 #include "zelkor/schedule.h"
+#include "zelkor/speech/board.h"
 #include "zelkor/storage.h"
 #include "zelkor/typed_settings.h"
 
 namespace zelkor {
+
+class Registry;
 
 struct Shared {
   Store store;          // this mod's persistent key/value store
@@ -21,8 +25,11 @@ struct Shared {
   u64 now_ms = 0;       // the time of the current tick (ms)
   bool unloading = false;  // set by the shutdown: start no new work
   PromptRequests prompts;  // text prompts asked for, shown by the next menu step
+  Vec<SpeechRequest> said;  // speech lines said since the last speech step, which takes them
+  Registry* registry = nullptr;  // the mod's actions (zelkor/registry.h); null in some tests
   PlayerUtilities player;  // what this mod keeps applied to the player (invincibility, ...)
   BusMember* bus = nullptr;  // this mod on the cross-mod bus (joined or alone)
+  ImageOverlay images;     // pictures on screen (zelkor/images/image_overlay.h)
 
   // A timer due at an absolute time or after a delay; the class form is
   // taken (freed when done or cancelled), the plain form is copied.
@@ -41,7 +48,25 @@ struct Shared {
   void request_text_prompt(Str title, Str initial_text, PromptFn on_answer) {
     request_text_prompt(title, initial_text, alloc_object<PromptOfFn>(on_answer));
   }
+  // The same with its options (zelkor/prompt_request.h): a longer line, path
+  // typing, over the open menu, or a hotkey instead of text.
+  void request_prompt(Str title, Str initial_text, const PromptOptions& options,
+                      PromptHandler* handler) {
+    prompts.request(title, initial_text, handler, options);
+  }
   void cancel_text_prompt() { prompts.cancel_requested = true; }
+
+  // A speech line (zelkor/speech/speech.h): over a ped (its script handle),
+  // over the player's character, or ambient (a subtitle). `duration_ms` 0
+  // lets the framework's rule decide; a `speech.secs` of the player's wins
+  // over both. The speech host of all the mods draws it.
+  void say_for_ped(i32 ped, Str text, u64 duration_ms = 0) { say(SpeakerKind::Ped, ped, text, duration_ms); }
+  void say_for_player(Str text, u64 duration_ms = 0) { say(SpeakerKind::Player, 0, text, duration_ms); }
+  void say_ambient(Str text, u64 duration_ms = 0) { say(SpeakerKind::Ambient, 0, text, duration_ms); }
+  void say(SpeakerKind kind, i32 ped, Str text, u64 duration_ms) {
+    if (unloading) return;
+    said.push(SpeechRequest{kind, ped, String(text), duration_ms});
+  }
 
   // A game event to the other mods' game-event handlers ("game:{name}" on
   // the bus, the values as its payload); at most 8 events a frame. This

@@ -15,16 +15,22 @@ void answer_handler(PromptHandler* handler, Shared& shared, u64 now_ms, const Op
   if (!status) log_line(cat("text prompt: the answer's handler failed: ", status.error().log_text()));
 }
 
-// The pending prompt, kept in the host that shows it.
-class TextPrompt final : public MenuPrompt {
+// The pending prompt, kept in the host that shows it. Its page sits on the
+// host's stack above `depth` pages (none for a prompt of its own, the open
+// menu's pages for one shown over them); it ends by taking the stack back
+// to them.
+class TextPrompt : public MenuPrompt {
  public:
   ~TextPrompt() override { free_object(handler_); }
 
   // The prompt as it is shown; takes `handler`.
-  void start(Str title, Str text, PromptHandler* handler) {
+  void start(Str title, Str text, PromptHandler* handler, const PromptOptions& options,
+             usize depth) {
     title_ = String(title);
     text_ = String(text);
     handler_ = handler;
+    options_ = options;
+    depth_ = depth;
   }
 
   void on_event(MenuContext&, const MenuEvent& event, MenuStack& stack) override {
@@ -32,12 +38,11 @@ class TextPrompt final : public MenuPrompt {
     switch (event.kind) {
       case MenuEventKind::SearchChanged:
         text_ = event.search;
-        refresh_top(stack, text_prompt_page(title_, text_));
+        refresh_top(stack, text_prompt_page(title_, text_, options_));
         return;
       case MenuEventKind::Activated:
         if (event.row > 1) return;
-        stack.clear();
-        known_ = true;
+        end(stack);
         if (event.row == 0) answer_ = text_;
         return;
       case MenuEventKind::MenuClosed:
@@ -49,13 +54,13 @@ class TextPrompt final : public MenuPrompt {
   }
 
   void cancel(MenuContext&, MenuStack& stack) override {
-    stack.clear();
-    known_ = true;
+    end(stack);
     answer_.reset();
   }
 
   bool settle(MenuContext& context, MenuStack& stack) override {
-    if (!known_ && !stack.empty()) return false;
+    // Its page is still up (Back or Erase over a menu leaves the menu's).
+    if (!known_ && stack.size() > depth_) return false;
     // Closed without an answer (the open binding, for example): nothing.
     PromptHandler* handler = handler_;
     handler_ = nullptr;
@@ -64,12 +69,34 @@ class TextPrompt final : public MenuPrompt {
     return true;
   }
 
- private:
+  bool path_keys() const override { return options_.path_keys; }
+
+ protected:
+  void end(MenuStack& stack) {
+    while (stack.size() > depth_) stack.pop();
+    known_ = true;
+  }
+
   String title_;
   String text_;
   PromptHandler* handler_ = nullptr;
+  PromptOptions options_;
+  usize depth_ = 0;
   bool known_ = false;
   Opt<String> answer_;
+};
+
+// A prompt for a hotkey: the first key pressed with the modifiers held, as
+// its binding text; Escape alone cancels.
+class HotkeyPrompt final : public TextPrompt {
+ public:
+  bool reads_hotkeys() const override { return true; }
+  void on_hotkey(MenuContext&, Hotkey hotkey, MenuStack& stack) override {
+    if (known_) return;
+    end(stack);
+    if (hotkey == Hotkey{0, 0, 0, KEY_ESCAPE}) return;
+    answer_ = format_key_binding(hotkey);
+  }
 };
 
 }  // namespace
@@ -84,12 +111,19 @@ Str first_chars(Str text, usize limit) {
   return text;
 }
 
-MenuPage text_prompt_page(Str title, Str text) {
+MenuPage text_prompt_page(Str title, Str text, const PromptOptions& options) {
   Vec<MenuRow> rows;
+  if (options.kind == PromptOptions::Kind::Hotkey) {
+    rows.push(MenuRow::button(tr("prompt.press_hotkey")).set_value(text).set_description(
+        tr("prompt.escape_cancels")));
+    return MenuPage::make(HOTKEY_PROMPT_PAGE_ID, title, static_cast<Vec<MenuRow>&&>(rows));
+  }
   rows.push(MenuRow::button(tr("prompt.ok")).set_value(text).set_description(tr("prompt.enter_accepts")));
   rows.push(MenuRow::button(tr("prompt.cancel")).set_description(tr("prompt.escape_cancels")));
   MenuPage page = MenuPage::make(PROMPT_PAGE_ID, title, static_cast<Vec<MenuRow>&&>(rows));
   page.with_search(text);
+  page.search_limit = options.limit;
+  page.path_keys = options.path_keys;
   return page;
 }
 
@@ -100,25 +134,41 @@ void show_text_prompt(Menus& menus, PromptRequests& requests, Shared& shared, u6
   }
   if (requests.empty() || menus.prompt_active) return;
   Opt<PromptRequest> request = requests.take();
-  // The prompt lives in the first host; a mod without menus gets a bare one.
+  const PromptOptions& options = request->options;
+  // The prompt lives in the first host, or over the open menu when it asks
+  // to; a mod without menus gets a bare host.
   if (menus.size() == 0) menus.add_host(nullptr, "");
-  MenuHost& host = menus.host(0);
+  MenuHost* open = menus.open_host();
+  bool over = options.over_menu && open;
+  MenuHost& host = over ? *open : menus.host(0);
   // Refused: the handler hears at once.
-  const char* reason = menus.any_open() ? "the mod's menu is open"
-                       : host.cannot_be_shown ? "the menu can't be shown" : nullptr;
+  const char* reason = !over && open         ? "the mod's menu is open"
+                       : host.cannot_be_shown ? "the menu can't be shown"
+                                              : nullptr;
   if (reason) {
     log_line(cat("text prompt `", request->title, "`: not shown, ", reason));
     answer_handler(request->handler, shared, now_ms, none);
     free_object(request->handler);
     return;
   }
-  // Shown as a menu opens; the host's frame blocks the game's controls.
-  Str text = first_chars(request->initial_text, MENU_SEARCH_LIMIT);
-  open_host_page(menus, host, text_prompt_page(request->title, text), now_ms);
+  Str text = first_chars(request->initial_text, options.limit);
+  MenuPage page = text_prompt_page(request->title, text, options);
+  usize depth = 0;
+  if (over) {
+    // The menu's pages stay below; what is held now was read by the menu.
+    depth = host.stack.size();
+    push_page(host.stack, static_cast<MenuPage&&>(page));
+    host.key_queue.clear();
+  } else {
+    // Shown as a menu opens; the host's frame blocks the game's controls.
+    open_host_page(menus, host, static_cast<MenuPage&&>(page), now_ms);
+  }
   free_object(host.prompt);
-  TextPrompt* prompt = alloc_object<TextPrompt>();
-  prompt->start(request->title, text, request->handler);
+  TextPrompt* prompt = options.kind == PromptOptions::Kind::Hotkey ? alloc_object<HotkeyPrompt>()
+                                                                   : alloc_object<TextPrompt>();
+  prompt->start(request->title, text, request->handler, options, depth);
   host.prompt = prompt;
+  host.pressed_hotkey.reset();
   menus.prompt_active = true;
 }
 

@@ -25,6 +25,7 @@ class TestBridge {
     ExternalInterface.addCallback("zelkor_hide", function() RootCalls.hide());
     ExternalInterface.addCallback("zelkor_images", function(t) RootCalls.images(t));
     ExternalInterface.addCallback("zelkor_inspect", inspect);
+    ExternalInterface.addCallback("zelkor_inspect_images", function() return layer.report());
     // The views taken away and handed back, as before and at the start-up.
     ExternalInterface.addCallback("zelkor_test_detach", function() RootCalls.detach());
     ExternalInterface.addCallback("zelkor_test_attach", function() RootCalls.attach(view, layer));

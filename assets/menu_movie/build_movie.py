@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Builds the menu movie from the Haxe sources beside this file.
+"""Builds the menu movie from the Haxe sources beside this file, or with
+--speech the speech movie from assets/speech_movie/ (with this folder's
+fonts: both movies embed the same fonts over the same glyph range).
 
-    build_movie.py OUT [--test-bridge]
+    build_movie.py OUT [--test-bridge] [--speech]
 
 OUT gets the movie with the "GFX" signature the game's movie player expects
 (the compiler writes "FWS"; the rest of the file is the same). With
@@ -19,10 +21,16 @@ RANGE = os.path.join(os.path.dirname(HERE), 'menu_glyph_range.txt')
 FONT_DIR = os.environ.get('ZK_MENU_FONT_DIR', '/usr/share/fonts/truetype/dejavu')
 
 
-def build(out, test_bridge):
+SPEECH = os.path.join(os.path.dirname(HERE), 'speech_movie')
+
+
+def build(out, test_bridge, speech=False):
     fonts = {'menu_font': 'DejaVuSans.ttf', 'menu_font_bold': 'DejaVuSans-Bold.ttf'}
-    args = ['haxe', '-cp', HERE, os.path.join(HERE, 'menu_movie.hxml'),
-            '-D', 'menu_glyph_range=' + RANGE]
+    if speech:
+        args = ['haxe', '-cp', SPEECH, '-cp', HERE, os.path.join(SPEECH, 'speech_movie.hxml')]
+    else:
+        args = ['haxe', '-cp', HERE, os.path.join(HERE, 'menu_movie.hxml')]
+    args += ['-D', 'menu_glyph_range=' + RANGE]
     for define, name in sorted(fonts.items()):
         path = os.path.join(FONT_DIR, name)
         if not os.path.isfile(path):
@@ -51,6 +59,8 @@ def build(out, test_bridge):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != '--test-bridge'):
+    flags = sys.argv[2:]
+    if len(sys.argv) < 2 or any(f not in ('--test-bridge', '--speech') for f in flags) or \
+            len(set(flags)) != len(flags):
         sys.exit(__doc__)
-    build(sys.argv[1], len(sys.argv) == 3)
+    build(sys.argv[1], '--test-bridge' in flags, '--speech' in flags)

@@ -25,6 +25,7 @@ Str kind_word(PostKind kind) { return kind == PostKind::Reel ? Str("Reel") : Str
 void add_post(Feed& feed, Post post) {
   if (post.id < MAX_POST_ID && post.id + 1 > feed.next_id) feed.next_id = post.id + 1;
   feed.posts.push(std::move(post));
+  ++feed.revision;
   if (feed.posts.size() > MAX_POSTS) feed.posts.remove_front(feed.posts.size() - MAX_POSTS);
 }
 

@@ -84,6 +84,7 @@ struct Feed {
   u64 next_id = 1;
   Vec<PendingReaction> pending;
   Opt<ReelRecording> reel;
+  u64 revision = 0;  // counts the changes of posts and reactions, sent or due (pages watch it)
   FeedOptions options;  // src/feed/feed_options.h
 
   // Set by the mod's start-up; none means no folders: posts stay in memory.

@@ -7,6 +7,7 @@
 // [SECTION] Page
 #include "src/feed/gallery_page.h"
 
+#include "src/feed/counts.h"
 #include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/fmt.h"
 
@@ -215,8 +216,8 @@ void append_card(String& out, const Post& post) {
   out.append("</div></header>");
   append_media(out, post, caption);
   out.append("<div class=\"card-body\"><div class=\"likes-row\"><span>&#10084;&#65039; ");
-  append_u64(out, post.likes);
-  out.append(" likes</span><span class=\"kind-tag\">");
+  append_count(out, post.likes, "like", "likes");
+  out.append("</span><span class=\"kind-tag\">");
   out.append(kind_word(post.kind));
   out.append("</span></div><p class=\"caption\"><strong>");
   append_html_escaped(out, info.handle);
@@ -252,11 +253,11 @@ void append_tab(String& out, Str slug, Str label, u64 count, bool active) {
   out.append(")</button>");
 }
 
-void append_stat(String& out, u64 value, Str label) {
+void append_stat(String& out, u64 value, Str one, Str many) {
   out.append("<div class=\"stat\"><div class=\"stat-val\">");
   append_u64(out, value);
   out.append("</div><div class=\"stat-lbl\">");
-  out.append(label);
+  out.append(count_word(value, one, many));
   out.append("</div></div>");
 }
 
@@ -276,9 +277,9 @@ void append_banner(String& out, const Feed& feed, Profile profile) {
   out.append("</span></div><div class=\"profile-bio\">");
   append_html_escaped(out, info.bio);
   out.append("</div></div></div><div class=\"stats\">");
-  append_stat(out, stats.photos, "Photos");
-  append_stat(out, stats.reels, "Reels");
-  append_stat(out, stats.likes, "Likes");
+  append_stat(out, stats.photos, "Photo", "Photos");
+  append_stat(out, stats.reels, "Reel", "Reels");
+  append_stat(out, stats.likes, "Like", "Likes");
   out.append("</div></section>\n");
 }
 

@@ -8,6 +8,7 @@
 #include "src/feed/posting.h"
 
 #include "src/feed/captions.h"
+#include "src/feed/counts.h"
 #include "src/feed/feed_files.h"
 #include "src/feed/reactions.h"
 #include "src/screenshot/paths.h"
@@ -113,7 +114,7 @@ void post_photo(Feed& feed, const FeedSeams& env, u64 now_ms) {
   save_feed(feed, env);
   env.play_sound(env.context, true);
   env.show_notice(env.context, cat("Posted to ", profile_info(ctx.profile).handle,
-                                   "'s Pictavo! (", u64_text(likes), " likes)"));
+                                   "'s Pictavo! (", count_text(likes, "like", "likes"), ")"));
   auto_send(feed, ctx.profile, id, now_ms);
 }
 
@@ -167,7 +168,7 @@ void reel_step(Feed& feed, const FeedSeams& env, u64 now_ms) {
   String seconds;
   two_digits(seconds, elapsed / 1000);
   env.show_timed(env.context,
-                 cat("Pictavo REC 00:", seconds, " (", u64_text(reel.frames.size()), " frames)"),
+                 cat("Pictavo REC 00:", seconds, " (", count_text(reel.frames.size(), "frame", "frames"), ")"),
                  TIMED_TEXT_MS);
 }
 
@@ -196,7 +197,7 @@ void post_reel(Feed& feed, const FeedSeams& env, u64 now_ms) {
   env.play_sound(env.context, true);
   env.show_notice(env.context, cat("Posted Reel (", u64_text(frames), "f) to ",
                                    profile_info(reel.profile).handle, "'s Pictavo! (",
-                                   u64_text(likes), " likes)"));
+                                   count_text(likes, "like", "likes"), ")"));
   auto_send(feed, reel.profile, reel.id, now_ms);
 }
 
@@ -219,6 +220,15 @@ bool media_path_is_deletable(Str path) {
   return true;
 }
 
+Opt<String> media_file_path(const Feed& feed, Str file) {
+  // feed.json comes from outside: a path that would leave the media folder
+  // names no file.
+  if (!feed.game_folder || !media_path_is_deletable(file)) return none;
+  String relative;
+  for (char c : file) relative.push(c == '/' ? '\\' : c);
+  return join_path(join_path(*feed.game_folder, "mods\\zelkor-pictavo"), relative);
+}
+
 void delete_post(Feed& feed, const FeedSeams& env, u64 id) {
   usize index = feed.posts.size();
   for (usize i = 0; i < feed.posts.size(); ++i) {
@@ -230,17 +240,12 @@ void delete_post(Feed& feed, const FeedSeams& env, u64 id) {
   if (index == feed.posts.size()) return;
   Post post = std::move(feed.posts[index]);
   feed.posts.remove_at(index);
+  ++feed.revision;
   feed.pending.remove_if([&](const PendingReaction& p) { return p.post_id == id; });
-  if (feed.game_folder) {
-    String folder = join_path(*feed.game_folder, "mods\\zelkor-pictavo");
-    for (const String& file : post.media_files) {
-      // feed.json comes from outside: a path that would leave the media
-      // folder is not deleted (the post still goes).
-      if (!media_path_is_deletable(file)) continue;
-      String relative;
-      for (char c : file.view()) relative.push(c == '/' ? '\\' : c);
-      env.delete_file(env.context, join_path(folder, relative));
-    }
+  // A path that would leave the media folder is not deleted (the post still goes).
+  for (const String& file : post.media_files) {
+    Opt<String> path = media_file_path(feed, file);
+    if (path) env.delete_file(env.context, *path);
   }
   save_feed(feed, env);
   env.play_sound(env.context, true);

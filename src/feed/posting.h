@@ -41,6 +41,9 @@ void delete_post(Feed& feed, const FeedSeams& env, u64 id);
 // A media path from feed.json that may be deleted: "media/" then a name that
 // stays inside the media folder (no "..", drive, absolute path or stream).
 bool media_path_is_deletable(Str path);
+// The file of such a media path in the feed folder ("/" read as "\\"); none
+// without a game folder or for a path that is not deletable.
+Opt<String> media_file_path(const Feed& feed, Str file);
 
 // ---- What the mod's start-up, actions, menu and stop call -------------------
 // The caller has set feed.game_folder and feed.options (from the store).

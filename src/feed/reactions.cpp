@@ -43,6 +43,7 @@ bool send_to_contact(Feed& feed, u64 id, Str contact, u64 now_ms) {
   pending.post_id = id;
   pending.due_ms = due;
   feed.pending.push(std::move(pending));
+  ++feed.revision;
   return true;
 }
 
@@ -75,6 +76,7 @@ void deliver_reactions(Feed& feed, const FeedSeams& env, u64 now_ms) {
     }
     PendingReaction due = std::move(feed.pending[i]);
     feed.pending.remove_at(i);
+    ++feed.revision;
     Post* post = find_post(feed, due.post_id);
     if (!post || has_reacted(*post, due.contact)) continue;
     Reaction reaction;

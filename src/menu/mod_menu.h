@@ -23,8 +23,13 @@ namespace zelkor {
 struct ModMenuSeams {
   void* context;
   FeedSeams feed;
-  // Writes the mod's settings file.
-  void (*save_settings)(void* context, const ModSettings& settings);
+  // Writes the mod's settings file; `exact` (may be null) holds keys to
+  // write as given (saved_mod_settings).
+  void (*save_settings)(void* context, const ModSettings& settings, const Config* exact);
+  // Creates every missing folder of the (expanded) path; true when it exists.
+  bool (*create_folders)(void* context, Str path);
+  // The action's hotkeys from now on (binding text that parses).
+  void (*bind_action)(void* context, Shared& shared, u32 action, Str binding_text);
   // The screenshot action's work (file, sound, notice; the old mod's message).
   void (*take_screenshot)(void* context, ModState& state);
   // Makes the game follow the clean-frame settings now.
@@ -45,8 +50,9 @@ struct ModMenuCall {
 void mod_menu_event(ModMenuCall& call, const MenuEvent& event, MenuStack& stack);
 
 // The menu's callbacks over the state: its pages by id (it opens with the
-// main page), on_event runs mod_menu_event, on_closed and on_frame do nothing. They keep a copy of
-// `seams`.
+// main page), on_event runs mod_menu_event, on_frame and on_closed show and
+// take away the picture beside the menu (src/menu/menu_pictures.h). They
+// keep a copy of `seams`.
 MenuCallbacks* make_mod_menu(ModStateRef state, const ModMenuSeams& seams);
 // The same over the game's world (default_mod_menu_seams()).
 MenuCallbacks* make_mod_menu(ModStateRef state);

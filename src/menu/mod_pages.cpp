@@ -14,6 +14,7 @@ constexpr ModRow MAIN_ROWS[] = {
     ModRow::Screenshots, ModRow::TakeScreenshot, ModRow::ScreenshotSettings,
     ModRow::Pictavo,     ModRow::SnapPhoto,      ModRow::RecordReel,
     ModRow::FeedPage,    ModRow::CleanFrame,     ModRow::CleanFrameMode,
+    ModRow::Hotkeys,
 };
 constexpr ModRow SCREENSHOT_SETTINGS_ROWS[] = {
     ModRow::ImageFormat, ModRow::ShutterSound, ModRow::SavedToast,
@@ -36,7 +37,59 @@ MenuPage page_of(u32 id, Str title, Vec<MenuRow>& rows) {
   return MenuPage::make(id, title, static_cast<Vec<MenuRow>&&>(rows));
 }
 
+// Which parts each page shows.
+constexpr struct {
+  u32 page;
+  u32 shows;
+} PAGE_SHOWS[] = {
+    {PAGE_MAIN, SHOWS_SETTINGS | SHOWS_SESSION | SHOWS_POST_COUNT | SHOWS_REEL | SHOWS_HOTKEYS},
+    {PAGE_CONTACT, SHOWS_FEED | SHOWS_HOTKEYS},
+    {PAGE_PROFILE_OTHER, SHOWS_FEED | SHOWS_HOTKEYS},
+    {PAGE_PROFILE_LUCIA, SHOWS_FEED | SHOWS_HOTKEYS},
+    {PAGE_POST, SHOWS_FEED},
+    {PAGE_SCREENSHOTS, SHOWS_SETTINGS | SHOWS_SESSION | SHOWS_HOTKEYS},
+    {PAGE_FEED_OPTIONS, SHOWS_FEED | SHOWS_OPTIONS},
+    {PAGE_HOTKEYS, SHOWS_HOTKEYS},
+};
+
+// Folds one value into the number (FNV-1a's step over 64-bit words).
+void mix(u64& h, u64 value) { h = (h ^ value) * 0x100000001B3ull; }
+
+u64 settings_bits(const ModSettings& s) {
+  return u64(s.pictavo) | u64(s.screenshots) << 1 | u64(s.clean_frame) << 2 |
+         u64(s.shutter_sound) << 3 | u64(s.toast_notifications) << 4 | u64(s.format) << 5 |
+         u64(s.clean_frame_mode) << 8;
+}
+
+u64 options_bits(const FeedOptions& o) {
+  return u64(o.auto_send_partner) | u64(o.save_gallery_html) << 1 | u64(o.reel_duration_idx) << 8 |
+         u64(o.caption_style_idx) << 16;
+}
+
 }  // namespace
+
+u32 mod_page_shows(u32 page_id) {
+  for (const auto& p : PAGE_SHOWS)
+    if (p.page == page_id) return p.shows;
+  return 0;
+}
+
+u64 mod_page_state(const ModState& state, u32 page_id, u64 now_ms) {
+  u32 shows = mod_page_shows(page_id);
+  const Feed& feed = state.feed;
+  u64 h = 0xCBF29CE484222325ull;
+  if (shows & SHOWS_SETTINGS) mix(h, settings_bits(state.settings));
+  if (shows & SHOWS_SESSION) mix(h, state.screenshots.saved_count);
+  if (shows & SHOWS_POST_COUNT) mix(h, feed.posts.size());
+  if (shows & SHOWS_REEL) {
+    const Opt<ReelRecording>& reel = feed.reel;
+    mix(h, reel ? 1 + (now_ms > reel->start_ms ? (now_ms - reel->start_ms) / 1000 : 0) : 0);
+  }
+  if (shows & SHOWS_FEED) mix(h, feed.revision);
+  if (shows & SHOWS_OPTIONS) mix(h, options_bits(feed.options));
+  if (shows & SHOWS_HOTKEYS) mix(h, state.hotkey_labels.revision);
+  return h;
+}
 
 String screenshot_folder(const ModSettings& settings) { return expand_env_path(settings.output_dir); }
 
@@ -93,6 +146,14 @@ MenuPage build_post_page(const ModState& state) {
     return page_of(PAGE_POST, "Post Not Found", rows);
   }
   return page_of(PAGE_POST, cat(kind_word(post->kind), " #", u64_text(post->id)), POST_ROWS, in);
+}
+
+MenuPage build_hotkeys_page(const ModState& state) {
+  RowInputs in{state, nullptr, 0};
+  Vec<MenuRow> rows;
+  for (u16 action = 0; action < MOD_ACTION_COUNT; ++action)
+    rows.push(build_mod_row(ModRow::HotkeyAction, in, action));
+  return page_of(PAGE_HOTKEYS, "Hotkeys", rows);
 }
 
 Opt<u64> contact_page_post(const Feed& feed) {

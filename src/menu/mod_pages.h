@@ -26,6 +26,7 @@ enum ModPageId : u32 {
   PAGE_POST = 4,
   PAGE_SCREENSHOTS = 5,    // "Screenshots"
   PAGE_FEED_OPTIONS = 6,   // "Pictavo"
+  PAGE_HOTKEYS = 7,        // "Hotkeys"
 };
 
 constexpr const char* MAIN_PAGE_TITLE = "Photo/Screenshot";
@@ -73,12 +74,35 @@ enum class ModRow : u16 {
   // The contact page.
   Contact,             // index: the contact (contact_name)
   NoPosts,             // "No Pictavo posts yet"
+  // The main page's last row, and the hotkeys page.
+  Hotkeys,             // opens the hotkeys page
+  HotkeyAction,        // index: the action (ModActionIndex); choosing it asks for a key
   Count,               // rows of the table
 };
 
 constexpr u32 mod_row_id(ModRow row, u16 index = 0) { return u32(row) << 16 | index; }
 constexpr ModRow mod_row_of(u32 id) { return ModRow(id >> 16); }
 constexpr u16 mod_row_index(u32 id) { return u16(id & 0xFFFF); }
+
+// [SECTION] What a page follows ------------------------------------------------
+// The parts of the state a page shows; the page is built again when one of
+// them changes while it is on top (its watch, MenuPages).
+enum ModShown : u32 {
+  SHOWS_SETTINGS = 1u << 0,    // the switches, the format and the clean-frame mode
+  SHOWS_SESSION = 1u << 1,     // screenshots saved this session
+  SHOWS_POST_COUNT = 1u << 2,  // posts in the feed
+  SHOWS_REEL = 1u << 3,        // a Reel recording, and the seconds it has run
+  SHOWS_FEED = 1u << 4,        // posts, likes and reactions, sent or due (Feed::revision)
+  SHOWS_OPTIONS = 1u << 5,     // the four feed options
+  SHOWS_HOTKEYS = 1u << 6,     // the hotkeys' labels
+};
+// What the page of that id shows (0 for an id of no page). The folder and
+// the prefix are not followed: only their rows change them, and a page is
+// built again after its rows' work. Nor is the protagonist played, which
+// only the game's natives tell.
+u32 mod_page_shows(u32 page_id);
+// The parts the page shows, as one number (its watch).
+u64 mod_page_state(const ModState& state, u32 page_id, u64 now_ms);
 
 // [SECTION] Builders -----------------------------------------------------------
 // `env` answers which protagonist is played (the snap row names the profile a
@@ -92,6 +116,7 @@ MenuPage build_profile_page(ModState& state, Profile profile);
 MenuPage build_post_page(const ModState& state);
 // For the selected post, else the latest one.
 MenuPage build_contact_page(const ModState& state);
+MenuPage build_hotkeys_page(const ModState& state);
 
 // The post the contact page sends: the selected one when a post is
 // selected (it may be gone), else the latest post; none without either.

@@ -4,14 +4,17 @@
 //   [SECTION] The screenshot settings page's rows
 //   [SECTION] The feed options page's rows
 //   [SECTION] Profile, post and contact rows
+//   [SECTION] The hotkeys rows
 //   [SECTION] The table
 #include "src/menu/mod_rows.h"
 
 #include "src/feed/captions.h"
+#include "src/feed/counts.h"
 #include "src/feed/feed_files.h"
 #include "src/feed/feed_options.h"
 #include "src/feed/posting.h"
 #include "src/feed/reactions.h"
+#include "src/menu/mod_edits.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor/menu/navigation.h"
 
@@ -26,12 +29,14 @@ Str key_label(const ModState& state, ModActionIndex action) {
   return state.hotkey_labels.labels[action].view();
 }
 
-String posts_text(u64 n) { return cat(u64_text(n), " posts"); }
+String posts_text(u64 n) { return count_text(n, "post", "posts"); }
+
+constexpr const char* SETTINGS_FILE_HINT = "saved in mods\\zelkor_better_pictavo.toml";
 
 // The settings file written, then the confirmation sound.
 void save_settings(ModMenuCall& call) {
   const ModMenuSeams& seams = call.seams;
-  seams.save_settings(seams.context, call.state.settings);
+  seams.save_settings(seams.context, call.state.settings, nullptr);
   seams.feed.play_sound(seams.feed.context, true);
 }
 
@@ -91,7 +96,7 @@ MenuRow screenshot_settings_row(const RowInputs& in, u16) {
   return MenuRow::sub_page("Screenshot Settings")
       .set_value(cat(u64_text(in.state.screenshots.saved_count), " this session"))
       .set_description(
-          "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page.");
+          "Image format, shutter sound, toast, destination folder and filename prefix.");
 }
 void choose_screenshot_settings(ModMenuCall& call, u16, const MenuEvent&, MenuStack& stack) {
   push_page(stack, build_screenshot_settings_page(call.state));
@@ -163,7 +168,7 @@ MenuRow clean_frame_row(const RowInputs& in, u16) {
                                     "to use Clean frame here.")
                            : cat("Turns off depth of field and/or the vignette for clean shots. "
                                  "Hotkey: ",
-                                 clean_key, "."));
+                                 clean_key, clean_key.ends_with(".") ? "" : "."));
 }
 void choose_clean_frame(ModMenuCall& call, u16, const MenuEvent& event, MenuStack&) {
   call.state.settings.clean_frame = event.flag;
@@ -232,19 +237,35 @@ void choose_saved_toast(ModMenuCall& call, u16, const MenuEvent& event, MenuStac
   save_settings(call);
 }
 
+// A stored folder longer than the prompt's line is not offered for editing.
+bool folder_editable(const ModSettings& settings) {
+  return utf8_char_count(settings.output_dir) <= FOLDER_PROMPT_LIMIT;
+}
+
 MenuRow destination_row(const RowInputs& in, u16) {
   String folder = screenshot_folder(in.state.settings);
+  String how = folder_editable(in.state.settings)
+                   ? cat(" (choose to change it; ", SETTINGS_FILE_HINT, ")")
+                   : cat(" (longer than ", u64_text(FOLDER_PROMPT_LIMIT),
+                         " characters: change it in mods\\zelkor_better_pictavo.toml)");
   return MenuRow::button("Destination Folder")
       .set_value(last_path_component(folder))
-      .set_description(cat(folder, " (change it on the launcher's setup page)"));
+      .set_description(cat(folder, how));
+}
+void choose_destination(ModMenuCall& call, u16, const MenuEvent&, MenuStack&) {
+  if (folder_editable(call.state.settings)) ask_mod_edit(call, ModEdit::Folder);
+  else error_sound(call);
 }
 
 MenuRow prefix_row(const RowInputs& in, u16) {
   const ModSettings& s = in.state.settings;
   return MenuRow::button("Filename Prefix")
       .set_value(s.prefix)
-      .set_description(
-          cat("Example: ", example_screenshot_name(s), " (change it on the launcher's setup page)"));
+      .set_description(cat("Example: ", example_screenshot_name(s), " (choose to change it; ",
+                           SETTINGS_FILE_HINT, ")"));
+}
+void choose_prefix(ModMenuCall& call, u16, const MenuEvent&, MenuStack&) {
+  ask_mod_edit(call, ModEdit::Prefix);
 }
 
 MenuRow this_session_row(const RowInputs& in, u16) {
@@ -352,8 +373,9 @@ MenuRow profile_banner_row(const RowInputs& in, u16) {
   const Feed& feed = in.state.feed;
   const ProfileInfo& info = profile_info(feed.profile_shown);
   ProfileStats stats = profile_stats(feed, feed.profile_shown);
-  return MenuRow::button(cat(info.handle, " | ", u64_text(stats.photos), "P ", u64_text(stats.reels),
-                             "R | ", u64_text(stats.likes), " Likes"))
+  return MenuRow::button(cat(info.handle, " | ", count_text(stats.photos, "photo", "photos"), SEPARATOR,
+                             count_text(stats.reels, "reel", "reels"), SEPARATOR,
+                             count_text(stats.likes, "like", "likes")))
       .set_value(cat(u64_text(stats.reactions), " <3"))
       .set_description(info.bio);
 }
@@ -362,9 +384,10 @@ void choose_profile_banner(ModMenuCall& call, u16, const MenuEvent&, MenuStack&)
   const FeedSeams& env = call.seams.feed;
   ProfileStats stats = profile_stats(feed, feed.profile_shown);
   env.play_sound(env.context, true);
-  env.show_notice(env.context, cat(profile_info(feed.profile_shown).handle, ": ", u64_text(stats.photos),
-                                   " photos, ", u64_text(stats.reels), " reels, ", u64_text(stats.likes),
-                                   " likes"));
+  env.show_notice(env.context, cat(profile_info(feed.profile_shown).handle, ": ",
+                                   count_text(stats.photos, "photo", "photos"), ", ",
+                                   count_text(stats.reels, "reel", "reels"), ", ",
+                                   count_text(stats.likes, "like", "likes")));
 }
 
 // The post listed at `position` of the profile page built last.
@@ -374,9 +397,8 @@ MenuRow profile_post_row(const RowInputs& in, u16 position) {
                          ? find_post(feed, feed.profile_page_posts[position])
                          : nullptr;
   if (!post) return MenuRow::sub_page("");
-  String value = cat(post->clock, " | ", u64_text(post->likes));
-  if (post->reactions.empty()) value.append(" likes");
-  else value.append(cat("L ", u64_text(post->reactions.size()), "<3"));
+  String value = cat(post->clock, " | ", count_text(post->likes, "like", "likes"));
+  if (!post->reactions.empty()) value.append(cat(SEPARATOR, u64_text(post->reactions.size()), " <3"));
   return MenuRow::sub_page(cat("[", kind_word(post->kind), "] ", post->caption))
       .set_value(value)
       .set_description(cat("Reactions: ", reactions_text(post->reactions)));
@@ -410,14 +432,14 @@ MenuRow post_caption_row(const RowInputs& in, u16) {
   String frames;
   if (!post->media_files.empty()) {
     if (post->kind == PostKind::Reel) {
-      frames = cat(u64_text(post->media_files.size()), " BMP frames");
+      frames = cat(count_text(post->media_files.size(), "BMP frame", "BMP frames"));
       media = frames.view();
     } else {
       media = "BMP saved";
     }
   }
   return MenuRow::button(post->caption)
-      .set_value(cat(post->clock, " | ", u64_text(post->likes), " likes"))
+      .set_value(cat(post->clock, " | ", count_text(post->likes, "like", "likes")))
       .set_description(cat(profile_info(post->profile).handle, " | ", media, " | Reactions: ",
                            reactions_text(post->reactions)));
 }
@@ -478,6 +500,27 @@ MenuRow no_posts_row(const RowInputs& in, u16) {
                            key_label(in.state, RECORD_REEL), " to record a Reel first."));
 }
 
+// [SECTION] The hotkeys rows ---------------------------------------------------------
+
+MenuRow hotkeys_row(const RowInputs&, u16) {
+  return MenuRow::sub_page("Hotkeys").set_description(
+      "Change the keys of screenshots, photos, Reels and the clean frame.");
+}
+void choose_hotkeys(ModMenuCall& call, u16, const MenuEvent&, MenuStack& stack) {
+  push_page(stack, build_hotkeys_page(call.state));
+}
+
+MenuRow hotkey_action_row(const RowInputs& in, u16 action) {
+  if (action >= MOD_ACTION_COUNT) return MenuRow::button("");
+  return MenuRow::button(mod_action_label(action))
+      .set_value(key_label(in.state, ModActionIndex(action)))
+      .set_description(cat("Choose, then press the new key or combination (Escape cancels); ",
+                           SETTINGS_FILE_HINT, "."));
+}
+void choose_hotkey_action(ModMenuCall& call, u16 action, const MenuEvent&, MenuStack&) {
+  if (action < MOD_ACTION_COUNT) ask_mod_edit(call, ModEdit::Hotkey, action);
+}
+
 // [SECTION] The table ----------------------------------------------------------------
 
 struct TableRow {
@@ -501,8 +544,8 @@ constexpr TableRow ROWS[] = {
     {ModRow::ImageFormat, image_format_row, choose_image_format},
     {ModRow::ShutterSound, shutter_sound_row, choose_shutter_sound},
     {ModRow::SavedToast, saved_toast_row, choose_saved_toast},
-    {ModRow::Destination, destination_row, shows_only},
-    {ModRow::Prefix, prefix_row, shows_only},
+    {ModRow::Destination, destination_row, choose_destination},
+    {ModRow::Prefix, prefix_row, choose_prefix},
     {ModRow::ThisSession, this_session_row, shows_only},
     {ModRow::SendLatest, send_latest_row, choose_send_latest},
     {ModRow::BrowseJason, browse_jason_row, choose_browse_jason},
@@ -520,6 +563,8 @@ constexpr TableRow ROWS[] = {
     {ModRow::PostDeleted, post_deleted_row, shows_only},
     {ModRow::Contact, contact_row, choose_contact},
     {ModRow::NoPosts, no_posts_row, choose_error_sound},
+    {ModRow::Hotkeys, hotkeys_row, choose_hotkeys},
+    {ModRow::HotkeyAction, hotkey_action_row, choose_hotkey_action},
 };
 static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == usize(ModRow::Count), "one row of the table per ModRow");
 

@@ -81,6 +81,8 @@ void take_screenshot_action(const ScreenshotOptions& options, ScreenshotRecord& 
   record.last.file = file;
   record.last.width = image->width;
   record.last.height = image->height;
+  record.last.picture = picture_of(
+      PixelsView{image->pixels.data(), image->width, image->height, i64(image->width) * 4, PixelOrder::Bgrx});
 
   String size_text;
   append_u64(size_text, image->width);

@@ -7,6 +7,7 @@
 
 #include "src/screenshot/capture.h"
 #include "src/screenshot/screenshot_names.h"
+#include "zelkor/images/image_picture.h"
 
 namespace zelkor {
 
@@ -26,6 +27,7 @@ struct LastScreenshot {
   String file;  // file name only
   u32 width = 0;
   u32 height = 0;
+  ImagePicture picture;  // reduced for the image overlay: the menu shows it
 };
 
 // The screenshots of this load of the library.

@@ -119,9 +119,27 @@ HotkeyLabels hotkey_labels(const Config* config) {
     // A binding that does not parse is not the one in use: the action keeps
     // its default.
     if (value && !parse_key_bindings(*value).ok) value = none;
-    labels.labels[i] = hotkey_label_of(value ? *value : Str(MOD_ACTIONS[i].default_hotkey));
+    set_hotkey_binding(labels, i, value ? *value : Str(MOD_ACTIONS[i].default_hotkey));
   }
   return labels;
+}
+
+void set_hotkey_binding(HotkeyLabels& labels, u32 action, Str binding_text) {
+  labels.bindings[action] = String(binding_text.trim());
+  labels.labels[action] = hotkey_label_of(binding_text);
+}
+
+Opt<u32> hotkey_taken_by(const HotkeyLabels& labels, u32 action, Str text) {
+  BindingsResult wanted = parse_key_bindings(text);
+  if (!wanted.ok) return none;
+  for (u32 other = 0; other < MOD_ACTION_COUNT; ++other) {
+    if (other == action) continue;
+    BindingsResult theirs = parse_key_bindings(labels.bindings[other]);
+    if (!theirs.ok) continue;
+    for (const Hotkey& mine : wanted.hotkeys)
+      if (theirs.hotkeys.contains(mine)) return other;
+  }
+  return none;
 }
 
 // [SECTION] Completing the file
@@ -592,7 +610,8 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
 }
 
 CompletedSettings saved_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
-                                     Opt<Str> old_clean_frame_text, const ModSettings& settings) {
+                                     Opt<Str> old_clean_frame_text, const ModSettings& settings,
+                                     const Config* exact) {
   CompletedSettings done =
       complete_mod_settings(settings_text, old_screenshot_text, old_clean_frame_text);
   if (done.too_long) return done;
@@ -615,6 +634,8 @@ CompletedSettings saved_mod_settings(Opt<Str> settings_text, Opt<Str> old_screen
       if (wanted != flag_text(written)) config_set(changes, cat("mod.", mod_key(row)), wanted);
     }
   }
+  if (exact)
+    for (const ConfigEntry& entry : exact->entries) config_set(changes, entry.key, entry.value);
   if (changes.entries.empty()) return done;
   return settings_in_force(done.text, changes);
 }

@@ -69,8 +69,17 @@ constexpr ModActionInfo MOD_ACTIONS[MOD_ACTION_COUNT] = {
 };
 
 struct HotkeyLabels {
-  String labels[MOD_ACTION_COUNT];  // snap_photo, record_reel, take_screenshot, clean_frame
+  String labels[MOD_ACTION_COUNT];    // snap_photo, record_reel, take_screenshot, clean_frame
+  String bindings[MOD_ACTION_COUNT];  // the binding text each label is of
+  u32 revision = 0;                   // counts the changes made in the game (pages watch it)
 };
+
+// The labels' entry of one action set to a binding text.
+void set_hotkey_binding(HotkeyLabels& labels, u32 action, Str binding_text);
+
+// Another of the four actions whose binding shares a hotkey with `text`, or
+// absent (also when `text` does not parse).
+Opt<u32> hotkey_taken_by(const HotkeyLabels& labels, u32 action, Str text);
 
 // False when `text` does not parse; otherwise false when any other `keys.`
 // entry of the config (names compared ignoring case) that parses shares a
@@ -179,8 +188,12 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
 // sections and the keys version), with the lines of the record's keys whose
 // value differs from that text's rewritten. The two clean-frame flags count
 // as one setting: they are rewritten only when the mode changed.
+// `exact` (may be null) holds keys to write as given, over the record's: a
+// value the player typed (the prefix as typed, not as read) or a hotkey.
+// Each replaces its key's line, or the key's unreadable line in place.
 CompletedSettings saved_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
-                                     Opt<Str> old_clean_frame_text, const ModSettings& settings);
+                                     Opt<Str> old_clean_frame_text, const ModSettings& settings,
+                                     const Config* exact = nullptr);
 
 // The keys of the mod section from the record, appended to `config`.
 void append_mod_settings(Config& config, const ModSettings& settings);
@@ -236,6 +249,6 @@ Opt<Config> load_mod_settings(const Config* framework = nullptr, SettingsLoadMem
 // Writes the record into every candidate's settings file (saved_mod_settings;
 // one that cannot be read as text, or whose new text would be too long to be
 // read back, is left alone, and one that would not change is not written).
-void save_mod_settings(const ModSettings& settings);
+void save_mod_settings(const ModSettings& settings, const Config* exact = nullptr);
 
 }  // namespace zelkor

@@ -159,7 +159,7 @@ Opt<Config> load_mod_settings(const Config* framework, SettingsLoadMemo* memo) {
   return result;
 }
 
-void save_mod_settings(const ModSettings& settings) {
+void save_mod_settings(const ModSettings& settings, const Config* exact) {
   for (const String& folder : game_folder_candidates()) {
     if (!has_mods_folder(folder)) continue;
     String path = join_path(folder, SETTINGS_FILE);
@@ -168,7 +168,7 @@ void save_mod_settings(const ModSettings& settings) {
     Opt<String> old_screenshot = read_text_file(join_path(folder, OLD_SCREENSHOT_FILE));
     Opt<String> old_clean_frame = read_text_file(join_path(folder, OLD_CLEAN_FRAME_FILE));
     CompletedSettings saved = saved_mod_settings(view_of(file.text), view_of(old_screenshot),
-                                                 view_of(old_clean_frame), settings);
+                                                 view_of(old_clean_frame), settings, exact);
     if (saved.too_long) {
       tell_too_long();
       continue;

@@ -1,8 +1,8 @@
-"""The menu movie file as the build leaves it: the header the game's movie
-player checks, the two embedded fonts over the whole glyph range, one
-script, and the same bytes from every build.
+"""The menu movie file (or with --speech the speech movie) as the build
+leaves it: the header the game's movie player checks, the two embedded fonts
+over the whole glyph range, one script, and the same bytes from every build.
 
-    python3 tests/movie/movie_file_test.py BUILT_MOVIE"""
+    python3 tests/movie/movie_file_test.py BUILT_MOVIE [--speech]"""
 import os
 import subprocess
 import sys
@@ -17,6 +17,7 @@ import swf_file  # noqa: E402
 BUILD = os.path.join(ROOT, 'assets', 'menu_movie', 'build_movie.py')
 RANGE = os.path.join(ROOT, 'assets', 'menu_glyph_range.txt')
 BUILT = None
+KIND = []  # the build's flag for the movie under test ([] or ['--speech'])
 
 
 def glyph_range():
@@ -41,7 +42,7 @@ def glyph_range():
 
 
 def build(out, *extra):
-    subprocess.run([sys.executable, BUILD, out] + list(extra), check=True)
+    subprocess.run([sys.executable, BUILD, out] + KIND + list(extra), check=True)
     with open(out, 'rb') as f:
         return f.read()
 
@@ -118,6 +119,15 @@ class MovieFile(unittest.TestCase):
         self.assertNotIn(b'zelkor_inspect', self.data)
         self.assertIn(b'zelkor_inspect', variant.data)
 
+    def test_the_root_functions_of_this_movie_and_none_of_the_other(self):
+        ours, theirs = [b'zelkor_set', b'zelkor_hide', b'zelkor_images'], [b'zelkor_speech']
+        if KIND:
+            ours, theirs = theirs, ours
+        for name in ours:
+            self.assertIn(name, self.data)
+        for name in theirs:
+            self.assertNotIn(name, self.data)
+
 
 class GlyphRangeFile(unittest.TestCase):
     def test_every_character_fits_the_16_bit_glyph_codes(self):
@@ -128,4 +138,6 @@ if __name__ == '__main__':
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     BUILT = sys.argv.pop(1)
+    if len(sys.argv) > 1 and sys.argv[1] == '--speech':
+        KIND = [sys.argv.pop(1)]
     unittest.main(verbosity=1)

@@ -7,7 +7,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const fs = require('node:fs');
-const { openPlayer, recordedArgs } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
+const { openTestPlayer, recordedArgs, pixelsOf } = require(path.join(process.env.ZK_MOVIE_TOOLS, 'movie_player.cjs'));
 
 const work = process.env.ZK_MOVIE_WORK;          // site/ and artifacts/ live here
 const replayFile = process.env.ZK_MOVIE_REPLAY;  // calls recorded by the harness, optional
@@ -32,10 +32,8 @@ let player;
 let page;
 
 before(async () => {
-  player = await openPlayer({ site: path.join(work, 'site'), movie: 'menu_movie_test.gfx',
-    executablePath: process.env.ZK_CHROMIUM });
+  player = await openTestPlayer();
   page = player.page;
-  fs.mkdirSync(artifacts, { recursive: true });
 });
 
 after(async () => {
@@ -51,38 +49,12 @@ const inspect = () => player.inspect();
 // decoder; returns a pixel reader over it.
 const SHOT = { x: 0, y: 0, width: 800, height: 1080 };
 async function shot(name) {
-  const png = await player.screenshot(path.join(artifacts, name + '.png'), SHOT);
-  await page.evaluate(async (data) => {
-    const blob = await (await fetch('data:image/png;base64,' + data)).blob();
-    const bitmap = await createImageBitmap(blob);
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const ctx = canvas.getContext('2d');
-    ctx.drawImage(bitmap, 0, 0);
-    window.shotPixels = ctx.getImageData(0, 0, bitmap.width, bitmap.height);
-  }, png.toString('base64'));
+  const pixels = await pixelsOf(page, await player.screenshot(path.join(artifacts, name + '.png'), SHOT));
   return {
-    async at(x, y) {
-      return page.evaluate(([px, py]) => {
-        const img = window.shotPixels;
-        const i = (py * img.width + px) * 4;
-        return Array.from(img.data.slice(i, i + 3));
-      }, [Math.round(x), Math.round(y)]);
-    },
+    at: pixels.at,
     // How many pixels of the movie-unit rectangle lie within `tol` of colour c.
-    async count(rect, c, tol = 40) {
-      return page.evaluate(([r, want, t]) => {
-        const img = window.shotPixels;
-        let n = 0;
-        for (let y = r[1]; y < r[1] + r[3]; y++)
-          for (let x = r[0]; x < r[0] + r[2]; x++) {
-            const i = (y * img.width + x) * 4;
-            if (Math.abs(img.data[i] - want[0]) <= t && Math.abs(img.data[i + 1] - want[1]) <= t
-                && Math.abs(img.data[i + 2] - want[2]) <= t) n++;
-          }
-        return n;
-      }, [[Math.round(stage(rect[0])), Math.round(stage(rect[1])),
-        Math.round(rect[2] * L.SCALE), Math.round(rect[3] * L.SCALE)], rgb(c), tol]);
-    },
+    count: (rect, c, tol = 40) => pixels.count([stage(rect[0]), stage(rect[1]), rect[2] * L.SCALE,
+      rect[3] * L.SCALE], rgb(c), tol),
   };
 }
 

@@ -172,7 +172,7 @@ TEST_F(BusRuntime, TheBusLineFollowsTheThreadLineAndTheExportsArePublished) {
   } rows[] = {{BusExportKind::Menu, "menu", "Bus Test"},
               {BusExportKind::Pad, "pad_host", "4"},
               {BusExportKind::Pad, "pad_chord", "View + DPadDown;600"},
-              {BusExportKind::Speech, "speech_host", "1"}};
+              {BusExportKind::Speech, "speech_host", "2"}};
   for (u32 i = 0; i < 4; ++i) {
     Opt<BusExportInfo> e = bus_read_export(region(), i);
     ASSERT_TRUE(e);

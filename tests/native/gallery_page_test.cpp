@@ -185,8 +185,8 @@ TEST(GalleryPage, BannersCountTheirProfiles) {
   feed.posts.push(b);
   std::string page = str(gallery_html(feed));
   EXPECT_TRUE(has(page,
-                  "<div class=\"stat\"><div class=\"stat-val\">1</div><div class=\"stat-lbl\">Photos</div></div><div "
-                  "class=\"stat\"><div class=\"stat-val\">1</div><div class=\"stat-lbl\">Reels</div></div><div "
+                  "<div class=\"stat\"><div class=\"stat-val\">1</div><div class=\"stat-lbl\">Photo</div></div><div "
+                  "class=\"stat\"><div class=\"stat-val\">1</div><div class=\"stat-lbl\">Reel</div></div><div "
                   "class=\"stat\"><div class=\"stat-val\">15</div><div class=\"stat-lbl\">Likes</div></div>"));
 }
 

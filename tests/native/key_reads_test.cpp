@@ -211,9 +211,11 @@ TEST(KeyReads, TheSetsOfEachReader) {
   for (u8 vk : {0x13, 0x10, 0x11, 0x12, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}) EXPECT_TRUE(set.has(vk)) << int(vk);
   KeySet menu{};
   add_menu_keys(menu);
-  EXPECT_EQ(menu.count(), 86u + 6u);
-  KeySet every_code{};  // what key_down reads for every key code
+  EXPECT_EQ(menu.count(), 86u + 6u + 2u);  // and the path keys Semicolon and Backslash
+  KeySet every_code{};  // what key_down reads for every key code, and the path keys
   for (u8 code = 0; code < KEY_COUNT; ++code) add_key_code(every_code, code);
+  every_code.add(VK_SEMICOLON_KEY);
+  every_code.add(VK_BACKSLASH_KEY);
   for (usize w = 0; w < 4; ++w) EXPECT_EQ(menu.words[w], every_code.words[w]) << w;
   KeySet navigation{};
   add_navigation_keys(navigation);

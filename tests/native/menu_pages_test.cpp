@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "tests/native/runtime_test_support.h"
+#include "tests/support/fake_host.h"
 #include "zelkor/menu/menu_host.h"
+#include "zelkor/menu/menus.h"
 #include "zelkor/menu/navigation.h"
 
 using namespace zelkor;
@@ -303,4 +305,116 @@ TEST(MenuRows, IdsFindRowsAndStayOutOfWhatIsShown) {
   EXPECT_EQ(plain, named);
   EXPECT_FALSE(plain.handler);
   EXPECT_TRUE(named.handler);
+}
+
+// [SECTION] A page built again: its row, and the state it follows ----------------
+
+namespace {
+
+// A page whose rows move: `lead` unnamed rows first, then three named ones
+// and `tail` unnamed ones; its watch is `state`, read by the builder too.
+struct Moving {
+  usize lead = 0, tail = 2;
+  u64 state = 0;
+  int built = 0, watched = 0;
+};
+
+MenuPage moving_page(Moving* m, MenuBuild&) {
+  ++m->built;
+  Vec<MenuRow> rows;
+  for (usize i = 0; i < m->lead; ++i) rows.push(MenuRow::button("lead"));
+  for (u32 id : {11u, 12u, 13u}) rows.push(MenuRow::button(("named " + std::to_string(id)).c_str()).with_id(id));
+  for (usize i = 0; i < m->tail; ++i) rows.push(MenuRow::button(("tail " + std::to_string(i)).c_str()));
+  return MenuPage::make(1, ("state " + std::to_string(m->state)).c_str(), static_cast<Vec<MenuRow>&&>(rows));
+}
+
+u64 moving_watch(Moving* m, MenuBuild&) {
+  ++m->watched;
+  return m->state;
+}
+
+struct MovingMenu final : MenuCallbacks {
+  explicit MovingMenu(Moving* m) { pages.add(1, MenuPageBuilder::bind(moving_page, m), MenuPageWatch::bind(moving_watch, m)); }
+};
+
+}  // namespace
+
+TEST(MenuPageRebuild, TheSelectionStaysOnItsRowByIdElseByIndexClamped) {
+  struct Case {
+    const char* what;
+    usize select;           // on the page with no lead rows and two tail rows
+    usize lead, tail;       // the page built again
+    usize selected;         // where the selection is then
+  } cases[] = {
+      {"a named row moved down keeps its row", 1, 3, 2, 4},
+      {"a named row moved up keeps its row", 2, 0, 2, 2},
+      {"an unnamed row keeps its index", 3, 2, 2, 3},
+      {"an unnamed row past the new rows is clamped", 4, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Moving m;
+    m.lead = 0;
+    m.tail = 2;
+    MovingMenu menu(&m);
+    Shared shared;
+    MenuContext context{shared, 0};
+    MenuStack stack;
+    push_page(stack, *menu.pages.build(1, context));
+    stack.back().selected = c.select;
+    m.lead = c.lead;
+    m.tail = c.tail;
+    menu.pages.rebuild_top(stack, context);
+    EXPECT_EQ(stack.back().selected, c.selected);
+  }
+}
+
+TEST(MenuPageRebuild, AWatchedPageIsBuiltAgainOnlyWhenItsNumberChanged) {
+  Moving m;
+  MovingMenu menu(&m);
+  Shared shared;
+  MenuContext context{shared, 0};
+  MenuStack stack;
+  push_page(stack, *menu.pages.build(1, context));
+  EXPECT_EQ(m.built, 1);
+  EXPECT_FALSE(menu.pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(m.built, 1);  // asked, not built
+  m.state = 5;
+  EXPECT_TRUE(menu.pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(str(stack.back().title), "state 5");
+  EXPECT_FALSE(menu.pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(m.built, 2);
+  // A page of no builder (a prompt's, say) on top: nothing is asked.
+  push_page(stack, MenuPage::make(PROMPT_PAGE_ID, "Prompt", Vec<MenuRow>()));
+  int watched = m.watched;
+  m.state = 6;
+  EXPECT_FALSE(menu.pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(m.watched, watched);
+}
+
+TEST(MenuPageRebuild, TheMenuStepBuildsAChangedPageOnceAFrameAndAnIdleOneNever) {
+  fake_host::install();
+  Moving m;
+  Menus menus;
+  runtime_test::quiet_menus(menus);
+  menus.add_host(make<MovingMenu>(&m), "menu");
+  Shared shared;
+  u64 now = 1000;
+  open_menu(menus, 0, shared, now);
+  take_log();
+  ASSERT_EQ(m.built, 1);
+  for (int frame = 0; frame < 5; ++frame) menus_frame(menus, shared, now += 16);
+  EXPECT_EQ(m.built, 1);    // nothing changed: never built
+  EXPECT_EQ(m.watched, 6);  // asked once at the build and once a frame
+  m.state = 1;
+  menus_frame(menus, shared, now += 16);
+  menus_frame(menus, shared, now += 16);
+  EXPECT_EQ(m.built, 2);  // once for the change
+  // A key whose event the menu handled builds the page; the frame's check
+  // then finds it current.
+  menus.host(0).key_queue.push(MenuKey::SELECT);
+  m.state = 2;
+  menus_frame(menus, shared, now += 16);
+  EXPECT_EQ(m.built, 3);
+  EXPECT_EQ(str(menus.host(0).stack.back().title), "state 2");
 }

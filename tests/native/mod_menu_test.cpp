@@ -8,14 +8,20 @@
 // tests of each page's row list know the order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "src/feed/posting.h"
 #include "src/feed/reactions.h"
+#include "src/feed/counts.h"
+#include "src/menu/mod_edits.h"
 #include "src/menu/mod_menu.h"
 #include "src/menu/mod_pages.h"
+#include "src/screenshot/screenshot_names.h"
 #include "tests/native/runtime_test_support.h"
 #include "tests/support/fake_feed_seams.h"
 #include "tests/support/sample_posts.h"
@@ -36,6 +42,10 @@ class RecordingWorld {
  public:
   fake_feed::Env env;
   std::vector<ModSettings> saved;       // every settings file written
+  std::vector<std::string> saved_exact;  // "{key}={value}" written as typed, per save
+  std::vector<std::string> folders;      // every folder the menu made sure of
+  bool folders_fail = false;             // creating a folder fails
+  std::vector<std::string> bound;        // "{action index} {binding}" bound at once
   std::vector<std::string> clean_frame;  // "on Both", "off DofOnly" per application
   int screenshots = 0;
 
@@ -43,9 +53,19 @@ class RecordingWorld {
     ModMenuSeams seams;
     seams.context = this;
     seams.feed = env;
-    seams.save_settings = [](void* c, const ModSettings& settings) {
+    seams.save_settings = [](void* c, const ModSettings& settings, const Config* exact) {
       of(c)->saved.push_back(settings);
+      if (exact)
+        for (const ConfigEntry& entry : exact->entries)
+          of(c)->saved_exact.push_back(s(entry.key) + "=" + s(entry.value));
       of(c)->env.events.push_back("settings saved");
+    };
+    seams.create_folders = [](void* c, Str path) {
+      of(c)->folders.push_back(s(path));
+      return !of(c)->folders_fail;
+    };
+    seams.bind_action = [](void* c, Shared&, u32 action, Str binding) {
+      of(c)->bound.push_back(std::to_string(action) + " " + s(binding));
     };
     seams.take_screenshot = [](void* c, ModState& state) {
       ++of(c)->screenshots;
@@ -203,7 +223,7 @@ TEST_F(ModMenuTest, MainPageOfAFreshGame) {
        "Full-resolution PNG/BMP screenshots on a hotkey. Off: the hotkey does nothing."},
       {'a', "Take Screenshot", std::string("Pause") + DOT + "PNG", "Saves to D:\\Shots\\GTA"},
       {'s', "Screenshot Settings", "0 this session",
-       "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page."},
+       "Image format, shutter sound, toast, destination folder and filename prefix."},
       {'1', "Pictavo", "0 posts",
        "Photos and Reels posted to Jason's or Lucia's profile. Off: its hotkeys do nothing."},
       {'a', "Snap & Post Photo", std::string("X") + DOT + "@jason_duval",
@@ -213,9 +233,10 @@ TEST_F(ModMenuTest, MainPageOfAFreshGame) {
       {'s', "Profiles, Sharing & Options", "",
        "Send posts to contacts, browse both profiles, and Pictavo options."},
       {'0', "Clean Frame", "Num .",
-       "Turns off depth of field and/or the vignette for clean shots. Hotkey: Num .."},
+       "Turns off depth of field and/or the vignette for clean shots. Hotkey: Num ."},
       {'a', "Clean Frame Removes", "Depth of field + vignette",
        "Cycle: depth of field + vignette, depth of field only, vignette only."},
+      {'s', "Hotkeys", "", "Change the keys of screenshots, photos, Reels and the clean frame."},
   };
   EXPECT_EQ(rows_of(top()), expected);
   EXPECT_TRUE(events().empty());  // building a page plays and shows nothing
@@ -238,7 +259,7 @@ TEST_F(ModMenuTest, MainPageValuesFollowTheState) {
       {"saved count", [](ModState& m, fake_feed::Env&) { m.screenshots.saved_count = 12; },
        ModRow::ScreenshotSettings,
        "Screenshot Settings", "12 this session",
-       "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page."},
+       "Image format, shutter sound, toast, destination folder and filename prefix."},
       {"lucia played",
        [](ModState&, fake_feed::Env& e) { e.player.model = LUCIA_MODEL; }, ModRow::SnapPhoto, "Snap & Post Photo",
        std::string("X") + DOT + "@lucia_caminos",
@@ -326,9 +347,9 @@ TEST_F(ModMenuTest, ScreenshotSettingsPage) {
       {'1', "Shutter Sound", "", "Play a confirmation sound when a screenshot is saved."},
       {'1', "Saved Toast", "", "Show the saved file name and resolution on screen."},
       {'a', "Destination Folder", "GTA",
-       "D:\\Shots\\GTA (change it on the launcher's setup page)"},
+       "D:\\Shots\\GTA (choose to change it; saved in mods\\zelkor_better_pictavo.toml)"},
       {'a', "Filename Prefix", "GTA6_",
-       "Example: GTA6_00000000_000000_001.png (change it on the launcher's setup page)"},
+       "Example: GTA6_00000000_000000_001.png (choose to change it; saved in mods\\zelkor_better_pictavo.toml)"},
       {'a', "This Session", "0", "Press Pause to take a screenshot."},
   };
   EXPECT_EQ(rows_of(page), expected);
@@ -349,9 +370,9 @@ TEST_F(ModMenuTest, ScreenshotSettingsPage) {
       {'0', "Shutter Sound", "", "Play a confirmation sound when a screenshot is saved."},
       {'0', "Saved Toast", "", "Show the saved file name and resolution on screen."},
       {'a', "Destination Folder", "GTA",
-       "D:\\Shots\\GTA (change it on the launcher's setup page)"},
+       "D:\\Shots\\GTA (choose to change it; saved in mods\\zelkor_better_pictavo.toml)"},
       {'a', "Filename Prefix", "Trip_",
-       "Example: Trip_00000000_000000_001.bmp (change it on the launcher's setup page)"},
+       "Example: Trip_00000000_000000_001.bmp (choose to change it; saved in mods\\zelkor_better_pictavo.toml)"},
       {'a', "This Session", "3", "Last saved: Trip_20260102_030405_002.bmp (2560x1440)"},
   };
   EXPECT_EQ(rows_of(page), expected);
@@ -417,13 +438,13 @@ TEST_F(ModMenuTest, PagesAfterSomePosts) {
   MenuPage options = build_feed_options_page(m);
   EXPECT_EQ(s(row_in(options, ModRow::SendLatest).value), "#4 Photo");
   EXPECT_EQ(s(row_in(options, ModRow::BrowseJason).value), "2 posts");
-  EXPECT_EQ(s(row_in(options, ModRow::BrowseLucia).value), "1 posts");
+  EXPECT_EQ(s(row_in(options, ModRow::BrowseLucia).value), "1 post");
 
   MenuPage jason = build_profile_page(m, Profile::Jason);
   EXPECT_EQ(s(jason.title), "@jason_duval's Profile");
   EXPECT_EQ(jason.id, 2u);
   std::vector<Row> expected = {
-      {'a', "@jason_duval | 1P 1R | 115 Likes", "0 <3",
+      {'a', "@jason_duval | 1 photo · 1 reel · 115 likes", "0 <3",
        "Vice City to the Keys. Fast cars, late nights, Lucia."},
       {'s', "[Reel] Night ride", "18:30 | 75 likes", "Reactions: No reactions yet"},
       {'s', "[Photo] Sunset at Ocean Drive", "18:30 | 40 likes", "Reactions: No reactions yet"},
@@ -437,9 +458,9 @@ TEST_F(ModMenuTest, PagesAfterSomePosts) {
   EXPECT_EQ(s(lucia.title), "@lucia_caminos's Profile");
   EXPECT_EQ(lucia.id, 3u);
   expected = {
-      {'a', "@lucia_caminos | 1P 0R | 12 Likes", "1 <3",
+      {'a', "@lucia_caminos | 1 photo · 0 reels · 12 likes", "1 <3",
        "Trust? Trust. Leonida born, Vice City made."},
-      {'s', "[Photo] Beach day", "18:30 | 12L 1<3", "Reactions: Jason <3"},
+      {'s', "[Photo] Beach day", "18:30 | 12 likes · 1 <3", "Reactions: Jason <3"},
   };
   EXPECT_EQ(rows_of(lucia), expected);
   EXPECT_EQ(m.feed.profile_shown, Profile::Lucia);
@@ -505,7 +526,7 @@ TEST_F(ModMenuTest, PagesWithoutPosts) {
   ModState& m = state();
   MenuPage jason = build_profile_page(m, Profile::Jason);
   std::vector<Row> expected = {
-      {'a', "@jason_duval | 0P 0R | 0 Likes", "0 <3",
+      {'a', "@jason_duval | 0 photos · 0 reels · 0 likes", "0 <3",
        "Vice City to the Keys. Fast cars, late nights, Lucia."},
       {'a', "No posts on this profile yet", "",
        "Play as this protagonist and press X or Num * to post."},
@@ -588,7 +609,7 @@ TEST_F(ModMenuTest, PictavoRowsWithTheFeatureOffOrOn) {
   select(ModRow::SnapPhoto);
   ASSERT_EQ(state().feed.posts.size(), 1u);
   EXPECT_EQ(state().feed.posts[0].profile, Profile::Jason);
-  EXPECT_EQ(value(ModRow::Pictavo), "1 posts");
+  EXPECT_EQ(value(ModRow::Pictavo), "1 post");
   EXPECT_EQ(top().selected, selected_row_is(ModRow::SnapPhoto));
 
   select(ModRow::RecordReel);  // a Reel starts
@@ -659,7 +680,7 @@ TEST_F(ModMenuTest, ScreenshotSettingsRowsSaveOrDoNothing) {
   EXPECT_EQ(state().settings.format, ImageFormat::Bmp);
   EXPECT_EQ(value(ModRow::ImageFormat), "BMP (24-bit)");
   EXPECT_EQ(s(row(ModRow::Prefix).description),
-            "Example: GTA6_00000000_000000_001.bmp (change it on the launcher's setup page)");
+            "Example: GTA6_00000000_000000_001.bmp (choose to change it; saved in mods\\zelkor_better_pictavo.toml)");
   select(ModRow::ImageFormat);
   EXPECT_EQ(state().settings.format, ImageFormat::Png);
   select(ModRow::ShutterSound);
@@ -772,7 +793,7 @@ TEST_F(ModMenuTest, ProfileRowsOpenPostsOrSayWhy) {
   events().clear();
   select(ModRow::ProfileBanner);
   EXPECT_EQ(events(), (std::vector<std::string>{
-                          "sound ok", "notice @lucia_caminos: 1 photos, 0 reels, 12 likes"}));
+                          "sound ok", "notice @lucia_caminos: 1 photo, 0 reels, 12 likes"}));
   select(ModRow::ProfilePost, 0);  // her one post
   EXPECT_EQ(s(top().title), "Photo #3");
   ASSERT_TRUE(state().feed.selected_post);
@@ -820,7 +841,7 @@ TEST_F(ModMenuTest, DeletingJasonsOnlyPostReturnsToHisEmptyProfile) {
   EXPECT_EQ(stack.size(), 3u);
   EXPECT_EQ(s(top().title), "@jason_duval's Profile");
   EXPECT_EQ(rows_of(top()), (std::vector<Row>{
-                               {'a', "@jason_duval | 0P 0R | 0 Likes", "0 <3",
+                               {'a', "@jason_duval | 0 photos · 0 reels · 0 likes", "0 <3",
                                 "Vice City to the Keys. Fast cars, late nights, Lucia."},
                                {'a', "No posts on this profile yet", "",
                                 "Play as this protagonist and press X or Num * to post."}}));
@@ -858,7 +879,7 @@ TEST_F(ModMenuTest, APostDeletedWhileItsPagesAreOpen) {
 TEST_F(ModMenuTest, ALeonidaPostIsCountedButListedOnNeitherProfile) {
   add_post(state().feed, post_of(7, Profile::Leonida, PostKind::Photo, "Somewhere", 3));
   open();
-  EXPECT_EQ(value(ModRow::Pictavo), "1 posts");
+  EXPECT_EQ(value(ModRow::Pictavo), "1 post");
   select(ModRow::FeedPage);
   EXPECT_EQ(value(ModRow::BrowseJason), "0 posts");
   EXPECT_EQ(value(ModRow::BrowseLucia), "0 posts");
@@ -893,4 +914,307 @@ TEST_F(ModMenuTest, TheSelectedPostSurvivesClosingTheMenu) {
   EXPECT_EQ(*state().feed.selected_post, 1u);
   select(ModRow::SendLatest);
   EXPECT_EQ(*state().feed.selected_post, 4u);
+}
+
+// [SECTION] Pages that follow the state --------------------------------------------
+
+namespace {
+
+constexpr u32 ALL_PAGES[] = {PAGE_MAIN,  PAGE_SCREENSHOTS, PAGE_FEED_OPTIONS, PAGE_PROFILE_OTHER,
+                             PAGE_PROFILE_LUCIA, PAGE_POST, PAGE_CONTACT, PAGE_HOTKEYS};
+
+}  // namespace
+
+TEST_F(ModMenuTest, WhichStateChangesBuildWhichPageAgain) {
+  using Change = std::function<void()>;
+  const std::vector<u32> FEED_PAGES = {PAGE_FEED_OPTIONS, PAGE_PROFILE_OTHER, PAGE_PROFILE_LUCIA,
+                                       PAGE_POST, PAGE_CONTACT};
+  std::vector<u32> posts_pages = FEED_PAGES;
+  posts_pages.insert(posts_pages.begin(), PAGE_MAIN);
+  struct Case {
+    const char* what;
+    Change change;
+    std::vector<u32> pages;  // whose number changes, in the order of ALL_PAGES
+  } cases[] = {
+      {"nothing", [] {}, {}},
+      {"a Reel starts",
+       [this] { feed_toggle_reel(state().feed, world->env, true, now); },
+       {PAGE_MAIN}},
+      {"the Reel's seconds move on",
+       [this] {
+         feed_toggle_reel(state().feed, world->env, true, now - 1500);
+         state().feed.reel->start_ms = now - 2999;  // the baseline saw 2 s; now 3 s have run
+         now += 1;
+       },
+       {PAGE_MAIN}},
+      {"a Reel ends by itself at its maximum length",
+       [this] { post_reel(state().feed, world->env, now); },
+       posts_pages},
+      {"a photo is posted", [this] { post_photo(state().feed, world->env, now); },
+       posts_pages},
+      {"a post is deleted", [this] { delete_post(state().feed, world->env, 1); },
+       posts_pages},
+      {"a send is made, then its reaction arrives",
+       [this] { send_to_contact(state().feed, 1, "Lucia", now); }, FEED_PAGES},
+      {"a setting changes",
+       [this] { state().settings.format = ImageFormat::Bmp; },
+       {PAGE_MAIN, PAGE_SCREENSHOTS}},
+      {"a clean-frame hotkey press switches it",
+       [this] { state().settings.clean_frame = true; }, {PAGE_MAIN, PAGE_SCREENSHOTS}},
+      {"a screenshot is saved by its hotkey",
+       [this] { ++state().screenshots.saved_count; }, {PAGE_MAIN, PAGE_SCREENSHOTS}},
+      {"a feed option changes",
+       [this] { state().feed.options.reel_duration_idx = 2; }, {PAGE_FEED_OPTIONS}},
+      {"a hotkey is changed in the game",
+       [this] {
+         ModMenuCall call{state(), cell, world->seams(), shared, now};
+         answer_mod_edit(call, ModEdit::Hotkey, SNAP_PHOTO, "F5");
+       },
+       {PAGE_MAIN, PAGE_PROFILE_OTHER, PAGE_PROFILE_LUCIA, PAGE_CONTACT, PAGE_HOTKEYS,
+        PAGE_SCREENSHOTS}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state() = ModState();
+    free_object(host.callbacks);  // SetUp makes the menu again over a fresh world
+    SetUp();
+    add_sample_feed();
+    if (std::string(c.what).find("ends by itself") != std::string::npos)
+      feed_toggle_reel(state().feed, world->env, true, now - 4000);
+    std::vector<u64> before;
+    for (u32 page : ALL_PAGES) before.push_back(mod_page_state(state(), page, now));
+    c.change();
+    std::vector<u32> changed;
+    for (usize i = 0; i < std::size(ALL_PAGES); ++i)
+      if (mod_page_state(state(), ALL_PAGES[i], now) != before[i]) changed.push_back(ALL_PAGES[i]);
+    std::vector<u32> wanted;
+    for (u32 page : ALL_PAGES)
+      if (std::find(c.pages.begin(), c.pages.end(), page) != c.pages.end()) wanted.push_back(page);
+    EXPECT_EQ(changed, wanted);
+    // A reaction that arrives changes the feed's pages again, not the main page.
+    if (std::string(c.what).find("reaction") != std::string::npos) {
+      u64 main = mod_page_state(state(), PAGE_MAIN, now);
+      u64 post = mod_page_state(state(), PAGE_POST, now);
+      deliver_reactions(state().feed, world->env, now + 60 * 60 * 1000);
+      EXPECT_EQ(mod_page_state(state(), PAGE_MAIN, now), main);
+      EXPECT_NE(mod_page_state(state(), PAGE_POST, now), post);
+    }
+  }
+}
+
+TEST_F(ModMenuTest, TheOpenPageFollowsAReelAndAScreenshotByHotkey) {
+  open();
+  MenuContext context{shared, now};
+  EXPECT_FALSE(host.callbacks->pages.rebuild_top_if_changed(stack, context));
+  // The Reel's hotkey starts one while the main page is open.
+  feed_toggle_reel(state().feed, world->env, true, now);
+  EXPECT_TRUE(host.callbacks->pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(label(ModRow::RecordReel), "Stop Reel");
+  EXPECT_EQ(value(ModRow::RecordReel), "REC 00:00");
+  MenuContext later{shared, now + 2100};
+  EXPECT_TRUE(host.callbacks->pages.rebuild_top_if_changed(stack, later));
+  EXPECT_EQ(value(ModRow::RecordReel), "REC 00:02");
+  EXPECT_FALSE(host.callbacks->pages.rebuild_top_if_changed(stack, later));
+  // It ends at its longest: the row is "Record Reel" again and the post counted.
+  post_reel(state().feed, world->env, now + 4000);
+  EXPECT_TRUE(host.callbacks->pages.rebuild_top_if_changed(stack, later));
+  EXPECT_EQ(label(ModRow::RecordReel), "Record Reel");
+  EXPECT_EQ(value(ModRow::Pictavo), "1 post");
+  // A screenshot by its hotkey.
+  ++state().screenshots.saved_count;
+  EXPECT_TRUE(host.callbacks->pages.rebuild_top_if_changed(stack, later));
+  EXPECT_EQ(value(ModRow::ScreenshotSettings), "1 this session");
+}
+
+// [SECTION] Count texts ---------------------------------------------------------------
+
+TEST(CountTexts, TheSingularForOneOnly) {
+  struct Case {
+    u64 n;
+    const char* text;
+  } cases[] = {{0, "0 posts"}, {1, "1 post"}, {2, "2 posts"}, {11, "11 posts"}, {21, "21 posts"},
+               {4294967295u, "4294967295 posts"}};
+  for (const Case& c : cases) EXPECT_EQ(s(count_text(c.n, "post", "posts")), c.text) << c.n;
+  EXPECT_EQ(s(count_word(1, "Like", "Likes")), "Like");
+  EXPECT_EQ(s(count_word(0, "Like", "Likes")), "Likes");
+}
+
+TEST_F(ModMenuTest, EveryCountOfOneReadsInTheSingular) {
+  Feed& feed = state().feed;
+  Post photo = post_of(1, Profile::Lucia, PostKind::Photo, "Beach day", 1);
+  photo.reactions.push(Reaction{String("Jason"), String("<3")});
+  add_post(feed, photo);
+  Post reel = post_of(2, Profile::Jason, PostKind::Reel, "Night ride", 1);
+  reel.media_files.push(String("media/reel_2_000.bmp"));
+  add_post(feed, reel);
+  open();
+  EXPECT_EQ(value(ModRow::Pictavo), "2 posts");
+  select(ModRow::FeedPage);
+  EXPECT_EQ(value(ModRow::BrowseJason), "1 post");
+  EXPECT_EQ(value(ModRow::BrowseLucia), "1 post");
+  select(ModRow::BrowseLucia);
+  EXPECT_EQ(label(ModRow::ProfileBanner), "@lucia_caminos | 1 photo" + std::string(DOT) + "0 reels" + DOT + "1 like");
+  EXPECT_EQ(value(ModRow::ProfilePost), std::string("18:30 | 1 like") + DOT + "1 <3");
+  select(ModRow::ProfileBanner);
+  EXPECT_EQ(events().back(), "notice @lucia_caminos: 1 photo, 0 reels, 1 like");
+  key(MenuKey::back());
+  select(ModRow::BrowseJason);
+  select(ModRow::ProfilePost, 0);
+  EXPECT_EQ(value(ModRow::PostCaption), "18:30 | 1 like");
+  EXPECT_EQ(s(row(ModRow::PostCaption).description),
+            "@jason_duval | 1 BMP frame | Reactions: No reactions yet");
+}
+
+// [SECTION] Folder, prefix and hotkeys edited in the game ------------------------------
+
+TEST_F(ModMenuTest, TheFolderAndThePrefixAreEditedThroughAPromptOverTheMenu) {
+  state().settings.output_dir = String("%USERPROFILE%\\Pictures\\Shots");
+  open();
+  select(ModRow::ScreenshotSettings);
+  auto ask = [&](ModRow row) {
+    select(row);
+    Opt<PromptRequest> request = shared.prompts.take();
+    EXPECT_TRUE(request.has());
+    return request;
+  };
+  auto answer = [&](Opt<PromptRequest>& request, Opt<String> text) {
+    HookContext context{shared, now};
+    EXPECT_TRUE(request->handler->on_answer(context, text).is_ok());
+    free_object(request->handler);
+  };
+
+  // The folder as stored, %VARS% and all, in a long line with path typing.
+  Opt<PromptRequest> folder = ask(ModRow::Destination);
+  EXPECT_EQ(s(folder->title), "Destination Folder");
+  EXPECT_EQ(s(folder->initial_text), "%USERPROFILE%\\Pictures\\Shots");
+  EXPECT_EQ(folder->options.limit, 240u);
+  EXPECT_TRUE(folder->options.path_keys);
+  EXPECT_TRUE(folder->options.over_menu);
+  EXPECT_EQ(folder->options.kind, PromptOptions::Kind::Text);
+  answer(folder, String("D:\\Shots\\%USERNAME%"));
+  EXPECT_EQ(s(state().settings.output_dir), "D:\\Shots\\%USERNAME%");
+  EXPECT_EQ(world->folders.back(), s(expand_env_path("D:\\Shots\\%USERNAME%")));
+  EXPECT_EQ(world->saved_exact, std::vector<std::string>{"mod.output_dir=D:\\Shots\\%USERNAME%"});
+  EXPECT_EQ(events().back(), "sound ok");
+
+  // A folder that cannot be created: a notice, nothing saved or changed.
+  world->folders_fail = true;
+  events().clear();
+  folder = ask(ModRow::Destination);
+  answer(folder, String("Q:\\Nowhere"));
+  EXPECT_EQ(s(state().settings.output_dir), "D:\\Shots\\%USERNAME%");
+  EXPECT_EQ(world->saved.size(), 1u);
+  EXPECT_EQ(events(), (std::vector<std::string>{"sound error",
+                                                "notice Could not create the folder Q:\\Nowhere; nothing was saved."}));
+  world->folders_fail = false;
+
+  // Cancel or Escape: nothing changes.
+  folder = ask(ModRow::Destination);
+  answer(folder, none);
+  EXPECT_EQ(world->saved.size(), 1u);
+
+  // The prefix: stored as typed, used as read.
+  Opt<PromptRequest> prefix = ask(ModRow::Prefix);
+  EXPECT_EQ(s(prefix->title), "Filename Prefix");
+  EXPECT_EQ(s(prefix->initial_text), "GTA6_");
+  EXPECT_EQ(prefix->options.limit, 40u);
+  answer(prefix, String("my:shot*"));
+  EXPECT_EQ(s(state().settings.prefix), "myshot");
+  EXPECT_EQ(world->saved_exact.back(), "mod.prefix=my:shot*");
+  MenuContext context{shared, now};  // the framework builds the page again after the prompt
+  host.callbacks->pages.rebuild_top(stack, context);
+  EXPECT_EQ(s(row(ModRow::Prefix).description),
+            "Example: myshot00000000_000000_001.png (choose to change it; saved in "
+            "mods\\zelkor_better_pictavo.toml)");
+}
+
+TEST_F(ModMenuTest, AFolderLongerThanTheLineIsNotOfferedForEditing) {
+  std::string long_folder = "D:\\" + std::string(238, 'f');  // 241 characters
+  state().settings.output_dir = String(long_folder.c_str());
+  open();
+  select(ModRow::ScreenshotSettings);
+  EXPECT_EQ(s(row(ModRow::Destination).description),
+            long_folder + " (longer than 240 characters: change it in mods\\zelkor_better_pictavo.toml)");
+  events().clear();
+  select(ModRow::Destination);
+  EXPECT_FALSE(shared.prompts.take().has());
+  EXPECT_EQ(events(), std::vector<std::string>{"sound error"});
+  // 240 characters are offered.
+  state().settings.output_dir = String(long_folder.substr(0, 240).c_str());
+  select(ModRow::Destination);
+  Opt<PromptRequest> request = shared.prompts.take();
+  ASSERT_TRUE(request.has());
+  free_object(request->handler);
+}
+
+TEST_F(ModMenuTest, TheHotkeysPageChangesAKeyOrRefusesOneInUse) {
+  open();
+  EXPECT_EQ(top().rows.back().id, mod_row_id(ModRow::Hotkeys));
+  select(ModRow::Hotkeys);
+  EXPECT_EQ(s(top().title), "Hotkeys");
+  const char* const HINT =
+      "Choose, then press the new key or combination (Escape cancels); saved in "
+      "mods\\zelkor_better_pictavo.toml.";
+  EXPECT_EQ(rows_of(top()), (std::vector<Row>{
+                                {'a', "Snap & Post Photo", "X", HINT},
+                                {'a', "Record Reel", "Num *", HINT},
+                                {'a', "Take Screenshot", "Pause", HINT},
+                                {'a', "Clean Frame", "Num .", HINT},
+                            }));
+  auto press = [&](u16 action, Opt<String> binding) {
+    select(ModRow::HotkeyAction, action);
+    Opt<PromptRequest> request = shared.prompts.take();
+    ASSERT_TRUE(request.has());
+    EXPECT_EQ(request->options.kind, PromptOptions::Kind::Hotkey);
+    EXPECT_TRUE(request->options.over_menu);
+    EXPECT_EQ(s(request->title), s(mod_action_label(action)));
+    HookContext hook{shared, now};
+    EXPECT_TRUE(request->handler->on_answer(hook, binding).is_ok());
+    free_object(request->handler);
+    // The framework builds the page again once the prompt is gone.
+    MenuContext context{shared, now};
+    host.callbacks->pages.rebuild_top(stack, context);
+  };
+  // A key of its own: saved as typed, bound at once, every label follows.
+  press(SNAP_PHOTO, String("Ctrl+F5"));
+  EXPECT_EQ(world->saved_exact, std::vector<std::string>{"keys.snap_photo=Ctrl+F5"});
+  EXPECT_EQ(world->bound, std::vector<std::string>{"0 Ctrl+F5"});
+  EXPECT_EQ(value(ModRow::HotkeyAction, SNAP_PHOTO), "Ctrl+F5");
+  EXPECT_EQ(events().back(), "sound ok");
+  key(MenuKey::back());
+  EXPECT_EQ(value(ModRow::SnapPhoto), "Ctrl+F5" + std::string(DOT) + "@jason_duval");
+  select(ModRow::Hotkeys);
+
+  // A key another action uses: refused with a notice naming it.
+  events().clear();
+  press(CLEAN_FRAME, String("Pause"));
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "sound error", "notice Pause is already the hotkey of Take Screenshot; nothing was saved."}));
+  EXPECT_EQ(world->saved_exact.size(), 1u);
+  EXPECT_EQ(world->bound.size(), 1u);
+  EXPECT_EQ(value(ModRow::HotkeyAction, CLEAN_FRAME), "Num .");
+  // Its own key again is no clash; Escape changes nothing.
+  press(SNAP_PHOTO, String("Ctrl+F5"));
+  EXPECT_EQ(world->bound.size(), 2u);
+  press(TAKE_SCREENSHOT, none);
+  EXPECT_EQ(world->bound.size(), 2u);
+  EXPECT_EQ(value(ModRow::HotkeyAction, TAKE_SCREENSHOT), "Pause");
+}
+
+TEST_F(ModMenuTest, TheContactPageTitleFollowsAPostTheCapDropped) {
+  add_sample_feed();
+  open();
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseJason);
+  select(ModRow::ProfilePost, 1);  // Jason's photo #1
+  select(ModRow::PostSend);
+  EXPECT_EQ(s(top().title), "Send Post #1");
+  // New posts while the page is open push #1 past the 120-post cap.
+  for (u64 id = 10; id < 10 + MAX_POSTS; ++id)
+    add_post(state().feed, post_of(id, Profile::Lucia, PostKind::Photo, "More", 1));
+  MenuContext context{shared, now};
+  EXPECT_TRUE(host.callbacks->pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(s(top().title), "Send to Contact");
+  EXPECT_EQ(rows_of(top()).size(), 1u);
+  EXPECT_EQ(label(ModRow::NoPosts), "No Pictavo posts yet");
 }

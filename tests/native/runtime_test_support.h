@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/fake_host.h"
+#include "zelkor/menu/menus.h"
 #include "zelkor/mod.h"
 #include "zelkor/shared.h"
 
@@ -64,5 +65,17 @@ inline std::vector<std::string> take_log() {
 }
 
 inline std::string str(zelkor::Str s) { return std::string(s.data(), s.size()); }
+
+// Menus that read nothing held at an opening, block nothing and show no
+// notice: what the menu tests drive by hand.
+inline void quiet_menus(zelkor::Menus& menus) {
+  using namespace zelkor;
+  static const InputSeams nothing_held = {
+      [] { return true; }, [](const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; },
+      [](const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
+  menus.input = &nothing_held;
+  menus.seams.block_game_controls = [] {};
+  menus.seams.show_notice = [](Str) { return false; };
+}
 
 }  // namespace runtime_test

@@ -50,12 +50,7 @@ class TextPromptTest : public testing::Test {
  protected:
   void SetUp() override {
     fake_host::install();
-    static const InputSeams nothing_held = {
-        [] { return true; }, [](const KeySet&, bool, KeySnapshot& keys) { keys = KeySnapshot{}; },
-        [](const KeySnapshot*, bool, u64, PadSnapshot& pad) { pad = PadSnapshot{}; }};
-    menus_.input = &nothing_held;
-    menus_.seams.block_game_controls = [] {};
-    menus_.seams.show_notice = [](Str) { return false; };
+    runtime_test::quiet_menus(menus_);
     g_answers.clear();
     (void)take_log();
   }
@@ -226,6 +221,191 @@ TEST_F(TextPromptTest, APlainHandlerHearsTheAnswerOnce) {
   frame({MenuKey::SELECT});
   frame();
   EXPECT_EQ(g_answers, std::vector<std::string>{"plain:abc"});
+}
+
+// [SECTION] Prompts over an open menu ----------------------------------------------
+
+// A menu whose one page shows a number its prompts' answers change.
+struct Paged final : MenuCallbacks {
+  Paged() { pages.add(1, MenuPageBuilder::bind(build, this)); }
+  static MenuPage build(Paged* self, MenuBuild&) {
+    Vec<MenuRow> rows;
+    rows.push(MenuRow::button("Answers").set_value(std::to_string(self->answers).c_str()));
+    ++self->built;
+    return MenuPage::make(1, "Mine", static_cast<Vec<MenuRow>&&>(rows));
+  }
+  int answers = 0, built = 0;
+};
+
+class PromptOverMenuTest : public TextPromptTest {
+ protected:
+  void open_paged() {
+    paged_ = make<Paged>();
+    menus_.add_host(paged_, "menu");
+    open_menu(menus_, 0, shared_, now_);
+    (void)take_log();
+  }
+  // The answer counts on the page below.
+  void ask(const PromptOptions& options, const std::string& text) {
+    Paged* paged = paged_;
+    shared_.request_prompt("Folder", Str(text.data(), text.size()), options,
+                           alloc_object<PromptOfFn>(PromptFn::bind(count_answer, paged)));
+  }
+  static Status count_answer(Paged* paged, HookContext&, const Opt<String>& answer) {
+    g_answers.push_back(answer ? "text:" + str(*answer) : "nothing");
+    if (answer) ++paged->answers;
+    return Status::ok();
+  }
+  // One frame with these keys down (virtual-key codes), read as the tick's
+  // input step reads them.
+  void frame_with_keys(std::vector<u8> vks) {
+    now_ += 16;
+    KeySnapshot keys{};
+    for (u8 vk : vks) keys.keys[vk] = 0x80;
+    menus_collect_input(menus_, keys, PadSnapshot{}, now_);
+    show_text_prompt(menus_, shared_.prompts, shared_, now_);
+    menus_frame(menus_, shared_, now_);
+  }
+  // Each key pressed and released, one frame apart and past the bounce.
+  void tap(std::vector<u8> held, u8 vk) {
+    std::vector<u8> down = held;
+    down.push_back(vk);
+    frame_with_keys(down);
+    frame_with_keys(held);
+    for (int i = 0; i < 4; ++i) frame_with_keys({});
+  }
+  Paged* paged_ = nullptr;
+};
+
+TEST_F(PromptOverMenuTest, ALongLineWithPathKeysThenThePageBelowIsBuiltAgain) {
+  open_paged();
+  PromptOptions options;
+  options.over_menu = true;
+  options.limit = 240;
+  options.path_keys = true;
+  std::string long_text(250, 'a');
+  ask(options, long_text);
+  frame();
+  MenuHost& host = menus_.host(0);
+  ASSERT_EQ(host.stack.size(), 2u);  // over the menu's page
+  EXPECT_EQ(page().id, PROMPT_PAGE_ID);
+  EXPECT_EQ(str(*page().search), long_text.substr(0, 240));
+  EXPECT_TRUE(take_log().empty());  // no second "menu opened"
+  // The line is full: typing changes nothing; erasing makes room.
+  frame({'b'});
+  EXPECT_EQ(str(*page().search), long_text.substr(0, 240));
+  std::vector<u32> erase(240, MenuKey::ERASE);
+  frame(erase);
+  EXPECT_EQ(str(*page().search), "");
+  // \ : and % from the keyboard (Backslash, Shift+Semicolon, Shift+5), C and D.
+  tap({0x10}, 'C');
+  tap({0x10}, VK_SEMICOLON_KEY);
+  tap({}, VK_BACKSLASH_KEY);
+  tap({0x10}, '5');
+  tap({}, 'D');
+  EXPECT_EQ(str(*page().search), "C:\\%d");
+  int built = paged_->built;
+  frame({MenuKey::SELECT});
+  EXPECT_EQ(g_answers, std::vector<std::string>{"text:C:\\%d"});
+  ASSERT_EQ(host.stack.size(), 1u);
+  EXPECT_EQ(str(page().title), "Mine");
+  EXPECT_EQ(str(page().rows[0].value), "1");  // built again after the answer
+  EXPECT_EQ(paged_->built, built + 1);
+  EXPECT_FALSE(menus_.prompt_active);
+}
+
+TEST_F(PromptOverMenuTest, EscapeAndCancelLeaveTheMenuOpenWithNothingAnswered) {
+  open_paged();
+  PromptOptions options;
+  options.over_menu = true;
+  for (std::vector<u32> keys : {std::vector<u32>{MenuKey::BACK}, std::vector<u32>{MenuKey::DOWN, MenuKey::SELECT},
+                                std::vector<u32>{MenuKey::ERASE, MenuKey::ERASE}}) {
+    g_answers.clear();
+    ask(options, "x");
+    frame();
+    ASSERT_EQ(menus_.host(0).stack.size(), 2u);
+    frame(keys);
+    EXPECT_EQ(g_answers, std::vector<std::string>{"nothing"});
+    ASSERT_EQ(menus_.host(0).stack.size(), 1u);
+    EXPECT_EQ(str(page().rows[0].value), "0");
+  }
+  // The mod's cancel too.
+  g_answers.clear();
+  ask(options, "x");
+  frame();
+  shared_.cancel_text_prompt();
+  frame();
+  EXPECT_EQ(g_answers, std::vector<std::string>{"nothing"});
+  EXPECT_EQ(menus_.host(0).stack.size(), 1u);
+  // Without the option the request is refused while the menu is open.
+  g_answers.clear();
+  ask(PromptOptions(), "x");
+  frame();
+  EXPECT_EQ(g_answers, std::vector<std::string>{"nothing"});
+}
+
+TEST_F(PromptOverMenuTest, AHotkeyPromptAnswersWithTheFirstKeyAndItsModifiers) {
+  struct Case {
+    const char* what;
+    std::vector<u8> held;
+    u8 key;
+    std::string answer;
+  } cases[] = {
+      {"a key alone", {}, 0x76, "text:F7"},
+      {"with Ctrl and Shift", {0x11, 0x10}, 'K', "text:Ctrl+Shift+K"},
+      {"Enter is a key like any other", {}, 0x0D, "text:Enter"},
+      {"Escape cancels", {}, 0x1B, "nothing"},
+  };
+  open_paged();
+  PromptOptions options;
+  options.over_menu = true;
+  options.kind = PromptOptions::Kind::Hotkey;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_answers.clear();
+    ask(options, "X");
+    frame_with_keys(c.held);
+    ASSERT_EQ(menus_.host(0).stack.size(), 2u);
+    EXPECT_EQ(page().id, HOTKEY_PROMPT_PAGE_ID);
+    EXPECT_EQ(str(page().rows[0].label), "Press the new key or combination");
+    EXPECT_EQ(str(page().rows[0].value), "X");
+    EXPECT_EQ(str(page().rows[0].description), "Escape cancels");
+    // A modifier alone answers nothing yet.
+    frame_with_keys(c.held);
+    EXPECT_TRUE(g_answers.empty());
+    tap(c.held, c.key);
+    EXPECT_EQ(g_answers, std::vector<std::string>{c.answer});
+    ASSERT_EQ(menus_.host(0).stack.size(), 1u);
+    EXPECT_EQ(str(page().title), "Mine");
+  }
+}
+
+TEST_F(PromptOverMenuTest, AControllersBCancelsAHotkeyPromptAndItsOtherButtonsDoNothing) {
+  open_paged();
+  PromptOptions options;
+  options.over_menu = true;
+  options.kind = PromptOptions::Kind::Hotkey;
+  ask(options, "X");
+  frame_with_keys({});
+  ASSERT_EQ(menus_.host(0).stack.size(), 2u);
+  auto pad_frame = [&](u16 buttons) {
+    now_ += 16;
+    PadSnapshot pad{};
+    pad.xinput.present = true;
+    pad.xinput.buttons = buttons;
+    menus_collect_input(menus_, KeySnapshot{}, pad, now_);
+    show_text_prompt(menus_, shared_.prompts, shared_, now_);
+    menus_frame(menus_, shared_, now_);
+  };
+  pad_frame(PAD_DPAD_DOWN);
+  pad_frame(0);
+  pad_frame(PAD_A);
+  pad_frame(0);
+  EXPECT_TRUE(g_answers.empty());
+  ASSERT_EQ(menus_.host(0).stack.size(), 2u);
+  pad_frame(PAD_B);
+  EXPECT_EQ(g_answers, std::vector<std::string>{"nothing"});
+  EXPECT_EQ(menus_.host(0).stack.size(), 1u);
 }
 
 TEST(FirstChars, CountsCharactersNotBytes) {

@@ -122,6 +122,7 @@ const std::vector<std::pair<std::string, std::string>> ENGLISH_SOURCE = {
     {"prompt.cancel", "Cancel"},
     {"prompt.enter_accepts", "Enter accepts"},
     {"prompt.escape_cancels", "Escape cancels"},
+    {"prompt.press_hotkey", "Press the new key or combination"},
     {"console.title", "Console"},
     {"console.done", "Console: done"},
     {"console.failed", "Console: failed"},
@@ -230,7 +231,7 @@ TEST(EmbeddedTexts, EveryTranslationHasTheKeysAndPlaceholdersOfEnglish) {
     EXPECT_TRUE(decode_utf8(text, all)) << "the file is UTF-8";
     ReadText read = read_text(embedded.text());
     EXPECT_EQ(read.failures, std::vector<std::string>{});
-    EXPECT_EQ(read.entries.size(), 32u);
+    EXPECT_EQ(read.entries.size(), 33u);
     std::set<std::string> keys;
     for (const auto& [key, value] : read.entries) {
       SCOPED_TRACE(key);

@@ -34,6 +34,7 @@ class Env : public zelkor::FeedSeams {
   std::map<std::string, bool> locked;  // there, but cannot be opened
   std::vector<std::string> writes;   // every path written, in order
   std::vector<std::string> deletes;  // every path deleted, in order
+  std::vector<std::string> reads;    // every path read, in order
   // Every temporary file taken back: "{temporary} over {path}" when moved
   // over it, "{temporary} for {path}" when only read.
   std::vector<std::string> restores;
@@ -59,6 +60,7 @@ class Env : public zelkor::FeedSeams {
     return false;
   }
   zelkor::Opt<zelkor::Vec<zelkor::u8>> fake_read_file(zelkor::Str path, zelkor::usize limit) {
+    reads.push_back(text(path));
     auto it = files.find(text(path));
     if (it == files.end() || locked.count(text(path))) return zelkor::none;
     zelkor::Vec<zelkor::u8> bytes;

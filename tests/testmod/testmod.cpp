@@ -25,8 +25,18 @@
 // "Caption" starting with `mod.prompt_text` and logs the answer; the menu's
 // "Say hello" asks for one too (refused: the menu is open).
 //
+// With `mod.pictures = true` it also has the actions show_picture, a 2 x 2
+// picture at (800, 100), 200 x 200, through the image overlay (red and green
+// over blue and white, the rows swapped at every other run), and
+// hide_picture, which takes it away.
+//
 // With `mod.unload_fails = true` an unload hook that fails runs before the
 // one that logs.
+//
+// With `mod.speech = true` the actions say_ambient, say_player and say_ped
+// (no hotkeys: queued by name) say "{id}: ambient line", "{id}: the player
+// speaks" and "{id}: a ped speaks" for 6 s; the ped is `mod.speech_ped`
+// (a script handle, decimal), 2490371 (the harness's ped 3) by default.
 //
 // With `mod.register_extra = true` it also registers a name the registry
 // refuses and "ping" a second time, so that a test sees both problems. With
@@ -43,6 +53,7 @@
 // the pools 0 to 3 ("testmod: entity created {pool} {handle}"); those of
 // pool 4 fail on purpose.
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/base/number.h"
 #include "zelkor-rt/bus/bus.h"
 #include "zelkor-rt/log.h"
 #include "zelkor/menu/menu_key.h"
@@ -79,6 +90,23 @@ class Ping final : public Action {
 
  private:
   u64 runs_ = 0;
+};
+
+// A speech line of this mod.
+class Say final : public Action {
+ public:
+  Say(SpeakerKind kind, i32 ped, Str what) : kind_(kind), ped_(ped), what_(what) {}
+  Status run(ActionContext& context) override {
+    String text = cat(context.shared.store.mod_id, ": ", what_);
+    context.shared.say(kind_, ped_, text, SAY_MS);
+    return Status::ok();
+  }
+
+ private:
+  static constexpr u64 SAY_MS = 6000;
+  SpeakerKind kind_;
+  i32 ped_;
+  Str what_;
 };
 
 class Stream final : public Action {
@@ -425,6 +453,22 @@ void declare_events(Registrar& registrar) {
   }
 }
 
+class ShowPicture final : public Action {
+ public:
+  Status run(ActionContext& context) override {
+    ImagePicture picture;
+    picture.columns = 2;
+    picture.rows = 2;
+    const u8 first[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    for (usize i = 0; i < sizeof first; ++i) picture.rgb.push(first[(i + 6 * (runs_ % 2)) % sizeof first]);
+    ++runs_;
+    return context.shared.images.show(1, ImagePlace{800, 100, 200, 200}, picture);
+  }
+
+ private:
+  u32 runs_ = 0;
+};
+
 void declare(Registrar& registrar) {
   registrar.register_command("echo", alloc_object<Echo>());
   registrar.register_command("fail", alloc_object<FailCommand>());
@@ -442,10 +486,27 @@ void declare(Registrar& registrar) {
   registrar.register_action("stream", key(KEY_F10), alloc_object<Stream>());
   registrar.register_action("fail", Vec<Hotkey>(), alloc_object<Fail>());
   registrar.register_action("bump", key(KEY_F11), alloc_object<Bump>());
+  Opt<String> pictures = registrar.setting("pictures");
+  if (pictures && *pictures == "true") {
+    registrar.register_action("show_picture", Vec<Hotkey>(), alloc_object<ShowPicture>());
+    registrar.register_action("hide_picture", Vec<Hotkey>(), [](ActionContext& c) {
+      c.shared.images.hide(1);
+      return Status::ok();
+    });
+  }
   Opt<String> heartbeat = registrar.setting("heartbeat");
   g_heartbeat = heartbeat && *heartbeat == "true";
   Opt<String> tab_row = registrar.setting("tab_row");
   g_tab_row = tab_row && *tab_row == "true";
+  Opt<String> speech = registrar.setting("speech");
+  if (speech && *speech == "true") {
+    Opt<String> ped_text = registrar.setting("speech_ped");
+    Opt<u64> ped = ped_text ? parse_digits(*ped_text, 0x7FFFFFFF) : Opt<u64>(u64(0x260003));
+    i32 handle = ped ? i32(*ped) : 0;
+    registrar.register_action("say_ambient", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Ambient, 0, "ambient line"));
+    registrar.register_action("say_player", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Player, 0, "the player speaks"));
+    registrar.register_action("say_ped", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Ped, handle, "a ped speaks"));
+  }
   Opt<String> extra = registrar.setting("register_extra");
   if (extra && *extra == "true") {
     registrar.register_action("Bad-Name", Vec<Hotkey>(), alloc_object<Ping>());

@@ -154,7 +154,7 @@ TEST_F(Bus, ExportsArePublishedAndALongValueIsCutTo119Bytes) {
                        {"menu", "Testmod"},
                        {"pad_host", "4"},
                        {"pad_chord", "View + DPadDown;600"},
-                       {"speech_host", "1"},
+                       {"speech_host", "2"},
                        {"testmod_note", note}}));
 }
 

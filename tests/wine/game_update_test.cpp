@@ -157,6 +157,10 @@ void GameUpdate::every_feature(bool sound, bool game_pad, const char* clock) {
   ASSERT_EQ(harness.host().queue_action("menu"), 0);
   harness.frames(3);
   std::vector<MovieLoadRecord> loads = harness.game().movie_loads();
+  // The screenshot shown beside the main page comes in a movie of its own.
+  loads.erase(std::remove_if(loads.begin(), loads.end(),
+                             [](const MovieLoadRecord& l) { return l.name.rfind("zelkor_images_", 0) == 0; }),
+              loads.end());
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_EQ(loads[0].name, "zelkor_menu");
   EXPECT_TRUE(loads[0].accepted);

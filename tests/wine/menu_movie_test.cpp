@@ -372,5 +372,5 @@ TEST_F(MenuMovie, ThePhotoModsMenuLoadsTheMovieOnceWithItsMainPage) {
   ASSERT_FALSE(harness.game().movie_calls().empty());
   EXPECT_EQ(harness.game().movie_calls()[0].function, "zelkor_set");
   EXPECT_EQ(harness.game().movie_calls()[0].args[0].text, "Photo/Screenshot");
-  EXPECT_EQ(harness.game().movie_calls()[0].args[2].text, "1/9");
+  EXPECT_EQ(harness.game().movie_calls()[0].args[2].text, "1/10");
 }

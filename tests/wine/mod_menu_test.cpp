@@ -242,7 +242,7 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
   open();
   Shown main = shown();
   EXPECT_EQ(main.title, "Photo/Screenshot");
-  EXPECT_EQ(main.counter, "1/9");
+  EXPECT_EQ(main.counter, "1/10");
   EXPECT_EQ(main.selected, 0);
   EXPECT_EQ(main.rows, (Strings{
                            "1\tScreenshots\tPause",
@@ -254,19 +254,21 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
                            "s\tProfiles, Sharing & Options\t",
                            "0\tClean Frame\tNum .",
                            "a\tClean Frame Removes\tDepth of field + vignette",
+                           "s\tHotkeys\t",
                        }));
   keep_page();
   EXPECT_EQ(descriptions(),
             (Strings{
                 "Full-resolution PNG/BMP screenshots on a hotkey. Off: the hotkey does nothing.",
                 "Saves to D:\\Pictures\\Shots",
-                "Image format, shutter sound, toast. Folder and prefix: the launcher's setup page.",
+                "Image format, shutter sound, toast, destination folder and filename prefix.",
                 "Photos and Reels posted to Jason's or Lucia's profile. Off: its hotkeys do nothing.",
                 "Capture the screen and post it to the active protagonist's Pictavo profile.",
                 "Record a short Reel; it is posted when stopped or at its maximum length.",
                 "Send posts to contacts, browse both profiles, and Pictavo options.",
-                "Turns off depth of field and/or the vignette for clean shots. Hotkey: Num ..",
+                "Turns off depth of field and/or the vignette for clean shots. Hotkey: Num .",
                 "Cycle: depth of field + vignette, depth of field only, vignette only.",
+                "Change the keys of screenshots, photos, Reels and the clean frame.",
             }));
 
   choose("Screenshot Settings");
@@ -280,8 +282,8 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
             (Strings{"Switch between lossless PNG and uncompressed 24-bit BMP.",
                      "Play a confirmation sound when a screenshot is saved.",
                      "Show the saved file name and resolution on screen.",
-                     "D:\\Pictures\\Shots (change it on the launcher's setup page)",
-                     "Example: GTA6_00000000_000000_001.png (change it on the launcher's setup page)",
+                     "D:\\Pictures\\Shots (choose to change it; saved in mods\\zelkor_better_pictavo.toml)",
+                     "Example: GTA6_00000000_000000_001.png (choose to change it; saved in mods\\zelkor_better_pictavo.toml)",
                      "Press Pause to take a screenshot."}));
   back();
   EXPECT_EQ(shown().title, "Photo/Screenshot");
@@ -316,12 +318,12 @@ TEST_F(ModMenu, EveryPageOfAFreshGame) {
   const struct {
     const char* row;
     const char* title;
-    const char* banner;
+    std::string banner;
     const char* bio;
   } profiles[] = {
-      {"Browse @jason_duval", "@jason_duval's Profile", "a\t@jason_duval | 0P 0R | 0 Likes\t0 <3",
+      {"Browse @jason_duval", "@jason_duval's Profile", "a\t@jason_duval | 0 photos" + DOT + "0 reels" + DOT + "0 likes\t0 <3",
        "Vice City to the Keys. Fast cars, late nights, Lucia."},
-      {"Browse @lucia_caminos", "@lucia_caminos's Profile", "a\t@lucia_caminos | 0P 0R | 0 Likes\t0 <3",
+      {"Browse @lucia_caminos", "@lucia_caminos's Profile", "a\t@lucia_caminos | 0 photos" + DOT + "0 reels" + DOT + "0 likes\t0 <3",
        "Trust? Trust. Leonida born, Vice City made."},
   };
   for (const auto& p : profiles) {
@@ -346,12 +348,12 @@ TEST_F(ModMenu, EveryPageAfterSomePosts) {
 
   choose("Profiles, Sharing & Options");
   EXPECT_EQ(first_rows(3),
-            (Strings{"s\tSend Latest Post to Contact\t#3 Photo", "s\tBrowse @jason_duval\t1 posts",
-                     "s\tBrowse @lucia_caminos\t1 posts"}));
+            (Strings{"s\tSend Latest Post to Contact\t#3 Photo", "s\tBrowse @jason_duval\t1 post",
+                     "s\tBrowse @lucia_caminos\t1 post"}));
   keep_page();
 
   choose("Browse @jason_duval");  // his photo only
-  EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 1P 0R | 40 Likes\t0 <3",
+  EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 1 photo" + DOT + "0 reels" + DOT + "40 likes\t0 <3",
                                    "s\t[Photo] Sunset at Ocean Drive\t18:30 | 40 likes"}));
   keep_page();
   choose("[Photo] Sunset at Ocean Drive");  // the post page
@@ -366,8 +368,8 @@ TEST_F(ModMenu, EveryPageAfterSomePosts) {
   back();
 
   choose("Browse @lucia_caminos");  // her photo with Jason's reaction
-  EXPECT_EQ(shown().rows, (Strings{"a\t@lucia_caminos | 1P 0R | 12 Likes\t1 <3",
-                                   "s\t[Photo] Beach day\t18:30 | 12L 1<3"}));
+  EXPECT_EQ(shown().rows, (Strings{"a\t@lucia_caminos | 1 photo" + DOT + "0 reels" + DOT + "12 likes\t1 <3",
+                                   "s\t[Photo] Beach day\t18:30 | 12 likes" + DOT + "1 <3"}));
   keep_page();
   move_to("[Photo] Beach day");
   EXPECT_EQ(shown().description, "Reactions: Jason <3");
@@ -530,12 +532,7 @@ TEST_F(ModMenu, PictavoOffWhileRecordingPostsTheReelFirst) {
   choose("Record Reel");
   EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:00");
   run_for(1200);
-  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:00") << "the counter moves only when rebuilt";
-  press(VK_UP);
-  press(VK_DOWN);
-  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:00") << "moving rebuilds nothing";
-  choose("Clean Frame Removes");  // the page is built again
-  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:01");
+  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:01") << "the counter follows the clock";
   forget_notices_and_sounds();
   choose("Pictavo");  // off
   Strings notices = new_notices();
@@ -583,6 +580,194 @@ TEST_F(ModMenu, WithTheOlderModsTheirRowsDoNothing) {
   choose("Clean Frame Removes");
   EXPECT_TRUE(timecycle_state().calls.empty());
   EXPECT_EQ(timecycle_state().loads, 0u);
+}
+
+// [SECTION] Pages that stay current --------------------------------------------------------
+
+TEST_F(ModMenu, APageShownAgainIsBuiltFromTheStateOnItsRow) {
+  begin(sample_feed(), false, FIXED_SETTINGS);
+  open();
+  choose("Screenshot Settings");
+  choose("Image Format");  // BMP
+  back();
+  EXPECT_EQ(shown().title, "Photo/Screenshot");
+  EXPECT_EQ(row("Take Screenshot"), "a\tTake Screenshot\tPause" + DOT + "BMP");
+  EXPECT_EQ(shown().selected, index_of("Screenshot Settings")) << "the same row stays selected";
+
+  // A post deleted two pages up: every page below shows what is left.
+  choose("Profiles, Sharing & Options");
+  EXPECT_EQ(row("Browse @jason_duval"), "s\tBrowse @jason_duval\t1 post");
+  choose("Browse @jason_duval");
+  choose("[Photo] Sunset at Ocean Drive");
+  choose("Delete Post");
+  EXPECT_EQ(shown().title, "@jason_duval's Profile");
+  back();
+  EXPECT_EQ(shown().title, "Pictavo");
+  EXPECT_EQ(row("Browse @jason_duval"), "s\tBrowse @jason_duval\t0 posts");
+  EXPECT_EQ(shown().selected, index_of("Browse @jason_duval"));
+  back();
+  EXPECT_EQ(row("Pictavo"), "1\tPictavo\t2 posts");
+}
+
+TEST_F(ModMenu, TheOpenPageFollowsAReelThatEndsByItselfAndAReactionThatArrives) {
+  begin(sample_feed(), false, FIXED_SETTINGS);
+  open();
+  choose("Record Reel");
+  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:00");
+  // One movie call a second while the counter runs, none between.
+  size_t calls = harness.game().movie_calls().size();
+  run_for(2100);
+  EXPECT_EQ(row("Stop Reel"), "a\tStop Reel\tREC 00:02");
+  EXPECT_EQ(harness.game().movie_calls().size(), calls + 2);
+  run_for(2500);  // past its maximum length of 4 s: posted by itself
+  EXPECT_EQ(row("Record Reel"), "a\tRecord Reel\tNum *" + DOT + "max 4s");
+  EXPECT_EQ(row("Pictavo"), "1\tPictavo\t4 posts");
+  calls = harness.game().movie_calls().size();
+  run_for(1000);
+  EXPECT_EQ(harness.game().movie_calls().size(), calls) << "an idle page calls the movie no more";
+
+  // The contact page while a reaction is on its way, then when it arrives.
+  choose("Profiles, Sharing & Options");
+  choose("Send Latest Post to Contact");
+  choose("Lucia");
+  EXPECT_EQ(row("Lucia"), "a\tLucia\tSending...");
+  run_for(5500);
+  EXPECT_EQ(row("Lucia"), "a\tLucia\tReacted <3");
+}
+
+// [SECTION] Folder, prefix and hotkeys in the game -------------------------------------------
+
+namespace {
+
+// `text` with its first `from` replaced by `to` (the test fails when there is none).
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(ModMenu, TheFolderAndThePrefixAreEditedInTheGameAndSavedInPlace) {
+  // The player's file: a comment, and an output_dir line the reader refuses
+  // (a bad escape), which the edit replaces in place.
+  begin("", false, "# my settings\n[mod]\noutput_dir = \"D:\\Pictures\\Shots\"\nprefix = 'Old_'\n");
+  std::string start = read_file(settings_path());
+  open();
+  choose("Screenshot Settings");
+  move_to("Destination Folder");
+  const std::string how = " (choose to change it; saved in mods\\zelkor_better_pictavo.toml)";
+  ASSERT_GT(shown().description.size(), how.size());
+  EXPECT_EQ(shown().description.substr(shown().description.size() - how.size()), how);
+  press(VK_RETURN);
+  EXPECT_EQ(shown().title, "Destination Folder");
+  ASSERT_EQ(shown().rows.size(), 2u);
+  EXPECT_EQ(label_of(shown().rows[0]), "OK");
+  std::string shown_folder = shown().rows[0].substr(shown().rows[0].rfind('\t') + 1);
+  // Erased, then "%TEMP%\zk_shots" typed with the path keys.
+  for (size_t i = 0; i < shown_folder.size(); ++i) press(VK_BACK);
+  auto shifted = [&](u8 vk) {
+    send_key(VK_SHIFT, true);
+    press(vk);
+    send_key(VK_SHIFT, false);
+  };
+  shifted('5');
+  for (u8 vk : {'T', 'E', 'M', 'P'}) shifted(vk);
+  shifted('5');
+  press(VK_OEM_5);  // backslash
+  for (u8 vk : {'Z', 'K'}) press(vk);
+  shifted(VK_OEM_MINUS);
+  for (u8 vk : {'S', 'H', 'O', 'T', 'S'}) press(vk);
+  EXPECT_EQ(shown().rows[0], "a\tOK\t%TEMP%\\zk_shots");
+  press(VK_RETURN);
+  EXPECT_EQ(shown().title, "Screenshots");
+  EXPECT_EQ(shown().selected, index_of("Destination Folder"));
+  EXPECT_EQ(row("Destination Folder"), "a\tDestination Folder\tzk_shots");
+  std::string saved = replaced(start, "output_dir = \"D:\\Pictures\\Shots\"",
+                               "output_dir = '%TEMP%\\zk_shots'");
+  EXPECT_EQ(read_file(settings_path()), saved);
+
+  // A folder that cannot be created: a notice, and the file as it was.
+  forget_notices_and_sounds();
+  choose("Destination Folder");
+  for (size_t i = 0; i < 15; ++i) press(VK_BACK);
+  press('Q');
+  shifted(VK_OEM_1);  // colon
+  press(VK_OEM_5);
+  press('X');
+  press(VK_RETURN);
+  EXPECT_EQ(new_notices(), Strings{"Could not create the folder q:\\x; nothing was saved."});
+  EXPECT_EQ(new_sounds(), Strings{"error"});
+  EXPECT_EQ(read_file(settings_path()), saved);
+  EXPECT_EQ(row("Destination Folder"), "a\tDestination Folder\tzk_shots");
+
+  // Escape in the prompt changes nothing.
+  choose("Destination Folder");
+  press('Z');
+  back();
+  EXPECT_EQ(shown().title, "Screenshots");
+  EXPECT_EQ(read_file(settings_path()), saved);
+
+  // The prefix, as typed in the file; a screenshot uses it as read.
+  choose("Filename Prefix");
+  EXPECT_EQ(shown().rows[0], "a\tOK\tOld_");
+  for (int i = 0; i < 4; ++i) press(VK_BACK);
+  for (u8 vk : {'T', 'R', 'I', 'P'}) press(vk);
+  shifted(VK_OEM_1);
+  press(VK_RETURN);
+  EXPECT_EQ(row("Filename Prefix"), "a\tFilename Prefix\ttrip");
+  saved = replaced(saved, "prefix = 'Old_'", "prefix = \"trip:\"");
+  EXPECT_EQ(read_file(settings_path()), saved);
+}
+
+TEST_F(ModMenu, AHotkeyIsChangedInTheGameAndWorksAtOnceAndOneInUseIsRefused) {
+  begin("", false, FIXED_SETTINGS);
+  std::string start = read_file(settings_path());
+  open();
+  choose("Hotkeys");
+  EXPECT_EQ(shown().title, "Hotkeys");
+  EXPECT_EQ(shown().rows, (Strings{"a\tSnap & Post Photo\tX", "a\tRecord Reel\tNum *",
+                                   "a\tTake Screenshot\tPause", "a\tClean Frame\tNum ."}));
+  keep_page();
+  choose("Snap & Post Photo");
+  EXPECT_EQ(shown().title, "Snap & Post Photo");
+  EXPECT_EQ(shown().rows, Strings{"a\tPress the new key or combination\tX"});
+  keep_page();
+  press(VK_F7);
+  EXPECT_EQ(shown().title, "Hotkeys");
+  EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tF7");
+  std::string saved = replaced(start, "snap_photo = \"X\"", "snap_photo = \"F7\"");
+  EXPECT_EQ(read_file(settings_path()), saved);
+
+  // A key another action uses: refused with a notice naming it.
+  forget_notices_and_sounds();
+  choose("Clean Frame");
+  press(VK_PAUSE);
+  EXPECT_EQ(new_notices(), Strings{"Pause is already the hotkey of Take Screenshot; nothing was saved."});
+  EXPECT_EQ(new_sounds(), Strings{"error"});
+  EXPECT_EQ(row("Clean Frame"), "a\tClean Frame\tNum .");
+  EXPECT_EQ(read_file(settings_path()), saved);
+  // Escape cancels.
+  choose("Record Reel");
+  back();
+  EXPECT_EQ(row("Record Reel"), "a\tRecord Reel\tNum *");
+  EXPECT_EQ(read_file(settings_path()), saved);
+
+  // The labels on every page follow, and the new key posts a photo at once.
+  back();
+  EXPECT_EQ(row("Snap & Post Photo"), "a\tSnap & Post Photo\tF7" + DOT + "@jason_duval");
+  back();  // the menu closes
+  run_for(500);  // past the blocking of the game's controls after it
+  forget_notices_and_sounds();
+  press(VK_F7);
+  harness.frames(10);
+  Strings notices = new_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("Posted to @jason_duval's Pictavo! (", 0), 0u) << notices[0];
+  press('X');
+  harness.frames(10);
+  EXPECT_TRUE(new_notices().empty()) << "X is no longer the key";
 }
 
 // [SECTION] Settings -----------------------------------------------------------------------
@@ -759,12 +944,12 @@ TEST_F(ModMenu, DeletingJasonsOnlyPostReturnsToHisProfile) {
   forget_notices_and_sounds();
   choose("@jason_duval | ");  // the banner row
   EXPECT_EQ(new_sounds(), Strings{"success"});
-  EXPECT_EQ(new_notices(), Strings{"@jason_duval: 1 photos, 0 reels, 40 likes"});
+  EXPECT_EQ(new_notices(), Strings{"@jason_duval: 1 photo, 0 reels, 40 likes"});
   choose("[Photo] Sunset at Ocean Drive");  // his photo
   choose("Delete Post");
   EXPECT_EQ(new_notices(), Strings{"Deleted Pictavo #1."});
   EXPECT_EQ(shown().title, "@jason_duval's Profile");
-  EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 0P 0R | 0 Likes\t0 <3",
+  EXPECT_EQ(shown().rows, (Strings{"a\t@jason_duval | 0 photos" + DOT + "0 reels" + DOT + "0 likes\t0 <3",
                                    "a\tNo posts on this profile yet\t"}));
   EXPECT_EQ(shown().selected, index_of("No posts on this profile yet")) << "where the post was";
   EXPECT_FALSE(file_exists(feed_path(L"media\\snap_1.bmp")));

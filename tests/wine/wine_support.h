@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,15 +82,35 @@ inline std::vector<std::wstring> files_in(const std::wstring& folder,
 // Root calls of the menu movie kept by the tests that keep theirs, all
 // together in movie-player/recorded_calls.json beside wine_tests.exe: the
 // player test plays them into the real movie and keeps a picture of each.
+// The image overlay's calls (its own movie, "zelkor_images_...") are left
+// out: keep_scene_for_player keeps them with the menu they were shown by.
 inline std::vector<zk_harness::MovieRootCall>& kept_calls() {
   static std::vector<zk_harness::MovieRootCall> calls;
   return calls;
 }
+inline bool is_image_overlay_call(const zk_harness::MovieRootCall& call) {
+  return call.movie.rfind("zelkor_images_", 0) == 0;
+}
 inline void keep_for_player(const std::vector<zk_harness::MovieRootCall>& calls) {
-  kept_calls().insert(kept_calls().end(), calls.begin(), calls.end());
+  for (const zk_harness::MovieRootCall& call : calls)
+    if (!is_image_overlay_call(call)) kept_calls().push_back(call);
   CreateDirectoryW((zk_harness::exe_dir() + L"\\movie-player").c_str(), nullptr);
   write_text(zk_harness::exe_dir() + L"\\movie-player\\recorded_calls.json",
              zk_harness::movie_calls_json(kept_calls()));
+}
+
+// Pictures of the image overlay with the menu call they were shown beside,
+// by name, in movie-player/image_scenes.json: [{"name", "menu": [call],
+// "images": [calls in order]}]. The player test draws each.
+inline void keep_scene_for_player(const std::string& name, const zk_harness::MovieRootCall& menu,
+                                  const std::vector<zk_harness::MovieRootCall>& images) {
+  static std::vector<std::string> scenes;
+  scenes.push_back("{\"name\": \"" + name + "\",\n\"menu\": " + zk_harness::movie_calls_json({menu}) +
+                   ",\n\"images\": " + zk_harness::movie_calls_json(images) + "}");
+  std::string text = "[";
+  for (size_t i = 0; i < scenes.size(); ++i) text += (i ? ",\n" : "\n") + scenes[i];
+  CreateDirectoryW((zk_harness::exe_dir() + L"\\movie-player").c_str(), nullptr);
+  write_text(zk_harness::exe_dir() + L"\\movie-player\\image_scenes.json", text + "\n]\n");
 }
 
 // [SECTION] Another program in front
@@ -170,6 +191,21 @@ inline ::testing::AssertionResult back_in_front(OtherProcessWindow& other,
   }
   return ::testing::AssertionSuccess();
 }
+
+// A test with a harness and a game window: no test key is down at its start
+// or end, and a failure prints the log lines of the mods.
+class GameWindowTest : public testing::Test {
+ protected:
+  void SetUp() override { zk_harness::release_test_keys(); }
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& line : harness.host().debug_lines()) std::printf("  | %s\n", line.c_str());
+    zk_harness::release_test_keys();
+    window.close();
+  }
+  zk_harness::Harness harness;
+  zk_harness::GameWindow window;
+};
 
 // A test that loads the real mod DLL into a Harness.
 class ModTest : public testing::Test {

@@ -60,9 +60,31 @@ constexpr size_t NATIVE_COUNT = sizeof(game::ALL_NATIVES) / sizeof(game::ALL_NAT
 
 struct NativeState {
   u32 hours = 12, minutes = 0, seconds = 0;
+  bool sight_blocked = false;  // GET_SHAPE_TEST_RESULT reports a hit
   std::map<u64, std::vector<u64>> programmed;  // by hash: result slots
 };
 NativeState* g_natives = nullptr;
+
+// Whether `size` bytes at `address` are committed memory this process may write.
+bool writable(u64 address, size_t size) {
+  MEMORY_BASIC_INFORMATION info{};
+  if (address == 0 || VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof info) != sizeof info) return false;
+  const DWORD write = PAGE_READWRITE | PAGE_EXECUTE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_WRITECOPY;
+  u64 region_end = reinterpret_cast<u64>(info.BaseAddress) + info.RegionSize;
+  return info.State == MEM_COMMIT && (info.Protect & write) && !(info.Protect & PAGE_GUARD) &&
+         address + size <= region_end;
+}
+
+// The probe's result as the game gives it to a call of its shape (the handle
+// and four pointers): 2 (ready) and the hit flag through the first pointer;
+// a call of another shape gets nothing written.
+void shape_test_result(game::NativeCallFrame* frame) {
+  if (frame->argument_count != 5 || !frame->arguments) return;
+  if (!writable(frame->arguments[1], 4)) return;
+  i32 hit = g_natives->sight_blocked ? 1 : 0;
+  std::memcpy(reinterpret_cast<void*>(frame->arguments[1]), &hit, 4);
+  if (frame->results) frame->results[0] = 2;
+}
 
 void on_native(size_t index, game::NativeCallFrame* frame) {
   const game::NativeInfo& info = *game::ALL_NATIVES[index];
@@ -99,6 +121,7 @@ void on_native(size_t index, game::NativeCallFrame* frame) {
   }
   if (frame->results)
     for (size_t i = 0; i < results.size() && i < 8; ++i) frame->results[i] = results[i];
+  if (info.hash == game::GET_SHAPE_TEST_RESULT.hash) shape_test_result(frame);
   timecycle_native(info.hash, frame);
 }
 
@@ -355,6 +378,26 @@ void FakeGame::set_clock_time(u32 hours, u32 minutes, u32 seconds) {
   g_natives->seconds = seconds;
 }
 
+namespace {
+u64 float_slot(f32 v) {
+  u32 bits;
+  std::memcpy(&bits, &v, 4);
+  return bits;
+}
+}  // namespace
+
+void FakeGame::set_camera(f32 x, f32 y, f32 z, f32 pitch, f32 roll, f32 yaw, f32 fov) {
+  set_native_result(game::GET_FINAL_RENDERED_CAM_COORD.hash, {float_slot(x), float_slot(y), float_slot(z)});
+  set_native_result(game::GET_FINAL_RENDERED_CAM_ROT.hash, {float_slot(pitch), float_slot(roll), float_slot(yaw)});
+  set_native_result(game::GET_FINAL_RENDERED_CAM_FOV.hash, {float_slot(fov)});
+}
+
+void FakeGame::set_line_of_sight_blocked(bool blocked) {
+  if (!g_natives) return;
+  std::lock_guard<std::mutex> lock(Services::mutex);
+  g_natives->sight_blocked = blocked;
+}
+
 void FakeGame::set_native_result(u64 hash, const std::vector<u64>& slots) {
   if (!g_natives) return;
   std::lock_guard<std::mutex> lock(Services::mutex);
@@ -410,6 +453,14 @@ void FakeGame::write_ped() {
   f32 position[3] = {ped_state_.x, ped_state_.y, ped_state_.z};
   std::memcpy(ped + game::PED_FORWARD, forward, sizeof(forward));
   std::memcpy(ped + game::PED_POSITION, position, sizeof(position));
+}
+
+u32 FakeGame::set_ped_position(u32 index, f32 x, f32 y, f32 z) {
+  if (!g_pools[0] || index >= POOL_ITEMS) return 0;
+  u8* ped = g_pools[0]->items + index * PED_ITEM_SIZE;
+  f32 position[3] = {x, y, z};
+  std::memcpy(ped + game::PED_POSITION, position, sizeof(position));
+  return (g_pools[0]->flags[index] & game::POOL_HANDLE_FLAG_BITS) | index;
 }
 
 u64 FakeGame::ped_address() const { return reinterpret_cast<u64>(player_ped()); }

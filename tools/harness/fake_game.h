@@ -70,13 +70,14 @@ struct MovieRootCall {
   std::string function;  // without "root."
   std::vector<MovieValue> args;
   std::string outcome;   // "done", "not ready", "failed"
+  u64 clock_ms = 0;      // the scenario clock when the game got the call
 };
 // zelkor_set('Title', null, '0/0', '', -1, '', 'Search:', 'No matches'):
 // strings in single quotes (\' \\ \n \t escaped), u32 with a "u", doubles
 // with a "d", null, true and false.
 std::string movie_call_text(const MovieRootCall& call);
 // The calls as a JSON array of {"movie", "scene_id", "function", "outcome",
-// "args": [{"type": "string"|"i32"|"u32"|"double"|"bool"|"null", "value"}]}.
+// "clock_ms", "args": [{"type": "string"|"i32"|"u32"|"double"|"bool"|"null", "value"}]}.
 std::string movie_calls_json(const std::vector<MovieRootCall>& calls);
 struct MovieLoadRecord {
   std::string name;            // the name it was loaded under
@@ -158,6 +159,14 @@ class FakeGame {
   zelkor::game::PoolDescriptor* pool(u32 kind);
   u64 pool_item_address(u32 kind, u32 index) const;
   void set_pool_cell(u32 kind, u64 raw);  // what the ENTITY_POOLS cell holds
+  // The ped at pool-0 item `index` stands at this position; its handle.
+  u32 set_ped_position(u32 index, f32 x, f32 y, f32 z);
+
+  // The camera the game rendered last (the camera natives answer it) and
+  // whether a line-of-sight probe hits something.
+  void set_camera(f32 x, f32 y, f32 z, f32 pitch, f32 roll, f32 yaw, f32 fov);
+  void set_line_of_sight_blocked(bool blocked);
+
   // Entities (player.cpp): an item of a pool becomes valid with the next
   // generation in its flags (a new handle), or invalid. False for an item
   // outside the pool; `handle` is the new item's.

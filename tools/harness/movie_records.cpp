@@ -107,7 +107,7 @@ std::string movie_calls_json(const std::vector<MovieRootCall>& calls) {
     escape_into(out, c.movie, '"');
     out += "\", \"scene_id\": " + std::to_string(c.scene_id) + ", \"function\": \"";
     escape_into(out, c.function, '"');
-    out += "\", \"outcome\": \"" + c.outcome + "\", \"args\": [";
+    out += "\", \"outcome\": \"" + c.outcome + "\", \"clock_ms\": " + std::to_string(c.clock_ms) + ", \"args\": [";
     for (size_t i = 0; i < c.args.size(); ++i) {
       const MovieValue& v = c.args[i];
       if (i) out += ", ";

@@ -9,6 +9,7 @@
 //   [SECTION] The store's functions
 //   [SECTION] Installation
 //   [SECTION] Control and records (FakeGame)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "tools/harness/services.h"
 #include "zelkor-rt/ui/menu_movie.h"
+#include "zelkor-rt/ui/speech_movie.h"
 
 namespace zk_harness {
 
@@ -26,7 +28,7 @@ namespace {
 // [SECTION] State ---------------------------------------------------------------------------
 constexpr u32 DEFAULT_SLOTS = 8;
 constexpr u32 MAX_ARGS = 64;          // arguments read from one call
-constexpr size_t MAX_TEXT = 1 << 16;  // bytes read from one string argument
+constexpr size_t MAX_TEXT = 1 << 18;  // bytes read from one string argument (four pictures of the overlay fit)
 constexpr u32 MOVIE_MAGIC = 0x564F4D46;     // "FMOV": a movie the fake loader made
 constexpr u32 INSTANCE_MAGIC = 0x534E4946;  // "FINS": an instance it made
 
@@ -210,14 +212,23 @@ u32 WINAPI invoke(void* instance, const char* path, const game::MovieValueRecord
   MovieRootCall call;
   std::string full = bounded(path);
   call.function = full.rfind("root.", 0) == 0 ? full.substr(5) : full;
+  call.clock_ms = Services::time_us.load() / 1000;
   if (i) {
     call.movie = g_movies->loads[i->load_index].name;
     call.scene_id = i->scene_id;
   }
   for (u32 n = 0; args && n < count && n < MAX_ARGS; ++n) call.args.push_back(read_value(args[n]));
-  // The movie has the menu movie's root functions (zelkor-rt/ui/menu_movie.h).
+  // A root function of the library's movies (zelkor-rt/ui/menu_movie.h,
+  // speech_movie.h) that the loaded movie's script names: the menu movie
+  // refuses the speech movie's function and the other way round.
   bool known = false;
   for (const char* f : zelkor::MENU_MOVIE_FUNCTIONS) known = known || full == std::string("root.") + f;
+  known = known || full == std::string("root.") + zelkor::SPEECH_MOVIE_SHOW;
+  if (known && i) {
+    const std::vector<u8>& bytes = g_movies->loads[i->load_index].bytes;
+    const std::string name = full.substr(5);
+    known = std::search(bytes.begin(), bytes.end(), name.begin(), name.end()) != bytes.end();
+  }
   MovieAnswer a = answer(MovieStep::Call);
   u32 result = game::MOVIE_CALL_DONE;
   if (!i || !known || a == MovieAnswer::Fail || a == MovieAnswer::NoMemory) result = game::MOVIE_CALL_FAILED;

@@ -60,10 +60,54 @@ async function openPlayer({ site, movie, executablePath }) {
   };
 }
 
+// A screenshot (PNG bytes) decoded once with the browser's own image
+// decoder; a reader of its pixels in stage pixels: at(x, y) gives [r, g, b],
+// count([x, y, w, h], [r, g, b], tol) how many pixels of the rectangle lie
+// within `tol` of the colour.
+async function pixelsOf(page, png) {
+  await page.evaluate(async (data) => {
+    const blob = await (await fetch('data:image/png;base64,' + data)).blob();
+    const bitmap = await createImageBitmap(blob);
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(bitmap, 0, 0);
+    window.shotPixels = ctx.getImageData(0, 0, bitmap.width, bitmap.height);
+  }, png.toString('base64'));
+  return {
+    at: (x, y) => page.evaluate(([px, py]) => {
+      const img = window.shotPixels;
+      const i = (py * img.width + px) * 4;
+      return Array.from(img.data.slice(i, i + 3));
+    }, [Math.round(x), Math.round(y)]),
+    count: (rect, want, tol) => page.evaluate(([r, c, t]) => {
+      const img = window.shotPixels;
+      let n = 0;
+      for (let y = r[1]; y < r[1] + r[3]; y++)
+        for (let x = r[0]; x < r[0] + r[2]; x++) {
+          const i = (y * img.width + x) * 4;
+          if (Math.abs(img.data[i] - c[0]) <= t && Math.abs(img.data[i + 1] - c[1]) <= t
+              && Math.abs(img.data[i + 2] - c[2]) <= t) n++;
+        }
+      return n;
+    }, [rect.map(Math.round), want, tol]),
+  };
+}
+
+// The player of a test file run by tests/movie/run.sh: the site and the
+// browser from its environment, and the artifacts folder made for the
+// screenshots the test keeps; `movie` is the menu movie's test variant
+// unless named.
+async function openTestPlayer(movie = 'menu_movie_test.gfx') {
+  const work = process.env.ZK_MOVIE_WORK;
+  fs.mkdirSync(path.join(work, 'artifacts'), { recursive: true });
+  return openPlayer({ site: path.join(work, 'site'), movie,
+    executablePath: process.env.ZK_CHROMIUM });
+}
+
 // The arguments of a call the harness recorded ({type, value} each), as the
 // movie receives them.
 function recordedArgs(call) {
   return call.args.map((a) => (a.type === 'null' ? null : a.value));
 }
 
-module.exports = { openPlayer, recordedArgs };
+module.exports = { openPlayer, openTestPlayer, recordedArgs, pixelsOf };

@@ -48,4 +48,42 @@ f32 atan2_f32(f32 y, f32 x) {
   return f32(y_neg ? -angle : angle);
 }
 
+SinCos sin_cos(f64 x) {
+  if (x != x || __builtin_isinf(x)) return {x - x, x - x};
+  // x = q * pi/2 + r with |r| <= pi/4, the quarter q picking the pair.
+  // Rounded through an integer: floor() would be a call into a C runtime.
+  f64 scaled = x * (2.0 / PI);
+  if (scaled > 9e15 || scaled < -9e15) return {0.0, 1.0};
+  i64 whole = i64(scaled);
+  if (f64(whole) > scaled) --whole;
+  f64 q = f64(whole);
+  if (scaled - q >= 0.5) q += 1.0;
+  // pi/2 in two parts so that r stays exact for the arguments we take.
+  f64 r = (x - q * 1.5707963267948966) - q * 6.123233995736766e-17;
+  f64 r2 = r * r;
+  // Both series' terms fall below a double's precision by the 11th.
+  f64 s = 0.0, c = 0.0, ts = r, tc = 1.0;
+  for (u32 k = 0; k < 11; ++k) {
+    s += ts;
+    c += tc;
+    ts *= -r2 / f64((2 * k + 2) * (2 * k + 3));
+    tc *= -r2 / f64((2 * k + 1) * (2 * k + 2));
+  }
+  i64 quarter = i64(q) & 3;  // two's complement: -1 & 3 is 3
+  switch (quarter) {
+    case 0: return {s, c};
+    case 1: return {c, -s};
+    case 2: return {-s, -c};
+    default: return {-c, s};
+  }
+}
+
+// The instruction itself: __builtin_sqrt may call the C library's sqrt to set
+// errno for a negative argument.
+f64 sqrt_f64(f64 x) {
+  f64 root;
+  __asm__("sqrtsd %1, %0" : "=x"(root) : "x"(x));
+  return root;
+}
+
 }  // namespace zelkor

@@ -137,6 +137,15 @@ constexpr NativeInfo CLEAR_TIMECYCLE_MODIFIER = native("CLEAR_TIMECYCLE_MODIFIER
                                                  0x3c066f0);
 constexpr NativeInfo DISABLE_CONTROL_ACTION = native("DISABLE_CONTROL_ACTION", 0xf863094301664992,
                                                0x4bc94f0);
+// The camera natives take no argument but _ROT's rotation order (an int, 2)
+// and leave a vector in the first three result slots, one f32 in the low
+// half of each: COORD the world position, ROT pitch, roll and yaw in degrees
+// (yaw about the up axis, 0 looking along +y), FOV the vertical field of view
+// in degrees in slot 0. The line-of-sight probe takes from, to (three f32
+// each), a flags mask, an entity to ignore and options, and gives a shape
+// test handle; GET_SHAPE_TEST_RESULT takes the handle and four pointers (hit
+// as i32, end point and surface normal as three f32 padded to 16 bytes
+// apiece, the entity hit as i32) and gives 2 once the result is there.
 constexpr NativeInfo GET_FINAL_RENDERED_CAM_COORD = native("GET_FINAL_RENDERED_CAM_COORD",
                                                      0x13d4be90acad1fda, 0x3cd2f10);
 constexpr NativeInfo GET_FINAL_RENDERED_CAM_ROT = native("GET_FINAL_RENDERED_CAM_ROT", 0x7a22d9359fd97a42,

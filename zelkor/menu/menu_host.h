@@ -63,6 +63,14 @@ class MenuPrompt {
   virtual void cancel(MenuContext& context, MenuStack& stack) = 0;
   // Gives the answer once it is known (or the page closed); true when done.
   virtual bool settle(MenuContext& context, MenuStack& stack) = 0;
+  // A prompt that answers with a hotkey reads the keyboard itself: the menu
+  // keys are not collected while it is pending, and the first key pressed
+  // that is not a modifier comes here, with the modifiers held (a
+  // controller's B comes as Escape).
+  virtual bool reads_hotkeys() const { return false; }
+  virtual void on_hotkey(MenuContext& context, Hotkey hotkey, MenuStack& stack) {}
+  // The keyboard also types \ : and % into the prompt's line.
+  virtual bool path_keys() const { return false; }
 };
 
 struct MenuHost {
@@ -74,6 +82,7 @@ struct MenuHost {
   Vec<u32> key_queue;                  // menu keys collected this frame
   MenuInput input{};                   // edge detection, repeats, opening marks
   MenuPrompt* prompt = nullptr;        // owned; the pending text prompt
+  Opt<Hotkey> pressed_hotkey;          // this frame's, for a prompt that reads hotkeys
   u64 controls_blocked_until = 0;      // ms; the game's controls stay blocked until then
   MenuMovie* movie = nullptr;          // owned by the drawing; null until it loads one
   bool cannot_be_shown = false;        // the movie failed: never opens again

@@ -99,15 +99,33 @@ void mark(MenuInput& input, MenuKey key, u64 now_ms) {
   input.mark_ms[slot] = now_ms;
 }
 
+// \ and : of path typing, from keys outside the key-name table.
+void collect_path_keys(MenuInput& input, const KeySnapshot& keys, bool shift, bool typing,
+                       Marks& marks, Vec<u32>& out) {
+  constexpr struct {
+    u8 vk;
+    bool shifted;
+    char c;
+  } PATH_KEYS[] = {{VK_SEMICOLON_KEY, true, ':'}, {VK_BACKSLASH_KEY, false, '\\'}};
+  for (u8 i = 0; i < 2; ++i) {
+    bool down = (keys.keys[PATH_KEYS[i].vk] & 0x80) != 0;
+    bool was = (input.path_held >> i) & 1;
+    if (down && !was && typing && shift == PATH_KEYS[i].shifted)
+      marks.emit(MenuKey::character(u32(PATH_KEYS[i].c)), out);
+    input.path_held = u8(down ? input.path_held | (1u << i) : input.path_held & ~(1u << i));
+  }
+}
+
 void collect_keyboard(MenuInput& input, const KeySnapshot& keys, u64 now_ms, Marks& marks,
-                      Vec<u32>& out) {
+                      Vec<u32>& out, const MenuTyping& typing) {
   // Nothing down now, and nothing held or let go before: every key would
   // stay as it is.
-  bool remembered = false;
+  bool remembered = input.path_held != 0;
   for (usize i = 0; i < sizeof input.keys_held; ++i)
     remembered = remembered || input.keys_held[i] != 0 || input.keys_released[i] != 0;
   if (!remembered && !any_key_down(keys)) return;
   bool shift = key_down(keys, KEY_SHIFT);
+  collect_path_keys(input, keys, shift, typing.path_keys, marks, out);
   for (u8 code = 0; code < KEY_COUNT; ++code) {
     bool down = key_down(keys, code);
     bool was = bit(input.keys_held, code);
@@ -116,8 +134,9 @@ void collect_keyboard(MenuInput& input, const KeySnapshot& keys, u64 now_ms, Mar
       set_bit(input.keys_released, code, false);
     if (down && !was) {
       bool bounce = bit(input.keys_released, code);
+      if (!bounce && typing.pressed) typing.pressed->push(code);
       if (!bounce)
-        if (Opt<MenuKey> key = menu_key_of_key(code, shift)) marks.emit(*key, out);
+        if (Opt<MenuKey> key = menu_key_of_key(code, shift, typing.path_keys)) marks.emit(*key, out);
     } else if (!down && was) {
       set_bit(input.keys_released, code, true);
       input.key_released_ms[code] = now_ms;
@@ -176,7 +195,8 @@ u8 menu_slot_of(MenuKey key) {
   }
 }
 
-Opt<MenuKey> menu_key_of_key(u8 code, bool shift) {
+Opt<MenuKey> menu_key_of_key(u8 code, bool shift, bool path_keys) {
+  if (path_keys && shift && code == K_0 + 5) return MenuKey::character('%');
   switch (code) {
     case K_UP:
     case K_NUM8: return MenuKey::up();
@@ -246,15 +266,19 @@ void menu_input_open(MenuInput& input, const KeySnapshot& keys, u16 pad_buttons,
 }
 
 u32 collect_menu_keys(MenuInput& input, const KeySnapshot& keys, u16 pad_buttons, u64 now_ms,
-                      Vec<u32>& out) {
+                      Vec<u32>& out, const MenuTyping& typing) {
   expire_marks(input, now_ms);
   Marks marks{input, now_ms};
-  collect_keyboard(input, keys, now_ms, marks, out);
+  collect_keyboard(input, keys, now_ms, marks, out, typing);
   collect_pad(input, pad_buttons, now_ms, marks, out);
   return marks.dropped;
 }
 
-void add_menu_keys(KeySet& set) { set.add_all(MENU_KEY_SET); }
+void add_menu_keys(KeySet& set) {
+  set.add_all(MENU_KEY_SET);
+  set.add(VK_SEMICOLON_KEY);
+  set.add(VK_BACKSLASH_KEY);
+}
 
 void add_navigation_keys(KeySet& set) { set.add_all(NAVIGATION_KEY_SET); }
 

@@ -52,8 +52,20 @@ enum MenuSlot : u8 {
 };
 u8 menu_slot_of(MenuKey key);
 
-// The menu key of a key code (Shift held or not), if it gives one.
-Opt<MenuKey> menu_key_of_key(u8 code, bool shift);
+// What the page on top asks of the keyboard beyond the menu keys.
+struct MenuTyping {
+  bool path_keys = false;       // also \ (Backslash), : (Shift+Semicolon) and % (Shift+5)
+  Vec<u8>* pressed = nullptr;   // every key code pressed this frame, in code order
+};
+
+// The menu key of a key code (Shift held or not), if it gives one; with
+// `path_keys`, Shift+5 types % (digits otherwise ignore Shift).
+Opt<MenuKey> menu_key_of_key(u8 code, bool shift, bool path_keys = false);
+
+// The two keys outside the key-name table that path typing reads (US layout
+// virtual keys: Semicolon and Backslash).
+constexpr u8 VK_SEMICOLON_KEY = 0xBA;
+constexpr u8 VK_BACKSLASH_KEY = 0xDC;
 // The menu key of a button, if it gives one.
 Opt<MenuKey> menu_key_of_button(u8 button);
 // D-pad, A, B and the shoulders: the buttons a menu is driven with.
@@ -76,6 +88,7 @@ struct MenuInput {
   u64 repeat_due_ms[BUTTON_COUNT];
   u8 marked;                           // slots with a held-at-opening mark
   u64 mark_ms[SLOT_COUNT];
+  u8 path_held;                        // bit 0 Semicolon, bit 1 Backslash down last frame
 };
 
 // Forgets everything (closing a menu).
@@ -88,7 +101,7 @@ void menu_input_open(MenuInput& input, const KeySnapshot& keys, u16 pad_buttons,
 // `out` (keyboard first, then the controller) and returns how many presses a
 // young held-at-opening mark dropped.
 u32 collect_menu_keys(MenuInput& input, const KeySnapshot& keys, u16 pad_buttons, u64 now_ms,
-                      Vec<u32>& out);
+                      Vec<u32>& out, const MenuTyping& typing = MenuTyping());
 
 // Whether any key or button that drives a menu is down: the navigation keys,
 // the keys of `open_bindings`, the buttons of MENU_DRIVE_BUTTONS and of
@@ -98,6 +111,7 @@ bool menu_keys_held(const KeySnapshot& keys, const Vec<Hotkey>& open_bindings, u
 
 // The keys collect_menu_keys reads (all 86 of the key-name table), and the
 // keys menu_keys_held reads besides the open bindings (the navigation keys).
+// add_menu_keys also adds the two path keys.
 void add_menu_keys(KeySet& set);
 void add_navigation_keys(KeySet& set);
 

@@ -27,6 +27,7 @@ constexpr usize MENU_SEARCH_LIMIT = 40;  // characters a search text may hold
 
 // Reserved page ids of the framework's own pages.
 constexpr u32 PROMPT_PAGE_ID = 165;
+constexpr u32 HOTKEY_PROMPT_PAGE_ID = 166;  // a prompt for a hotkey (zelkor/text_prompt.h)
 constexpr u32 PICKER_PAGE_ID = 0x5049434B;  // "PICK"
 
 // One byte: 0 and 1 are a toggle off and on, 2 a button, 3 a sub-page (only a
@@ -78,6 +79,9 @@ struct MenuPage {
   usize top = 0;        // first row of the window
   u32 id = 0;           // the mod's, reported back in every MenuEvent
   bool nav_events = false;  // report moves, Left/Right and leaving the page
+  usize search_limit = MENU_SEARCH_LIMIT;  // characters the search text may hold
+  bool path_keys = false;  // the keyboard also types \ : and % (a folder or file name)
+  u64 shown_state = 0;     // what the page's watch said when it was built (MenuPages)
 
   // Selection 0, window top 0, no search field, nav_events off.
   static MenuPage make(u32 id, Str title, Vec<MenuRow> rows);

@@ -41,17 +41,28 @@ void apply_queued_keys(MenuHost& host, MenuContext& context) {
 // frame, the closing told once, the game's controls, the drawing.
 void host_frame(Menus& menus, MenuHost& host, MenuContext& context, bool cancel_prompt) {
   if (cancel_prompt && host.prompt) {
-    host.stack.clear();
+    // The prompt's page goes (a prompt over a menu leaves the menu's).
     host.key_queue.clear();
     host.prompt->cancel(context, host.stack);
   }
   if (host.is_open()) apply_queued_keys(host, context);
   host.key_queue.clear();
+  if (host.prompt && host.pressed_hotkey) host.prompt->on_hotkey(context, *host.pressed_hotkey, host.stack);
+  host.pressed_hotkey.reset();
+  bool rebuilt = false;
   if (host.prompt && host.prompt->settle(context, host.stack)) {
     free_object(host.prompt);
     host.prompt = nullptr;
     menus.prompt_active = false;
+    // A prompt over the menu: its page is back, after what the answer did.
+    if (host.is_open() && host.callbacks) {
+      host.callbacks->pages.rebuild_top(host.stack, context);
+      rebuilt = true;
+    }
   }
+  // The page on top follows the state it shows (at most once a frame).
+  if (!rebuilt && host.is_open() && !host.prompt && host.callbacks)
+    host.callbacks->pages.rebuild_top_if_changed(host.stack, context);
   if (host.is_open() && !host.prompt && host.callbacks)
     host.callbacks->on_frame(context, host.stack);
   bool open = host.is_open();
@@ -153,7 +164,24 @@ void menus_collect_input(Menus& menus, const KeySnapshot& keys, const PadSnapsho
   menus.pad_buttons = menu_buttons_of(pad);
   MenuHost* host = menus.open_host();
   if (!host) return;
-  u32 dropped = collect_menu_keys(host->input, keys, menus.pad_buttons, now_ms, host->key_queue);
+  MenuTyping typing;
+  typing.path_keys = host->prompt && host->prompt->path_keys();
+  Vec<u8> pressed;
+  Vec<u32> menu_keys;
+  bool hotkeys = host->prompt && host->prompt->reads_hotkeys();
+  if (hotkeys) typing.pressed = &pressed;
+  u32 dropped = collect_menu_keys(host->input, keys, menus.pad_buttons, now_ms,
+                                  hotkeys ? menu_keys : host->key_queue, typing);
+  // A hotkey prompt takes the first key that is not a modifier, with the
+  // modifiers held; the menu keys of the frame go.
+  for (u8 code : pressed) {
+    if (code == KEY_SHIFT || code == KEY_CTRL || code == KEY_ALT || host->pressed_hotkey) continue;
+    host->pressed_hotkey = Hotkey{u8(key_down(keys, KEY_CTRL)), u8(key_down(keys, KEY_SHIFT)),
+                                  u8(key_down(keys, KEY_ALT)), code};
+  }
+  // A controller's Back (B) cancels as Escape does.
+  if (hotkeys && !host->pressed_hotkey && menu_keys.contains(MenuKey::BACK))
+    host->pressed_hotkey = Hotkey{0, 0, 0, KEY_ESCAPE};
   if (dropped > 0)
     log_line(cat("menu: ", u64_text(dropped), " press(es) read twice counted once"));
 }

@@ -28,7 +28,7 @@ Opt<MenuEvent> search_changed(MenuPage& page) {
 Opt<MenuEvent> type_char(MenuPage& page, u32 c) {
   if (!page.search) return none;
   String& text = *page.search;
-  if (utf8_char_count(text) >= MENU_SEARCH_LIMIT) return none;
+  if (utf8_char_count(text) >= page.search_limit) return none;
   if (c == ' ' && text.empty()) return none;
   append_code_point(text, c);
   return search_changed(page);

@@ -15,8 +15,9 @@ namespace zelkor {
 //   Select            flips a toggle (Toggled) or reports Activated
 //   Back              removes the top page: MenuClosed when none remains,
 //                     PageClosed when the removed page had nav_events
-//   Char              appends to a search field of at most 39 characters (a
-//                     space into an empty one is ignored): SearchChanged
+//   Char              appends to a search field below the page's limit (40
+//                     characters unless the page says otherwise; a space
+//                     into an empty one is ignored): SearchChanged
 //   Erase             removes the last character of a non-empty search text
 //                     (SearchChanged); elsewhere it is Back
 Opt<MenuEvent> apply_key(MenuStack& stack, MenuKey key);

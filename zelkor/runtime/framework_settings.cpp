@@ -172,7 +172,7 @@ const FrameworkKey FRAMEWORK_KEYS[] = {
     {"speech", "secs", SettingKind::Number, 0, 30, nullptr, "0",
      "how long a speech line stays, in seconds (0: the framework's own timing)", [](FrameworkSettings& s, const SettingValue& v) { s.speech.secs = v.number; }},
     {"speech", "distance", SettingKind::Number, 2, 100, nullptr, "25",
-     "how far away a speaker's lines are still drawn, in game units", [](FrameworkSettings& s, const SettingValue& v) { s.speech.distance = v.number; }},
+     "how far from the camera a speaker's lines are still drawn, in metres of the game world", [](FrameworkSettings& s, const SettingValue& v) { s.speech.distance = v.number; }},
 };
 const usize FRAMEWORK_KEY_COUNT = sizeof(FRAMEWORK_KEYS) / sizeof(FRAMEWORK_KEYS[0]);
 

@@ -19,6 +19,7 @@
 #include "zelkor/entity_events.h"
 #include "zelkor/game_events.h"
 #include "zelkor/i18n/game_language_switch.h"
+#include "zelkor/images/image_drawing.h"
 #include "zelkor/input_source.h"
 #include "zelkor/menu/menu_drawing.h"
 #include "zelkor/menu/menus.h"
@@ -28,6 +29,7 @@
 #include "zelkor/runtime/framework_settings.h"
 #include "zelkor/runtime/thread_check.h"
 #include "zelkor/shared.h"
+#include "zelkor/speech/speech.h"
 
 namespace zelkor {
 
@@ -53,6 +55,7 @@ struct Runtime {
   ThreadState threads;         // home thread, adoption, foreign presses
   Menus* menus = nullptr;      // the mod's menus (owned; always there once started)
   MenuMovieSeams menu_movie = default_menu_movie_seams();  // what the menus are drawn with
+  ImageDrawing images;         // the image overlay's movie
   BusMember bus;               // this mod's slot on the cross-mod bus (when joined)
   CommandTable commands;       // what other mods may call through the bus
   EventHandlers event_handlers;  // the mod's handlers of bus events
@@ -63,10 +66,11 @@ struct Runtime {
   Console console;             // the framework's console page
   ButtonNames button_names;    // how controller buttons are named in hints
   GameLanguageSwitch game_language;  // `zelkor.game_language`
+  Speech speech;               // speech lines of every mod (drawn when this copy hosts them)
   RuntimeSeams seams = default_runtime_seams();
 
   // Per-tick working lists, kept to reuse their storage.
-  KeySet hotkey_keys{};    // the bound hotkeys' own keys (fixed once bound)
+  KeySet hotkey_keys{};    // the bound hotkeys' own keys (again after a menu changed one)
   KeySet modifier_keys{};  // Ctrl, Shift and Alt with their variants, when a hotkey is bound
   InputSnapshot frame_input{};  // the keys in use, the pad with its keyboard word idle
   Vec<u32> pressed;

@@ -18,9 +18,14 @@ void shutdown_runtime(Runtime& rt, u64 now_ms) {
   // would be lost to the next copy of the mod.
   if (rt.shared.store.dirty) (void)store_save(rt.shared.store);
 
-  // Menus closed and their movies removed. The periphery's image overlay
-  // and speech lines would be removed next; none is built.
+  // Menus closed and their movies removed, then the image overlay's and
+  // the speech lines: the speech movie leaves the game's UI, and the host
+  // takes off the lines of a copy that does not host (a host that goes
+  // leaves them to the next one, to whom the other mods send them again).
   menus_shutdown(*rt.menus, rt.shared, now_ms);
+  rt.shared.images.hide_all();
+  remove_images(rt.images);
+  rt.speech.shutdown(rt.bus);
 
   // What this mod keeps applied to the player is undone (invincibility, the
   // weapon-slot limit, a teleport still waiting for the ground).

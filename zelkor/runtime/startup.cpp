@@ -280,6 +280,7 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
   rt->registry.bind(settings, rt->mod_count, problems);
   bind_menu_keys(rt->registry, *rt->menus);
   rt->registry.add_binding_keys(rt->hotkey_keys, rt->modifier_keys);
+  rt->shared.registry = &rt->registry;
 
   // Problems (at most 20 of each settings source), then one line per action.
   for (const String& line : problems.log_lines()) log_line(line);
@@ -310,9 +311,8 @@ Runtime* start_runtime(const ModDefinition& definition, StartMode mode, u32 thre
 
 // The numbers with which this copy offers to host the jobs mods share: the
 // controller chord (the alive mod with the largest number hosts it) and the
-// speech lines (1: this copy draws none).
+// speech lines (2: this copy draws them, zelkor/speech/speech.h).
 constexpr Str PAD_HOSTING_NUMBER = "4";
-constexpr Str SPEECH_HOSTING_NUMBER = "1";
 
 Vec<BusOffer> bus_offers(const Runtime& rt) {
   Vec<BusOffer> offers;
@@ -322,7 +322,7 @@ Vec<BusOffer> bus_offers(const Runtime& rt) {
   offers.push(BusOffer{BusExportKind::Pad, String(BUS_EXPORT_PAD_CHORD),
                        cat(format_pad_chord(rt.settings.pad_menu_chord), ";",
                            u64_text(rt.settings.pad_menu_hold_ms))});
-  offers.push(BusOffer{BusExportKind::Speech, String(BUS_EXPORT_SPEECH_HOST), String(SPEECH_HOSTING_NUMBER)});
+  offers.push(BusOffer{BusExportKind::Speech, String(BUS_EXPORT_SPEECH_HOST), u64_text(SPEECH_HOSTING_NUMBER)});
   for (const BusOffer& offer : rt.mod_offers) offers.push(offer);
   return offers;
 }

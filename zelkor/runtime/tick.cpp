@@ -73,7 +73,10 @@ void update_held_keys(Runtime& rt, u64 now_ms) {
 // other mods also to its game-event handlers.
 void deliver_bus_events(Runtime& rt, u64 now_ms) {
   BusEventBatch batch = rt.bus.take_events();
-  if (batch.events.empty() || (rt.event_handlers.empty() && rt.game_events.empty())) return;
+  if (batch.events.empty()) return;
+  // Speech lines for the speech step; the mod's own handlers get every event.
+  for (const BusEventInfo& event : batch.events) rt.speech.on_event(event.sender, event.name, event.payload);
+  if (rt.event_handlers.empty() && rt.game_events.empty()) return;
   HookContext context{rt.shared, now_ms};
   Str own_id = rt.definition->descriptor.id;
   for (const BusEventInfo& event : batch.events) {
@@ -135,10 +138,19 @@ void home_thread_steps(Runtime& rt, u64 now_ms) {
   rt.pad_menu.watch(rt.bus, me, *rt.menus, rt.frame_input.pad, shared, now_ms);
   rt.console.frame(*rt.menus, shared, now_ms);
   menus_frame(*rt.menus, shared, now_ms);
+  // A menu changed a hotkey: its keys are read from the next frame on.
+  if (rt.registry.take_hotkeys_changed()) {
+    rt.hotkey_keys = KeySet{};
+    rt.modifier_keys = KeySet{};
+    rt.registry.add_binding_keys(rt.hotkey_keys, rt.modifier_keys);
+  }
 
-  // Speech lines and the image overlay of the periphery would go here: the
-  // profile's "speech" stretch. Last, the timing report when one is due.
+  // The periphery, the profile's "speech" stretch: the speech lines, then
+  // the image overlay as the frame's callbacks left it. Last, the timing
+  // report when one is due.
   ProfileMark speech = shared.profile.start();
+  rt.speech.frame(rt.bus, rt.definition->descriptor.id, rt.settings.speech, shared.said, now_ms);
+  draw_images(rt.images, shared.images);
   shared.profile.stop(speech, "speech");
   shared.profile.report(now_ms);
 }

@@ -2,6 +2,7 @@
 // the game's language, the key-state counter and the game clock.
 #include "tools/harness/scenario/section.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace zk_harness {
@@ -38,6 +39,31 @@ std::vector<ScenarioCommand> game_commands() {
        if (!parse_f32(a[0], p.x) || !parse_f32(a[1], p.y) || !parse_f32(a[2], p.z)) return false;
        s.harness().game().ped() = p;
        s.harness().game().write_ped();
+       return true;
+     }},
+    {"ped-position", "INDEX X Y Z", "the ped at entity-pool-0 item INDEX (0-7) stands there; prints its handle",
+     [](Scenario& s, const Words& a) {
+       u64 index = 0;
+       f32 x = 0, y = 0, z = 0;
+       if (!parse_u64(a[0], index) || index > 7 || !parse_f32(a[1], x) || !parse_f32(a[2], y) ||
+           !parse_f32(a[3], z))
+         return false;
+       std::printf("ped %u has handle %u\n", unsigned(index), s.harness().game().set_ped_position(u32(index), x, y, z));
+       return true;
+     }},
+    {"camera", "X Y Z PITCH ROLL YAW FOV",
+     "the camera the game rendered last: position, rotation in degrees (yaw 0 looks along +y), vertical field of view",
+     [](Scenario& s, const Words& a) {
+       f32 v[7];
+       for (int i = 0; i < 7; ++i)
+         if (!parse_f32(a[i], v[i])) return false;
+       s.harness().game().set_camera(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+       return true;
+     }},
+    {"line-of-sight", "clear|blocked", "what a line-of-sight probe meets (clear at start)",
+     [](Scenario& s, const Words& a) {
+       if (a[0] != "clear" && a[0] != "blocked") return false;
+       s.harness().game().set_line_of_sight_blocked(a[0] == "blocked");
        return true;
      }},
     {"player-facing", "FX FY", "the player ped's forward direction",
