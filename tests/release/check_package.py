@@ -9,8 +9,8 @@
       every default README.txt states is what a fresh start wrote: the settings
       and key tables against the fresh settings file, the screenshot folder and
       file name it names, the first log line it tells the player to look for,
-      the keys each action got and the console's commands against the log of
-      that start; the log lines it quotes against that log and those of starts
+      the keys each action got, the console's commands and the menu's pages
+      against the log of that start; the log lines it quotes against that log and those of starts
       on wrong settings files (WRONG_LOG)
 """
 import hashlib
@@ -172,6 +172,20 @@ def defaults(guide_txt, settings_toml, log_file, *wrong_logs):
                 listed.append(name)
     check(len(helped) == 1 and listed == told,
           f'the guide\'s console commands are the ones its help lists: {listed} / {told}')
+
+    # The menu's pages the guide lists (by the row that opens them, with the
+    # page's own title in brackets where it differs) are the ones the start's
+    # walk through the menu showed, and nothing else.
+    shown = []
+    for line in log:
+        m = re.search(r'\] menu: page "([^"]+)" \[', line)
+        if m and m.group(1) != 'Console' and m.group(1) not in shown:
+            shown.append(m.group(1))
+    section = guide.replace('\r\n', '\n').split('\nThe menu\n', 1)[-1].split('\nThe console\n', 1)[0]
+    pages = [m.group(2) or m.group(1) for m in
+             re.finditer(r'^- ([^:(]+?)(?: \(the page "([^"]+)"\))?(?:, the first page)?:', section, re.M)]
+    check(len(pages) == 4 and sorted(pages) == sorted(shown),
+          f'the menu\'s pages the guide lists are the ones the menu shows: {pages} / {shown}')
 
     # Every whole line of the settings' problems and of the keys the guide
     # quotes (none with a {placeholder} or an ellipsis) is one that a start

@@ -29,10 +29,15 @@ wine_env_start "$work/wine"
 # A player's first start: a game folder with an empty mods folder.
 mkdir -p "$work/game/mods"
 # Its console then lists its commands ("console: help: ..."), for the guide's
-# table of them.
+# table of them, and its menu shows the first page and the three pages the
+# guide names by their rows ("menu: page ...").
 printf '%s\n' 'frames 10' 'expect-file mods/zelkor_better_pictavo.toml' 'window open 640 480' \
   'queue console' 'frames 3' 'press Enter' 'frames 3' 'press H' 'press E' 'press L' 'press P' 'press Enter' \
-  'frames 4' 'expect-log "console: help: "' 'unload 0' >"$work/first-start.txt"
+  'frames 4' 'expect-log "console: help: "' 'press Escape' 'frames 3' \
+  'queue menu' 'frames 3' 'press Down' 'press Down' 'press Enter' 'frames 3' 'press Escape' \
+  'press Down' 'press Down' 'press Down' 'press Down' 'press Enter' 'frames 3' 'press Escape' \
+  'press Down' 'press Down' 'press Down' 'press Enter' 'frames 3' 'press Escape' 'press Escape' 'frames 3' \
+  'unload 0' >"$work/first-start.txt"
 run_harness() {  # LABEL LOG ARGS...
   local label=$1 log=$2 code=0
   shift 2
