@@ -83,9 +83,8 @@ TEST_F(PadMenu, WithOneModTheChordShowsItsMenuAndTheConsoleAndAShortDropDoesNotF
   EXPECT_TRUE(harness.host().debug_contains("menu opened; pad sources: xinput/bus 0x0022"));
   hold(0x1000, 3, 6);  // A: the mod's menu
   log = log_of(0);
-  EXPECT_NE(std::find_if(log.begin(), log.end(),
-                         [](const std::string& l) { return l.rfind("menu: page \"Testmod\" [en]: ", 0) == 0; }),
-            log.end());
+  auto testmods_page = [](const std::string& l) { return l.rfind("menu: page \"Testmod\" [en]: ", 0) == 0; };
+  EXPECT_NE(std::find_if(log.begin(), log.end(), testmods_page), log.end());
 
   hold(CHORD, 40);
   EXPECT_EQ(count_of(log_of(0), "pad menu: closed with View + DPadDown"), 1);
