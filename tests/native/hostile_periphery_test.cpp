@@ -118,14 +118,17 @@ TEST_F(HostileSpeech, BytesThatAreNotUtf8StayWithinTheTextLimitOnceReplaced) {
 }
 
 // [SECTION] Game event names ---------------------------------------------------------------
+// A mod of the family joining the bus at the tests' time.
+bool join(BusMember& member, const char* id) {
+  return member.join(BusIdentity{id, "1", reinterpret_cast<BusEntryFn>(0x1234)}, Vec<BusOffer>(), 100000);
+}
+
 TEST(HostileGameEvents, NamesUpToTheFieldArePostedWholeAndOthersRefusedWithNothingPosted) {
   fake_host::install();
   fake_bus::World world(100000);
   BusMember poster, reader;
-  ASSERT_TRUE(poster.join(BusIdentity{"zelkor-poster", "1", reinterpret_cast<BusEntryFn>(0x1234)},
-                          Vec<BusOffer>(), 100000));
-  ASSERT_TRUE(reader.join(BusIdentity{"zelkor-reader", "1", reinterpret_cast<BusEntryFn>(0x1234)},
-                          Vec<BusOffer>(), 100000));
+  ASSERT_TRUE(join(poster, "zelkor-poster"));
+  ASSERT_TRUE(join(reader, "zelkor-reader"));
   struct Case {
     const char* what;
     std::string name;
@@ -172,10 +175,8 @@ TEST(HostileConsole, RunOfAModThatIsGoneOrAnActionThatIsNotTextAndEchoedNumbersP
   fake_host::install();
   fake_bus::World world(100000);
   BusMember self, other;
-  ASSERT_TRUE(self.join(BusIdentity{"zelkor-console", "1", reinterpret_cast<BusEntryFn>(0x1234)},
-                        Vec<BusOffer>(), 100000));
-  ASSERT_TRUE(other.join(BusIdentity{"zelkor-gone", "1", reinterpret_cast<BusEntryFn>(0x1234)},
-                         Vec<BusOffer>(), 100000));
+  ASSERT_TRUE(join(self, "zelkor-console"));
+  ASSERT_TRUE(join(other, "zelkor-gone"));
   other.leave();
   Shared shared;
   CommandTable commands;
