@@ -118,15 +118,20 @@ TEST_F(HostileSpeech, BytesThatAreNotUtf8StayWithinTheTextLimitOnceReplaced) {
 }
 
 // [SECTION] Game event names ---------------------------------------------------------------
-// A mod of the family joining the bus at the tests' time.
-bool join(BusMember& member, const char* id) {
-  return member.join(BusIdentity{id, "1", reinterpret_cast<BusEntryFn>(0x1234)}, Vec<BusOffer>(), 100000);
-}
+// Two mods of the family on a bus in ordinary memory.
+struct TwoMods : testing::Test {
+  fake_bus::World world{100000};
+  BusMember first, second;
+  bool join(BusMember& member, const char* id) {
+    return member.join(BusIdentity{id, "1", reinterpret_cast<BusEntryFn>(0x1234)}, Vec<BusOffer>(), 100000);
+  }
+};
+using HostileGameEvents = TwoMods;
+using HostileConsole = TwoMods;
 
-TEST(HostileGameEvents, NamesUpToTheFieldArePostedWholeAndOthersRefusedWithNothingPosted) {
-  fake_host::install();
-  fake_bus::World world(100000);
-  BusMember poster, reader;
+TEST_F(HostileGameEvents, NamesUpToTheFieldArePostedWholeAndOthersRefusedWithNothingPosted) {
+  BusMember& poster = first;
+  BusMember& reader = second;
   ASSERT_TRUE(join(poster, "zelkor-poster"));
   ASSERT_TRUE(join(reader, "zelkor-reader"));
   struct Case {
@@ -171,10 +176,9 @@ struct Echo final : BusCommand {
   }
 };
 
-TEST(HostileConsole, RunOfAModThatIsGoneOrAnActionThatIsNotTextAndEchoedNumbersPastIntegers) {
-  fake_host::install();
-  fake_bus::World world(100000);
-  BusMember self, other;
+TEST_F(HostileConsole, RunOfAModThatIsGoneOrAnActionThatIsNotTextAndEchoedNumbersPastIntegers) {
+  BusMember& self = first;
+  BusMember& other = second;
   ASSERT_TRUE(join(self, "zelkor-console"));
   ASSERT_TRUE(join(other, "zelkor-gone"));
   other.leave();
