@@ -5,11 +5,13 @@
       the package holds exactly the DLL that was built, the guide made from the
       code's tables and a SHA-256 list that holds, and is made again byte for
       byte; the DLL and guide are extracted into OUT_DIR
-  check_package.py defaults GUIDE_TXT SETTINGS_TOML LOG
+  check_package.py defaults GUIDE_TXT SETTINGS_TOML LOG [WRONG_LOG...]
       every default README.txt states is what a fresh start wrote: the settings
       and key tables against the fresh settings file, the screenshot folder and
-      file name it names, and the first log line it tells the player to look for
-      against the log of that start
+      file name it names, the first log line it tells the player to look for,
+      the keys each action got, the console's commands and the menu's pages
+      against the log of that start; the log lines it quotes against that log and those of starts
+      on wrong settings files (WRONG_LOG)
 """
 import hashlib
 import os
@@ -118,7 +120,7 @@ def unquoted(cell):
     return '' if cell == '(none)' else cell
 
 
-def defaults(guide_txt, settings_toml, log_file):
+def defaults(guide_txt, settings_toml, log_file, *wrong_logs):
     guide = open(guide_txt, encoding='utf-8', newline='').read()
     plain_text(guide)
     written = tomllib.loads(open(settings_toml, encoding='utf-8').read())
@@ -147,11 +149,66 @@ def defaults(guide_txt, settings_toml, log_file):
     stated = re.findall(r'its first line \(after the time in brackets\) is "([^"]+)"', text)
     check(stated == [first], f'the first log line the guide states is the one a start writes: {stated} / {first!r}')
 
+    # The key each action listens to, as the start logs it, is the one of the
+    # guide's key table ("(none)" there, "(unbound)" in the log).
+    every_key = {r['Action']: unquoted(r.get('Default key', '?')) for r in rows(guide, 'Action')}
+    bound_at_start = {}
+    for line in log:
+        m = re.search(r'\] action `(\w+)` (?:on (.+)|\(unbound\))$', line)
+        if m:
+            bound_at_start[m.group(1)] = m.group(2) or ''
+    guide_bound = {a: bound_at_start.get(a, '?') for a in every_key}
+    check(every_key == guide_bound, f'the start binds the keys of the guide\'s key table: {every_key} / {guide_bound}')
+    check(bound_at_start.get('console') == '', 'the console has no key at a first start, as the guide says')
+
+    # The console's help lists exactly the commands of the guide's table.
+    helped = [re.sub(r'^.*\] console: help: ', '', line) for line in log if '] console: help: ' in line]
+    told = [c.split(' ')[0] for c in helped[0].split(', ')] if helped else []
+    listed = []
+    for r in rows(guide, 'Command'):
+        for form in r['Command'].split(', '):
+            name = form.strip('"').split(' ')[0]
+            if name not in listed:
+                listed.append(name)
+    check(len(helped) == 1 and listed == told,
+          f'the guide\'s console commands are the ones its help lists: {listed} / {told}')
+
+    # The menu's pages the guide lists (by the row that opens them, with the
+    # page's own title in brackets where it differs) are the ones the start's
+    # walk through the menu showed, and nothing else.
+    shown = []
+    for line in log:
+        m = re.search(r'\] menu: page "([^"]+)" \[', line)
+        if m and m.group(1) != 'Console' and m.group(1) not in shown:
+            shown.append(m.group(1))
+    section = guide.replace('\r\n', '\n').split('\nThe menu\n', 1)[-1].split('\nThe console\n', 1)[0]
+    pages = [m.group(2) or m.group(1) for m in
+             re.finditer(r'^- ([^:(]+?)(?: \(the page "([^"]+)"\))?(?:, the first page)?:', section, re.M)]
+    check(len(pages) == 4 and sorted(pages) == sorted(shown),
+          f'the menu\'s pages the guide lists are the ones the menu shows: {pages} / {shown}')
+
+    # Every whole line of the settings' problems and of the keys the guide
+    # quotes (none with a {placeholder} or an ellipsis) is one that a start
+    # wrote, on the wrong settings files of run.sh; so is the hint a path in
+    # double quotes gets.
+    logged = set()
+    for path in (log_file,) + wrong_logs:
+        for line in open(path, encoding='utf-8', errors='replace').read().splitlines():
+            logged.add(re.sub(r'^\[\s*\d+\.\d{3}\] ', '', line))
+    quoted = [q for q in re.findall(r'"((?:photo-screenshot: |config: |action `)[^"]+)"', text)
+              if not re.search(r'\{|\.\.\.|\u2026', q)]
+    unseen = [q for q in quoted if q not in logged]
+    check(len(quoted) >= 6 and not unseen,
+          f'the {len(quoted)} settings and key lines the guide quotes are written by a start (not written: {unseen})')
+    hint = re.findall(r'its line ends with "(\([^"]+\))"', text)
+    hinted = [line for line in logged if 'unknown escape' in line and hint and line.endswith(hint[0])]
+    check(len(hint) == 1 and len(hinted) == 1, f'a path in double quotes gets the hint the guide quotes {hint}')
+
 
 if __name__ == '__main__':
     if len(sys.argv) == 6 and sys.argv[1] == 'package':
         package(*sys.argv[2:])
-    elif len(sys.argv) == 5 and sys.argv[1] == 'defaults':
+    elif len(sys.argv) >= 5 and sys.argv[1] == 'defaults':
         defaults(*sys.argv[2:])
     else:
         sys.exit(__doc__)

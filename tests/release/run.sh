@@ -28,7 +28,16 @@ wine_env_start "$work/wine"
 
 # A player's first start: a game folder with an empty mods folder.
 mkdir -p "$work/game/mods"
-printf 'frames 10\nexpect-file mods/zelkor_better_pictavo.toml\nunload 0\n' >"$work/first-start.txt"
+# Its console then lists its commands ("console: help: ..."), for the guide's
+# table of them, and its menu shows the first page and the three pages the
+# guide names by their rows ("menu: page ...").
+printf '%s\n' 'frames 10' 'expect-file mods/zelkor_better_pictavo.toml' 'window open 640 480' \
+  'queue console' 'frames 3' 'press Enter' 'frames 3' 'press H' 'press E' 'press L' 'press P' 'press Enter' \
+  'frames 4' 'expect-log "console: help: "' 'press Escape' 'frames 3' \
+  'queue menu' 'frames 3' 'press Down' 'press Down' 'press Enter' 'frames 3' 'press Escape' \
+  'press Down' 'press Down' 'press Down' 'press Down' 'press Enter' 'frames 3' 'press Escape' \
+  'press Down' 'press Down' 'press Down' 'press Enter' 'frames 3' 'press Escape' 'press Escape' 'frames 3' \
+  'unload 0' >"$work/first-start.txt"
 run_harness() {  # LABEL LOG ARGS...
   local label=$1 log=$2 code=0
   shift 2
@@ -43,8 +52,28 @@ run_harness() {  # LABEL LOG ARGS...
 run_harness "the packaged DLL starts in the harness and writes its settings file" "$work/first-start.log" \
   --dll "$(wine_path "$work/unpacked/zelkor_better_pictavo.dll")" --game-dir "$(wine_path "$work/game")" \
   --scenario "$(wine_path "$work/first-start.txt")" || status=1
+# Two starts on settings files a player got wrong, for the log lines the
+# guide quotes: a value and a key name the mod does not take, two actions on
+# one key, broken lines of zelkor.toml; then a path in double quotes and a key
+# of zelkor.toml that gives way to the mod's file.
+wrong_start() {  # NAME MOD_FILE ZELKOR_TOML
+  mkdir -p "$work/$1/mods"
+  printf '%b' "$2" >"$work/$1/mods/zelkor_better_pictavo.toml"
+  printf '%b' "$3" >"$work/$1/zelkor.toml"
+  run_harness "a start with wrong settings ($1)" "$work/$1.log" \
+    --dll "$(wine_path "$work/unpacked/zelkor_better_pictavo.dll")" --game-dir "$(wine_path "$work/$1")" \
+    --scenario "$(wine_path "$work/wrong-start.txt")"
+}
+printf 'frames 10\nunload 0\n' >"$work/wrong-start.txt"
+wrong_start wrong-values \
+  '[keys]\ntake_screenshot = PrintScreen\nsnap_photo = Pause\nrecord_reel = none\nclean_frame = none\n'\
+'[mod]\nformat = jpeg\n' \
+  '[speech]\nsize = 5\n[zelkor]\nlog_file =\n' || status=1
+wrong_start wrong-path '[mod]\noutput_dir = "D:\\Shots"\n[keys]\ntake_screenshot = Pause\n' \
+  '[keys]\ntake_screenshot = F10\n' || status=1
 python3 "$here/check_package.py" defaults "$work/unpacked/README.txt" \
-  "$work/game/mods/zelkor_better_pictavo.toml" "$work/game/zelkor.log" || status=1
+  "$work/game/mods/zelkor_better_pictavo.toml" "$work/game/zelkor.log" \
+  "$work/wrong-values/zelkor.log" "$work/wrong-path/zelkor.log" || status=1
 
 # The mod template's scenario, exactly as its guide tells to run it.
 run_harness "the example mod's scenario (examples/hello/hello.scenario)" "$work/hello.log" \

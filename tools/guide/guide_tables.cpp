@@ -3,7 +3,7 @@
 // keys, the framework's settings keys and the key names. Run by
 // tools/guide/make_guide.py; one block per call:
 //   guide_tables version | hotkeys | mod-settings | framework-settings | key-names |
-//                first-log-line
+//                first-log-line | languages
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +12,7 @@
 #include "src/state/mod_state.h"
 #include "zelkor-rt/keys.h"
 #include "zelkor-rt/sys/link.h"
+#include "zelkor/i18n/embedded_texts.h"
 #include "zelkor/runtime/framework_settings.h"
 #include "zelkor/runtime/runtime.h"
 
@@ -98,6 +99,15 @@ void key_names() {
   std::printf("%s.\n", line.c_str());
 }
 
+// The language codes of the texts built into the library, which
+// zelkor.language takes.
+void languages() {
+  std::string line;
+  for (usize i = 0; i < embedded_text_count(); ++i)
+    line += (line.empty() ? "`" : ", `") + std::string(embedded_texts()[i].code) + "`";
+  std::printf("%s\n", line.c_str());
+}
+
 // The start-up line a player finds first in the log, with one mod loaded in
 // the supported game build.
 void first_log_line() {
@@ -116,10 +126,11 @@ int main(int argc, char** argv) {
   else if (block == "framework-settings") framework_settings();
   else if (block == "key-names") key_names();
   else if (block == "first-log-line") first_log_line();
+  else if (block == "languages") languages();
   else {
     std::fprintf(stderr,
                  "usage: guide_tables version|hotkeys|mod-settings|framework-settings|key-names|"
-                 "first-log-line\n");
+                 "first-log-line|languages\n");
     return 2;
   }
   return 0;

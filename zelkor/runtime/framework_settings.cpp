@@ -170,7 +170,8 @@ const FrameworkKey FRAMEWORK_KEYS[] = {
     {"speech", "size", SettingKind::Number, 0.5, 2.0, nullptr, "1.0", "size of the speech text",
      [](FrameworkSettings& s, const SettingValue& v) { s.speech.size = v.number; }},
     {"speech", "secs", SettingKind::Number, 0, 30, nullptr, "0",
-     "how long a speech line stays, in seconds (0: the framework's own timing)", [](FrameworkSettings& s, const SettingValue& v) { s.speech.secs = v.number; }},
+     "how long every speech line stays, in seconds; 0: as long as its mod asks, else 2 s and 50 ms a "
+     "character, at most 10 s", [](FrameworkSettings& s, const SettingValue& v) { s.speech.secs = v.number; }},
     {"speech", "distance", SettingKind::Number, 2, 100, nullptr, "25",
      "how far from the camera a speaker's lines are still drawn, in metres of the game world", [](FrameworkSettings& s, const SettingValue& v) { s.speech.distance = v.number; }},
 };
