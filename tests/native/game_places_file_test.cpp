@@ -60,6 +60,12 @@ TEST(GamePlacesFile, LinesThatCannotBeReadAreCountedByNumber) {
       {"signature movie store =", "nothing after ="},
       {"place 0x10 0x20 movie store", "an unknown word"},
       {"FOUND 0x10 0x20 movie store", "words are lower-case"},
+      // A control character would not be written back as read: a name of
+      // "a =\t" would come back as "a" with "= ..." for its signature.
+      {"gone a =\t = EB 06 41 42", "a tab before the ="},
+      {"gone f0\r\r = EB 06 41 42", "carriage returns inside the line"},
+      {"found 0x10 0x20 movie\x01store", "a control character in a name"},
+      {"signature movie store = EB 06\x7f 41", "a delete character in a signature"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

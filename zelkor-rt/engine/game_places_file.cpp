@@ -42,7 +42,18 @@ bool named(Str text, NamedSignature& out) {
   return true;
 }
 
+// A control character (a tab, a carriage return inside the line) would not
+// be written back as it was read: such a line is not read.
+bool has_control_character(Str line) {
+  for (usize i = 0; i < line.size(); ++i) {
+    u8 c = u8(line[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 bool read_line(Str line, u32 number, PlacesFile& file) {
+  if (has_control_character(line)) return false;
   Str rest;
   Str keyword = first_word(line, rest);
   if (keyword == "build") {
