@@ -46,7 +46,8 @@ after(async () => {
 // A screenshot of the whole stage, decoded once by the browser; a pixel reader over it.
 async function shot(name) {
   const pixels = await pixelsOf(page, await player.screenshot(path.join(artifacts, 'speech_' + name + '.png')));
-  return { at: pixels.at, count: (r, c, tol = 40) => pixels.count(r, rgb(c), tol) };
+  return { at: pixels.at, count: (r, c, tol = 40) => pixels.count(r, rgb(c), tol),
+    countOutside: (rs, c, tol = 40) => pixels.countOutside(rs, rgb(c), tol) };
 }
 
 function near(got, want, what, tol = 3) {
@@ -215,13 +216,16 @@ test('long lines in several languages: every text inside its box, the bubbles ap
     // What each box shows is what the library sent it, line by line.
     for (const b of boxes) assert.deepEqual(shown.get(b), b.lines, `the lines of ${JSON.stringify(b)}`);
 
-    // On the screen: dark text only inside bubbles, light text only inside
-    // subtitles (or on a bubble's white, or a tail), and text in every box.
+    // On the screen: no text outside the boxes (a tail is a bubble's white,
+    // the dimmed subtitle boxes are near the dark text's colour), and text
+    // in every box.
     const rect = (b) => [b.x, b.y, b.w, b.h];
-    const tails = bubbles.map((b) => [Math.min(b.ax, b.x + 16) - 9, b.y + b.h - 2,
-      Math.abs(Math.max(b.x + 16, Math.min(b.x + b.w - 16, b.ax)) - b.ax) + 18, b.ay - (b.y + b.h) + 3]);
-    assert.equal(await s.countOutside(bubbles.map(rect), rgb(BUBBLE_TEXT), 60), 0, 'dark text outside the bubbles');
-    assert.equal(await s.countOutside(boxes.map(rect).concat(tails), rgb(SUBTITLE_TEXT), 60), 0,
+    const tails = bubbles.map((b) => {
+      const bx = Math.max(b.x + 16, Math.min(b.x + b.w - 16, b.ax));  // the middle of its base
+      return [Math.min(bx, b.ax) - 9, b.y + b.h - 2, Math.abs(bx - b.ax) + 18, b.ay - (b.y + b.h) + 3];
+    });
+    assert.equal(await s.countOutside(boxes.map(rect), BUBBLE_TEXT, 60), 0, 'dark text outside the boxes');
+    assert.equal(await s.countOutside(boxes.map(rect).concat(tails), SUBTITLE_TEXT, 60), 0,
       'light text outside the boxes');
     for (const b of boxes)
       assert.ok(await s.count(rect(b), b.bubble ? BUBBLE_TEXT : SUBTITLE_TEXT, 60) > 40, `text in ${JSON.stringify(b)}`);
