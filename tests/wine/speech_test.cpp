@@ -211,7 +211,8 @@ TEST_F(Speech, LongLinesInManyLanguagesAreWrappedIntoBoxesApart) {
        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"
        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
   };
-  // The harness's ped i has the handle ((0x10 + i) << 17) | i.
+  // The harness's ped i has the handle ((0x10 + i) << 17) | i; its ped 5
+  // is not a valid one.
   auto handle = [](u32 ped) { return ((0x10 + ped) << 17) | ped; };
   std::vector<std::string> configs;
   for (const Speaker& s : speakers)
