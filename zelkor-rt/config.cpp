@@ -174,7 +174,10 @@ struct LineReader {
       stored.append(prefix);
       stored.push('.');
     }
-    for (char c : key) stored.push(ascii_lower(c));
+    usize at = stored.size();
+    stored.append(key);
+    char* lower = stored.mutable_data() + at;
+    for (usize i = 0; i < key.size(); ++i) lower[i] = ascii_lower(lower[i]);
 
     Str raw = line.slice(eq + 1).trim();
     String value;
@@ -249,9 +252,12 @@ Config parse_config_lines(Str text, Vec<ConfigLine>& lines) {
 // [SECTION] Lookup and update
 
 const ConfigEntry* config_entry(const Config& config, Str key) {
-  for (usize i = config.entries.size(); i > 0; --i) {
-    const ConfigEntry& e = config.entries[i - 1];
-    if (e.key.view().eq_ignore_case(key)) return &e;
+  // Callers ask for a few keys of files of thousands: the walk settles most
+  // entries by the length alone.
+  const ConfigEntry* first = config.entries.begin();
+  for (const ConfigEntry* e = config.entries.end(); e != first;) {
+    --e;
+    if (e->key.size() == key.size() && e->key.view().eq_ignore_case(key)) return e;
   }
   return nullptr;
 }

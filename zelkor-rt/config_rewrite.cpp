@@ -13,13 +13,29 @@ namespace zelkor {
 
 // [SECTION] Value form
 
+namespace {
+
+bool literal_form(Str value) {
+  return value.contains('\\') && !value.contains('\'') && !value.contains('\n') &&
+         !value.contains('\r');
+}
+
+}  // namespace
+
 void append_config_value(String& out, Str value) {
-  bool literal = value.contains('\\') && !value.contains('\'') && !value.contains('\n') &&
-                 !value.contains('\r');
-  if (!literal) return append_quoted_config_value(out, value);
+  if (!literal_form(value)) return append_quoted_config_value(out, value);
   out.push('\'');
   out.append(value);
   out.push('\'');
+}
+
+String config_value_read_back(Str value) {
+  if (literal_form(value) || !value.contains('\r')) return String(value);
+  String out;
+  out.reserve(value.size());
+  for (char c : value)
+    if (c != '\r') out.push(c);
+  return out;
 }
 
 // [SECTION] Where each key goes
@@ -36,21 +52,39 @@ struct Wanted {
   Str name() const { return key.view().slice(dot + 1); }
 };
 
+// A mark of a key by its length and last byte: the lines of a long file
+// whose keys no wanted key shares it with are passed by without a lookup.
+u64 key_mark(Str key) {
+  usize n = key.size();
+  return u64(1) << ((n * 7 + (n ? u8(key[n - 1]) : 0)) & 63);
+}
+
 // Each key of `values` once, in order of first occurrence, with its last value.
-Vec<Wanted> wanted_keys(const Config& values) {
-  Vec<Wanted> wanted;
+struct WantedKeys {
+  Vec<Wanted> list;
   TextIndex index;
-  auto key_of = [&](u32 i) { return wanted[i].key.view(); };
+  u64 marks = 0;  // key_mark of every key
+
+  Opt<u32> find(Str key) const {
+    if (!(marks & key_mark(key))) return none;
+    return index.find(key, [&](u32 i) { return list[i].key.view(); });
+  }
+};
+
+WantedKeys wanted_keys(const Config& values) {
+  WantedKeys wanted;
+  auto key_of = [&](u32 i) { return wanted.list[i].key.view(); };
   for (const ConfigEntry& e : values.entries) {
     String key = to_lower_ascii(e.key);
     usize dot = key.view().find('.');
     if (dot == NPOS || !is_valid_config_name(key)) continue;
-    if (Opt<u32> at = index.find(key, key_of)) {
-      wanted[*at].value = e.value.view();
+    if (Opt<u32> at = wanted.index.find(key, key_of)) {
+      wanted.list[*at].value = e.value.view();
       continue;
     }
-    index.add(key, u32(wanted.size()), key_of);
-    Wanted& w = wanted.emplace();
+    wanted.index.add(key, u32(wanted.list.size()), key_of);
+    wanted.marks |= key_mark(key);
+    Wanted& w = wanted.list.emplace();
     w.key = static_cast<String&&>(key);
     w.dot = dot;
     w.value = e.value.view();
@@ -60,7 +94,6 @@ Vec<Wanted> wanted_keys(const Config& values) {
 
 // The last line that was read and the last refused line of one key.
 struct KeyLines {
-  Str key;
   usize entry = NPOS;
   usize refused = NPOS;
 };
@@ -73,22 +106,18 @@ struct SectionEnd {
 };
 
 struct Places {
-  Vec<KeyLines> keys;
-  TextIndex key_index;
+  Vec<KeyLines> keys;  // one for each wanted key, in its order
   Vec<SectionEnd> sections;
   TextIndex section_index;
 
-  Opt<u32> find_key(Str key) const {
-    return key_index.find(key, [&](u32 i) { return keys[i].key; });
-  }
   Opt<u32> find_section(Str section) const {
     return section_index.find(section, [&](u32 i) { return sections[i].section; });
   }
 };
 
-void find_places(const Vec<ConfigLine>& lines, Places& places) {
-  auto key_of = [&](u32 i) { return places.keys[i].key; };
+void find_places(const Vec<ConfigLine>& lines, const WantedKeys& wanted, Places& places) {
   auto section_of = [&](u32 i) { return places.sections[i].section; };
+  places.keys.resize(wanted.list.size());
   Opt<u32> block;  // the section whose block the walk is in
   for (usize i = 0; i < lines.size(); ++i) {
     const ConfigLine& line = lines[i];
@@ -106,13 +135,8 @@ void find_places(const Vec<ConfigLine>& lines, Places& places) {
     if (line.kind == ConfigLineKind::Blank) continue;
     if (block) places.sections[*block].after = i;
     if (line.key.empty()) continue;
-    Str key = line.key.view();
-    Opt<u32> at = places.key_index.find(key, key_of);
-    if (!at) {
-      at = u32(places.keys.size());
-      places.key_index.add(key, *at, key_of);
-      places.keys.push(KeyLines{key, NPOS, NPOS});
-    }
+    Opt<u32> at = wanted.find(line.key.view());
+    if (!at) continue;
     if (line.kind == ConfigLineKind::Entry) places.keys[*at].entry = i;
     else places.keys[*at].refused = i;
   }
@@ -152,21 +176,44 @@ String rewrite_config_text(Str text, const Config& values) {
   return rewrite_config_text(text, lines, read, values);
 }
 
-String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config& read,
-                           const Config& values) {
-  Vec<Wanted> wanted = wanted_keys(values);
-  if (wanted.empty()) return String(text);
+namespace {
 
-  Places places;
-  find_places(lines, places);
-  // The reader's entries follow its entry lines one for one.
-  Vec<u32> entry_of_line;
+// The reader's entries follow its entry lines one for one: the entry each
+// line's would be, and how many there are.
+u32 entry_positions(const Vec<ConfigLine>& lines, Vec<u32>& entry_of_line) {
   entry_of_line.reserve(lines.size());
   u32 entries = 0;
   for (const ConfigLine& line : lines) {
     entry_of_line.push(entries);
     if (line.kind == ConfigLineKind::Entry) ++entries;
   }
+  return entries;
+}
+
+// The config of a text left as it was: the entries of its lines.
+void take_read_entries(Config& taken, u32 entries, Config& into) {
+  into.entries = static_cast<Vec<ConfigEntry>&&>(taken.entries);
+  into.entries.resize(entries);
+  for (ConfigEntry& e : into.entries) e.origin = 0;
+  taken = Config();
+}
+
+// The rewrite of `text`; with `into`, also the config the new text reads as,
+// built from the entries of `taken` (the object `read` is) as each line is
+// written.
+String rewrite(Str text, const Vec<ConfigLine>& lines, const Config& read, const Config& values,
+               Config* taken, Config* into) {
+  Vec<u32> entry_of_line;
+  const u32 entries = entry_positions(lines, entry_of_line);
+  WantedKeys wanted_index = wanted_keys(values);
+  const Vec<Wanted>& wanted = wanted_index.list;
+  if (wanted.empty()) {
+    if (into) take_read_entries(*taken, entries, *into);
+    return String(text);
+  }
+
+  Places places;
+  find_places(lines, wanted_index, places);
 
   // What happens to each line: the key whose value it takes, and the keys
   // added after it; keys with nowhere to go open sections at the end.
@@ -181,8 +228,8 @@ String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config&
   bool changed = false;
   for (u32 k = 0; k < wanted.size(); ++k) {
     const Wanted& w = wanted[k];
-    if (Opt<u32> at = places.find_key(w.key)) {
-      const KeyLines& kl = places.keys[*at];
+    const KeyLines& kl = places.keys[k];
+    if (kl.entry != NPOS || kl.refused != NPOS) {
       if (kl.entry != NPOS) {
         // The key's last entry line holds the value it reads as.
         if (read.entries[entry_of_line[kl.entry]].value.view() == w.value) continue;
@@ -197,11 +244,28 @@ String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config&
     added.push(Added{section ? places.sections[*section].after : NPOS, k});
     changed = true;
   }
-  if (!changed) return String(text);
+  if (!changed) {
+    if (into) take_read_entries(*taken, entries, *into);
+    return String(text);
+  }
+  // In the order of the lines they follow (a stable sort: each line's keys
+  // in the order they were wanted), so one walk of the lines meets them all.
+  stable_sort(added, [](const Added& a, const Added& b) { return a.after < b.after; });
+
+  // An entry of the new text: the reader gives a written value back less
+  // any CR of its quoted form.
+  auto add_entry = [&](String key, Str value) {
+    if (!into) return;
+    ConfigEntry& e = into->entries.emplace();
+    e.key = static_cast<String&&>(key);
+    e.value = config_value_read_back(value);
+  };
+  if (into) into->entries.reserve(entries + added.size());
 
   Str eol = line_end_of(text);
   String out;
   out.reserve(text.size() + 64 * added.size() + 64);
+  usize next_added = 0;
   for (usize i = 0; i < lines.size(); ++i) {
     const ConfigLine& line = lines[i];
     if (Opt<u32> k = value_for[i]) {
@@ -212,25 +276,37 @@ String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config&
         out.push(' ');
       append_config_value(out, wanted[*k].value);
       out.append(text.slice(line.value_end, line.next - line.value_end));
+      if (into) {
+        // A line that was read keeps its key; a refused one is read now.
+        String key = line.kind == ConfigLineKind::Entry
+                         ? static_cast<String&&>(taken->entries[entry_of_line[i]].key)
+                         : String(line.key);
+        add_entry(static_cast<String&&>(key), wanted[*k].value);
+      }
     } else {
       out.append(text.slice(line.start, line.next - line.start));
+      if (into && line.kind == ConfigLineKind::Entry) {
+        ConfigEntry& e = into->entries.emplace(static_cast<ConfigEntry&&>(taken->entries[entry_of_line[i]]));
+        e.origin = 0;
+      }
     }
     bool line_ended = line.has_lf;
-    for (const Added& a : added) {
-      if (a.after != i) continue;
+    for (; next_added < added.size() && added[next_added].after == i; ++next_added) {
+      const Wanted& w = wanted[added[next_added].key];
       if (!line_ended) out.append(eol);
       line_ended = true;
-      append_line(out, wanted[a.key].name(), wanted[a.key].value, eol);
+      append_line(out, w.name(), w.value, eol);
+      add_entry(String(w.key), w.value);
     }
   }
 
-  // New sections, in the order their first key was wanted.
-  for (usize a = 0; a < added.size(); ++a) {
-    if (added[a].after != NPOS) continue;
+  // New sections, in the order their first key was wanted: the keys with
+  // nowhere to go sort last, still in the order they were wanted.
+  for (usize a = next_added; a < added.size(); ++a) {
     Str section = wanted[added[a].key].section();
     bool first = true;
-    for (usize b = 0; b < a; ++b)
-      if (added[b].after == NPOS && wanted[added[b].key].section() == section) first = false;
+    for (usize b = next_added; b < a; ++b)
+      if (wanted[added[b].key].section() == section) first = false;
     if (!first) continue;
     if (!out.empty()) {
       if (!out.view().ends_with("\n")) out.append(eol);
@@ -240,11 +316,29 @@ String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config&
     out.append(section);
     out.push(']');
     out.append(eol);
-    for (usize b = a; b < added.size(); ++b)
-      if (added[b].after == NPOS && wanted[added[b].key].section() == section)
-        append_line(out, wanted[added[b].key].name(), wanted[added[b].key].value, eol);
+    for (usize b = a; b < added.size(); ++b) {
+      const Wanted& w = wanted[added[b].key];
+      if (w.section() != section) continue;
+      append_line(out, w.name(), w.value, eol);
+      add_entry(String(w.key), w.value);
+    }
   }
+  if (taken) *taken = Config();
   return out;
+}
+
+}  // namespace
+
+String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config& read,
+                           const Config& values) {
+  return rewrite(text, lines, read, values, nullptr, nullptr);
+}
+
+RewrittenConfig rewrite_config(Str text, const Vec<ConfigLine>& lines, Config&& read,
+                               const Config& values) {
+  RewrittenConfig result;
+  result.text = rewrite(text, lines, read, values, &read, &result.config);
+  return result;
 }
 
 }  // namespace zelkor

@@ -44,6 +44,19 @@ String rewrite_config_text(Str text, const Config& values);
 String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config& read,
                            const Config& values);
 
+// The rewritten text with the config it reads as.
+struct RewrittenConfig {
+  String text;
+  Config config;  // parse_config(text) without its errors
+};
+// The same for a caller that is done with `read`, and wants the config of
+// the new text too: it is made from `read`'s entries (taken, not copied) and
+// the new values as the reader gives them back, entry for entry what
+// parse_config(text) holds, without reading the text again. `read` is left
+// empty.
+RewrittenConfig rewrite_config(Str text, const Vec<ConfigLine>& lines, Config&& read,
+                               const Config& values);
+
 // [SECTION] Value form
 
 // The form the writer gives a value: in single quotes when it holds a
@@ -51,5 +64,8 @@ String rewrite_config_text(Str text, const Vec<ConfigLine>& lines, const Config&
 // reads as typed: 'D:\Shots'), else double-quoted with escapes as
 // config_to_text writes it (CR dropped).
 void append_config_value(String& out, Str value);
+// What the reader gives back for a value written so: the value itself,
+// less any CR of the double-quoted form.
+String config_value_read_back(Str value);
 
 }  // namespace zelkor

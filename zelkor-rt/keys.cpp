@@ -70,6 +70,25 @@ constexpr KeyNameIndex build_key_name_index() {
 
 constexpr KeyNameIndex KEY_NAME_INDEX = build_key_name_index();
 
+// Where the names of each length begin in the index (the last row: its end),
+// so that a lookup searches only the names as long as the one it is given.
+constexpr usize LONGEST_KEY_NAME = 15;
+struct KeyNameLengths {
+  u8 first[LONGEST_KEY_NAME + 2];
+};
+constexpr KeyNameLengths build_key_name_lengths() {
+  KeyNameLengths lengths{};
+  for (usize length = 0; length <= LONGEST_KEY_NAME + 1; ++length) {
+    usize i = 0;
+    while (i < KEY_NAME_COUNT && KEY_NAME_INDEX.entries[i].length < length) ++i;
+    lengths.first[length] = u8(i);
+  }
+  return lengths;
+}
+constexpr KeyNameLengths KEY_NAME_LENGTHS = build_key_name_lengths();
+static_assert(KEY_NAME_LENGTHS.first[LONGEST_KEY_NAME + 1] == KEY_NAME_COUNT,
+              "a key name is longer than LONGEST_KEY_NAME");
+
 constexpr bool key_names_distinct() {
   for (usize i = 1; i < KEY_NAME_COUNT; ++i) {
     const KeyNameEntry& a = KEY_NAME_INDEX.entries[i - 1];
@@ -83,7 +102,8 @@ static_assert(key_names_distinct(), "two key names or aliases are the same name 
 }  // namespace
 
 Opt<u8> find_key_code(Str name) {
-  usize low = 0, high = KEY_NAME_COUNT;
+  if (name.size() > LONGEST_KEY_NAME) return none;
+  usize low = KEY_NAME_LENGTHS.first[name.size()], high = KEY_NAME_LENGTHS.first[name.size() + 1];
   while (low < high) {
     usize mid = (low + high) / 2;
     const KeyNameEntry& e = KEY_NAME_INDEX.entries[mid];
@@ -133,6 +153,15 @@ bool for_each_part(Str text, char sep, Visit visit) {
 
 // One piece between commas: modifiers plus at most one key.
 bool parse_piece(Str piece, Hotkey& out, BindingError& error) {
+  // A key alone, the common case, is one lookup. A modifier's name alone
+  // is the modifier with its own flag set: it takes the walk below.
+  if (!piece.contains('+')) {
+    Opt<u8> code = find_key_code(piece);
+    if (code && *code != KEY_SHIFT && *code != KEY_CTRL && *code != KEY_ALT) {
+      out = Hotkey{0, 0, 0, *code};
+      return true;
+    }
+  }
   Hotkey hk{0, 0, 0, 0};
   bool have_key = false;
   bool ok = for_each_part(piece, '+', [&](Str part) {
@@ -171,25 +200,42 @@ bool parse_piece(Str piece, Hotkey& out, BindingError& error) {
 
 }  // namespace
 
-BindingsResult parse_key_bindings(Str text) {
+Opt<BindingError> parse_key_bindings_into(Str text, Vec<Hotkey>& hotkeys) {
+  hotkeys.clear();
   Str t = text.trim();
-  if (t.empty()) return binding_failure(BindingError::Empty);
-  if (t.eq_ignore_case("none") || t.eq_ignore_case("unbound")) return BindingsResult{};
+  if (t.empty()) return BindingError::Empty;
+  if (t.eq_ignore_case("none") || t.eq_ignore_case("unbound")) return none;
+
+  // One piece, the common case: nothing to split at commas.
+  if (!t.contains(',')) {
+    Hotkey hk;
+    BindingError error = BindingError::Empty;
+    if (!parse_piece(t, hk, error)) return error;
+    hotkeys.push(hk);
+    return none;
+  }
 
   // An empty piece anywhere makes the whole text empty-bound, whatever the
   // other pieces hold.
   bool any_empty = !for_each_part(t, ',', [](Str piece) { return !piece.empty(); });
-  if (any_empty) return binding_failure(BindingError::Empty);
+  if (any_empty) return BindingError::Empty;
 
-  BindingsResult result;
   BindingError error = BindingError::Empty;
   bool ok = for_each_part(t, ',', [&](Str piece) {
     Hotkey hk;
     if (!parse_piece(piece, hk, error)) return false;
-    if (!result.hotkeys.contains(hk)) result.hotkeys.push(hk);
+    if (!hotkeys.contains(hk)) hotkeys.push(hk);
     return true;
   });
-  if (!ok) return binding_failure(error);
+  if (ok) return none;
+  hotkeys.clear();
+  return error;
+}
+
+BindingsResult parse_key_bindings(Str text) {
+  BindingsResult result;
+  if (Opt<BindingError> error = parse_key_bindings_into(text, result.hotkeys))
+    return binding_failure(*error);
   return result;
 }
 

@@ -65,6 +65,10 @@ struct BindingsResult {
 // "Ctrl+Shift+F12, Pause" -> hotkeys without duplicates; "none" or "unbound"
 // -> the empty list. The first error ends the parse with no partial list.
 BindingsResult parse_key_bindings(Str text);
+// The same into a list the caller keeps (emptied first, and left empty on
+// an error), so that a reader of many bindings does not allocate a list for
+// each: the error, or none when the text parses.
+Opt<BindingError> parse_key_bindings_into(Str text, Vec<Hotkey>& hotkeys);
 
 // "Ctrl+Shift+F12"; a modifier alone prints as itself ("Ctrl").
 String format_key_binding(Hotkey hotkey);

@@ -164,9 +164,84 @@ constexpr KeysVersionRow KEYS_VERSION_ROWS[] = {
     {"clean_frame", 3, {"Ctrl+F9", "Alt+F9", "Ctrl+Shift+F9"}},
 };
 
+// The values the completion asks for: "mod.{name}" and "settings.{name}"
+// of the mod section's keys and keys_version, and "keys.{action}" of the
+// four actions. One walk of the entries finds the last of each, where asking
+// the config for each would walk a file of thousands of keys thirty times;
+// entries appended since are looked at first, one by one.
+class SettingsKeys {
+ public:
+  explicit SettingsKeys(const Config& config) : config_(config) { refresh(); }
+
+  // Walks the entries again: after some were removed.
+  void refresh() {
+    for (usize& last : last_) last = NPOS;
+    const Vec<ConfigEntry>& entries = config_.entries;
+    for (usize i = 0; i < entries.size(); ++i)
+      if (Opt<u32> slot = slot_of(entries[i].key)) last_[*slot] = i;
+    indexed_ = entries.size();
+  }
+
+  // config_get of "{section}.{name}".
+  Opt<Str> get(Str section, Str name) const {
+    const Vec<ConfigEntry>& entries = config_.entries;
+    for (usize i = entries.size(); i > indexed_; --i)
+      if (is_key(entries[i - 1].key, section, name)) return entries[i - 1].value.view();
+    if (Opt<u32> slot = slot_of(section, name)) {
+      if (last_[*slot] == NPOS) return none;
+      return entries[last_[*slot]].value.view();
+    }
+    for (usize i = indexed_; i > 0; --i)
+      if (is_key(entries[i - 1].key, section, name)) return entries[i - 1].value.view();
+    return none;
+  }
+  // settings_value.
+  Opt<Str> setting(Str name) const {
+    Opt<Str> value = get("mod", name);
+    return value ? value : get("settings", name);
+  }
+  const Config& config() const { return config_; }
+
+ private:
+  static constexpr u32 NAMES = MOD_KEY_COUNT + 1;  // the mod section's, and keys_version
+  static constexpr u32 SLOTS = 2 * NAMES + MOD_ACTION_COUNT;
+
+  static Str setting_name(u32 i) { return i < MOD_KEY_COUNT ? Str(MOD_KEYS[i].name) : Str("keys_version"); }
+
+  static bool is_key(Str key, Str section, Str name) {
+    return key.size() == section.size() + 1 + name.size() && key[section.size()] == '.' &&
+           key.prefix(section.size()).eq_ignore_case(section) &&
+           key.slice(section.size() + 1).eq_ignore_case(name);
+  }
+  static Opt<u32> slot_of(Str section, Str name) {
+    u32 base;
+    if (section.eq_ignore_case("mod")) base = 0;
+    else if (section.eq_ignore_case("settings")) base = NAMES;
+    else if (section.eq_ignore_case("keys")) base = 2 * NAMES;
+    else return none;
+    if (base == 2 * NAMES) {
+      for (u32 i = 0; i < MOD_ACTION_COUNT; ++i)
+        if (name.eq_ignore_case(MOD_ACTIONS[i].name)) return base + i;
+      return none;
+    }
+    for (u32 i = 0; i < NAMES; ++i)
+      if (name.eq_ignore_case(setting_name(i))) return base + i;
+    return none;
+  }
+  static Opt<u32> slot_of(Str key) {
+    usize dot = key.find('.');
+    if (dot == NPOS) return none;
+    return slot_of(key.prefix(dot), key.slice(dot + 1));
+  }
+
+  const Config& config_;
+  usize indexed_ = 0;  // entries [0, indexed_) are in last_
+  usize last_[SLOTS];  // the last entry of each slot's key among them, or NPOS
+};
+
 // Decimal, unsigned 32-bit; anything else reads as 0 (an old file).
-u32 read_keys_version(const Config& config) {
-  Opt<Str> value = settings_value(config, "keys_version");
+u32 read_keys_version(const SettingsKeys& keys) {
+  Opt<Str> value = keys.setting("keys_version");
   if (!value) return 0;
   Opt<u64> n = parse_digits(value->trim(), U32_MAX);
   return n ? u32(*n) : 0;
@@ -182,19 +257,19 @@ void remove_key(Config& config, Str key) {
   config.entries.remove_if([&](const ConfigEntry& e) { return e.key.view().eq_ignore_case(key); });
 }
 
-// True when it removed a hotkey.
-bool upgrade_old_default_hotkeys(Config& config, u32 file_version) {
+// True when it removed a hotkey. `keys` is the config's.
+bool upgrade_old_default_hotkeys(Config& config, SettingsKeys& keys, u32 file_version) {
   bool removed = false;
   for (const KeysVersionRow& row : KEYS_VERSION_ROWS) {
     if (row.version <= file_version) continue;
-    String key = cat("keys.", row.action);
-    Opt<Str> value = config_get(config, key);
+    Opt<Str> value = keys.get("keys", row.action);
     if (!value) continue;
     String current(*value);
     for (const char* old_default : row.old_defaults) {
       if (!old_default) break;
       if (same_bindings(current, old_default)) {
-        remove_key(config, key);
+        remove_key(config, cat("keys.", row.action));
+        keys.refresh();
         removed = true;
         break;
       }
@@ -205,29 +280,31 @@ bool upgrade_old_default_hotkeys(Config& config, u32 file_version) {
 
 bool is_none(Str text) { return text.trim().eq_ignore_case("none"); }
 
-bool written_unreadable(const Vec<String>* unreadable, Str key) {
-  return unreadable && unreadable->any([&](const String& k) { return k.view().eq_ignore_case(key); });
+bool written_unreadable(const Vec<String>* unreadable, Str section, Str name) {
+  if (!unreadable || unreadable->empty()) return false;
+  String key = cat(section, ".", name);
+  return unreadable->any([&](const String& k) { return k.view().eq_ignore_case(key); });
 }
 
-// The file gives the key: a value that was read, or a line of the player's
-// that could not be read (filling it in would give the key twice).
-bool has_key(const Config& config, const Vec<String>* unreadable, Str key) {
-  return config_get(config, key) || written_unreadable(unreadable, key);
+// The file gives "keys.{action}": a value that was read, or a line of the
+// player's that could not be read (filling it in would give the key twice).
+bool has_hotkey(const SettingsKeys& keys, const Vec<String>* unreadable, Str action) {
+  return keys.get("keys", action) || written_unreadable(unreadable, "keys", action);
 }
-bool has_setting(const Config& config, const Vec<String>* unreadable, Str name) {
-  return settings_value(config, name) || written_unreadable(unreadable, cat("mod.", name)) ||
-         written_unreadable(unreadable, cat("settings.", name));
+bool has_setting(const SettingsKeys& keys, const Vec<String>* unreadable, Str name) {
+  return keys.setting(name) || written_unreadable(unreadable, "mod", name) ||
+         written_unreadable(unreadable, "settings", name);
 }
 
 // Copies an older mod's hotkey under the rule shared by both older mods.
-void carry_over_hotkey(Config& config, const Vec<String>* unreadable, Str action,
-                       const Config& old, Str old_key) {
-  String key = cat("keys.", action);
-  if (has_key(config, unreadable, key)) return;
+void carry_over_hotkey(Config& config, const SettingsKeys& keys, const Vec<String>* unreadable,
+                       Str action, const Config& old, Str old_key) {
+  if (has_hotkey(keys, unreadable, action)) return;
   Opt<Str> old_value = config_get(old, old_key);
   if (!old_value) return;
   String value(*old_value);
-  if (binding_is_free(config, action, value) || is_none(value)) config_set(config, key, value);
+  if (binding_is_free(config, action, value) || is_none(value))
+    config_set(config, cat("keys.", action), value);
 }
 
 bool is_blank(Str text) { return text.trim().empty(); }
@@ -288,6 +365,14 @@ Config changed_values(const Config& before, const Config& after) {
 // changed_values(before, after) for an `after` that is `before` (its first
 // `read` entries) with entries appended: only a key given again there can
 // have changed. In the order changed_values gives, each key's first place.
+// The entry's key is `key`, settled by the length and the last byte for
+// most entries of a long file (its keys differ in their ends).
+bool is_key(const ConfigEntry& e, Str key) {
+  usize n = key.size();
+  return e.key.size() == n && (n == 0 || e.key.data()[n - 1] == key.data()[n - 1]) &&
+         e.key.view() == key;
+}
+
 Config appended_changes(const Config& config, usize read) {
   const Vec<ConfigEntry>& e = config.entries;
   struct Change {
@@ -299,21 +384,21 @@ Config appended_changes(const Config& config, usize read) {
     Str key = e[i].key.view();
     // Each key once, at its first appended entry.
     bool earlier = false;
-    for (usize j = read; j < i && !earlier; ++j) earlier = e[j].key.view() == key;
+    for (usize j = read; j < i && !earlier; ++j) earlier = is_key(e[j], key);
     if (earlier) continue;
     usize last = i;
     for (usize j = i + 1; j < e.size(); ++j)
-      if (e[j].key.view() == key) last = j;
+      if (is_key(e[j], key)) last = j;
     usize first = i, was = read;  // was: the read entry giving the key, if any
     for (usize j = read; j > 0; --j)
-      if (e[j - 1].key.view() == key) {
+      if (is_key(e[j - 1], key)) {
         was = j - 1;
         break;
       }
     if (was < read) {
       if (e[was].value == e[last].value) continue;
       for (usize j = 0; j <= was; ++j)
-        if (e[j].key.view() == key) {
+        if (is_key(e[j], key)) {
           first = j;
           break;
         }
@@ -333,22 +418,29 @@ Config appended_changes(const Config& config, usize read) {
 
 // What the record gives for a text of which `changes` rewrote some keys;
 // `lines` and `read` (with entries appended since) are the text as read,
-// when the caller has them.
+// when the caller has them: `read` is taken for the config of the new text.
 CompletedSettings settings_in_force(Str file_text, const Config& changes,
                                     const Vec<ConfigLine>* lines = nullptr,
-                                    const Config* read = nullptr) {
+                                    Config* read = nullptr) {
   CompletedSettings result;
   if (changes.entries.empty()) {
     result.text = String(file_text);
-  } else {
-    String text = lines && read ? rewrite_config_text(file_text, *lines, *read, changes)
-                                : rewrite_config_text(file_text, changes);
-    result.write = text.size() <= READ_LIMIT_SETTINGS;
-    result.too_long = !result.write;
-    result.text = static_cast<String&&>(text);
+    result.config = parse_config(result.text);
+    result.config.errors.clear();
+    return result;
   }
-  result.config = parse_config(result.text);
-  result.config.errors.clear();
+  Vec<ConfigLine> own_lines;
+  Config own_read;
+  if (!lines || !read) {
+    own_read = parse_config_lines(file_text, own_lines);
+    lines = &own_lines;
+    read = &own_read;
+  }
+  RewrittenConfig rewritten = rewrite_config(file_text, *lines, static_cast<Config&&>(*read), changes);
+  result.write = rewritten.text.size() <= READ_LIMIT_SETTINGS;
+  result.too_long = !result.write;
+  result.text = static_cast<String&&>(rewritten.text);
+  result.config = static_cast<Config&&>(rewritten.config);
   return result;
 }
 
@@ -378,18 +470,16 @@ class BoundHotkeys {
   }
   // What binding_is_free(config, action, text) answers for an action that no
   // entry binds yet.
-  bool free(Str text) const {
-    BindingsResult wanted = parse_key_bindings(text);
-    if (!wanted.ok) return false;
-    for (const Hotkey& hotkey : wanted.hotkeys)
+  bool free(Str text) {
+    if (parse_key_bindings_into(text, parsed_)) return false;
+    for (const Hotkey& hotkey : parsed_)
       if (bits_[index(hotkey) / 64] >> (index(hotkey) % 64) & 1) return false;
     return true;
   }
   // An entry added with this text.
   void add(Str text) {
-    BindingsResult bound = parse_key_bindings(text);
-    if (!bound.ok) return;
-    for (const Hotkey& hotkey : bound.hotkeys) bits_[index(hotkey) / 64] |= u64(1) << (index(hotkey) % 64);
+    if (parse_key_bindings_into(text, parsed_)) return;
+    for (const Hotkey& hotkey : parsed_) bits_[index(hotkey) / 64] |= u64(1) << (index(hotkey) % 64);
   }
 
  private:
@@ -398,24 +488,28 @@ class BoundHotkeys {
            u32(hotkey.alt != 0);
   }
   u64 bits_[(KEY_COUNT * 8 + 63) / 64] = {};
+  Vec<Hotkey> parsed_;  // one list for every text parsed
 };
 
 }  // namespace
 
-void carry_over_old_settings(Config& config, const Config* old_screenshot,
-                             const Config* old_clean_frame, const Vec<String>* unreadable) {
+namespace {
+
+// carry_over_old_settings with `keys`, the config's.
+void carry_over(Config& config, const SettingsKeys& keys, const Config* old_screenshot,
+                const Config* old_clean_frame, const Vec<String>* unreadable) {
   if (old_screenshot) {
     for (const ModKey& key : MOD_KEYS) {
       if (!key.from_old_screenshot_mod) continue;
       Str name = key.name;
-      if (has_setting(config, unreadable, name)) continue;
+      if (has_setting(keys, unreadable, name)) continue;
       Opt<Str> old_value = settings_value(*old_screenshot, name);
       if (old_value) {
         String value(*old_value);
         config_set(config, cat("mod.", name), value);
       }
     }
-    carry_over_hotkey(config, unreadable, "take_screenshot", *old_screenshot,
+    carry_over_hotkey(config, keys, unreadable, "take_screenshot", *old_screenshot,
                       "keys.take_screenshot");
   }
 
@@ -430,7 +524,7 @@ void carry_over_old_settings(Config& config, const Config* old_screenshot,
 
     // Both effects kept on in the old mod means it was not in use.
     bool copy_flags = true;
-    if (has_setting(config, unreadable, on_key)) {
+    if (has_setting(keys, unreadable, on_key)) {
       if (dof_false && vignette_false) copy_flags = false;
     } else if (dof_false && vignette_false) {
       config_set(config, cat("mod.", on_key), "false");
@@ -439,13 +533,20 @@ void carry_over_old_settings(Config& config, const Config* old_screenshot,
       config_set(config, cat("mod.", on_key), "true");
     }
     if (copy_flags) {
-      if (!has_setting(config, unreadable, dof_key))
+      if (!has_setting(keys, unreadable, dof_key))
         config_set(config, cat("mod.", dof_key), dof_false ? "false" : "true");
-      if (!has_setting(config, unreadable, vignette_key))
+      if (!has_setting(keys, unreadable, vignette_key))
         config_set(config, cat("mod.", vignette_key), vignette_false ? "false" : "true");
     }
-    carry_over_hotkey(config, unreadable, "clean_frame", *old_clean_frame, "keys.toggle");
+    carry_over_hotkey(config, keys, unreadable, "clean_frame", *old_clean_frame, "keys.toggle");
   }
+}
+
+}  // namespace
+
+void carry_over_old_settings(Config& config, const Config* old_screenshot,
+                             const Config* old_clean_frame, const Vec<String>* unreadable) {
+  carry_over(config, SettingsKeys(config), old_screenshot, old_clean_frame, unreadable);
 }
 
 CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_screenshot_text,
@@ -465,36 +566,37 @@ CompletedSettings complete_mod_settings(Opt<Str> settings_text, Opt<Str> old_scr
   Opt<Config> old_screenshot, old_clean_frame;
   if (old_screenshot_text) old_screenshot = parse_config(*old_screenshot_text);
   if (old_clean_frame_text) old_clean_frame = parse_config(*old_clean_frame_text);
-  carry_over_old_settings(config, old_screenshot ? &*old_screenshot : nullptr,
-                          old_clean_frame ? &*old_clean_frame : nullptr, &unreadable);
+  SettingsKeys keys(config);
+  carry_over(config, keys, old_screenshot ? &*old_screenshot : nullptr,
+             old_clean_frame ? &*old_clean_frame : nullptr, &unreadable);
 
-  u32 version = read_keys_version(config);
+  u32 version = read_keys_version(keys);
   if (version < KEYS_VERSION) {
-    removed = upgrade_old_default_hotkeys(config, version);
+    removed = upgrade_old_default_hotkeys(config, keys, version);
     config_set(config, "mod.keys_version", u64_text(KEYS_VERSION));
   }
 
   for (const ModKey& key : MOD_KEYS)
-    if (!has_setting(config, &unreadable, key.name))
+    if (!has_setting(keys, &unreadable, key.name))
       config_set(config, cat("mod.", key.name), key.default_text);
 
   // An action missing here has no entry of its own in the section, so none
   // is left out of the check, and each hotkey filled in counts for the next.
   BoundHotkeys bound(config);
   for (const ModActionInfo& action : MOD_ACTIONS) {
-    String key = cat("keys.", action.name);
-    if (has_key(config, &unreadable, key)) continue;
+    if (has_hotkey(keys, &unreadable, action.name)) continue;
     Str value = bound.free(action.default_hotkey) ? Str(action.default_hotkey) : Str("none");
-    config_set(config, key, value);
+    config_set(config, cat("keys.", action.name), value);
     bound.add(value);
   }
 
   // Only the keys whose value changed are written: every other line of the
   // player's stays as it is, and a complete file is left byte for byte.
   if (removed) {
+    // The removal took entries out of `config`: the text's own are read again.
     Config file_again = parse_config(file_text);
     file_again.errors.clear();
-    return settings_in_force(file_text, changed_values(file_again, config));
+    return settings_in_force(file_text, changed_values(file_again, config), &lines, &file_again);
   }
   Config changes = appended_changes(config, read);
   if (changes.entries.empty() && config.entries.size() == read) {
@@ -574,7 +676,7 @@ Opt<KeyInUse> key_in_use(Str key, const Config& in_force, const Config& framewor
   if (section == "mod" || section == "settings") {
     for (const ModKey& k : MOD_KEYS)
       if (name == k.name) return KeyInUse{String(name), k.written(used)};
-    if (name == "keys_version") return KeyInUse{String(name), u64_text(read_keys_version(in_force))};
+    if (name == "keys_version") return KeyInUse{String(name), u64_text(read_keys_version(SettingsKeys(in_force)))};
   } else if (section == "keys") {
     for (const ModActionInfo& action : MOD_ACTIONS)
       if (name == action.name) return KeyInUse{String(name), hotkey_in_use(in_force, framework, action)};

@@ -178,6 +178,52 @@ TEST(KeyBindings, FieldsOfAParsedHotkey) {
   EXPECT_TRUE(bad.hotkeys.empty());
 }
 
+// A text of one piece takes a shorter path than a list, and a key alone a
+// shorter one than a piece with modifiers: every name and alias of the
+// table, in three letter cases, alone and with modifiers, parses to the same
+// hotkeys alone as in a list where it is given twice (the list's walk), and
+// a name alone is that key without flags, except that a modifier's name
+// alone is the modifier with its own flag.
+TEST(KeyBindings, OnePieceParsesAsTheSamePieceInAList) {
+  std::vector<std::string> names = {"Control"};
+  for (const KeyName& k : KEY_NAMES)
+    for (const char* name : {k.name, k.alias}) {
+      if (!name) continue;
+      std::string lower, upper;
+      for (const char* p = name; *p; ++p) lower += ascii_lower(*p), upper += ascii_upper(*p);
+      names.insert(names.end(), {name, lower, upper});
+    }
+  for (const std::string& name : names) {
+    Opt<u8> code = find_key_code(Str(name.data(), name.size()));
+    ASSERT_TRUE(code.has()) << name;
+    BindingsResult alone = parse_key_bindings(Str(name.data(), name.size()));
+    ASSERT_TRUE(alone.ok) << name;
+    ASSERT_EQ(alone.hotkeys.size(), 1u) << name;
+    Hotkey expected{u8(*code == KEY_CTRL), u8(*code == KEY_SHIFT), u8(*code == KEY_ALT), *code};
+    EXPECT_EQ(alone.hotkeys[0], expected) << name;
+    for (const std::string& piece : {name, "Ctrl+" + name, " shift + alt+" + name + " ", name + "+X"}) {
+      std::string list = piece + ", " + piece;
+      EXPECT_EQ(outcome(Str(piece.data(), piece.size())), outcome(Str(list.data(), list.size())))
+          << piece;
+    }
+  }
+}
+
+// Into a kept list: emptied first, emptied again by an error.
+TEST(KeyBindings, IntoAKeptList) {
+  Vec<Hotkey> hotkeys;
+  EXPECT_FALSE(parse_key_bindings_into("Ctrl+F1, F2", hotkeys).has());
+  EXPECT_EQ(hotkeys.size(), 2u);
+  EXPECT_FALSE(parse_key_bindings_into("X", hotkeys).has());
+  ASSERT_EQ(hotkeys.size(), 1u);
+  EXPECT_EQ(hotkeys[0], (Hotkey{0, 0, 0, *find_key_code("X")}));
+  EXPECT_EQ(parse_key_bindings_into("F1, Bogus", hotkeys).value_or(BindingError::Empty),
+            BindingError::UnknownKey);
+  EXPECT_TRUE(hotkeys.empty());
+  EXPECT_FALSE(parse_key_bindings_into("none", hotkeys).has());
+  EXPECT_TRUE(hotkeys.empty());
+}
+
 TEST(KeyBindings, FormatPrintsModifiersInFixedOrder) {
   struct Case {
     Hotkey hotkey;

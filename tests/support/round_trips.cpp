@@ -132,6 +132,20 @@ std::string settings_rewrite(Str text, const Config& values) {
   for (const ConfigEntry& e : values.entries) config_set(read, e.key, "appended since");
   if (rewrite_config_text(text, before_lines, read, values).view() != out.view())
     return "the writer given the text as read writes another text";
+  // Taking the text as read, it writes the same and gives the config the
+  // reader makes of it, entry for entry.
+  RewrittenConfig taken = rewrite_config(text, before_lines, Config(read), values);
+  if (taken.text.view() != out.view()) return "the writer taking the text as read writes another text";
+  if (taken.config.entries.size() != after.entries.size())
+    return std::to_string(taken.config.entries.size()) + " entries given with the text, " +
+           std::to_string(after.entries.size()) + " read from it";
+  for (usize i = 0; i < after.entries.size(); ++i) {
+    const ConfigEntry &given = taken.config.entries[i], &back = after.entries[i];
+    if (given.key != back.key || given.value != back.value || given.origin != back.origin)
+      return "entry " + std::to_string(i) + " given as `" + text_of(given.key) + "` = " +
+             text_of(given.value) + ", read as `" + text_of(back.key) + "` = " + text_of(back.value);
+  }
+  if (!taken.config.errors.empty()) return "the config given with the text has errors";
 
   bool all_held = true;
   for (const ConfigEntry& e : wanted.entries) {

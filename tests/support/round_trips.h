@@ -29,7 +29,9 @@ std::string settings_text(const zelkor::Config& config);
 // line of the text that is not a line of one of those keys is still there,
 // in order and byte for byte; every other key reads as it did; there are no
 // new refused lines; writing the same values again changes nothing; and a
-// text that already holds every value comes back byte for byte.
+// text that already holds every value comes back byte for byte; and
+// rewrite_config, taking the text as read, writes the same text and gives
+// the entries parse_config reads from it, in order.
 std::string settings_rewrite(zelkor::Str text, const zelkor::Config& values);
 
 // feed_json_text of the feed, when feed_text_fits_reader lets save_feed

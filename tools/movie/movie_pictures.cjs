@@ -2,7 +2,8 @@
 // recorded: each call is played into the menu movie in turn, and the stage
 // after it is saved in OUT, named by its step and what it shows:
 // NN_{page title}_{selected row}.png for a page ("03_screenshots_image-format.png"),
-// NN_hidden.png when the menu was hidden, NN_{function}.png for any other call.
+// NN_hidden.png when the menu was hidden, NN_{function}.png for any other call
+// (NN_zelkor-images.png when the pictures beside the menu changed).
 //   node tools/movie/movie_pictures.cjs SITE RECORDED_CALLS.json OUT
 // (NODE_PATH must reach playwright-core; ZK_CHROMIUM names the browser.)
 const path = require('node:path');
@@ -33,11 +34,16 @@ async function main() {
   const calls = JSON.parse(fs.readFileSync(recorded, 'utf8')).filter((c) => c.outcome === 'done');
   fs.mkdirSync(out, { recursive: true });
   const player = await openPlayer({ site, movie: 'menu_movie_test.gfx', executablePath: process.env.ZK_CHROMIUM });
+  // The menu fills the stage's left half; while pictures are shown beside it
+  // the whole stage is kept.
+  let picturesShown = false;
   try {
     for (const [n, c] of calls.entries()) {
       await player.call(c.function, recordedArgs(c));
+      if (c.function === 'zelkor_images') picturesShown = recordedArgs(c)[0] !== '';
       const file = path.join(out, `${String(n + 1).padStart(2, '0')}_${shown(c)}.png`);
-      await player.screenshot(file, { x: 0, y: 0, width: 960, height: 1080 });
+      const width = picturesShown ? 1920 : 960;
+      await player.screenshot(file, { x: 0, y: 0, width, height: 1080 });
       console.log(file);
     }
   } finally {

@@ -108,6 +108,14 @@ void mem_set(void* dst, u8 value, usize n) {
 bool mem_equal(const void* a, const void* b, usize n) {
   const u8* x = static_cast<const u8*>(a);
   const u8* y = static_cast<const u8*>(b);
+  // Eight bytes a step: whole files are compared (a settings file against
+  // the text a load left on disk).
+  for (; n >= 8; x += 8, y += 8, n -= 8) {
+    u64 v, w;
+    __builtin_memcpy(&v, x, 8);
+    __builtin_memcpy(&w, y, 8);
+    if (v != w) return false;
+  }
   for (usize i = 0; i < n; ++i)
     if (x[i] != y[i]) return false;
   return true;

@@ -135,12 +135,13 @@ class String {
   }
   String& append(Str text) {
     if (text.empty()) return *this;
-    if (bytes_.empty()) bytes_.push('\0');
-    usize old = bytes_.size() - 1;
+    usize old = size();
     usize need = old + text.size() + 1;
-    // Grow only when full, and then at least by doubling.
+    // Grow only when full, and then at least by doubling; a string made from
+    // a text gets its room in one allocation.
     if (need > bytes_.capacity())
       bytes_.reserve(need < bytes_.capacity() * 2 ? bytes_.capacity() * 2 : need);
+    if (bytes_.empty()) bytes_.push('\0');
     bytes_.resize(old + text.size() + 1, '\0');
     mem_copy(bytes_.data() + old, text.data(), text.size());
     return *this;

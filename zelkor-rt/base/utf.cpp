@@ -60,6 +60,15 @@ usize invalid_run(Str text, usize i) {
 bool utf8_valid(Str text) {
   u32 cp;
   for (usize i = 0; i < text.size();) {
+    // Eight ASCII bytes a step: settings files and feeds are mostly ASCII.
+    if (i + 8 <= text.size()) {
+      u64 word;
+      __builtin_memcpy(&word, text.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (u8(text.data()[i]) < 0x80) {
       ++i;
       continue;

@@ -62,9 +62,14 @@ class Vec {
     if (wanted <= cap_) return;
     ZK_CHECK(wanted < (U64_MAX / 2) / sizeof(T), "allocation too large");
     T* fresh = static_cast<T*>(mem_alloc(wanted * sizeof(T)));
-    for (usize i = 0; i < size_; ++i) {
-      new (&fresh[i]) T(std::move(data_[i]));
-      data_[i].~T();
+    if constexpr (TRIVIAL) {
+      // Bytes of text and pixels: one copy, not one move per item.
+      if (size_ > 0) mem_copy(fresh, data_, size_ * sizeof(T));
+    } else {
+      for (usize i = 0; i < size_; ++i) {
+        new (&fresh[i]) T(std::move(data_[i]));
+        data_[i].~T();
+      }
     }
     mem_free(data_);
     data_ = fresh;
@@ -120,7 +125,11 @@ class Vec {
   void resize(usize n, const T& fill = T()) {
     while (size_ > n) pop();
     reserve(n);
-    while (size_ < n) push(fill);
+    if constexpr (TRIVIAL) {
+      for (; size_ < n; ++size_) data_[size_] = fill;
+    } else {
+      while (size_ < n) push(fill);
+    }
   }
   void clear() {
     while (size_ > 0) data_[--size_].~T();
@@ -168,12 +177,19 @@ class Vec {
   bool operator!=(const Vec& other) const { return !(*this == other); }
 
  private:
+  static constexpr bool TRIVIAL = __is_trivially_copyable(T);
+
   void grow_for_one() {
     if (size_ == cap_) reserve(cap_ < 4 ? 4 : cap_ * 2);
   }
   void append_all(const Vec& other) {
     reserve(size_ + other.size_);
-    for (usize i = 0; i < other.size_; ++i) push(other.data_[i]);
+    if constexpr (TRIVIAL) {
+      if (other.size_ > 0) mem_copy(data_ + size_, other.data_, other.size_ * sizeof(T));
+      size_ += other.size_;
+    } else {
+      for (usize i = 0; i < other.size_; ++i) push(other.data_[i]);
+    }
   }
   void swap_items(usize a, usize b) {
     T tmp(std::move(data_[a]));

@@ -18,7 +18,9 @@ namespace {
 constexpr u32 SHARE_ALL = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE;
 constexpr u32 MODULE_PATH_UNITS = 520;
 constexpr u32 ENV_VALUE_UNITS = 256;
-constexpr u32 READ_CHUNK = 1024;
+// Each read is a call through the host (a system call): a 64 KiB settings
+// file is read in one or two of them, not sixty-four.
+constexpr u32 READ_CHUNK = 65536;
 
 // An io Error: `what`, with the Windows error code of the call that just
 // failed when GetLastError can be had.
@@ -67,11 +69,12 @@ Result<String> read_z(const u16* path, usize limit) {
                                   win::FILE_ATTRIBUTE_NORMAL);
   if (!handle_ok(file)) return windows_error("cannot open the file");
   String bytes;
-  char chunk[READ_CHUNK];
+  Vec<char> chunk;  // from the allocator: too large for a game thread's stack
+  chunk.resize_uninit(READ_CHUNK);
   while (bytes.size() < limit) {
     u32 got = 0;
-    if (!host_read_file(file, chunk, READ_CHUNK, &got) || got == 0) break;
-    bytes.append(Str(chunk, got));
+    if (!host_read_file(file, chunk.data(), READ_CHUNK, &got) || got == 0) break;
+    bytes.append(Str(chunk.data(), got));
   }
   bytes.truncate(limit);
   host_close_handle(file);

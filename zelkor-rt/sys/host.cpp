@@ -9,10 +9,12 @@ namespace {
 
 ZK_PER_LOAD LinkRecord* g_link;  // stored by the entry point that runs the start-up
 
+// Asked on every allocation and free: the eight bytes as one word.
 bool magic_ok(const LinkRecord* link) {
-  for (usize i = 0; i < 8; ++i)
-    if (link->magic[i] != LINK_MAGIC[i]) return false;
-  return true;
+  u64 have, want;
+  __builtin_memcpy(&have, link->magic, sizeof have);
+  __builtin_memcpy(&want, LINK_MAGIC, sizeof want);
+  return have == want;
 }
 
 // [SECTION] The base layer's hooks
