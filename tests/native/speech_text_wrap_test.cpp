@@ -152,3 +152,22 @@ TEST(SpeechTextWrap, LongTextsInManyLanguagesFitTheirLinesAndKeepTheirWords) {
     EXPECT_EQ(words_of(joined), words_of(text)) << c.language << ": every word, in order";
   }
 }
+
+TEST(SpeechWrapCache, GivesTheWrapOfTheSameBytesAndDropsWhatAFrameDidNotAskFor) {
+  SpeechWrapCache cache;
+  std::string text = "one two three four five six seven";
+  WrappedText direct = wrap_speech_text(text.c_str(), 22, 100, 6);
+  EXPECT_EQ(cache.wrap(text.c_str(), 22, 100, 6), direct);
+  std::string copy = text;  // other memory, the same bytes: found
+  EXPECT_EQ(cache.wrap(copy.c_str(), 22, 100, 6), direct);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.wrap(text.c_str(), 44, 100, 6), wrap_speech_text(text.c_str(), 44, 100, 6)) << "another size";
+  EXPECT_EQ(cache.wrap(text.c_str(), 22, 100, 2), wrap_speech_text(text.c_str(), 22, 100, 2)) << "fewer lines";
+  copy[0] = 'O';
+  EXPECT_EQ(cache.wrap(copy.c_str(), 22, 100, 6), wrap_speech_text(copy.c_str(), 22, 100, 6)) << "other bytes";
+  EXPECT_EQ(cache.size(), 4u);
+  cache.next_frame();
+  EXPECT_EQ(cache.wrap(text.c_str(), 22, 100, 6), direct);
+  cache.next_frame();
+  EXPECT_EQ(cache.size(), 1u) << "only the entry asked for in the last frame is kept";
+}

@@ -83,8 +83,9 @@ Placement choose_placement(SpeechMode mode, SpeakerKind kind, Opt<Sight> sight, 
 }
 
 // [SECTION] Placement
-WrappedText wrap_for_box(Str text, f64 font, i32 max_w, u32 max_lines) {
-  return wrap_speech_text(text, font, f64(max_w - 2 * box_pad(font) - ROUNDING_SLACK), max_lines);
+WrappedText wrap_for_box(Str text, f64 font, i32 max_w, u32 max_lines, SpeechWrapCache* cache) {
+  f64 width = f64(max_w - 2 * box_pad(font) - ROUNDING_SLACK);
+  return cache ? cache->wrap(text, font, width, max_lines) : wrap_speech_text(text, font, width, max_lines);
 }
 
 SpeechBox text_box(const WrappedText& text, f64 font) {
@@ -104,6 +105,7 @@ bool SpeechScene::operator==(const SpeechScene& o) const {
 }
 
 void SpeechPlacer::clear(SpeechScene& scene) const {
+  if (wraps) wraps->next_frame();
   scene.font = round_i32(SPEECH_BASE_FONT * size);
   scene.items.clear();
 }
@@ -115,7 +117,7 @@ bool SpeechPlacer::add_bubble(SpeechScene& scene, const BubbleWish& wish) const 
   item.text = wish.text;
   item.anchor_x = round_i32(wish.x);
   item.anchor_y = round_i32(wish.y);
-  item.wrapped = wrap_for_box(wish.text, font, round_i32(BUBBLE_WIDTH * size), SPEECH_BUBBLE_LINES);
+  item.wrapped = wrap_for_box(wish.text, font, round_i32(BUBBLE_WIDTH * size), SPEECH_BUBBLE_LINES, wraps);
   item.box = text_box(item.wrapped, font);
   SpeechBox& box = item.box;
   box.x = clamp_i32(item.anchor_x - box.w / 2, MARGIN, SPEECH_STAGE_W - MARGIN - box.w);
@@ -153,7 +155,7 @@ void SpeechPlacer::add_subtitles(SpeechScene& scene, const Vec<Str>& texts) cons
     SpeechItem& item = kept[i];
     item.placement = Placement::Subtitle;
     item.text = texts[i];
-    item.wrapped = wrap_for_box(texts[i], font, max_w, SPEECH_SUBTITLE_LINES);
+    item.wrapped = wrap_for_box(texts[i], font, max_w, SPEECH_SUBTITLE_LINES, wraps);
     SpeechBox& box = item.box;
     box = text_box(item.wrapped, font);
     box.x = (SPEECH_STAGE_W - box.w) / 2;

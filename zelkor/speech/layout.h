@@ -66,8 +66,9 @@ constexpr u32 SPEECH_SUBTITLE_LINES = 3;  // and of a subtitle
 // (1.3 font sizes each) inside a margin of half a font size, and two units
 // more across for the player's rounding of each glyph's place.
 SpeechBox text_box(const WrappedText& text, f64 font);
-// The text wrapped to fit a box at most `max_w` wide, in at most `max_lines`.
-WrappedText wrap_for_box(Str text, f64 font, i32 max_w, u32 max_lines);
+// The text wrapped to fit a box at most `max_w` wide, in at most `max_lines`
+// (through `cache` when there is one).
+WrappedText wrap_for_box(Str text, f64 font, i32 max_w, u32 max_lines, SpeechWrapCache* cache = nullptr);
 
 // One thing the movie draws.
 struct SpeechItem {
@@ -100,7 +101,8 @@ struct SpeechScene {
 // longer fits on the stage comes back in `spilled` (auto mode shows it as a
 // subtitle). Subtitles stack upwards from the bottom, the newest lowest.
 struct SpeechPlacer {
-  f64 size = 1.0;  // `speech.size`
+  f64 size = 1.0;                    // `speech.size`
+  SpeechWrapCache* wraps = nullptr;  // kept by the caller from frame to frame, if it likes
   void clear(SpeechScene& scene) const;
   // Returns false when the bubble does not fit.
   bool add_bubble(SpeechScene& scene, const BubbleWish& wish) const;

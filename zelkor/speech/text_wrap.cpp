@@ -185,4 +185,19 @@ WrappedText wrap_speech_text(Str text, f64 font, f64 max_width, u32 max_lines) {
   return out;
 }
 
+const WrappedText& SpeechWrapCache::wrap(Str text, f64 font, f64 max_width, u32 max_lines) {
+  for (Entry& e : entries_)
+    if (e.font == font && e.max_width == max_width && e.max_lines == max_lines && e.text == text) {
+      e.used = true;
+      return e.wrapped;
+    }
+  entries_.push(Entry{String(text), font, max_width, max_lines, wrap_speech_text(text, font, max_width, max_lines), true});
+  return entries_[entries_.size() - 1].wrapped;
+}
+
+void SpeechWrapCache::next_frame() {
+  entries_.remove_if([](const Entry& e) { return !e.used; });
+  for (Entry& e : entries_) e.used = false;
+}
+
 }  // namespace zelkor

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "zelkor-rt/base/str.h"
+#include "zelkor-rt/base/vec.h"
 
 namespace zelkor {
 
@@ -39,5 +40,26 @@ f64 speech_text_width(Str text, f64 font);
 // `max_lines` (1 ... SPEECH_MAX_TEXT_LINES). An empty text is one empty
 // line. Only the first 65,535 bytes are read.
 WrappedText wrap_speech_text(Str text, f64 font, f64 max_width, u32 max_lines);
+
+// The wraps of the texts on screen kept from frame to frame, since the
+// lines are placed again every frame: a text is wrapped once while it is
+// shown at the same size. Entries are found by the text's bytes (a copy is
+// kept), and those not asked for in a frame are dropped at the next.
+class SpeechWrapCache {
+ public:
+  const WrappedText& wrap(Str text, f64 font, f64 max_width, u32 max_lines);
+  void next_frame();
+  usize size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    String text;
+    f64 font, max_width;
+    u32 max_lines;
+    WrappedText wrapped;
+    bool used;
+  };
+  Vec<Entry> entries_;
+};
 
 }  // namespace zelkor
