@@ -199,6 +199,12 @@ test('long lines in several languages: every text inside its box, the bubbles ap
         assert.ok(a.x + a.w + 1 < b.x - 1 || b.x + b.w + 1 < a.x - 1 || a.y + a.h + 1 < b.y - 1 || b.y + b.h + 1 < a.y - 1,
           `bubbles ${JSON.stringify(a)} and ${JSON.stringify(b)} overlap`);
 
+    // and on the screen: no bubble covers another's edge, all round.
+    for (const [i, b] of bubbles.entries())
+      for (const [px, py, side] of [[b.x, b.y + b.h / 2, 'left'], [b.x + b.w, b.y + b.h / 2, 'right'],
+        [b.x + b.w / 2, b.y, 'top'], [b.x + b.w / 4, b.y + b.h, 'bottom']])
+        near(await s.at(px, py), BUBBLE_EDGE, `bubble ${i}: its ${side} edge`, 40);
+
     // Every text field as the player laid it out: the whole text shown (not
     // clipped by its field) and inside the box it belongs to.
     const shown = new Map(boxes.map((b) => [b, []]));
