@@ -60,7 +60,7 @@ pe-test: win64
 
 wine-test: win64
 	@rm -f build/win64/movie-player/recorded_calls.json build/win64/movie-player/image_scenes.json \
-	  build/win64/movie-player/speech_calls.json
+	  build/win64/movie-player/speech_calls.json build/win64/movie-player/speech_long_calls.json
 	@tests/wine/run.sh build/win64
 
 # The gallery page in headless Chromium (pages made by the native build).

@@ -3,7 +3,9 @@
 // depths, eight subtitles), over a fake game and a fake movie store:
 //   still   nothing moves: the lines are placed again each frame and the
 //           movie is not called (movie_calls counts calls in those frames);
-//   moving  the camera turns a little each frame: every frame one call.
+//   moving  the camera turns a little each frame: every frame one call;
+// both again with long lines (about 390 bytes each, wrapped over the most
+// lines a box holds and cut).
 // Figures are times per frame, the median of seven runs of 20,000 frames;
 // the goals table at the end compares them with what the step is built to.
 #include <algorithm>
@@ -53,14 +55,18 @@ struct World {
   Vec<SpeechRequest> said;
   u64 now = 100000;
 
-  World() {
+  explicit World(bool long_lines) {
     speech.game_seams() = SpeechGameSeams{&camera, &timer, &ped_at, &player, &sight};
     speech.movie_seams() = SpeechMovieSeams{store, {BYTES, sizeof(BYTES)}, &slot};
+    auto text = [long_lines](std::string line) {
+      while (long_lines && line.size() < 380) line += " und die Donaudampfschifffahrt f\u00e4hrt weiter";
+      return line;
+    };
     for (i32 i = 0; i < PEDS; ++i)
-      said.push(SpeechRequest{SpeakerKind::Ped, i + 1, ("Ped number " + std::to_string(i) + " has a word to say").c_str(),
+      said.push(SpeechRequest{SpeakerKind::Ped, i + 1, text("Ped number " + std::to_string(i) + " has a word to say").c_str(),
                               60000});
     for (i32 i = 0; i < 8; ++i)
-      said.push(SpeechRequest{SpeakerKind::Ambient, 0, ("An ambient line, number " + std::to_string(i)).c_str(), 60000});
+      said.push(SpeechRequest{SpeakerKind::Ambient, 0, text("An ambient line, number " + std::to_string(i)).c_str(), 60000});
     frame();
     (void)fake_host::take_debug_lines();
   }
@@ -78,8 +84,8 @@ struct Figure {
   usize items;
 };
 
-Figure measure(bool moving) {
-  World w;
+Figure measure(bool moving, bool long_lines) {
+  World w(long_lines);
   std::vector<double> runs;
   u64 calls_before = w.speech.movie().calls();
   for (int r = 0; r < RUNS; ++r) {
@@ -101,12 +107,17 @@ Figure measure(bool moving) {
 
 int main() {
   fake_host::install();
-  Figure still = measure(false);
-  Figure moving = measure(true);
-  std::printf("bench_speech: still  %8.3f us/frame, %zu items on screen, %llu movie calls in %d frames\n",
-              still.us_per_frame, still.items, static_cast<unsigned long long>(still.calls), FRAMES * RUNS);
-  std::printf("bench_speech: moving %8.3f us/frame, %zu items on screen, %llu movie calls in %d frames\n",
-              moving.us_per_frame, moving.items, static_cast<unsigned long long>(moving.calls), FRAMES * RUNS);
+  Figure still = measure(false, false);
+  Figure moving = measure(true, false);
+  Figure long_still = measure(false, true);
+  Figure long_moving = measure(true, true);
+  const struct {
+    const char* name;
+    const Figure& figure;
+  } shown[] = {{"still ", still}, {"moving", moving}, {"long still ", long_still}, {"long moving", long_moving}};
+  for (const auto& f : shown)
+    std::printf("bench_speech: %s %8.3f us/frame, %zu items on screen, %llu movie calls in %d frames\n", f.name,
+                f.figure.us_per_frame, f.figure.items, static_cast<unsigned long long>(f.figure.calls), FRAMES * RUNS);
 
   struct Goal {
     const char* figure;
@@ -118,14 +129,16 @@ int main() {
       {"speech step, 16 lines, still", "us a frame", still.us_per_frame, 20.0},
       {"speech step, 16 lines, moving", "us a frame", moving.us_per_frame, 20.0},
       {"speech step, 16 lines, still", "movie calls", double(still.calls), 0.0},
+      {"speech step, 16 long lines, still", "us a frame", long_still.us_per_frame, 20.0},
+      {"speech step, 16 long lines, moving", "us a frame", long_moving.us_per_frame, 20.0},
   };
   std::printf("# goals, measured in this run:\n");
-  std::printf("#   %-32s %-12s %10s %9s  %s\n", "figure", "measure", "value", "goal", "met");
+  std::printf("#   %-36s %-12s %10s %9s  %s\n", "figure", "measure", "value", "goal", "met");
   for (const Goal& g : goals) {
     char value[32], goal[32];
     std::snprintf(value, sizeof value, "%.3f", g.value);
     std::snprintf(goal, sizeof goal, "<= %.0f", g.bound);
-    std::printf("#   %-32s %-12s %10s %9s  %s\n", g.figure, g.measure, value, goal, g.value <= g.bound ? "yes" : "no");
+    std::printf("#   %-36s %-12s %10s %9s  %s\n", g.figure, g.measure, value, goal, g.value <= g.bound ? "yes" : "no");
   }
   std::fflush(stdout);
   return 0;

@@ -1,7 +1,7 @@
 // Test builds only (-D zelkor_test_bridge): zelkor_speech registered with
 // ExternalInterface so a test page can call it on the player, and
 // zelkor_inspect, which reports every text field with the font it draws
-// with (a player that lacks a font falls back to its own without a word).
+// with, its place and size and the size its text takes (laid out by the player) (a player that lacks a font falls back to its own without a word).
 import flash.display.DisplayObjectContainer;
 import flash.external.ExternalInterface;
 import flash.text.Font;
@@ -55,7 +55,9 @@ class SpeechTestBridge {
       var font = format.font == null ? "" : format.font;
       list.push('{"name":' + quote(f.name) + ',"visible":' + f.visible + ',"embedFonts":' + f.embedFonts
         + ',"font":' + quote(font) + ',"size":' + format.size + ',"text":' + quote(f.text) + ',"x":' + f.x
-        + ',"y":' + f.y + ',"hasGlyphs":' + hasGlyphs(font, f.text) + '}');
+        + ',"y":' + f.y + ',"width":' + f.width + ',"height":' + f.height + ',"textWidth":' + f.textWidth
+        + ',"textHeight":' + f.textHeight + ',"align":' + quote(Std.string(format.align))
+        + ',"hasGlyphs":' + hasGlyphs(font, f.text) + '}');
     }
     return '{"fonts":[' + fonts.join(",") + '],"fields":[' + list.join(",") + '],"items":' + quote(view.last) + '}';
   }

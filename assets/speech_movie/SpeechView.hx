@@ -1,12 +1,15 @@
 // The speech lines: bubbles with a tail down to the speaker's head and
 // subtitles, each in the box the library placed it in (stage units). The
 // items text has one line per item, fields split by tabs:
-//   b, x, y, w, h, anchor x, anchor y, text   a bubble
-//   s, x, y, w, h, text                        a subtitle
-// An empty text clears the view. Text fields use the embedded fonts only. A
-// box one line high holds its text on that line, fitted by the menu movie's
-// TextFit (smaller down to 75 %, then cut with "…"), since the library only
-// estimates how wide a text is.
+//   b, x, y, w, h, anchor x, anchor y, line...   a bubble
+//   s, x, y, w, h, line...                        a subtitle
+// The library wraps the texts with this font's own advance widths, so each
+// line field is one drawn line, 1.3 font sizes below the one before. An
+// empty text clears the view. Text fields use the embedded fonts only. Each
+// line is still fitted by the menu movie's TextFit (smaller down to 75 %,
+// then cut with "…"), so no player's rounding draws a line past its box.
+// The tails are drawn first, under every box: one bubble's tail never
+// covers another bubble.
 import flash.display.Shape;
 import flash.display.Sprite;
 import flash.text.TextField;
@@ -42,8 +45,8 @@ class SpeechView extends Sprite {
       f.embedFonts = true;
       f.selectable = false;
       f.mouseEnabled = false;
-      f.multiline = true;
-      f.wordWrap = true;
+      f.multiline = false;
+      f.wordWrap = false;
       f.visible = false;
       addChild(f);
       fields.push(f);
@@ -65,52 +68,54 @@ class SpeechView extends Sprite {
     g.clear();
     var used = 0;
     var pad = Math.round(size * 0.5);
+    var parsed = [];
     for (line in items.split("\n")) {
       var p = line.split("\t");
       var bubble = p[0] == "b";
       if ((bubble && p.length < 8) || (!bubble && (p[0] != "s" || p.length < 6))) continue;
+      parsed.push(p);
+    }
+    for (p in parsed) {
+      if (p[0] != "b") continue;
       var x = number(p[1]), y = number(p[2]), w = number(p[3]), h = number(p[4]);
-      var text = bubble ? p.slice(7).join(" ") : p.slice(5).join(" ");
+      var ax = number(p[5]), ay = number(p[6]);
+      if (ay <= y + h) continue;
+      var bx = Math.max(x + TAIL_HALF * 2, Math.min(x + w - TAIL_HALF * 2, ax));
+      g.lineStyle();
+      g.beginFill(BUBBLE, 1);
+      g.moveTo(bx - TAIL_HALF, y + h - 1);
+      g.lineTo(bx + TAIL_HALF, y + h - 1);
+      g.lineTo(ax, ay);
+      g.lineTo(bx - TAIL_HALF, y + h - 1);
+      g.endFill();
+    }
+    for (p in parsed) {
+      var bubble = p[0] == "b";
+      var x = number(p[1]), y = number(p[2]), w = number(p[3]), h = number(p[4]);
       if (bubble) {
-        var ax = number(p[5]), ay = number(p[6]);
-        var bx = Math.max(x + TAIL_HALF * 2, Math.min(x + w - TAIL_HALF * 2, ax));
         g.lineStyle(2, BUBBLE_EDGE, 1);
         g.beginFill(BUBBLE, 1);
         g.drawRoundRect(x, y, w, h, pad * 2, pad * 2);
         g.endFill();
-        if (ay > y + h) {
-          g.lineStyle();
-          g.beginFill(BUBBLE, 1);
-          g.moveTo(bx - TAIL_HALF, y + h - 1);
-          g.lineTo(bx + TAIL_HALF, y + h - 1);
-          g.lineTo(ax, ay);
-          g.lineTo(bx - TAIL_HALF, y + h - 1);
-          g.endFill();
-        }
       } else {
         g.lineStyle();
         g.beginFill(SUBTITLE, SUBTITLE_ALPHA);
         g.drawRect(x, y, w, h);
         g.endFill();
       }
-      var f = field(used++);
       var format = new TextFormat(new MenuFont().fontName, size, bubble ? BUBBLE_TEXT : SUBTITLE_TEXT, false);
       format.align = bubble ? TextFormatAlign.LEFT : TextFormatAlign.CENTER;
-      f.defaultTextFormat = format;
-      f.x = x + pad - 2;
-      f.y = y + pad - 3;
-      f.width = w - 2 * pad + 4;
-      f.height = h - 2 * pad + 6;
-      var oneLine = h <= size * LINE_EM + 2 * pad + 1;
-      f.multiline = !oneLine;
-      f.wordWrap = !oneLine;
-      if (oneLine) {
-        TextFit.fit(f, text, size);
-      } else {
-        f.text = text;
-        f.setTextFormat(format);
+      var first = bubble ? 7 : 5;
+      for (i in first...p.length) {
+        var f = field(used++);
+        f.defaultTextFormat = format;
+        f.x = x + pad - TextFit.GUTTER;
+        f.y = y + pad - 3 + (i - first) * size * LINE_EM;
+        f.width = w - 2 * pad + 2 * TextFit.GUTTER;
+        f.height = size * LINE_EM + 6;
+        TextFit.fit(f, p[i], size);
+        f.visible = true;
       }
-      f.visible = true;
     }
     for (i in used...fields.length) fields[i].visible = false;
   }

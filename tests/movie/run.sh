@@ -6,7 +6,8 @@
 # BUILD_DIR holds movie/menu_movie.gfx and movie/speech_movie.gfx (any build
 # that embeds them); RECORDED_CALLS are root calls the harness recorded from
 # the real library (with image_scenes.json beside them: the pictures shown
-# beside the menu, and speech_calls.json: the speech movie's calls), played
+# beside the menu, and speech_calls.json and speech_long_calls.json: the
+# speech movie's calls), played
 # into the movies as well. Screenshots: BUILD_DIR/movie-player/artifacts.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -40,6 +41,8 @@ if [ -n "$replay" ]; then
   fi
   speech_replay="$(dirname "$ZK_MOVIE_REPLAY")/speech_calls.json"
   if [ -f "$speech_replay" ]; then export ZK_SPEECH_REPLAY="$speech_replay"; fi
+  long_replay="$(dirname "$ZK_MOVIE_REPLAY")/speech_long_calls.json"
+  if [ -f "$long_replay" ]; then export ZK_SPEECH_LONG_REPLAY="$long_replay"; fi
 fi
 status=0
 node --test "$here/player.test.cjs" "$here/images.test.cjs" "$here/speech_player.test.cjs" || status=$?

@@ -5,7 +5,10 @@
 // tail down to the point the library projected, a subtitle on its dimmed
 // box, an empty text that clears the stage, and the calls the harness
 // recorded from the real library (a ped straight ahead of the camera, so
-// its bubble points at the stage's centre). Screenshots in the artifacts folder.
+// its bubble points at the stage's centre; long lines in several languages
+// from three mods over three peds side by side, whose every text stays
+// inside its box and whose bubbles stay apart). Screenshots in the
+// artifacts folder.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -14,6 +17,7 @@ const { openTestPlayer, recordedArgs, pixelsOf } = require(path.join(process.env
 
 const work = process.env.ZK_MOVIE_WORK;
 const replayFile = process.env.ZK_SPEECH_REPLAY;  // speech calls recorded by the harness, optional
+const longReplayFile = process.env.ZK_SPEECH_LONG_REPLAY;  // its call with long lines in many languages
 const artifacts = path.join(work, 'artifacts');
 
 // [SECTION] Colours (assets/speech_movie/SpeechView.hx) and the page behind the player.
@@ -42,7 +46,8 @@ after(async () => {
 // A screenshot of the whole stage, decoded once by the browser; a pixel reader over it.
 async function shot(name) {
   const pixels = await pixelsOf(page, await player.screenshot(path.join(artifacts, 'speech_' + name + '.png')));
-  return { at: pixels.at, count: (r, c, tol = 40) => pixels.count(r, rgb(c), tol) };
+  return { at: pixels.at, count: (r, c, tol = 40) => pixels.count(r, rgb(c), tol),
+    countOutside: (rs, c, tol = 40) => pixels.countOutside(rs, rgb(c), tol) };
 }
 
 function near(got, want, what, tol = 3) {
@@ -161,6 +166,76 @@ test('the speech calls the library sent are drawn where it placed them', { skip:
   }
   assert.ok(bubbles > 0, 'a bubble was recorded');
 });
+
+// The items of an items text: kind, box, the bubble's anchor and its lines.
+function parseItems(items) {
+  return items.split('\n').filter((l) => l !== '').map((line) => {
+    const p = line.split('\t');
+    const bubble = p[0] === 'b';
+    const [x, y, w, h] = p.slice(1, 5).map(Number);
+    return { bubble, x, y, w, h, ax: Number(p[5]), ay: Number(p[6]), lines: p.slice(bubble ? 7 : 5) };
+  });
+}
+
+const inside = (px, py, b) => px >= b.x && px <= b.x + b.w && py >= b.y && py <= b.y + b.h;
+
+test('long lines in several languages: every text inside its box, the bubbles apart',
+  { skip: !longReplayFile && 'no recorded calls' }, async () => {
+    const recorded = JSON.parse(fs.readFileSync(longReplayFile, 'utf8')).filter((c) => c.outcome === 'done');
+    assert.equal(recorded.length, 1);
+    const [font, items] = recordedArgs(recorded[0]);
+    await speak(font, items);
+    const s = await shot('long_lines');
+    const report = await inspect();
+    assertEmbeddedFonts(report);
+    const boxes = parseItems(items);
+    const bubbles = boxes.filter((b) => b.bubble);
+    assert.equal(bubbles.length, 3, items);
+    assert.equal(boxes.length - bubbles.length, 3, items);
+
+    // Bubbles apart, their 2-unit edges included.
+    for (const [i, a] of bubbles.entries())
+      for (const b of bubbles.slice(i + 1))
+        assert.ok(a.x + a.w + 1 < b.x - 1 || b.x + b.w + 1 < a.x - 1 || a.y + a.h + 1 < b.y - 1 || b.y + b.h + 1 < a.y - 1,
+          `bubbles ${JSON.stringify(a)} and ${JSON.stringify(b)} overlap`);
+
+    // and on the screen: no bubble covers another's edge, all round.
+    for (const [i, b] of bubbles.entries())
+      for (const [px, py, side] of [[b.x, b.y + b.h / 2, 'left'], [b.x + b.w, b.y + b.h / 2, 'right'],
+        [b.x + b.w / 2, b.y, 'top'], [b.x + b.w / 4, b.y + b.h, 'bottom']])
+        near(await s.at(px, py), BUBBLE_EDGE, `bubble ${i}: its ${side} edge`, 40);
+
+    // Every text field as the player laid it out: the whole text shown (not
+    // clipped by its field) and inside the box it belongs to.
+    const shown = new Map(boxes.map((b) => [b, []]));
+    for (const f of report.fields.filter((x) => x.visible)) {
+      const box = boxes.find((b) => inside(f.x + f.width / 2, f.y + 4, b));
+      assert.ok(box, `field "${f.text}" at ${f.x},${f.y} is in no box`);
+      shown.get(box).push(f.text);
+      assert.ok(f.textHeight + 4 <= f.height + 1, `"${f.text}": ${f.textHeight} high in a field ${f.height} high`);
+      assert.ok(f.textWidth + 4 <= f.width + 1, `"${f.text}": ${f.textWidth} wide in a field ${f.width} wide`);
+      const left = f.x + 2 + (f.align === 'center' ? (f.width - 4 - f.textWidth) / 2 : 0);
+      const top = f.y + 2;
+      assert.ok(inside(left, top, box) && inside(left + f.textWidth, top + f.textHeight, box),
+        `"${f.text}" drawn from ${left},${top} to ${left + f.textWidth},${top + f.textHeight}, past its box ${JSON.stringify(box)}`);
+    }
+    // What each box shows is what the library sent it, line by line.
+    for (const b of boxes) assert.deepEqual(shown.get(b), b.lines, `the lines of ${JSON.stringify(b)}`);
+
+    // On the screen: no text outside the boxes (a tail is a bubble's white,
+    // the dimmed subtitle boxes are near the dark text's colour), and text
+    // in every box.
+    const rect = (b) => [b.x, b.y, b.w, b.h];
+    const tails = bubbles.map((b) => {
+      const bx = Math.max(b.x + 16, Math.min(b.x + b.w - 16, b.ax));  // the middle of its base
+      return [Math.min(bx, b.ax) - 9, b.y + b.h - 2, Math.abs(bx - b.ax) + 18, b.ay - (b.y + b.h) + 3];
+    });
+    assert.equal(await s.countOutside(boxes.map(rect), BUBBLE_TEXT, 60), 0, 'dark text outside the boxes');
+    assert.equal(await s.countOutside(boxes.map(rect).concat(tails), SUBTITLE_TEXT, 60), 0,
+      'light text outside the boxes');
+    for (const b of boxes)
+      assert.ok(await s.count(rect(b), b.bubble ? BUBBLE_TEXT : SUBTITLE_TEXT, 60) > 40, `text in ${JSON.stringify(b)}`);
+  });
 
 test('the player logged no error', () => {
   const bad = player.consoleLines.filter((l) => l.type === 'error' || l.type === 'pageerror'

@@ -203,13 +203,17 @@ TEST(SpeechPlacement, SubtitlesStackUpFromTheBottomNewestLowest) {
 }
 
 TEST(SpeechPlacement, SizeScalesTheFontAndTheBoxes) {
-  SpeechBox small = text_box("twelve chars", 22, 380);
-  SpeechBox large = text_box("twelve chars", 44, 760);
-  EXPECT_NEAR(large.w, 2 * small.w, 2);
+  SpeechBox small = text_box(wrap_for_box("twelve chars", 22, 380, 6), 22);
+  SpeechBox large = text_box(wrap_for_box("twelve chars", 44, 760, 6), 44);
+  EXPECT_NEAR(large.w, 2 * small.w, 3);
   EXPECT_NEAR(large.h, 2 * small.h, 2);
-  SpeechBox wrapped = text_box(std::string(200, 'x').c_str(), 22, 380);
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word ";
+  WrappedText lines = wrap_for_box(words.c_str(), 22, 380, 6);
+  SpeechBox wrapped = text_box(lines, 22);
   EXPECT_LE(wrapped.w, 380);
-  EXPECT_GT(wrapped.h, 4 * small.h);
+  EXPECT_EQ(lines.count, 6u);
+  EXPECT_EQ(wrapped.h, i32(6 * 22 * 1.3 + 0.5) + 22) << "six lines, each 1.3 font sizes, and the margins";
 }
 
 TEST(SpeechRender, TheItemsTextOfAScene) {
@@ -219,14 +223,19 @@ TEST(SpeechRender, TheItemsTextOfAScene) {
   bubble.box = {10, 20, 30, 40};
   bubble.anchor_x = 25;
   bubble.anchor_y = 70;
-  bubble.text = "Hi\tyou\nthere";
+  bubble.text = "Hi\tyou\nthere, this is cut";
+  bubble.wrapped.count = 2;
+  bubble.wrapped.lines[0] = {0, 6, false};
+  bubble.wrapped.lines[1] = {7, 18, true};
   SpeechItem subtitle;
   subtitle.box = {1, 2, 3, 4};
   subtitle.text = "Ambient";
+  subtitle.wrapped.count = 1;
+  subtitle.wrapped.lines[0] = {0, 7, false};
   scene.items.push(bubble);
   scene.items.push(subtitle);
   String text = speech_items_text(scene);
-  EXPECT_EQ(std::string(text.data(), text.size()), "b\t10\t20\t30\t40\t25\t70\tHi you there\ns\t1\t2\t3\t4\tAmbient");
+  EXPECT_EQ(std::string(text.data(), text.size()), "b\t10\t20\t30\t40\t25\t70\tHi you\tthere, this\u2026\ns\t1\t2\t3\t4\tAmbient");
   EXPECT_EQ(std::string(speech_movie_name(3 * 65536 + 1).data()), "zelkor_speech_196609");
   EXPECT_EQ(speech_request_id(3 * 65536 + 1), 3u * 65536 + 1 + 512);
 }

@@ -37,6 +37,8 @@
 // (no hotkeys: queued by name) say "{id}: ambient line", "{id}: the player
 // speaks" and "{id}: a ped speaks" for 6 s; the ped is `mod.speech_ped`
 // (a script handle, decimal), 2490371 (the harness's ped 3) by default.
+// `mod.speech_text` and `mod.speech_ambient_text`, when set, are said
+// instead (the ped's and player's lines, the ambient line), as they are.
 //
 // With `mod.register_extra = true` it also registers a name the registry
 // refuses and "ping" a second time, so that a test sees both problems. With
@@ -95,9 +97,9 @@ class Ping final : public Action {
 // A speech line of this mod.
 class Say final : public Action {
  public:
-  Say(SpeakerKind kind, i32 ped, Str what) : kind_(kind), ped_(ped), what_(what) {}
+  Say(SpeakerKind kind, i32 ped, Str what, Opt<String> own) : kind_(kind), ped_(ped), what_(what), own_(own) {}
   Status run(ActionContext& context) override {
-    String text = cat(context.shared.store.mod_id, ": ", what_);
+    String text = own_ ? String(own_->view()) : cat(context.shared.store.mod_id, ": ", what_);
     context.shared.say(kind_, ped_, text, SAY_MS);
     return Status::ok();
   }
@@ -107,6 +109,7 @@ class Say final : public Action {
   SpeakerKind kind_;
   i32 ped_;
   Str what_;
+  Opt<String> own_;
 };
 
 class Stream final : public Action {
@@ -503,9 +506,13 @@ void declare(Registrar& registrar) {
     Opt<String> ped_text = registrar.setting("speech_ped");
     Opt<u64> ped = ped_text ? parse_digits(*ped_text, 0x7FFFFFFF) : Opt<u64>(u64(0x260003));
     i32 handle = ped ? i32(*ped) : 0;
-    registrar.register_action("say_ambient", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Ambient, 0, "ambient line"));
-    registrar.register_action("say_player", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Player, 0, "the player speaks"));
-    registrar.register_action("say_ped", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Ped, handle, "a ped speaks"));
+    Opt<String> said = registrar.setting("speech_text");
+    Opt<String> ambient = registrar.setting("speech_ambient_text");
+    registrar.register_action("say_ambient", Vec<Hotkey>(),
+                              alloc_object<Say>(SpeakerKind::Ambient, 0, "ambient line", ambient));
+    registrar.register_action("say_player", Vec<Hotkey>(),
+                              alloc_object<Say>(SpeakerKind::Player, 0, "the player speaks", said));
+    registrar.register_action("say_ped", Vec<Hotkey>(), alloc_object<Say>(SpeakerKind::Ped, handle, "a ped speaks", said));
   }
   Opt<String> extra = registrar.setting("register_extra");
   if (extra && *extra == "true") {

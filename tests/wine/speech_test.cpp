@@ -164,3 +164,104 @@ TEST_F(Speech, SpeechOffDrawsNothing) {
   EXPECT_TRUE(speech_calls("zelkor_speech").empty());
   for (const MovieLoadRecord& r : harness.game().movie_loads()) EXPECT_NE(r.name.rfind("zelkor_speech", 0), 0u);
 }
+
+// Long lines in several languages from three mods, over three peds standing
+// side by side 10 m ahead (their bubbles would take one place) and as
+// ambient lines: every box is as big as the lines the movie draws in it,
+// the bubbles are stacked apart, and what does not fit ends in "…". The
+// calls are kept (movie-player/speech_long_calls.json) for the player test,
+// which checks every text inside its box on the screen.
+TEST_F(Speech, LongLinesInManyLanguagesAreWrappedIntoBoxesApart) {
+  struct Speaker {
+    u32 ped;
+    const char* bubble;
+    const char* ambient;
+  };
+  const Speaker speakers[] = {
+      {3,
+       "WARUM LIEGT DIE DONAUDAMPFSCHIFFFAHRTSGESELLSCHAFTSKAPIT\xc3\x84NSM\xc3\x9cTZE AUF DEM "
+       "K\xc3\x9c" "CHENTISCH?",
+       "Lentokonesuihkuturbiinimoottoriapumekaanikkoaliupseerioppilas kertoi p\xc3\xa4\xc3\xa4kaupunkiseudun "
+       "joukkoliikennesuunnittelijoille, ett\xc3\xa4 HELSINGIN RAUTATIEASEMALLA ON TAAS MYRSKYVAROITUS "
+       "JA KAIKKI JUNAT OVAT MY\xc3\x96H\xc3\x84SS\xc3\x84 KOKO ILLAN."},
+      {4,
+       "\xd0\xa8\xd0\x98\xd0\xa0\xd0\x9e\xd0\x9a\xd0\x90\xd0\xaf \xd0\xad\xd0\x9b\xd0\x95\xd0\x9a\xd0\xa2"
+       "\xd0\xa0\xd0\x98\xd0\xa4\xd0\x98\xd0\x9a\xd0\x90\xd0\xa6\xd0\x98\xd0\xaf \xd0\xae\xd0\x96\xd0\x9d"
+       "\xd0\xab\xd0\xa5 \xd0\x93\xd0\xa3\xd0\x91\xd0\x95\xd0\xa0\xd0\x9d\xd0\x98\xd0\x99 \xd0\x94\xd0\x90"
+       "\xd0\xa1\xd0\xa2 \xd0\x9c\xd0\x9e\xd0\xa9\xd0\x9d\xd0\xab\xd0\x99 \xd0\xa2\xd0\x9e\xd0\x9b\xd0\xa7"
+       "\xd0\x9e\xd0\x9a \xd0\x9f\xd0\x9e\xd0\x94\xd0\xaa\xd0\x81\xd0\x9c\xd0\xa3 \xd0\xa1\xd0\x95\xd0\x9b"
+       "\xd0\xac\xd0\xa1\xd0\x9a\xd0\x9e\xd0\x93\xd0\x9e \xd0\xa5\xd0\x9e\xd0\x97\xd0\xaf\xd0\x99\xd0\xa1"
+       "\xd0\xa2\xd0\x92\xd0\x90",
+       "\xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb6\xd0\xb5 \xd0\xb5\xd1\x89\xd1\x91 \xd1\x8d\xd1\x82"
+       "\xd0\xb8\xd1\x85 \xd0\xbc\xd1\x8f\xd0\xb3\xd0\xba\xd0\xb8\xd1\x85 \xd1\x84\xd1\x80\xd0\xb0\xd0\xbd"
+       "\xd1\x86\xd1\x83\xd0\xb7\xd1\x81\xd0\xba\xd0\xb8\xd1\x85 \xd0\xb1\xd1\x83\xd0\xbb\xd0\xbe\xd0\xba, "
+       "\xd0\xb4\xd0\xb0 \xd0\xb2\xd1\x8b\xd0\xbf\xd0\xb5\xd0\xb9 \xd0\xb6\xd0\xb5 \xd1\x87\xd0\xb0\xd1\x8e: "
+       "\xd0\x92\xd0\xa1\xd0\x81 \xd0\x9f\xd0\x9e\xd0\x9a\xd0\x90 \xd0\xa2\xd0\x98\xd0\xa5\xd0\x9e, "
+       "\xd0\x9d\xd0\x9e \xd0\x92\xd0\xa1\xd0\x81 \xd0\x9f\xd0\x9e\xd0\x9a\xd0\x90 \xd0\xa2\xd0\x98\xd0\xa5\xd0\x9e, "
+       "\xd0\x9d\xd0\x9e \xd0\x92\xd0\xa1\xd0\x81 \xd0\x9f\xd0\x9e\xd0\x9a\xd0\x90 \xd0\xa2\xd0\x98\xd0\xa5\xd0\x9e, "
+       "\xd0\xa8\xd0\x98\xd0\xa0\xd0\x9e\xd0\x9a\xd0\x90\xd0\xaf \xd0\xad\xd0\x9b\xd0\x95\xd0\x9a\xd0\xa2"
+       "\xd0\xa0\xd0\x98\xd0\xa4\xd0\x98\xd0\x9a\xd0\x90\xd0\xa6\xd0\x98\xd0\xaf"},
+      {6,
+       "\xce\x93\xce\x91\xce\x9b\xce\x91\xce\x9e\xce\x99\xce\x91\xce\xa3 \xce\xa9\xce\x9c\xce\x95\xce\x93"
+       "\xce\x91 \xce\xa8\xce\xa5\xce\xa7\xce\x9f\xce\xa6\xce\x98\xce\x9f\xce\xa1\xce\x91 \xce\x92\xce\x94"
+       "\xce\x95\xce\x9b\xce\xa5\xce\x93\xce\x9c\xce\x99\xce\x91 \xce\x9e\xce\x95\xce\xa3\xce\x9a\xce\x95"
+       "\xce\xa0\xce\x91\xce\x96\xce\xa9 \xce\xa4\xce\x97\xce\x9d \xce\xa8\xce\xa5\xce\xa7\xce\x97 \xce\x9c"
+       "\xce\x9f\xce\xa5 \xce\x9a\xce\x91\xce\x99 \xce\x9e\xce\x91\xce\x9d\xce\x91 \xce\x9e\xce\x95\xce\xa3"
+       "\xce\x9a\xce\x95\xce\xa0\xce\x91\xce\x96\xce\xa9",
+       "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"
+       "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+  };
+  // The harness's ped i has the handle ((0x10 + i) << 17) | i; its ped 5
+  // is not a valid one.
+  auto handle = [](u32 ped) { return ((0x10 + ped) << 17) | ped; };
+  std::vector<std::string> configs;
+  for (const Speaker& s : speakers)
+    configs.push_back(std::string(SPEECH_ON) + "speech_ped = \"" + std::to_string(handle(s.ped)) +
+                      "\"\nspeech_text = \"" + s.bubble + "\"\nspeech_ambient_text = \"" + s.ambient + "\"\n");
+  load(configs);
+  harness.game().set_camera(0, 0, 0, 0, 0, 0, 90);
+  for (u32 i = 0; i < 3; ++i)
+    ASSERT_EQ(harness.game().set_ped_position(speakers[i].ped, -0.3f + 0.3f * f32(i), 10, -1),
+              handle(speakers[i].ped));
+  for (size_t mod = 0; mod < 3; ++mod) {
+    say(mod, "say_ped");
+    say(mod, "say_ambient");
+  }
+  harness.frames(10);
+  const std::string movie = "zelkor_speech_196608";
+  std::vector<MovieRootCall> calls = speech_calls(movie);
+  ASSERT_FALSE(calls.empty());
+  std::string items = calls.back().args.at(1).text;
+  struct Box {
+    int x, y, w, h;
+  };
+  std::vector<Box> bubbles;
+  size_t subtitles = 0, cut = 0;
+  for (size_t at = 0; at <= items.size();) {
+    size_t end = std::min(items.find('\n', at), items.size());
+    std::string line = items.substr(at, end - at);
+    at = end + 1;
+    std::vector<std::string> f;
+    for (size_t p = 0; p <= line.size();) {
+      size_t tab = std::min(line.find('\t', p), line.size());
+      f.push_back(line.substr(p, tab - p));
+      p = tab + 1;
+    }
+    size_t first_line = f[0] == "b" ? 7 : 5;
+    ASSERT_GT(f.size(), first_line + 1) << "drawn on more than one line: " << line;
+    if (f.back().size() >= 3 && f.back().compare(f.back().size() - 3, 3, "\xe2\x80\xa6") == 0) ++cut;
+    if (f[0] == "b") bubbles.push_back(Box{std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4])});
+    if (f[0] == "s") ++subtitles;
+  }
+  EXPECT_EQ(bubbles.size(), 3u) << items;
+  EXPECT_EQ(subtitles, 3u) << items;
+  EXPECT_GE(cut, 1u) << "the line of W is too long for three subtitle lines: " << items;
+  for (size_t i = 0; i < bubbles.size(); ++i)
+    for (size_t j = i + 1; j < bubbles.size(); ++j) {
+      const Box &a = bubbles[i], &b = bubbles[j];
+      EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) << i << " and " << j;
+    }
+  CreateDirectoryW((exe_dir() + L"\\movie-player").c_str(), nullptr);
+  wine_tests::write_text(exe_dir() + L"\\movie-player\\speech_long_calls.json",
+                         movie_calls_json(std::vector<MovieRootCall>{calls.back()}));
+}

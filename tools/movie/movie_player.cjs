@@ -63,7 +63,8 @@ async function openPlayer({ site, movie, executablePath }) {
 // A screenshot (PNG bytes) decoded once with the browser's own image
 // decoder; a reader of its pixels in stage pixels: at(x, y) gives [r, g, b],
 // count([x, y, w, h], [r, g, b], tol) how many pixels of the rectangle lie
-// within `tol` of the colour.
+// within `tol` of the colour, countOutside([[x, y, w, h], ...], [r, g, b], tol)
+// those outside all the rectangles.
 async function pixelsOf(page, png) {
   await page.evaluate(async (data) => {
     const blob = await (await fetch('data:image/png;base64,' + data)).blob();
@@ -90,6 +91,20 @@ async function pixelsOf(page, png) {
         }
       return n;
     }, [rect.map(Math.round), want, tol]),
+    // How many pixels of the whole picture outside every one of `rects` lie
+    // within `tol` of the colour.
+    countOutside: (rects, want, tol) => page.evaluate(([rs, c, t]) => {
+      const img = window.shotPixels;
+      let n = 0;
+      for (let y = 0; y < img.height; y++)
+        for (let x = 0; x < img.width; x++) {
+          if (rs.some((r) => x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3])) continue;
+          const i = (y * img.width + x) * 4;
+          if (Math.abs(img.data[i] - c[0]) <= t && Math.abs(img.data[i + 1] - c[1]) <= t
+              && Math.abs(img.data[i + 2] - c[2]) <= t) n++;
+        }
+      return n;
+    }, [rects.map((r) => r.map(Math.round)), want, tol]),
   };
 }
 

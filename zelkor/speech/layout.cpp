@@ -8,8 +8,8 @@ namespace {
 
 constexpr f64 MIN_DEPTH = 0.1;      // nearer than this to the camera does not project
 constexpr f64 FALLBACK_FOV = 50.0;  // a field of view outside 1..170 degrees reads as this
-constexpr f64 CHARACTER_EM = 0.6;   // a little over DejaVu Sans' average, so text stays inside
 constexpr f64 LINE_EM = 1.3;
+constexpr i32 ROUNDING_SLACK = 2;   // across a box, for the player's rounding of glyph places
 constexpr f32 EDGE_SLACK = 0.5f;
 constexpr i32 MARGIN = 16;          // kept free at the stage's edges
 constexpr i32 GAP = 6;              // between two bubbles, two subtitles
@@ -24,6 +24,13 @@ i32 round_i32(f64 v) { return v >= 0 ? i32(v + 0.5) : -i32(-v + 0.5); }
 i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 i32 bubble_tail(f64 font) { return round_i32(font * 0.5); }
+
+i32 box_pad(f64 font) { return round_i32(font * 0.5); }
+
+i32 ceil_i32(f64 v) {
+  i32 whole = i32(v);
+  return whole < v ? whole + 1 : whole;
+}
 
 }  // namespace
 
@@ -76,19 +83,16 @@ Placement choose_placement(SpeechMode mode, SpeakerKind kind, Opt<Sight> sight, 
 }
 
 // [SECTION] Placement
-SpeechBox text_box(Str text, f64 font, i32 max_w) {
-  usize characters = 0;
-  for (usize i = 0; i < text.size(); ++i)
-    if ((u8(text[i]) & 0xC0) != 0x80) ++characters;
-  if (characters == 0) characters = 1;
-  f64 character_w = font * CHARACTER_EM;
-  i32 pad = round_i32(font * 0.5);
-  usize per_line = usize(f64(max_w - 2 * pad) / character_w);
-  if (per_line == 0) per_line = 1;
-  usize lines = (characters + per_line - 1) / per_line;
-  usize widest = characters < per_line ? characters : per_line;
+WrappedText wrap_for_box(Str text, f64 font, i32 max_w, u32 max_lines, SpeechWrapCache* cache) {
+  f64 width = f64(max_w - 2 * box_pad(font) - ROUNDING_SLACK);
+  return cache ? cache->wrap(text, font, width, max_lines) : wrap_speech_text(text, font, width, max_lines);
+}
+
+SpeechBox text_box(const WrappedText& text, f64 font) {
+  i32 pad = box_pad(font);
+  u32 lines = text.count == 0 ? 1 : text.count;
   SpeechBox box;
-  box.w = round_i32(f64(widest) * character_w) + 2 * pad;
+  box.w = ceil_i32(text.width) + 2 * pad + ROUNDING_SLACK;
   box.h = round_i32(f64(lines) * font * LINE_EM) + 2 * pad;
   return box;
 }
@@ -101,6 +105,7 @@ bool SpeechScene::operator==(const SpeechScene& o) const {
 }
 
 void SpeechPlacer::clear(SpeechScene& scene) const {
+  if (wraps) wraps->next_frame();
   scene.font = round_i32(SPEECH_BASE_FONT * size);
   scene.items.clear();
 }
@@ -112,7 +117,8 @@ bool SpeechPlacer::add_bubble(SpeechScene& scene, const BubbleWish& wish) const 
   item.text = wish.text;
   item.anchor_x = round_i32(wish.x);
   item.anchor_y = round_i32(wish.y);
-  item.box = text_box(wish.text, font, round_i32(BUBBLE_WIDTH * size));
+  item.wrapped = wrap_for_box(wish.text, font, round_i32(BUBBLE_WIDTH * size), SPEECH_BUBBLE_LINES, wraps);
+  item.box = text_box(item.wrapped, font);
   SpeechBox& box = item.box;
   box.x = clamp_i32(item.anchor_x - box.w / 2, MARGIN, SPEECH_STAGE_W - MARGIN - box.w);
   box.y = clamp_i32(item.anchor_y - bubble_tail(font) - box.h, MARGIN, SPEECH_STAGE_H - MARGIN - box.h);
@@ -142,25 +148,23 @@ void SpeechPlacer::add_subtitles(SpeechScene& scene, const Vec<Str>& texts) cons
   // The newest is lowest: boxes are stacked from the newest up, and the
   // oldest that no longer fit above are left out.
   usize first_kept = texts.size();
-  Vec<SpeechBox> boxes;
-  boxes.resize(texts.size(), SpeechBox{});
+  Vec<SpeechItem> kept;
+  kept.resize(texts.size(), SpeechItem{});
   i32 bottom = SPEECH_STAGE_H - SUBTITLE_BOTTOM;
   for (usize i = texts.size(); i-- > 0;) {
-    SpeechBox box = text_box(texts[i], font, max_w);
+    SpeechItem& item = kept[i];
+    item.placement = Placement::Subtitle;
+    item.text = texts[i];
+    item.wrapped = wrap_for_box(texts[i], font, max_w, SPEECH_SUBTITLE_LINES, wraps);
+    SpeechBox& box = item.box;
+    box = text_box(item.wrapped, font);
     box.x = (SPEECH_STAGE_W - box.w) / 2;
     box.y = bottom - box.h;
     if (box.y < MARGIN) break;
-    boxes[i] = box;
     first_kept = i;
     bottom = box.y - GAP;
   }
-  for (usize i = first_kept; i < texts.size(); ++i) {
-    SpeechItem item;
-    item.placement = Placement::Subtitle;
-    item.box = boxes[i];
-    item.text = texts[i];
-    scene.items.push(item);
-  }
+  for (usize i = first_kept; i < texts.size(); ++i) scene.items.push(kept[i]);
 }
 
 void sort_bubble_wishes(Vec<BubbleWish>& wishes) {

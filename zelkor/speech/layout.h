@@ -12,6 +12,7 @@
 #include "zelkor-rt/engine/camera.h"
 #include "zelkor/runtime/framework_settings.h"
 #include "zelkor/speech/board.h"
+#include "zelkor/speech/text_wrap.h"
 
 namespace zelkor {
 
@@ -58,9 +59,16 @@ struct SpeechBox {
   bool operator==(const SpeechBox& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
 };
 
-// The size a text takes at a font size: an estimate from the character
-// count (DejaVu Sans averages 0.55 em a character), wrapped at `max_w`.
-SpeechBox text_box(Str text, f64 font, i32 max_w);
+constexpr u32 SPEECH_BUBBLE_LINES = 6;    // the most lines of a bubble
+constexpr u32 SPEECH_SUBTITLE_LINES = 3;  // and of a subtitle
+
+// The box of a wrapped text at a font size: its widest line and its lines
+// (1.3 font sizes each) inside a margin of half a font size, and two units
+// more across for the player's rounding of each glyph's place.
+SpeechBox text_box(const WrappedText& text, f64 font);
+// The text wrapped to fit a box at most `max_w` wide, in at most `max_lines`
+// (through `cache` when there is one).
+WrappedText wrap_for_box(Str text, f64 font, i32 max_w, u32 max_lines, SpeechWrapCache* cache = nullptr);
 
 // One thing the movie draws.
 struct SpeechItem {
@@ -68,9 +76,10 @@ struct SpeechItem {
   SpeechBox box;
   i32 anchor_x = 0, anchor_y = 0;  // the bubble's tail points here
   Str text;                        // into the board, valid for the frame
+  WrappedText wrapped;             // the lines drawn, parts of `text`
   bool operator==(const SpeechItem& o) const {
     return placement == o.placement && box == o.box && anchor_x == o.anchor_x && anchor_y == o.anchor_y &&
-           text == o.text;
+           text == o.text && wrapped == o.wrapped;
   }
 };
 
@@ -92,7 +101,8 @@ struct SpeechScene {
 // longer fits on the stage comes back in `spilled` (auto mode shows it as a
 // subtitle). Subtitles stack upwards from the bottom, the newest lowest.
 struct SpeechPlacer {
-  f64 size = 1.0;  // `speech.size`
+  f64 size = 1.0;                    // `speech.size`
+  SpeechWrapCache* wraps = nullptr;  // kept by the caller from frame to frame, if it likes
   void clear(SpeechScene& scene) const;
   // Returns false when the bubble does not fit.
   bool add_bubble(SpeechScene& scene, const BubbleWish& wish) const;

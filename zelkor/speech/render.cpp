@@ -21,11 +21,16 @@ void append_number(String& out, i32 value) {
   append_i64(out, value);
 }
 
-void append_clean_text(String& out, Str text) {
-  out.push('\t');
-  for (usize i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    out.push(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+// Each drawn line as a field of its own.
+void append_lines(String& out, const SpeechItem& item) {
+  for (u32 l = 0; l < item.wrapped.count; ++l) {
+    const SpeechTextLine& line = item.wrapped.lines[l];
+    out.push('\t');
+    for (usize i = line.begin; i < line.end && i < item.text.size(); ++i) {
+      char c = item.text[i];
+      out.push(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+    }
+    if (line.ellipsis) out.append(SPEECH_ELLIPSIS);
   }
 }
 
@@ -52,7 +57,7 @@ String speech_items_text(const SpeechScene& scene) {
       append_number(out, item.anchor_x);
       append_number(out, item.anchor_y);
     }
-    append_clean_text(out, item.text);
+    append_lines(out, item);
   }
   return out;
 }

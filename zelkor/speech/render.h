@@ -3,10 +3,10 @@
 // the first time there is something to show, attached, and called with
 // root.zelkor_speech only when the scene differs from the one it shows.
 // The items text is one line per item, joined by line feeds:
-//   "b\t{x}\t{y}\t{w}\t{h}\t{anchor x}\t{anchor y}\t{text}"  a bubble
-//   "s\t{x}\t{y}\t{w}\t{h}\t{text}"                          a subtitle
-// in stage units, every tab, line feed and carriage return of a text
-// replaced by a space.
+//   "b\t{x}\t{y}\t{w}\t{h}\t{anchor x}\t{anchor y}\t{line}..."  a bubble
+//   "s\t{x}\t{y}\t{w}\t{h}\t{line}..."                          a subtitle
+// in stage units, then the text's wrapped lines (layout.h), one field each,
+// every tab, line feed and carriage return of a text replaced by a space.
 #pragma once
 
 #include "zelkor-rt/ui/movie_store.h"

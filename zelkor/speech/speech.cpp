@@ -127,7 +127,7 @@ Opt<Vec3> Speech::speaker_head(const SpeechLine& line) const {
 }
 
 void Speech::draw(const SpeechSettings& settings, u64 game_now, u64 now_ms) {
-  SpeechPlacer placer{settings.size};
+  SpeechPlacer placer{settings.size, &wraps_};
   placer.clear(scene_);
   wishes_.clear();
   subtitles_.clear();

@@ -88,6 +88,7 @@ class Speech {
   SpeechBoard board_;
   SpeechMovie movie_;
   SpeechScene scene_;
+  SpeechWrapCache wraps_;
   Vec<BubbleWish> wishes_;
   Vec<Str> subtitles_;
 };
