@@ -221,28 +221,37 @@ double median_of(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void BM_IdleTickProfile(benchmark::State& state) {
+// The world with the keyboard and pad reads left out of its ticks.
+World& world_without_reads() {
   World& w = world();
   w.runtime->seams = default_runtime_seams();
   w.runtime->seams.input.read_keys = no_keyboard;
   w.runtime->seams.input.read_pad = no_pad;
+  return w;
+}
+
+// A tick's mean time over `n` ticks in a row.
+double ticks_ns(World& w, int n) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) frame_tick(*w.runtime, w.now += 16, 1);
+  return double(elapsed_ns(t0)) / n;
+}
+
+void BM_IdleTickProfile(benchmark::State& state) {
+  World& w = world_without_reads();
   Profiler& profile = w.runtime->shared.profile;
   constexpr int TICKS = 2000;
   std::vector<double> off, on, ratio, stretches;
   for (auto _ : state) {
     profile.configure(false, 0);
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
-    double off_ns = double(elapsed_ns(t0)) / TICKS;
+    double off_ns = ticks_ns(w, TICKS);
 
     profile.configure(true, 1000);
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
-    double on_ns = double(elapsed_ns(t0)) / TICKS;
+    double on_ns = ticks_ns(w, TICKS);
     (void)fake_host::take_debug_lines();  // the reports
 
     profile.configure(false, 1000);
-    t0 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < TICKS; ++i) {
       ProfileMark timers = profile.start();
       profile.stop(timers, "timers");
@@ -327,26 +336,18 @@ PlayerGameSeams stand_in_player_seams() {
 }
 
 void BM_IdleTickKeepingPlayerSettings(benchmark::State& state) {
-  World& w = world();
-  w.runtime->seams = default_runtime_seams();
-  w.runtime->seams.input.read_keys = no_keyboard;
-  w.runtime->seams.input.read_pad = no_pad;
+  World& w = world_without_reads();
   PlayerUtilities& player = w.runtime->shared.player;
   player.seams = stand_in_player_seams();
   constexpr int TICKS = 2000;
   std::vector<double> idle, keeping, over;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
-    double idle_ns = double(elapsed_ns(t0)) / TICKS;
-
+    double idle_ns = ticks_ns(w, TICKS);
     if (!player.set_invincible(true) || !player.set_weapon_slot_limit(Opt<u32>(2u))) {
       state.SkipWithError("the stand-in player took no kept setting");
       break;
     }
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
-    double keeping_ns = double(elapsed_ns(t0)) / TICKS;
+    double keeping_ns = ticks_ns(w, TICKS);
     player.undo_all();
     (void)fake_host::take_debug_lines();
 
