@@ -3,6 +3,7 @@
 #include "zelkor-rt/base/float_text.h"
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/number.h"
+#include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/entry/entry.h"
 #include "zelkor/shared.h"
 
@@ -43,9 +44,14 @@ BusValue argument_of(Str word) {
 }
 
 void append_number(String& out, f32 value) {
+  // A reply may hold any number (an echoed 1e300 is an infinite float):
+  // only one within the integer's range is converted to it.
+  constexpr f32 WHOLE_LIMIT = 9.2e18f;
+  constexpr f32 LARGEST = 3.4028235e38f;
+  if (value != value) out.append("nan");
+  else if (value > LARGEST || value < -LARGEST) out.append(value > 0 ? "inf" : "-inf");
   // Whole numbers without decimals, others with two.
-  i64 whole = i64(value);
-  if (f32(whole) == value) append_i64(out, whole);
+  else if (value > -WHOLE_LIMIT && value < WHOLE_LIMIT && f32(i64(value)) == value) append_i64(out, i64(value));
   else append_fixed(out, value, 2);
 }
 
@@ -64,6 +70,8 @@ Result<String> mods_text(ConsoleWorld& w) {
 }
 
 Result<String> run_action(ConsoleWorld& w, Str mod, Str action) {
+  // The line may hold any bytes; a name is text, here as at the bus entry.
+  if (!utf8_valid(action)) return Error::invalid_argument("the action name is not UTF-8 text");
   if (mod == w.mod_id || !w.bus.joined()) {
     if (mod != w.mod_id) return Error(ErrorKind::NoSuchExport);
     if (queue_push(action) != QueuePush::Queued) return Error(ErrorKind::Busy);

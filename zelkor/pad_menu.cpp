@@ -182,24 +182,29 @@ void PadMenu::fire(BusMember& bus, const PadMenuMod& me, Menus& menus, Shared& s
     return;
   }
   if (menus.prompt_active) return;
-  if (!bus.joined()) {
-    if (me.has_menu) open_menu(menus, 0, shared, now_ms);
-    return;
-  }
-  // Without the bus lock this frame, the chord opens this mod's own menu.
-  const Vec<BusListing>* listing = bus.listing(now_ms);
+  // The menus on the bus; when the list cannot be read (no bus, or its lock
+  // held this frame), this mod's own menu alone.
+  const Vec<BusListing>* listing = bus.joined() ? bus.listing(now_ms) : nullptr;
   Vec<PickerEntry> found;
-  for (const BusListing& l : listing ? *listing : Vec<BusListing>())
-    if (l.alive && l.kind == BusExportKind::Menu) found.push(PickerEntry{l.mod_id, l.name, l.value});
-  if (found.size() <= 1) {
+  if (listing) {
+    for (const BusListing& l : *listing)
+      if (l.alive && l.kind == BusExportKind::Menu) found.push(PickerEntry{l.mod_id, l.name, l.value});
+  } else if (me.has_menu) {
+    found.push(PickerEntry{String(me.id), menus.host(0).open_action, String(me.display_name)});
+  }
+  // The console counts as an entry: with it, one mod's menu is a choice of
+  // two, so a player with only a controller reaches the console too.
+  bool console = console_host_ >= 0;
+  if (found.size() + (console ? 1 : 0) <= 1) {
     if (found.size() == 1) log_line(cat("pad menu: opened with ", chord_text(chord_)));
     if (me.has_menu) open_menu(menus, 0, shared, now_ms);
     return;
   }
   stable_sort(found, [](const PickerEntry& a, const PickerEntry& b) { return a.name.view().less_than(b.name); });
   entries_ = static_cast<Vec<PickerEntry>&&>(found);
-  log_line(cat("pad menu: picker with ", u64_text(entries_.size()), " mod menus"));
-  if (console_host_ >= 0) entries_.push(PickerEntry{my_id_, console_action_, String(tr("console.title"))});
+  log_line(cat("pad menu: picker with ", u64_text(entries_.size()),
+               entries_.size() == 1 ? " mod menu" : " mod menus"));
+  if (console) entries_.push(PickerEntry{my_id_, console_action_, String(tr("console.title"))});
   open_menu(menus, picker_host(menus), shared, now_ms);
 }
 

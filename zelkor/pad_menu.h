@@ -1,10 +1,12 @@
 // The controller chord and the menu picker. Of all the mods on the bus, the
 // one offering the highest "pad_host" number hosts the chord; it watches the
 // chord every frame and, once it is held long enough, closes the open menu,
-// opens its own when it is the only mod with a menu, or shows a picker page
-// of every mod's menu. Picking a row opens that mod's menu: this mod's
-// through the menus' one-frame request, another's through its bus entry
-// function.
+// or shows a picker page of every mod's menu and, last, its console. The
+// console counts as an entry: only a host without one, when it is the only
+// mod with a menu, opens its own menu at once. Picking a row opens that
+// mod's menu: this mod's through the menus' one-frame request, another's
+// through its bus entry function. When the bus's list cannot be read the
+// picker lists this mod's menu alone (with the console).
 #pragma once
 
 #include "zelkor-rt/bus/bus.h"
@@ -59,7 +61,8 @@ class PadMenu {
   void pick(u32 row, Menus& menus, u64 now_ms);
 
   // This mod's console: the picker lists it once, after the mods' menus
-  // (only the hosting mod shows a picker, so it is listed once).
+  // (only the hosting mod shows a picker, so it is listed once), and is
+  // shown for it even when this mod's menu is the only one.
   void offer_console(Str action, u32 host) {
     console_action_ = String(action);
     console_host_ = i64(host);

@@ -30,6 +30,8 @@ void ProblemList::clear() {
   sources_.clear();
 }
 
+String more_problems_text(u64 more) { return cat("\u2026 and ", u64_text(more), " more problem(s)"); }
+
 Vec<String> ProblemList::log_lines() const {
   u64 seen[usize(ProblemSource::COUNT)] = {};
   Vec<String> lines;
@@ -40,8 +42,8 @@ Vec<String> ProblemList::log_lines() const {
   }
   for (usize s = 0; s < usize(ProblemSource::COUNT); ++s)
     if (seen[s] > PROBLEM_LINES_PER_SOURCE)
-      lines.push(cat("config: \u2026 and ", u64_text(seen[s] - PROBLEM_LINES_PER_SOURCE),
-                     " more problem(s) in ", problem_source_name(ProblemSource(s))));
+      lines.push(cat("config: ", more_problems_text(seen[s] - PROBLEM_LINES_PER_SOURCE), " in ",
+                     problem_source_name(ProblemSource(s))));
   return lines;
 }
 

@@ -28,6 +28,10 @@ constexpr Str FRAMEWORK_SETTINGS_FILE = "zelkor.toml";
 
 constexpr u64 PROBLEM_LINES_PER_SOURCE = 20;
 
+// "… and {n} more problem(s)": what stands for the problems of a source past
+// the first PROBLEM_LINES_PER_SOURCE (a mod's own settings file says it too).
+String more_problems_text(u64 more);
+
 // "embedded config", "zelkor.toml", "settings.toml"; empty for Mod.
 Str problem_source_name(ProblemSource source);
 // The source a config entry's origin names (Mod for one it does not know).

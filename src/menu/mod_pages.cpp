@@ -129,8 +129,11 @@ MenuPage build_profile_page(ModState& state, Profile profile) {
   RowInputs in{state, nullptr, 0};
   Vec<MenuRow> rows;
   rows.push(build_mod_row(ModRow::ProfileBanner, in));
-  for (usize i = 0; i < feed.profile_page_posts.size(); ++i)
-    rows.push(build_mod_row(ModRow::ProfilePost, in, u16(i)));
+  for (usize i = 0; i < feed.profile_page_posts.size(); ++i) {
+    MenuRow post = build_mod_row(ModRow::ProfilePost, in, u16(i));
+    post.with_id(profile_post_row_id(feed.profile_page_posts[i]));
+    rows.push(static_cast<MenuRow&&>(post));
+  }
   if (feed.profile_page_posts.empty()) rows.push(build_mod_row(ModRow::NoProfilePosts, in));
   u32 id = profile == Profile::Lucia ? PAGE_PROFILE_LUCIA : PAGE_PROFILE_OTHER;
   return page_of(id, cat(profile_info(profile).handle, "'s Profile"), rows);

@@ -64,7 +64,7 @@ enum class ModRow : u16 {
   SaveGallery,         // toggle
   // A profile page.
   ProfileBanner,       // the profile's counts
-  ProfilePost,         // index: the post's place in the page's post list
+  ProfilePost,         // index: the post's id (profile_post_row_id); built by its place in the list
   NoProfilePosts,
   // The post page.
   PostCaption,
@@ -83,6 +83,15 @@ enum class ModRow : u16 {
 constexpr u32 mod_row_id(ModRow row, u16 index = 0) { return u32(row) << 16 | index; }
 constexpr ModRow mod_row_of(u32 id) { return ModRow(id >> 16); }
 constexpr u16 mod_row_index(u32 id) { return u16(id & 0xFFFF); }
+
+// A profile page's row of a post carries the post's id, so the selection
+// stays on that post when a post added or deleted while the page is open
+// moves the rows. The low 16 bits of the id: two posts of one profile whose
+// ids are 65536 apart share a row id, and the selection then goes to the
+// first of them.
+constexpr u32 profile_post_row_id(u64 post_id) { return mod_row_id(ModRow::ProfilePost, u16(post_id)); }
+// The profile page's first row of a post: its banner comes before them.
+constexpr usize PROFILE_FIRST_POST_ROW = 1;
 
 // [SECTION] What a page follows ------------------------------------------------
 // The parts of the state a page shows; the page is built again when one of

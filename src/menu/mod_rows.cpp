@@ -403,9 +403,13 @@ MenuRow profile_post_row(const RowInputs& in, u16 position) {
       .set_value(value)
       .set_description(cat("Reactions: ", reactions_text(post->reactions)));
 }
-void choose_profile_post(ModMenuCall& call, u16 position, const MenuEvent&, MenuStack& stack) {
+// The row's place on the page gives the post (its id gives only the post
+// id's low bits); the post listed there carries them.
+void choose_profile_post(ModMenuCall& call, u16 id_bits, const MenuEvent& event, MenuStack& stack) {
   Feed& feed = call.state.feed;
-  if (position >= feed.profile_page_posts.size()) {
+  usize position = event.row - PROFILE_FIRST_POST_ROW;
+  if (event.row < PROFILE_FIRST_POST_ROW || position >= feed.profile_page_posts.size() ||
+      profile_post_row_id(feed.profile_page_posts[position]) != mod_row_id(ModRow::ProfilePost, id_bits)) {
     error_sound(call);
     return;
   }

@@ -242,7 +242,9 @@ struct SettingsLoadMemo {
 // written that would be longer than the limit (told once per start). Given
 // the framework's settings for this mod (the first of the two loads of a
 // start), it logs the problems of the first folder's file
-// (settings_file_problems), one line each after "{file} ". With an empty
+// (settings_file_problems), one line each after "{file} ", at most
+// PROBLEM_LINES_PER_SOURCE of them, then "{file} … and {n} more problem(s)"
+// for the rest. With an empty
 // memo the load fills it; with a filled one it serves the folders whose
 // files are unchanged from it and empties it.
 Opt<Config> load_mod_settings(const Config* framework = nullptr, SettingsLoadMemo* memo = nullptr);

@@ -8,6 +8,7 @@
 #include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/config.h"
 #include "zelkor-rt/engine/files.h"
+#include "zelkor/problem_list.h"
 
 namespace zelkor {
 namespace {
@@ -142,9 +143,14 @@ Opt<Config> load_mod_settings(const Config* framework, SettingsLoadMemo* memo) {
       // Told against the file as the player finds it now, so that the line
       // numbers are the file's.
       if (framework && file.usable && file.text) {
+        // A file of thousands of bad lines costs the log as many lines as
+        // a flooded framework source does.
         Str shown = on_disk ? Str(done.text) : Str(*file.text);
-        for (const String& problem : settings_file_problems(shown, done.config, *framework))
-          MOD_LOG.line(SETTINGS_FILE, " ", problem);
+        Vec<String> problems = settings_file_problems(shown, done.config, *framework);
+        for (usize i = 0; i < problems.size() && i < PROBLEM_LINES_PER_SOURCE; ++i)
+          MOD_LOG.line(SETTINGS_FILE, " ", problems[i]);
+        if (problems.size() > PROBLEM_LINES_PER_SOURCE)
+          MOD_LOG.line(SETTINGS_FILE, " ", more_problems_text(problems.size() - PROBLEM_LINES_PER_SOURCE));
       }
       result = static_cast<Config&&>(done.config);
     }

@@ -376,9 +376,10 @@ test('a cut never splits a letter from its combining mark or a surrogate pair', 
 });
 
 // [SECTION] The framework's own pages in every language with a menu font:
-// the text prompt (a typed line of 40 of the widest letters), the
-// controller picker and a search without matches, from the translation
-// texts the library carries.
+// the text prompt (a typed line of 40 of the widest letters), the hotkey
+// prompt, the controller picker, the console with results and a failure,
+// and a search without matches, from the translation texts the library
+// carries.
 const LANG_DIR = path.join(__dirname, '..', '..', 'assets', 'lang');
 
 // The translation text format: [section] lines, then key = "value" (with
@@ -399,6 +400,9 @@ function readTranslations(file) {
   return texts;
 }
 
+// A translated text with its {placeholders} filled in, as the library fills them.
+const filled = (text, values) => Object.entries(values).reduce((t, [k, v]) => t.split(`{${k}}`).join(v), text);
+
 const LANG_FILES = fs.readdirSync(LANG_DIR).filter((f) => f.endsWith('.txt')).sort();
 test('the translation texts are there, one per language with a menu font', () => {
   assert.equal(LANG_FILES.length, 21, LANG_FILES.join(' '));
@@ -408,17 +412,30 @@ for (const file of LANG_FILES) {
   test(`the framework's pages in ${lang} fit their fields`, async () => {
     const t = readTranslations(path.join(LANG_DIR, file));
     const typed = 'W'.repeat(40);
+    // The console's rows: its command line, results newest first (one
+    // failed with an error's text), then the lines typed before.
+    const failed = (name, error) => filled(t['console.result_failed'], { name, error });
+    const consoleRows = ['a\t> \t',
+      `a\t${filled(t['console.result'], { name: 'teleport', result: 'done' })}\t`,
+      `a\t${failed('invincible', filled(t['error.invalid_argument'], { what: 'use invincible on|off' }))}\t`,
+      `a\t${failed('weapon', t['error.unknown_weapon'])}\t`,
+      'a\t> teleport -1034.5 -2730.25 13.75\t'].join('\n');
     const pages = {
       prompt: ['Caption', typed, '1/2', `a\t${t['prompt.ok']}\t${typed}\na\t${t['prompt.cancel']}\t`, 0,
         t['prompt.enter_accepts'], t['menu.search'], t['menu.no_matches']],
+      hotkey: ['Snap & Post Photo', null, '1/1', `a\t${t['prompt.press_hotkey']}\tCtrl+Shift+NumpadDecimal`, 0,
+        t['prompt.escape_cancels'], t['menu.search'], t['menu.no_matches']],
+      console: [t['console.title'], null, '3/5', consoleRows, 2, '', t['menu.search'], t['menu.no_matches']],
       picker: [t['pad.picker_title'], null, '2/3',
         ['s\tBetter Pictavo\t', 's\tVice City Photo Mode And Screenshot Tools Deluxe\t', 's\tTestmod\t'].join('\n'),
         1, '', t['menu.search'], t['menu.no_matches']],
       no_matches: ['Find', 'zz', '0/0', '', -1, '', t['menu.search'], t['menu.no_matches']],
     };
     for (const [name, args] of Object.entries(pages)) {
-      for (const key of ['prompt.ok', 'prompt.cancel', 'prompt.enter_accepts', 'menu.search', 'menu.no_matches',
-        'pad.picker_title']) assert.ok(t[key], `${file} has ${key}`);
+      for (const key of ['prompt.ok', 'prompt.cancel', 'prompt.enter_accepts', 'prompt.escape_cancels',
+        'prompt.press_hotkey', 'menu.search', 'menu.no_matches', 'pad.picker_title', 'console.title',
+        'console.result', 'console.result_failed', 'error.invalid_argument', 'error.unknown_weapon'])
+        assert.ok(t[key], `${file} has ${key}`);
       await call('zelkor_set', args);
       await shot(`framework_${lang}_${name}`);
       const drawn = assertPageFitted(await inspect(), args, `${lang} ${name}`);

@@ -794,7 +794,7 @@ TEST_F(ModMenuTest, ProfileRowsOpenPostsOrSayWhy) {
   select(ModRow::ProfileBanner);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "sound ok", "notice @lucia_caminos: 1 photo, 0 reels, 12 likes"}));
-  select(ModRow::ProfilePost, 0);  // her one post
+  select(ModRow::ProfilePost, 3);  // her one post, #3
   EXPECT_EQ(s(top().title), "Photo #3");
   ASSERT_TRUE(state().feed.selected_post);
   EXPECT_EQ(*state().feed.selected_post, 3u);
@@ -834,7 +834,7 @@ TEST_F(ModMenuTest, DeletingJasonsOnlyPostReturnsToHisEmptyProfile) {
   open();
   select(ModRow::FeedPage);
   select(ModRow::BrowseJason);
-  select(ModRow::ProfilePost, 0);  // his post
+  select(ModRow::ProfilePost, 1);  // his post, #1
   EXPECT_EQ(s(top().title), "Photo #1");
   events().clear();
   select(ModRow::PostDelete);
@@ -863,7 +863,7 @@ TEST_F(ModMenuTest, APostDeletedWhileItsPagesAreOpen) {
   open();
   select(ModRow::FeedPage);
   select(ModRow::BrowseJason);
-  select(ModRow::ProfilePost, 0);  // Jason's Reel #2, his newest
+  select(ModRow::ProfilePost, 2);  // Jason's Reel #2, his newest
   select(ModRow::PostSend);
   EXPECT_EQ(s(top().title), "Send Post #2");
   delete_post(state().feed, world->env, 2);  // gone, as by the 120-post cap
@@ -874,6 +874,60 @@ TEST_F(ModMenuTest, APostDeletedWhileItsPagesAreOpen) {
   key(MenuKey::back());  // the post page, built again as it is on top again
   EXPECT_EQ(s(top().title), "Post Not Found");
   EXPECT_EQ(label(ModRow::PostDeleted), "This post was deleted.");
+}
+
+// A profile's post rows carry the post's id: a post added or deleted while
+// the page is open, or while a page above it is, leaves the selection on the
+// same post, and choosing it opens that post.
+TEST_F(ModMenuTest, TheSelectionOfAProfileStaysOnItsPostWhenPostsComeAndGo) {
+  add_sample_feed();
+  open();
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseJason);
+  MenuContext context{shared, now};
+  auto selected_post_row = [&]() { return top().rows[top().selected].id; };
+  top().selected = *find_row(top(), profile_post_row_id(1));  // his photo #1, the older of two
+  ASSERT_EQ(top().selected, 2u);
+
+  // A photo posted while the page is open comes first: #1 moves down.
+  add_post(state().feed, post_of(5, Profile::Jason, PostKind::Photo, "New one", 1));
+  ASSERT_TRUE(host.callbacks->pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(top().selected, 3u);
+  EXPECT_EQ(selected_post_row(), profile_post_row_id(1));
+  // One above it deleted: #1 moves up.
+  delete_post(state().feed, world->env, 2);
+  ASSERT_TRUE(host.callbacks->pages.rebuild_top_if_changed(stack, context));
+  EXPECT_EQ(top().selected, 2u);
+  EXPECT_EQ(selected_post_row(), profile_post_row_id(1));
+
+  // The page current again after the post's page, with a post added meanwhile.
+  key(MenuKey::select());
+  EXPECT_EQ(s(top().title), "Photo #1");
+  add_post(state().feed, post_of(6, Profile::Jason, PostKind::Photo, "Newer", 1));
+  key(MenuKey::back());
+  EXPECT_EQ(s(top().title), "@jason_duval's Profile");
+  EXPECT_EQ(selected_post_row(), profile_post_row_id(1));
+  EXPECT_EQ(top().selected, 3u);
+  key(MenuKey::select());
+  EXPECT_EQ(s(top().title), "Photo #1");
+}
+
+// Post ids 65536 apart share a row id (its low half): each row still opens
+// its own post.
+TEST_F(ModMenuTest, PostsWhoseIdsShareTheLowBitsEachOpenTheirOwnPage) {
+  add_post(state().feed, post_of(1, Profile::Lucia, PostKind::Photo, "First", 1));
+  add_post(state().feed, post_of(65537, Profile::Lucia, PostKind::Photo, "Far later", 1));
+  open();
+  select(ModRow::FeedPage);
+  select(ModRow::BrowseLucia);
+  ASSERT_EQ(top().rows.size(), 3u);
+  EXPECT_EQ(top().rows[1].id, top().rows[2].id);
+  for (usize row : {1u, 2u}) {
+    top().selected = row;
+    key(MenuKey::select());
+    EXPECT_EQ(s(top().title), row == 1 ? "Photo #65537" : "Photo #1");
+    key(MenuKey::back());
+  }
 }
 
 TEST_F(ModMenuTest, ALeonidaPostIsCountedButListedOnNeitherProfile) {
@@ -1054,12 +1108,12 @@ TEST_F(ModMenuTest, EveryCountOfOneReadsInTheSingular) {
   EXPECT_EQ(value(ModRow::BrowseLucia), "1 post");
   select(ModRow::BrowseLucia);
   EXPECT_EQ(label(ModRow::ProfileBanner), "@lucia_caminos | 1 photo" + std::string(DOT) + "0 reels" + DOT + "1 like");
-  EXPECT_EQ(value(ModRow::ProfilePost), std::string("18:30 | 1 like") + DOT + "1 <3");
+  EXPECT_EQ(value(ModRow::ProfilePost, 1), std::string("18:30 | 1 like") + DOT + "1 <3");
   select(ModRow::ProfileBanner);
   EXPECT_EQ(events().back(), "notice @lucia_caminos: 1 photo, 0 reels, 1 like");
   key(MenuKey::back());
   select(ModRow::BrowseJason);
-  select(ModRow::ProfilePost, 0);
+  select(ModRow::ProfilePost, 2);
   EXPECT_EQ(value(ModRow::PostCaption), "18:30 | 1 like");
   EXPECT_EQ(s(row(ModRow::PostCaption).description),
             "@jason_duval | 1 BMP frame | Reactions: No reactions yet");

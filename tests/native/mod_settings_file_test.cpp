@@ -351,6 +351,30 @@ TEST_F(SettingsFileTest, HandWrittenFilesAreToldOnceAndKeptThroughAStartAndAMenu
   }
 }
 
+// A file of thousands of lines the mod cannot read costs the log 20 lines
+// and one count, as a flooded framework settings source does; 20 problems
+// are told whole.
+TEST_F(SettingsFileTest, AFloodOfBadLinesIsToldInTwentyLinesAndACountOfTheRest) {
+  struct Case {
+    int bad_lines;
+    std::string count_line;  // after the file's name; empty: none
+  } cases[] = {{20, ""}, {21, "\u2026 and 1 more problem(s)"}, {5000, "\u2026 and 4980 more problem(s)"}};
+  for (const Case& c : cases) {
+    fake_host::fresh_load();
+    std::string file = "[mod]\n";
+    for (int i = 0; i < c.bad_lines; ++i) file += "oops\n";  // 5000 of them stay under the read limit
+    spill(settings_file(), file);
+    fake_host::take_debug_lines();
+    Config framework;
+    ASSERT_TRUE(load_mod_settings(&framework).has()) << c.bad_lines;
+    std::vector<std::string> expected;
+    for (int line = 2; line <= 21; ++line)
+      expected.push_back("line " + std::to_string(line) + ": expected `key = value`");
+    if (!c.count_line.empty()) expected.push_back(c.count_line);
+    EXPECT_EQ(fake_host::take_debug_lines(), told(expected)) << c.bad_lines;
+  }
+}
+
 TEST_F(SettingsFileTest, AHotkeyTheRegistryReportsIsNotToldTwice) {
   struct Case {
     const char* framework;  // the framework's `keys.take_screenshot` for this mod, or null

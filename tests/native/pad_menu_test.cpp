@@ -307,4 +307,80 @@ TEST_F(PadMenuTest, ThePickerListsEveryMenuByNameAndPicksThisModOrAnother) {
   EXPECT_EQ(g_called.size(), 1u);
 }
 
+
+// [SECTION] The console in the picker ------------------------------------------------------
+
+// With the console offered, the picker is shown whenever it has more than
+// one entry, the console counting as one: one mod's menu gives two rows.
+struct ConsoleCase {
+  const char* what;
+  bool other_mod;
+  std::vector<std::string> rows;
+  const char* log;
+};
+void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << c.what; }
+
+class PadMenuConsoleTest : public PadMenuTest, public testing::WithParamInterface<ConsoleCase> {
+ protected:
+  void SetUp() override {
+    PadMenuTest::SetUp();
+    menus_.add_host(make<Counting>(&console_opens_), "console");
+    pad_.offer_console("console", 1);
+  }
+  std::vector<std::string> picker_rows() {
+    std::vector<std::string> rows;
+    for (const MenuRow& row : menus_.host(2).stack.back().rows) rows.push_back(str(row.label));
+    return rows;
+  }
+  int console_opens_ = 0;
+};
+
+TEST_P(PadMenuConsoleTest, ThePickerShowsWithTheConsoleAsAnEntry) {
+  const ConsoleCase& c = GetParam();
+  BusMember alpha;
+  if (c.other_mod) join_other(alpha, "zelkor-alpha", offers("Alpha Mod", nullptr, nullptr), &other_entry);
+  join_me(offers("Me", "4", "View + DPadDown;600"));
+  decide();
+  (void)take_log();
+  frames_for(0x0022, 640);
+  std::vector<std::string> log = take_log();
+  EXPECT_NE(std::find(log.begin(), log.end(), c.log), log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "pad menu: opened with View + DPadDown"), log.end());
+  EXPECT_EQ(opens_, 0) << "the mod's menu is not opened at once";
+  ASSERT_EQ(menus_.size(), 3u);  // the picker after the mod's menu and the console
+  ASSERT_TRUE(menus_.host(2).is_open());
+  EXPECT_EQ(picker_rows(), c.rows);
+  pad_.pick(u32(c.rows.size() - 1), menus_, now_);  // the console: opened by its host's request
+  EXPECT_EQ(menus_.open_host_request, 1);
+  EXPECT_FALSE(menus_.open_first_request);
+  pad_.pick(u32(c.rows.size() - 2), menus_, now_);  // this mod's menu
+  EXPECT_TRUE(menus_.open_first_request);
+  EXPECT_EQ(console_opens_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mods, PadMenuConsoleTest,
+    testing::Values(ConsoleCase{"alone", false, {"Me", "Console"}, "pad menu: picker with 1 mod menu"},
+                    ConsoleCase{"with_another", true, {"Alpha Mod", "Me", "Console"},
+                                "pad menu: picker with 2 mod menus"}),
+    [](const testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.what); });
+
+// The bus's list unreadable this frame (its lock held by a mod that
+// crashed): the picker lists this mod's menu and the console.
+TEST_F(PadMenuConsoleTest, WithTheBusListUnreadableThePickerListsThisModAndTheConsole) {
+  BusMember alpha;
+  join_other(alpha, "zelkor-alpha", offers("Alpha Mod", nullptr, nullptr), &other_entry);
+  join_me(offers("Me", "4", "View + DPadDown;600"));
+  decide();
+  now_ += BUS_LISTING_MS;  // the listing of the decision is old
+  memory_->region(0).header.lock.word = ~u64(0);
+  frames_for(0x0022, 640);
+  memory_->region(0).header.lock.word = 0;
+  std::vector<std::string> log = take_log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "pad menu: picker with 1 mod menu"), log.end());
+  ASSERT_EQ(menus_.size(), 3u);
+  EXPECT_EQ(picker_rows(), (std::vector<std::string>{"Me", "Console"}));
+  EXPECT_EQ(opens_, 0);
+}
+
 }  // namespace

@@ -129,6 +129,21 @@ inline std::vector<Case> cases() {
                  "[keys]\ntake_screenshot = \"F10\n" + SNAP + REEL + CLEAN_KEY + "\n[mod]\n" +
                      VERSION + PICTAVO + off + CLEAN_FRAME + OUTPUT_DIR + FORMAT + PREFIX + SHUTTER +
                      TOAST + DOF + VIGNETTE});
+  // Past 20 problems the rest are one count: 24 lines that are not settings
+  // and a bad value after them.
+  std::string flooded = "[mod]\n";
+  std::vector<std::string> flooded_log;
+  for (int line = 2; line <= 25; ++line) {
+    flooded += "oops\n";
+    if (line <= 21) flooded_log.push_back("line " + std::to_string(line) + ": expected `key = value`");
+  }
+  flooded += "shutter_sound = maybe\n";
+  flooded_log.push_back("\u2026 and 5 more problem(s)");
+  out.push_back({"25 problems: 20 told, then how many more", flooded, flooded_log,
+                 flooded + VERSION + PICTAVO + SCREENSHOTS + CLEAN_FRAME + OUTPUT_DIR + FORMAT + PREFIX +
+                     TOAST + DOF + VIGNETTE + "\n[keys]\n" + SNAP + REEL + SHOT + CLEAN_KEY,
+                 flooded + VERSION + PICTAVO + off + CLEAN_FRAME + OUTPUT_DIR + FORMAT + PREFIX + TOAST +
+                     DOF + VIGNETTE + "\n[keys]\n" + SNAP + REEL + SHOT + CLEAN_KEY});
   return out;
 }
 

@@ -833,7 +833,9 @@ TEST_P(HandWrittenSettings, AreToldOnceAndKeptThroughAStartAndAMenuSave) {
   begin("", false, c.file);
   Strings told, expected;
   for (const std::string& line : harness.host().debug_lines())
-    if (line.find("zelkor_better_pictavo.toml line ") != std::string::npos) told.push_back(line);
+    if (line.find("zelkor_better_pictavo.toml line ") != std::string::npos ||
+        line.find("zelkor_better_pictavo.toml \u2026 and ") != std::string::npos)
+      told.push_back(line);
   for (const std::string& line : c.log)
     expected.push_back("zelkor: photo-screenshot: mods\\zelkor_better_pictavo.toml " + line);
   EXPECT_EQ(told, expected) << c.what;

@@ -1,7 +1,7 @@
 // The controller chord and the picker with several test mods in one harness
 // process, the chord held on the harness's fake XInput pad (plugged in before
-// the mods start: an empty slot is asked only once a second): one mod opening
-// and closing its menu, a drop under 120 ms not firing again, an invalid
+// the mods start: an empty slot is asked only once a second): one mod's menu
+// and the console in the picker, a drop under 120 ms not firing again, an invalid
 // chord keeping View + DPadDown, and the picker of three mods sorted by name
 // with each picked (this mod next frame, another through its entry
 // function, one whose heartbeat is 6 s old not opening).
@@ -65,7 +65,9 @@ class PadMenu : public testing::Test {
   GameWindow window;
 };
 
-TEST_F(PadMenu, TheChordOpensTheOnlyMenuAndClosesItAndAShortDropDoesNotFireAgain) {
+// With one mod the chord shows its menu and the console (the console counts
+// as an entry of the picker), so a player with only a controller reaches both.
+TEST_F(PadMenu, WithOneModTheChordShowsItsMenuAndTheConsoleAndAShortDropDoesNotFireAgain) {
   load({testmod()});
   EXPECT_EQ(count_of(log_of(0), "pad menu: View + DPadDown held 600 ms, hosted by Testmod"), 1);
   hold(CHORD, 20);  // 320 ms: not long enough
@@ -75,19 +77,33 @@ TEST_F(PadMenu, TheChordOpensTheOnlyMenuAndClosesItAndAShortDropDoesNotFireAgain
   hold(CHORD, 40);
   std::vector<std::string> log = log_of(0);
   EXPECT_EQ(count_of(log, "pad menu: View + DPadDown held 600 ms"), 1);
-  EXPECT_EQ(count_of(log, "pad menu: opened with View + DPadDown"), 1);
+  EXPECT_EQ(count_of(log, "pad menu: picker with 1 mod menu"), 1);
+  EXPECT_EQ(count_of(log, "pad menu: opened with View + DPadDown"), 0);
+  EXPECT_EQ(count_of(log, "menu: page \"Zelkor Mods\" [en]: Testmod | Console"), 1);
   EXPECT_TRUE(harness.host().debug_contains("menu opened; pad sources: xinput/bus 0x0022"));
+  hold(0x1000, 3, 6);  // A: the mod's menu
+  log = log_of(0);
+  auto testmods_page = [](const std::string& l) { return l.rfind("menu: page \"Testmod\" [en]: ", 0) == 0; };
+  EXPECT_NE(std::find_if(log.begin(), log.end(), testmods_page), log.end());
 
   hold(CHORD, 40);
   EXPECT_EQ(count_of(log_of(0), "pad menu: closed with View + DPadDown"), 1);
 
-  // Opened again, then a drop of 80 ms in the middle of a long hold.
+  // Shown again, then a drop of 80 ms in the middle of a long hold, and
+  // closed again.
   hold(CHORD, 40, 5);
   hold(CHORD, 60);
+  hold(CHORD, 40);
   log = log_of(0);
-  EXPECT_EQ(count_of(log, "pad menu: View + DPadDown held 600 ms"), 3);
-  EXPECT_EQ(count_of(log, "pad menu: opened with View + DPadDown"), 2);
-  EXPECT_EQ(count_of(log, "pad menu: closed with View + DPadDown"), 1);
+  EXPECT_EQ(count_of(log, "pad menu: View + DPadDown held 600 ms"), 4);
+  EXPECT_EQ(count_of(log, "pad menu: picker with 1 mod menu"), 2);
+  EXPECT_EQ(count_of(log, "pad menu: closed with View + DPadDown"), 2);
+
+  // The console: D-pad down to its row, A.
+  hold(CHORD, 40);
+  hold(0x0002, 3, 6);
+  hold(0x1000, 3, 6);
+  EXPECT_EQ(count_of(log_of(0), "menu: page \"Console\" [en]: > "), 1);
 }
 
 TEST_F(PadMenu, AnInvalidChordKeepsViewAndDPadDown) {
@@ -102,7 +118,8 @@ TEST_F(PadMenu, AnInvalidChordKeepsViewAndDPadDown) {
       published = std::string(e.value) == "View + DPadDown;600";
   EXPECT_TRUE(published);
   hold(CHORD, 40);
-  EXPECT_EQ(count_of(log_of(0), "pad menu: opened with View + DPadDown"), 1);
+  EXPECT_EQ(count_of(log_of(0), "pad menu: View + DPadDown held 600 ms"), 1);
+  EXPECT_EQ(count_of(log_of(0), "pad menu: picker with 1 mod menu"), 1);
 }
 
 TEST_F(PadMenu, ThePickerListsThreeModsByNameAndEachPickOpensItsMenu) {

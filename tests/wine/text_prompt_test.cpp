@@ -94,6 +94,36 @@ TEST_F(TextPrompt, APromptAskedForWhileTheMenuIsOpenIsRefused) {
   EXPECT_TRUE(logged("testmod: answer nothing"));
 }
 
+// The console's command line is a text prompt: a line typed into it runs
+// and the console's page opens again with the result, newest first, and the
+// lines typed before. That page is kept for the player test.
+TEST_F(TextPrompt, TheConsolesCommandLineRunsALineAndItsPageOpensAgainWithTheResult) {
+  start();
+  ASSERT_EQ(harness.host().queue_action("console"), 0);
+  harness.frames(3);
+  ASSERT_TRUE(harness.host().debug_contains("menu: page \"Console\" [en]: > "));
+  auto run_line = [&](const std::string& keys) {
+    press(VK_RETURN);  // the command line row
+    for (char c : keys) press(u8(c));
+    press(VK_RETURN);
+    harness.frames(3);
+  };
+  run_line("ECHO 1");
+  EXPECT_TRUE(logged("console: echo: 1"));
+  run_line("FAIL");
+  EXPECT_TRUE(harness.host().debug_contains("console: fail failed: "));
+  std::vector<MovieRootCall> calls = harness.game().movie_calls();
+  auto last = std::find_if(calls.rbegin(), calls.rend(),
+                           [](const MovieRootCall& c) { return c.function == "zelkor_set"; });
+  ASSERT_NE(last, calls.rend());
+  ASSERT_GE(last->args.size(), 4u);
+  EXPECT_EQ(last->args[0].text, "Console");
+  EXPECT_EQ(last->args[3].text,
+            "a\t> \t\na\tfail failed: Failed: the command failed on purpose\t\na\techo: 1\t\n"
+            "a\t> fail\t\na\t> echo 1\t");
+  wine_tests::keep_for_player({*last});  // the console with a result, a failure and two lines typed
+}
+
 TEST_F(TextPrompt, ButtonNamesFollowThePlayStationPromptsMod) {
   start();
   ASSERT_TRUE(bus_write_slot("zelkor-ps-button-prompts", 1, harness.host().time_ms()));

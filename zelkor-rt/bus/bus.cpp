@@ -8,6 +8,7 @@
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/base/per_load.h"
+#include "zelkor-rt/base/utf.h"
 #include "zelkor-rt/engine/callable.h"
 #include "zelkor-rt/log.h"
 #include "zelkor-rt/sys/resolver.h"
@@ -233,7 +234,8 @@ Str bus_post_result_text(BusPostResult result) {
     case BusPostResult::Alone: return "this mod is not on the bus";
     case BusPostResult::FrameLimit: return "this mod posted as many events as a frame allows";
     case BusPostResult::LockHeld: return "the bus lock is held by another mod";
-    case BusPostResult::BadName: return "the event name is empty or longer than 47 bytes";
+    case BusPostResult::BadName:
+      return "the event name is empty, longer than 47 bytes, or holds a NUL or bytes that are not UTF-8";
     case BusPostResult::TooLong: return "the payload is longer than 448 bytes";
   }
   return "posted";
@@ -241,7 +243,10 @@ Str bus_post_result_text(BusPostResult result) {
 
 BusPostResult BusMember::post_event(Str kind, Str name, Str payload) {
   if (!region_) return BusPostResult::Alone;
-  if (kind.empty() || name.empty() || kind.size() + 1 + name.size() >= BUS_NAME_WIDTH)
+  // A NUL ends the name field early and a reader replaces bytes that are
+  // not UTF-8: either would reach the other mods as another name.
+  if (kind.empty() || name.empty() || kind.size() + 1 + name.size() >= BUS_NAME_WIDTH || name.contains('\0') ||
+      !utf8_valid(name))
     return BusPostResult::BadName;
   if (payload.size() > BUS_PAYLOAD_WIDTH) return BusPostResult::TooLong;
   if (posted_this_frame_ >= BUS_POSTS_PER_FRAME) return BusPostResult::FrameLimit;

@@ -23,7 +23,8 @@ enum class BusPostResult : u8 {
   Alone,       // this mod has no bus slot: nobody to post to
   FrameLimit,  // this mod posted BUS_POSTS_PER_FRAME events this frame already
   LockHeld,    // this frame's bus work is skipped: the lock is held by another mod
-  BadName,     // "{kind}:{name}" is empty in a part, or longer than a name field holds
+  BadName,     // "{kind}:{name}" is empty in a part, longer than a name field holds, or
+               // its name holds a NUL or bytes that are not UTF-8
   TooLong,     // the payload is longer than 448 bytes
 };
 Str bus_post_result_text(BusPostResult result);  // "posted", "not on the bus", ...

@@ -110,8 +110,10 @@ Opt<SpeechLine> decode_speech_event(Str payload, u64 now_ms) {
     if (!handle) return none;
     line.ped = i32(*handle);
   }
-  // Another mod's bytes: invalid sequences are replaced before they are drawn.
-  line.text = utf8_lossy(speech_text_cut(rest));
+  // Another mod's bytes: invalid sequences are replaced before they are
+  // drawn, and each replacement takes three bytes where the byte it
+  // replaces took one, so the text is cut again after it.
+  line.text = String(speech_text_cut(utf8_lossy(speech_text_cut(rest))));
   line.until_ms = now_ms + *ms_value;
   return line;
 }
