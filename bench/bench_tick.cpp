@@ -25,6 +25,10 @@
 // the same tick with it on, and times the profile's switched-off stretches
 // alone: off, each stretch costs one flag test.
 //
+// BM_IdleTickKeepingPlayerSettings is the idle tick with the player
+// utilities keeping invincibility and a weapon-slot limit (set again every
+// frame) beside the same tick keeping nothing.
+//
 // BM_TickAfterAQueueFlood is the frame after another mod queued 20,000
 // unknown action names over the bus (kind 3) since the last one: the queue
 // holds 1,024 of them (accepted_names), the frame logs 20 and one line with
@@ -217,28 +221,37 @@ double median_of(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void BM_IdleTickProfile(benchmark::State& state) {
+// The world with the keyboard and pad reads left out of its ticks.
+World& world_without_reads() {
   World& w = world();
   w.runtime->seams = default_runtime_seams();
   w.runtime->seams.input.read_keys = no_keyboard;
   w.runtime->seams.input.read_pad = no_pad;
+  return w;
+}
+
+// A tick's mean time over `n` ticks in a row.
+double ticks_ns(World& w, int n) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) frame_tick(*w.runtime, w.now += 16, 1);
+  return double(elapsed_ns(t0)) / n;
+}
+
+void BM_IdleTickProfile(benchmark::State& state) {
+  World& w = world_without_reads();
   Profiler& profile = w.runtime->shared.profile;
   constexpr int TICKS = 2000;
   std::vector<double> off, on, ratio, stretches;
   for (auto _ : state) {
     profile.configure(false, 0);
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
-    double off_ns = double(elapsed_ns(t0)) / TICKS;
+    double off_ns = ticks_ns(w, TICKS);
 
     profile.configure(true, 1000);
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < TICKS; ++i) frame_tick(*w.runtime, w.now += 16, 1);
-    double on_ns = double(elapsed_ns(t0)) / TICKS;
+    double on_ns = ticks_ns(w, TICKS);
     (void)fake_host::take_debug_lines();  // the reports
 
     profile.configure(false, 1000);
-    t0 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < TICKS; ++i) {
       ProfileMark timers = profile.start();
       profile.stop(timers, "timers");
@@ -295,6 +308,60 @@ void BM_TickAfterAQueueFlood(benchmark::State& state) {
   w.runtime->seams = default_runtime_seams();
 }
 BENCHMARK(BM_TickAfterAQueueFlood)->Iterations(20);
+
+// What keeping invincibility and a weapon-slot limit adds to the idle tick
+// (keyboard and pad reads left out): the kept settings are set again every
+// frame. The game's functions are stand-ins that only store what they are
+// given (their own cost in the game is not known here); the player and its
+// death state are read every frame either way. Rounds of ticks with nothing
+// kept and with both kept, alternated; the medians of idle_ns, keeping_ns
+// and keeping_over_idle_ns (their difference).
+volatile u32 g_kept_value = 0;
+PlayerGameSeams stand_in_player_seams() {
+  PlayerGameSeams s = default_player_game_seams();
+  s.available = [](PlayerUtility) { return true; };
+  s.player_ped = []() -> Opt<PlayerPed> { return PlayerPed{0x10000, 0x20002}; };
+  s.dead = [](const PlayerPed&) { return false; };
+  s.set_invincible = [](const PlayerPed&, bool on) -> Result<bool> {
+    bool was = g_kept_value & 1;
+    g_kept_value = (g_kept_value & ~1u) | u32(on);
+    return was;
+  };
+  s.set_weapon_slots = [](const PlayerPed&, u32 slots) -> Result<u32> {
+    u32 was = g_kept_value >> 1;
+    g_kept_value = (g_kept_value & 1u) | (slots << 1);
+    return was;
+  };
+  return s;
+}
+
+void BM_IdleTickKeepingPlayerSettings(benchmark::State& state) {
+  World& w = world_without_reads();
+  PlayerUtilities& player = w.runtime->shared.player;
+  player.seams = stand_in_player_seams();
+  constexpr int TICKS = 2000;
+  std::vector<double> idle, keeping, over;
+  for (auto _ : state) {
+    double idle_ns = ticks_ns(w, TICKS);
+    if (!player.set_invincible(true) || !player.set_weapon_slot_limit(Opt<u32>(2u))) {
+      state.SkipWithError("the stand-in player took no kept setting");
+      break;
+    }
+    double keeping_ns = ticks_ns(w, TICKS);
+    player.undo_all();
+    (void)fake_host::take_debug_lines();
+
+    idle.push_back(idle_ns);
+    keeping.push_back(keeping_ns);
+    over.push_back(keeping_ns - idle_ns);
+  }
+  player.seams = default_player_game_seams();
+  state.counters["idle_ns"] = median_of(idle);
+  state.counters["keeping_ns"] = median_of(keeping);
+  state.counters["keeping_over_idle_ns"] = median_of(over);
+  w.runtime->seams = default_runtime_seams();
+}
+BENCHMARK(BM_IdleTickKeepingPlayerSettings)->Iterations(15);
 
 struct BusWorld {
   fake_bus::Memory* memory = nullptr;

@@ -45,6 +45,8 @@ GOALS = [
     ("bench_tick/BM_IdleTickNoKeyboard", 2000, True, "the idle tick without the keyboard read"),
     ("bench_tick/BM_IdleTick:tick_without_keyboard_ns", 2000, True,
      "the idle tick less its keyboard read"),
+    ("bench_tick/BM_IdleTickKeepingPlayerSettings/iterations:15:keeping_over_idle_ns", 500, True,
+     "invincibility and a weapon-slot limit set again every frame: what they add to the idle tick"),
     ("bench_menu_draw/BM_UnchangedFrame", 2000, True, "an open menu's drawing, nothing changed"),
     ("bench_mod_menu/BM_ModMenuIdleFrame", 1000, True,
      "the mod's open menu, nothing pressed or changed: its watch, one snapshot, one comparison"),

@@ -58,7 +58,6 @@ Status PlayerUtilities::set_invincible(bool on) {
   }
   invincible_ = on;
   if (on && ped && !applied_to_) applied_to_ = *ped;
-  applied_ms_.reset();
   log_line(on ? "player: invincibility on" : "player: invincibility off");
   return Status::ok();
 }
@@ -75,7 +74,6 @@ Status PlayerUtilities::set_weapon_slot_limit(Opt<u32> slots) {
     if (!replaced) return replaced.error();
     if (slots && !slots_) replaced_slots_ = *replaced;
     if (!applied_to_) applied_to_ = *ped;
-    applied_ms_.reset();
   }
   slots_ = slots;
   if (!slots) replaced_slots_.reset();
@@ -83,6 +81,9 @@ Status PlayerUtilities::set_weapon_slot_limit(Opt<u32> slots) {
   return Status::ok();
 }
 
+// Every frame: the game has no read of either setting, and setting one
+// answers what it was, so setting is the check. Another mod (or the game)
+// that changed it is mended within the frame.
 void PlayerUtilities::apply_kept(const PlayerPed& ped, bool new_ped) {
   if (invincible_) {
     Result<bool> set = seams.set_invincible(ped, true);
@@ -91,7 +92,9 @@ void PlayerUtilities::apply_kept(const PlayerPed& ped, bool new_ped) {
   if (slots_) {
     Result<u32> replaced = seams.set_weapon_slots(ped, *slots_);
     if (!replaced) log_line(cat("player: weapon-slot limit not applied: ", replaced.error().log_text()));
-    else if (new_ped) replaced_slots_ = *replaced;
+    // A limit not ours was set since the last frame (the game's, or what
+    // another mod gave back when it let go): the undo gives back that one.
+    else if (new_ped || *replaced != *slots_) replaced_slots_ = *replaced;
   }
 }
 
@@ -214,13 +217,10 @@ void PlayerUtilities::upkeep(u64 now_ms) {
   // defaults, and that one gets the kept settings.
   if (dead) return;
   bool new_ped = !applied_to_ || *applied_to_ != *ped;
-  if (!applied_ms_) applied_ms_ = now_ms;
-  if (!new_ped && !respawned && now_ms - *applied_ms_ < REAPPLY_MS) return;
   if (new_ped && applied_to_.has()) log_line("player: kept settings applied to the new character");
   else if (respawned) log_line("player: kept settings applied again after the respawn");
   apply_kept(*ped, new_ped);
   applied_to_ = *ped;
-  applied_ms_ = now_ms;
 }
 
 void PlayerUtilities::undo_all() {

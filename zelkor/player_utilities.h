@@ -1,6 +1,7 @@
 // The player utilities a mod turns on for the local player: invincibility and
-// a weapon-slot limit kept applied (also after the game replaces the
-// player's character or the player respawns), a teleport that waits for the
+// a weapon-slot limit kept applied (set again every frame, so a new
+// character, a respawn, or another mod letting go of its own is mended
+// within the frame), a teleport that waits for the
 // ground below, seating in a vehicle's free seat, drawing a weapon and an
 // outfit request. The tick's player upkeep (its first step on the home
 // thread) keeps them applied and finishes what is pending; turning one off,
@@ -18,7 +19,6 @@ namespace zelkor {
 constexpr u64 TELEPORT_GIVE_UP_MS = 5000;  // a teleport without ground below is given up then
 constexpr f32 TELEPORT_PROBE_ABOVE = 100;  // the ground is looked for from this far above the target
 constexpr u64 OUTFIT_GIVE_UP_MS = 10000;   // an outfit that has not loaded by then is given up
-constexpr u64 REAPPLY_MS = 1000;           // kept settings are applied again this often
 constexpr f32 SEAT_RADIUS = 10;            // `seat` looks for a vehicle this near (m)
 
 // What the utilities ask of the game; the defaults are the game's
@@ -91,8 +91,8 @@ class PlayerUtilities {
   Status available(PlayerUtility utility) const;
   Result<PlayerPed> ped() const;
   bool keeps_anything() const { return invincible_ || slots_.has(); }
-  // The kept settings onto `ped`; `new_ped` when it is not the one they
-  // were applied to last (its own limit is remembered for the undo).
+  // The kept settings onto `ped`, every frame; `new_ped` when it is not the
+  // one they were applied to last (its own limit is remembered for the undo).
   void apply_kept(const PlayerPed& ped, bool new_ped);
   void finish_teleport(const PlayerPed& ped, u64 now_ms);
   void finish_outfit(u64 now_ms);
@@ -102,7 +102,6 @@ class PlayerUtilities {
   Opt<u32> replaced_slots_;  // the limit the game had on the ped the limit went onto
   Opt<PlayerPed> applied_to_;  // the ped the kept settings went onto last
   bool was_dead_ = false;
-  Opt<u64> applied_ms_;  // none: applied by a call, its time taken at the next upkeep
   Opt<PendingTeleport> teleport_;
   Opt<PendingOutfit> outfit_;
 };

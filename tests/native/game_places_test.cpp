@@ -188,15 +188,45 @@ TEST(GamePlacesProfile, EveryPlaceHasOneEntryByOffsetAndByName) {
 
 // [SECTION] The supported build and the cross-check
 
+const std::string SUPPORTED_BUILD_LINE =
+    "game: build 0x6af783d4 (image of 0xac00000 bytes) is the supported build: its places are at their own "
+    "offsets";
+
 TEST_F(GamePlaces, TheSupportedBuildKeepsTheProfilesOffsetsAndSearchesNothing) {
   load(GameBuild::Supported);
   EXPECT_TRUE(game_places_known());  // before any start
-  EXPECT_TRUE(start().empty());
+  // The short report: the build and every feature on.
+  EXPECT_EQ(start(), (std::vector<std::string>{SUPPORTED_BUILD_LINE, ALL_ON}));
   expect_every_place_where_the_build_has_it();
   // Any profile offset is game_base plus it there, place or not.
   EXPECT_EQ(game_place_address(game::PED_POSITION), image_.address(game::PED_POSITION));
   EXPECT_FALSE(game_place_gone(game::GAME_PADS));
   EXPECT_FALSE(fs::exists(file_path()));
+}
+
+// A guard that fails on the supported build turns its feature off in the
+// report, in the guard's words; the other places stay where they are.
+TEST_F(GamePlaces, TheSupportedBuildsReportNamesEachFeatureWhoseGuardFails) {
+  load(GameBuild::Supported);
+  image_.put<u8>(game::SOUND_PLAY_FRONTEND.offset, 0xCC);
+  image_.put<u8>(game::MOVIE_ATTACH.offset + 7, 0xCC);
+  image_.put<u8>(game::MOVIE_INVOKE.offset, 0xCC);
+  EXPECT_EQ(start(), (std::vector<std::string>{
+                         SUPPORTED_BUILD_LINE,
+                         "game: front-end sounds off: play front-end sound at +0x1d3b140 does not match this game "
+                         "build",
+                         "game: menu movie off: movie attach at +0x22a12b0 does not match this game build; movie "
+                         "root call at +0x22a1640 does not match this game build",
+                         "game: on: notice box, game key state, player, entity handles, game pads, game language, "
+                         "clean frame, player's controls, natives, player utilities",
+                     }));
+  EXPECT_EQ(game_place_address(game::SOUND_PLAY_FRONTEND.offset), at(game::SOUND_PLAY_FRONTEND.offset));
+  EXPECT_FALSE(fs::exists(file_path()));
+  // Without the game's image there is nothing to check.
+  ZELKOR_LINK.game_base = 0;
+  EXPECT_EQ(start(), (std::vector<std::string>{"game: build 0x6af783d4 is the supported build, but no game image "
+                                               "is there: no game place can be read",
+                                               "game: on: nothing"}));
 }
 
 // Another timestamp on the supported build's layout: every signature leads

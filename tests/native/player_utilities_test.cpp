@@ -60,8 +60,9 @@ TEST_F(Utilities, TurningOnAppliesAtOnceAndTurningOffUndoesWithTheLimitTheGameHa
   EXPECT_TRUE(calls().empty());
 }
 
-// Which change of the player gives which application of the kept settings.
-TEST_F(Utilities, TheUpkeepAppliesTheKeptSettingsAgainOnlyWhenTheCharacterChanged) {
+// Which state of the player gives which application of the kept settings:
+// every frame while there is a live character, a line when it is a new one.
+TEST_F(Utilities, TheUpkeepAppliesTheKeptSettingsEveryFrameAndNamesANewCharacter) {
   struct Case {
     const char* what;
     void (*change)(FakePlayerGame&);
@@ -70,8 +71,7 @@ TEST_F(Utilities, TheUpkeepAppliesTheKeptSettingsAgainOnlyWhenTheCharacterChange
     Calls log;
   };
   const Case cases[] = {
-      {"nothing changed, soon after", [](FakePlayerGame&) {}, 100, {}, {}},
-      {"nothing changed for a second", [](FakePlayerGame&) {}, REAPPLY_MS, {"invincible on", "slots 2"}, {}},
+      {"nothing changed, the next frame", [](FakePlayerGame&) {}, 16, {"invincible on", "slots 2"}, {}},
       {"a new character", [](FakePlayerGame& f) { f.ped.handle += 0x20000; }, 100,
        {"invincible on", "slots 2"}, {"player: kept settings applied to the new character"}},
       {"the character is dead", [](FakePlayerGame& f) { f.dead = true; }, 100, {}, {}},
@@ -109,7 +109,8 @@ TEST_F(Utilities, ARespawnAppliesTheKeptSettingsOnceAndANewCharacterKeepsItsOwnL
   EXPECT_EQ(calls(), (Calls{"slots 2"}));
   EXPECT_EQ(take_log(), (Calls{"player: kept settings applied again after the respawn"}));
   player.upkeep(1300);
-  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(calls(), (Calls{"slots 2"}));  // as every frame, without a line
+  EXPECT_TRUE(take_log().empty());
 
   game.ped.handle += 0x20000;
   game.slots = 8;
@@ -117,6 +118,59 @@ TEST_F(Utilities, ARespawnAppliesTheKeptSettingsOnceAndANewCharacterKeepsItsOwnL
   calls();
   player.undo_all();
   EXPECT_EQ(calls(), (Calls{"slots 8"}));
+}
+
+// Two mods keep the same settings on one player; one lets go (turns them
+// off, or unloads): what the other keeps is back within one frame, and the
+// other's undo later gives back the game's own limit, not the first mod's.
+TEST_F(Utilities, WhenOneOfTwoModsLetsGoTheOthersKeptSettingsAreBackWithinAFrame) {
+  struct Case {
+    const char* what;
+    void (*let_go)(PlayerUtilities&);
+  };
+  const Case cases[] = {
+      {"turned off",
+       [](PlayerUtilities& p) {
+         ASSERT_TRUE(p.set_invincible(false));
+         ASSERT_TRUE(p.set_weapon_slot_limit(none));
+       }},
+      {"unloaded", [](PlayerUtilities& p) { p.undo_all(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlayerGame fresh;
+    game = fresh;
+    PlayerUtilities first, second;
+    first.seams = second.seams = fake_seams();
+    for (PlayerUtilities* p : {&first, &second}) {
+      ASSERT_TRUE(p->set_invincible(true));
+      ASSERT_TRUE(p->set_weapon_slot_limit(Opt<u32>(2u)));
+    }
+    u64 now = 1000;
+    for (PlayerUtilities* p : {&first, &second}) p->upkeep(now);
+    c.let_go(first);
+    EXPECT_FALSE(game.invincible);
+    EXPECT_EQ(game.slots, 5u);
+    // The next frame: the first mod's upkeep, then the second's.
+    now += 16;
+    first.upkeep(now);
+    second.upkeep(now);
+    EXPECT_TRUE(game.invincible);
+    EXPECT_EQ(game.slots, 2u);
+    calls();
+    second.undo_all();
+    EXPECT_EQ(calls(), (Calls{"invincible off", "slots 5"}));
+  }
+  // The order of the two in the frame does not matter: the second lets go.
+  FakePlayerGame fresh;
+  game = fresh;
+  PlayerUtilities first, second;
+  first.seams = second.seams = fake_seams();
+  ASSERT_TRUE(first.set_invincible(true));
+  ASSERT_TRUE(second.set_invincible(true));
+  ASSERT_TRUE(second.set_invincible(false));
+  first.upkeep(1016);
+  EXPECT_TRUE(game.invincible);
 }
 
 TEST_F(Utilities, WithoutAPlayerTheWishIsKeptAndAppliedOnceThereIsOne) {

@@ -176,6 +176,15 @@ const std::vector<std::string> DEFAULT_ACTION_LINES = {
     "action `console` (unbound)",
 };
 
+// The lines without the game report of the start (game_places_test.cpp
+// checks it; here the fake image has no header and no memory query, so
+// every feature is named off).
+bool game_report_line(const std::string& line) { return line.rfind("game: ", 0) == 0; }
+std::vector<std::string> without_game_report(std::vector<std::string> lines) {
+  lines.erase(std::remove_if(lines.begin(), lines.end(), game_report_line), lines.end());
+  return lines;
+}
+
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -194,7 +203,15 @@ TEST_F(RuntimeTest, StartUpWithNoSettingsLogsTheDefaults) {
   expected.push_back("running actions on thread 4242 (the thread of the first cheat-input call)");
   // No game image holds a VirtualAlloc cell.
   expected.push_back("bus: not available (NoImports); events and exports stay inside this mod");
-  EXPECT_EQ(take_log(), expected);
+  std::vector<std::string> lines = take_log();
+  EXPECT_EQ(without_game_report(lines), expected);
+  // The game report of every start comes after the config line, as one block.
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "game: build 0x6af783d4 (no readable image header) is the supported build: its places are at "
+                      "their own offsets");
+  auto last = std::find(lines.begin(), lines.end(), "game: on: nothing");
+  ASSERT_NE(last, lines.end());
+  EXPECT_TRUE(std::all_of(lines.begin() + 2, last, game_report_line));
   EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
   EXPECT_EQ(rt->settings.pad_menu_chord, 0x22);
   EXPECT_EQ(str(rt->display_name), "Rt Test");
@@ -216,10 +233,15 @@ TEST_F(RuntimeTest, EarlyStartUpLeavesTheHomeThreadToTheFirstTick) {
             "call's thread");
   EXPECT_EQ(log.back(), "bus: not available (NoImports); events and exports stay inside this mod");
   EXPECT_EQ(rt->threads.home_thread, 0u);
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(), game_report_line));
   tick(60000, 99);
   tick(60016, 99);
-  EXPECT_EQ(take_log(),
+  // The game report comes from the first tick on the home thread.
+  log = take_log();
+  EXPECT_EQ(without_game_report(log),
             std::vector<std::string>{"actions now run on thread 99 (the previous one stopped calling)"});
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.back(), "game: on: nothing");
   EXPECT_EQ(rt->threads.home_thread, 99u);
 }
 
@@ -336,7 +358,7 @@ TEST_F(RuntimeTest, SettingsProblemsAreLoggedInOrderBeforeTheActionLines) {
       "running actions on thread 7 (the thread of the first cheat-input call)",
       "bus: not available (NoImports); events and exports stay inside this mod",
   };
-  EXPECT_EQ(take_log(), expected);
+  EXPECT_EQ(without_game_report(take_log()), expected);
   EXPECT_EQ(g_events, (std::vector<std::string>{"hi", "F9"}));
   EXPECT_EQ(rt->settings.model_wait_ms, 5000u);
   EXPECT_EQ(rt->settings.pad_menu_hold_ms, 5000u);
@@ -383,7 +405,7 @@ TEST_F(RuntimeTest, EachSettingsSourceLogsAtMostTwentyProblemsThenCountsTheRest)
   expected.push_back("config: \u2026 and 6 more problem(s) in zelkor.toml");
   expected.push_back("config: \u2026 and 2 more problem(s) in settings.toml");
 
-  std::vector<std::string> log = take_log();
+  std::vector<std::string> log = without_game_report(take_log());
   // The problems follow the line of the sources read (no saved setting was taken).
   auto first = std::find(log.begin(), log.end(), "config: embedded " + std::to_string(embedded.size()) +
                                                      " bytes, zelkor.toml read");
@@ -405,7 +427,7 @@ TEST_F(RuntimeTest, AnOwnSectionsValueKeepsTheSourceItWasReadFrom) {
   std::vector<std::string> expected;
   for (int i = 0; i < 20; ++i) expected.push_back("config: unknown setting `zelkor.k" + std::to_string(i) + "`");
   expected.push_back("config: \u2026 and 1 more problem(s) in zelkor.toml");
-  std::vector<std::string> log = take_log();
+  std::vector<std::string> log = without_game_report(take_log());
   auto first = std::find(log.begin(), log.end(), "config: embedded 0 bytes, zelkor.toml read");
   ASSERT_NE(first, log.end());
   auto actions = std::find(log.begin(), log.end(), "action `menu` (unbound)");

@@ -23,6 +23,10 @@ const std::string ALL_ON =
     "game: on: notice box, front-end sounds, game key state, player, entity handles, game pads, game "
     "language, menu movie, clean frame, player's controls, natives, player utilities";
 
+const std::string SUPPORTED_BUILD_LINE =
+    "game: build 0x6af783d4 (image of 0xac00000 bytes) is the supported build: its places are at their own "
+    "offsets";
+
 std::string hex(u64 value) {
   char text[32];
   std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
@@ -199,7 +203,9 @@ void GameUpdate::every_feature(bool sound, bool game_pad, const char* clock) {
 // [SECTION] The moved build -------------------------------------------------------------------
 TEST_F(GameUpdate, OnTheSupportedBuildNothingIsSearchedAndEveryFeatureWorks) {
   begin(GameBuild::Supported);
-  EXPECT_TRUE(starting(log(), "game: ").empty());
+  // The short report: the build and every feature on; no file is kept.
+  EXPECT_EQ(starting(log(), "game: "), (std::vector<std::string>{SUPPORTED_BUILD_LINE, ALL_ON}));
+  EXPECT_FALSE(file_exists(harness.host().game_path(L"mods\\zelkor-better-pictavo\\game_places.txt")));
   every_feature(true, true, "18:05");
 }
 
@@ -306,8 +312,26 @@ TEST(GameUpdateScenario, TheHarnessPlaysEachBuildThroughItsOption) {
        "expect-log \"game: native GET_CLOCK_MINUTES not found in this game build\"\n"
        "unload 0\n",
        EXIT_OK},
-      {L"--game-build supported", "frames 3\nexpect-no-log \"game: \"\nunload 0\n", EXIT_OK},
-      {L"--game-build moved --timestamp 0x6af783d4", "frames 3\nexpect-log \"game: build\"\n", EXIT_EXPECT_FAILED},
+      {L"--game-build supported",
+       "frames 3\n"
+       "expect-log \"" + SUPPORTED_BUILD_LINE + "\"\n"
+       "expect-log \"" + ALL_ON + "\"\n"
+       "expect-no-log \" off: \"\n"
+       "unload 0\n",
+       EXIT_OK},
+      // The timestamp decides: the moved image under the supported one's
+      // timestamp is checked where the supported build keeps its places
+      // (without the memory query of its import cells nothing can be read
+      // there), and nothing is searched.
+      {L"--game-build moved --timestamp 0x6af783d4",
+       "frames 3\n"
+       "expect-log \"game: build 0x6af783d4 (no readable image header) is the supported build: its places are "
+       "at their own offsets\"\n"
+       "expect-log \"game: menu movie off: movie store at +0x7b2c4e0 cannot be read; movie scene lookup at "
+       "+0x22a0140 cannot be read; \"\n"
+       "expect-log \"game: on: nothing\"\n"
+       "expect-log \" found at +0x\"\n",
+       EXIT_EXPECT_FAILED},
       {L"--game-build sideways", "frames 1\n", EXIT_USAGE},
   };
   for (const Case& c : cases) {
@@ -315,5 +339,9 @@ TEST(GameUpdateScenario, TheHarnessPlaysEachBuildThroughItsOption) {
     ProcessResult r = wine_tests::run_scenario_text(wine_tests::mod_dll(), c.scenario, c.option);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    // Only the last expectation of the case that fails one.
+    if (c.exit_code == EXIT_EXPECT_FAILED) {
+      EXPECT_NE(r.output.find("harness: done, 1 failed expectations"), std::string::npos) << r.output;
+    }
   }
 }

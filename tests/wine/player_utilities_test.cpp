@@ -1,8 +1,9 @@
 // The player utilities and the console in the real test mod under the
 // harness, as scenarios: every utility through the game places of the
 // profile (the recorded calls and the player's state they leave), kept
-// applied over a new character and a respawn, undone when turned off and
-// at unload (only the unloading mod's own), a hundred hot reloads with the
+// applied over a new character and a respawn and while another mod lets go
+// of its own, undone when turned off and at unload (only the unloading
+// mod's own), a hundred hot reloads with the
 // utilities applied, and the console's commands typed into its command line.
 #include "tests/wine/wine_support.h"
 
@@ -25,8 +26,9 @@ void run(const std::string& scenario, const std::wstring& options = L"") {
 }
 
 TEST(PlayerUtilities, InvincibilityAndTheWeaponSlotLimitGoOnAndOffThroughTheGame) {
+  // The action's call, then the next frame's upkeep.
   run("queue god_on\nframes 2\n"
-      "expect-log \"player: invincibility on\"\nexpect-player invincible on\nexpect-player-call \"invincible on\" 1\n"
+      "expect-log \"player: invincibility on\"\nexpect-player invincible on\nexpect-player-call \"invincible on\" 2\n"
       "queue slots_2\nframes 2\n"
       "expect-log \"player: weapon-slot limit 2\"\nexpect-player weapon-slots 2\n"
       "mark\nqueue god_off\nqueue slots_off\nframes 2\n"
@@ -44,8 +46,26 @@ TEST(PlayerUtilities, KeptSettingsComeBackOnANewCharacterAndAfterARespawn) {
       "player-kill\nframes 3\nplayer-respawn\nexpect-player invincible off\nframes 2\n"
       "expect-log \"player: kept settings applied again after the respawn\"\n"
       "expect-player invincible on\nexpect-player weapon-slots 2\n"
-      // Another mod's change (or the game's) is mended within a second.
-      "mark\nwait 1100\nexpect-player-call \"invincible on\" 1\n");
+      // Set again every frame, so another mod's change (or the game's) is
+      // mended within one.
+      "mark\nframes 3\nexpect-player-call \"invincible on\" 3\nexpect-player-call \"weapon slots 2\" 3\n");
+}
+
+// Two mods keep invincibility and the same limit; one lets go (turns them
+// off, or unloads): the other's are back within a frame, and once neither
+// keeps the limit the game's own is back.
+TEST(PlayerUtilities, WhenOneOfTwoModsLetsGoTheOthersKeptSettingsAreBackWithinAFrame) {
+  run("mod 1\nqueue god_on\nqueue slots_2\nmod 0\nqueue god_on\nqueue slots_2\nframes 2\n"
+      "expect-player invincible on\nexpect-player weapon-slots 2\n"
+      "queue god_off\nqueue slots_off\nframes 2\n"
+      "expect-log \"player: invincibility off\"\nexpect-log \"player: weapon-slot limit off\"\n"
+      "expect-player-call \"invincible off\" 1\nexpect-player-call \"weapon slots 0\" 1\n"
+      "expect-player invincible on\nexpect-player weapon-slots 2\n"
+      "queue god_on\nframes 2\n"
+      "mod 1\nunload 0\nexpect-player invincible off\nexpect-player weapon-slots 0\n"
+      "frames 2\nexpect-player invincible on\nexpect-player weapon-slots 0\n"
+      "mod 0\nunload 0\nexpect-player invincible off\nexpect-clean\n",
+      L"--dll \"" + testmod(L"_b") + L"\"");
 }
 
 TEST(PlayerUtilities, ATeleportWaitsForTheGroundOrGivesUpAndGoesBack) {

@@ -414,8 +414,10 @@ TEST_F(Screenshot, AnAllZeroGameImageRunsWithoutACrash) {
   ASSERT_EQ(harness.host().unload(), 0);
   EXPECT_EQ(harness.bad_frames(), 0u);
   EXPECT_EQ(harness.host().abort_count(), 0u);
-  // The sound player's code is not there: switched off once, never jumped to.
-  EXPECT_EQ(lines_with("front-end sounds off").size(), 1u);
+  // The sound player's code is not there: named off by the start's report,
+  // switched off once, never jumped to.
+  EXPECT_EQ(lines_with("game: front-end sounds off: ").size(), 1u);
+  EXPECT_EQ(lines_with("; front-end sounds off").size(), 1u);
   EXPECT_TRUE(harness.game().sounds().empty());
   EXPECT_TRUE(harness.game().notice_texts().empty());
 }

@@ -520,6 +520,30 @@ String reason_text(const PlaceResult& r) {
   }
 }
 
+// The "off:" line of each feature one of whose places cannot be used (what
+// `problem` says of place i; empty when it can), then the "on:" line.
+template <typename Problem>
+void report_features(Problem problem) {
+  String on;
+  for (const char* feature : game::FEATURES) {
+    String off;
+    for (u32 i = 0; i < PLACE_COUNT; ++i) {
+      if (Str(PLACES[i].feature) != Str(feature)) continue;
+      String why = problem(i);
+      if (why.empty()) continue;
+      off.append(off.empty() ? "" : "; ");
+      off.append(why);
+    }
+    if (!off.empty()) {
+      log_line(cat("game: ", feature, " off: ", off));
+      continue;
+    }
+    on.append(on.empty() ? "" : ", ");
+    on.append(feature);
+  }
+  log_line(cat("game: on: ", on.empty() ? Str("nothing") : on.view()));
+}
+
 void report(Finder& f, u32 natives_found, Str kept) {
   for (const String& note : f.notes) log_line(note);
   u32 found = 0, remembered = 0, gone = 0;
@@ -560,28 +584,54 @@ void report(Finder& f, u32 natives_found, Str kept) {
   log_line(cat("game: ", u64_text(resolved), " of ", u64_text(wanted), " Windows functions found ",
                accepted_game_table() ? "through the game table" : "in the game's import table"));
 
-  String on;
-  for (const char* feature : game::FEATURES) {
-    String off;
-    for (u32 i = 0; i < PLACE_COUNT; ++i) {
-      if (Str(PLACES[i].feature) != Str(feature) || g_places[i].status == FOUND) continue;
-      off.append(off.empty() ? "" : "; ");
-      off.append(cat(PLACES[i].name, " ", reason_text(g_places[i])));
-    }
-    if (!off.empty()) {
-      log_line(cat("game: ", feature, " off: ", off));
-      continue;
-    }
-    on.append(on.empty() ? "" : ", ");
-    on.append(feature);
-  }
-  log_line(cat("game: on: ", on.empty() ? Str("nothing") : on.view()));
+  report_features([](u32 i) {
+    return g_places[i].status == FOUND ? String() : cat(PLACES[i].name, " ", reason_text(g_places[i]));
+  });
 
   String summary = cat("game: ", u64_text(PLACE_COUNT), " places: ", u64_text(found),
                        " found by their code in ", u64_text(f.search_ms), " ms (");
   append_u64(summary, f.searched_bytes);
   summary.append(cat(" bytes searched), ", u64_text(remembered), " remembered, ", u64_text(gone), " gone; ", kept));
   log_line(summary);
+}
+
+// The supported build: nothing is searched; a place whose guard would fail
+// there (its code differs or cannot be read, or its data cannot be read) is
+// named with the feature it turns off, in the guard's words.
+String supported_place_problem(u64 base, const GamePlace& place) {
+  u64 address = base + place.offset;
+  bool function = place.kind == game::PlaceKind::Function;
+  bool readable = function ? game_code_present(address) && game_memory_readable(address, place.code_length)
+                            : game_memory_readable(address, 8);
+  if (readable && (!function || mem_equal(reinterpret_cast<const void*>(address), place.code, place.code_length)))
+    return String();
+  String line = cat(place.name, " at +0x");
+  append_hex(line, place.offset);
+  line.append(readable ? " does not match this game build" : " cannot be read");
+  return line;
+}
+
+void report_supported_build(LinkRecord* link) {
+  u64 base = usable_base(link);
+  PeImage image;
+  String first = cat("game: build 0x");
+  append_hex(first, SUPPORTED_GAME_TIMESTAMP, 8);
+  if (base == 0) {
+    // Every place is off for the one reason: no line of each.
+    log_line(cat(first, " is the supported build, but no game image is there: no game place can be read"));
+    log_line("game: on: nothing");
+    return;
+  }
+  if (read_pe_image(base, headers_readable, image)) {
+    first.append(" (image of 0x");
+    append_hex(first, image.image_size);
+    first.append(" bytes)");
+  } else {
+    first.append(" (no readable image header)");
+  }
+  first.append(" is the supported build: its places are at their own offsets");
+  log_line(first);
+  report_features([base](u32 i) { return supported_place_problem(base, PLACES[i]); });
 }
 
 }  // namespace
@@ -592,7 +642,11 @@ void game_places_start(Str mod_id) {
   if (g_started) return;
   g_started = 1;
   LinkRecord* link = host_link();
-  if (!link || link->game_timestamp == SUPPORTED_GAME_TIMESTAMP) return;
+  if (!link) return;
+  if (link->game_timestamp == SUPPORTED_GAME_TIMESTAMP) {
+    report_supported_build(link);
+    return;
+  }
 
   Finder* f = alloc_object<Finder>();
   f->mod_id = mod_id;

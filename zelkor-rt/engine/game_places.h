@@ -11,7 +11,9 @@
 // file is written back. One block of "game: " lines reports the build, each
 // place found elsewhere, and which features are on and which off. A feature
 // is off only when one of its places is gone; nothing is called that was not
-// found and checked.
+// found and checked. On the supported build the block is short: the build,
+// each feature off because a place's guard fails there (its code differs or
+// cannot be read), and the features on; nothing is searched or written.
 //
 // Every reader of game memory asks here for the address of its place; a
 // place that is not known (gone, or not searched yet) has none.
@@ -28,7 +30,8 @@ constexpr u64 NEAR_WINDOW = 0x100000;   // bytes either side of the expected pla
 // Whether the running game is the supported build (by its timestamp).
 bool supported_game_build();
 
-// Finds the places of a build other than the supported one, on the game
+// Finds the places of a build other than the supported one (on the supported
+// build, checks them where they are) and writes the report, on the game
 // thread: called by the start-up (or the first tick on the home thread after
 // an early start). Once per load; later calls do nothing. Without a mod id
 // nothing is remembered.
