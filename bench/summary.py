@@ -64,6 +64,11 @@ GOALS = [
      "PNG at 4K on AVX2 and VPCLMULQDQ over a memcpy"),
     ("bench_encode/encode_png/avx2_vpclmul 1920x1080:ratio", 1.40, True,
      "PNG at 1080p on AVX2 and VPCLMULQDQ over a memcpy"),
+    ("bench_speech/still", 20000, True, "the speech step, 16 lines on screen, nothing moving"),
+    ("bench_speech/moving", 20000, True, "the speech step, 16 lines on screen, the camera moving"),
+    ("bench_speech/still:movie_calls_per_frame", 0, True, "no movie call while nothing moves"),
+    ("bench_speech/long still", 20000, True, "the speech step, 16 long wrapped lines, nothing moving"),
+    ("bench_speech/long moving", 20000, True, "the speech step, 16 long wrapped lines, the camera moving"),
     ("bench_encode/libpng_level0 3840x2160 / bench_encode/encode_png 3840x2160", 10, False,
      "PNG at 4K against libpng at level 0, times faster"),
     ("bench_encode/libpng_level0 1920x1080 / bench_encode/encode_png 1920x1080", 10, False,
@@ -135,6 +140,23 @@ def read_encode(run, program, path):
             run.add(name + ":ratio", float(m.group(5)), "x")
 
 
+# bench_speech: "bench_speech: {case} {us} us/frame, {n} items on screen, {m} movie
+# calls in {frames} frames".
+SPEECH_LINE = re.compile(
+    r"^bench_speech: (.+?) +([0-9.]+) us/frame, \d+ items on screen, (\d+) movie calls in (\d+) frames$")
+
+
+def read_speech(run, program, path):
+    with open(path) as f:
+        for line in f:
+            m = SPEECH_LINE.match(line.strip())
+            if not m:
+                continue
+            name = "%s/%s" % (program, m.group(1))
+            run.add(name, float(m.group(2)) * 1e3, "ns")
+            run.add(name + ":movie_calls_per_frame", int(m.group(3)) / int(m.group(4)), "")
+
+
 # wine_bench: "{name} {value} {unit} (median of {n}[; note])".
 WINE_LINE = re.compile(r"^(.+?) (-?[0-9.]+) (us|ms|key reads) \(median of \d+.*\)$")
 
@@ -175,6 +197,8 @@ def read_run(results, wine_log):
             run.errors.append(program + ": the program failed")
         elif kind == ".json":
             read_google_benchmark(run, program, path)
+        elif kind == ".txt" and program == "bench_speech":
+            read_speech(run, program, path)
         elif kind == ".txt" and not os.path.exists(os.path.join(results, program + ".json")):
             read_encode(run, program, path)
     read_wine(run, wine_log)
