@@ -55,6 +55,11 @@ Status post_game_event(BusMember& bus, Str name, const Vec<BusValue>& values) {
   }
 }
 
+Status Shared::post_game_event(Str name, const Vec<BusValue>& values) {
+  if (!bus) return Error::failed(bus_post_result_text(BusPostResult::Alone));
+  return zelkor::post_game_event(*bus, name, values);
+}
+
 GameEvents::~GameEvents() {
   for (Entry& entry : handlers_) free_object(entry.handler);
 }

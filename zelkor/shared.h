@@ -4,8 +4,8 @@
 #pragma once
 
 #include "zelkor-rt/base/fmt.h"
+#include "zelkor-rt/bus/bus.h"
 #include "zelkor/player_utilities.h"
-#include "zelkor/game_events.h"
 #include "zelkor/images/image_overlay.h"
 #include "zelkor/profile.h"
 #include "zelkor/prompt_request.h"
@@ -71,10 +71,7 @@ struct Shared {
   // A game event to the other mods' game-event handlers ("game:{name}" on
   // the bus, the values as its payload); at most 8 events a frame. This
   // mod's own handlers do not get it.
-  Status post_game_event(Str name, const Vec<BusValue>& values) {
-    if (!bus) return Error::failed(bus_post_result_text(BusPostResult::Alone));
-    return zelkor::post_game_event(*bus, name, values);
-  }
+  Status post_game_event(Str name, const Vec<BusValue>& values);  // game_events.cpp
 
   Opt<String> get(Str key) { return store_get(store, key); }
   Opt<bool> get_bool(Str key) { return store_get_bool(store, key); }

@@ -9,7 +9,7 @@
 
 #include "tests/native/runtime_test_support.h"
 #include "tests/support/fake_movie_store.h"
-#include "zelkor/images/image_drawing.h"
+#include "zelkor/menu/image_drawing.h"
 
 using namespace zelkor;
 using runtime_test::take_log;

@@ -2,7 +2,7 @@
 // drawn by a copy of the menu movie of their own (its image layer, under the
 // menu). A mod changes the set through the overlay in its context
 // (`c.shared.images`); once a frame the runtime hands the whole set to the
-// movie when it changed since the last call (zelkor/images/image_drawing.h).
+// movie when it changed since the last call (zelkor/menu/image_drawing.h).
 #pragma once
 
 #include "zelkor-rt/base/error.h"

@@ -7,21 +7,11 @@
 #include "zelkor-rt/base/opt.h"
 #include "zelkor-rt/base/str.h"
 #include "zelkor/problem_list.h"
+#include "zelkor/speech/speech_settings.h"
 
 namespace zelkor {
 
 struct Config;
-
-enum class SpeechMode : u8 { Auto, Bubble, Subtitle };
-
-struct SpeechSettings {
-  bool enabled = true;
-  bool ambient = true;
-  SpeechMode mode = SpeechMode::Auto;
-  f64 size = 1.0;       // 0.5 to 2.0
-  f64 secs = 0.0;       // 0 to 30
-  f64 distance = 25.0;  // 2 to 100
-};
 
 struct FrameworkSettings {
   bool enabled = true;           // false stops the start-up

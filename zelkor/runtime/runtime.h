@@ -19,7 +19,7 @@
 #include "zelkor/entity_events.h"
 #include "zelkor/game_events.h"
 #include "zelkor/i18n/game_language_switch.h"
-#include "zelkor/images/image_drawing.h"
+#include "zelkor/menu/image_drawing.h"
 #include "zelkor/input_source.h"
 #include "zelkor/menu/menu_drawing.h"
 #include "zelkor/menu/menus.h"

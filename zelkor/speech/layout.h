@@ -10,8 +10,8 @@
 #pragma once
 
 #include "zelkor-rt/engine/camera.h"
-#include "zelkor/runtime/framework_settings.h"
 #include "zelkor/speech/board.h"
+#include "zelkor/speech/speech_settings.h"
 #include "zelkor/speech/text_wrap.h"
 
 namespace zelkor {

@@ -1,4 +1,4 @@
-#include "zelkor/images/image_drawing.h"
+#include "zelkor/menu/image_drawing.h"
 
 #include "zelkor-rt/base/fmt.h"
 #include "zelkor-rt/log.h"
